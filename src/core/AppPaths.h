@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The application's own folders. The data root is "MRV Mac App" under the user's data folder
+// (~/.local/share), created private to the user (mode 0700).
+namespace AppPaths {
+
+// The data root, created when missing; nothing when it cannot be created.
+std::optional<QString> dataRoot();
+
+// A folder below the data root (plain relative path), created private to the user.
+std::optional<QString> dataFolder(const QString& relativePath);
+
+// Creates a folder (and its parents) and restricts it to the user.
+bool ensurePrivateFolder(const QString& path);
+
+} // namespace AppPaths

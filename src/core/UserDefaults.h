@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+// A key-value store of user preferences over QSettings, with a registration domain: values
+// registered at run time answer for keys that were never written and are never persisted.
+class UserDefaults {
+public:
+    // The application's own preferences file (~/.config/Murvane/Murvane.conf).
+    UserDefaults();
+    // A store over a given INI file (tests).
+    explicit UserDefaults(const QString& iniPath);
+
+    void registerDefaults(const QVariantMap& values);
+
+    // The stored value, else the registered one, else an invalid variant.
+    QVariant object(const QString& key) const;
+    bool contains(const QString& key) const;
+
+    // Booleans: stored bools, numbers (non-zero is true) and the strings "true"/"yes" (any
+    // case) or a non-zero integer; anything else, or nothing at all, is false.
+    bool boolValue(const QString& key) const;
+    // Doubles: a stored number or a string holding one; 0 otherwise.
+    double doubleValue(const QString& key) const;
+    std::optional<QString> string(const QString& key) const;
+    // An array whose every element is a string; nothing for any other value.
+    std::optional<QStringList> stringArray(const QString& key) const;
+    std::optional<QByteArray> data(const QString& key) const;
+
+    void setValue(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+    void sync();
+
+    QString fileName() const;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+    QVariantMap m_registered;
+};

@@ -1,0 +1,43 @@
+#include "platform/SingleInstance.h"
+#include "ui/FontLoader.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace {
+
+QStringList urlArguments(int argc, char** argv) {
+    QStringList urls;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument.startsWith(QLatin1String("mrv-desktop:")))
+            urls.append(argument);
+    }
+    return urls;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const QString socketPath = SingleInstance::defaultSocketPath();
+    {
+        // A start while Murvane runs (the browser returning a sign-in link, or the user opening
+        // it again) hands over to the running instance and ends here, quietly.
+        QCoreApplication forwarder(argc, argv);
+        if (SingleInstance::forward(urlArguments(argc, argv), socketPath))
+            return 0;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Murvane"));
+    QApplication::setApplicationName(QStringLiteral("Murvane"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance(socketPath);
+    if (!instance.listen())
+        return 0;
+
+    FontLoader::registerBundledFonts();
+    return QApplication::exec();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QLocalServer;
+class QLocalSocket;
+
+// Keeps one running Murvane per user. The first process listens on a private local socket
+// in the user's runtime folder; a later start forwards its arguments there and exits.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleInstance(const QString& socketPath = defaultSocketPath(),
+                            QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // "$XDG_RUNTIME_DIR/murvane-<uid>.socket" (the temporary folder when there is no runtime
+    // folder).
+    static QString defaultSocketPath();
+
+    // Hands the arguments to a running instance. True when one took them.
+    static bool forward(const QStringList& arguments, const QString& socketPath,
+                        int timeoutMs = 2000);
+
+    // Starts listening; false when another instance already does or the socket cannot be made.
+    bool listen();
+
+signals:
+    // A second start passed a "mrv-desktop:" URL.
+    void urlReceived(const QUrl& url);
+    // A second start passed no URL: the user opened the application again.
+    void reopenRequested();
+
+private:
+    void readConnection(QLocalSocket* socket);
+
+    QString m_socketPath;
+    QLocalServer* m_server = nullptr;
+};
