@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/CancellationToken.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Decodes the audio of any file FFmpeg reads (wav, mp3, m4a, flac, ogg, ...) to mono 32-bit
+// float samples at a chosen rate, streaming, so long files never sit in memory whole.
+class AudioFileDecoder {
+public:
+    enum class Error { CannotOpen, NoAudioStream, UnsupportedCodec, DecodeFailed, Cancelled };
+    static QString message(Error error);
+
+    // Receives consecutive blocks of samples; returns false to stop decoding (Cancelled).
+    using Sink = std::function<bool(const float* samples, std::size_t count)>;
+
+    struct Failure {
+        Error error;
+        QString detail; // FFmpeg's description, when there is one
+    };
+
+    // Streams the first audio stream of the file to the sink. Nothing on success.
+    static std::optional<Failure> decode(const QString& path, int sampleRate, const Sink& sink);
+
+    struct Decoded {
+        std::vector<float> samples;
+        std::optional<Failure> failure;
+    };
+
+    // The whole file as 16 kHz mono samples (what the speech recognisers take).
+    static Decoded decodeMono16k(const QString& path, const CancellationToken& cancel = {});
+};
