@@ -1,0 +1,46 @@
+#include "app/UpdaterService.h"
+
+#include "app/AppSettings.h"
+
+#include <QPointer>
+
+UpdaterService::UpdaterService(UpdateChecker& checker, AppSettings& settings, QObject* parent)
+    : QObject(parent)
+    , m_checker(checker)
+    , m_settings(settings) {
+    m_schedule.setInterval(checkIntervalMs);
+    connect(&m_schedule, &QTimer::timeout, this, [this] { runCheck(false); });
+    setAutomaticallyChecksForUpdates(m_settings.checkForUpdatesAutomatically());
+    connect(&m_settings, &AppSettings::checkForUpdatesAutomaticallyChanged, this, [this] {
+        setAutomaticallyChecksForUpdates(m_settings.checkForUpdatesAutomatically());
+    });
+}
+
+void UpdaterService::setAutomaticallyChecksForUpdates(bool enabled) {
+    if (enabled == m_automatic)
+        return;
+    m_automatic = enabled;
+    if (!enabled) {
+        m_schedule.stop();
+        return;
+    }
+    m_schedule.start();
+    runCheck(false);
+}
+
+void UpdaterService::checkForUpdates() {
+    runCheck(true);
+}
+
+QCoro::Task<> UpdaterService::runCheck(bool userInitiated) {
+    if (m_checking && !userInitiated)
+        co_return;
+    m_checking = true;
+    QPointer<UpdaterService> self(this);
+    const UpdateChecker::Result result = co_await m_checker.check();
+    if (!self)
+        co_return;
+    m_checking = false;
+    if (userInitiated || result.update)
+        emit checkFinished(result, userInitiated);
+}

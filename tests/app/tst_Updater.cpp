@@ -1,0 +1,127 @@
+#include "app/AppSettings.h"
+#include "app/UpdaterService.h"
+#include "core/UserDefaults.h"
+
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <httplib.h>
+#include <thread>
+
+namespace {
+
+// A loopback update feed that counts its requests.
+class Feed {
+public:
+    explicit Feed(std::string body)
+        : m_body(std::move(body)) {
+        m_server.Get("/appcast.json", [this](const httplib::Request&, httplib::Response& res) {
+            ++requests;
+            res.set_content(m_body, "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Feed() {
+        m_server.stop();
+        m_thread.join();
+    }
+    QUrl url() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/appcast.json").arg(m_port));
+    }
+    std::atomic_int requests{0};
+
+private:
+    std::string m_body;
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace
+
+class TestUpdater : public QObject {
+    Q_OBJECT
+private slots:
+    void feedEvaluation_data() {
+        QTest::addColumn<QByteArray>("feed");
+        QTest::addColumn<bool>("hasUpdate");
+        QTest::addColumn<bool>("invalid");
+        QTest::newRow("newer")
+            << QByteArray("{\"version\":\"1.2.0\",\"downloadURL\":\"https://murvane.com/get\"}")
+            << true << false;
+        QTest::newRow("same")
+            << QByteArray("{\"version\":\"1.1.0\",\"downloadURL\":\"https://murvane.com/get\"}")
+            << false << false;
+        QTest::newRow("older")
+            << QByteArray("{\"version\":\"0.9\",\"downloadURL\":\"https://murvane.com/get\"}")
+            << false << false;
+        QTest::newRow("not json") << QByteArray("<html>") << false << true;
+        QTest::newRow("no version")
+            << QByteArray("{\"downloadURL\":\"https://x\"}") << false << true;
+        QTest::newRow("file link")
+            << QByteArray("{\"version\":\"9.0\",\"downloadURL\":\"file:///usr/bin/sh\"}") << false
+            << true;
+        QTest::newRow("array") << QByteArray("[1]") << false << true;
+    }
+    void feedEvaluation() {
+        QFETCH(QByteArray, feed);
+        QFETCH(bool, hasUpdate);
+        QFETCH(bool, invalid);
+        const auto result = UpdateChecker::evaluate(feed, QVersionNumber(1, 1, 0));
+        QCOMPARE(result.update.has_value(), hasUpdate);
+        QCOMPARE(result.error.has_value(), invalid);
+        if (hasUpdate)
+            QCOMPARE(result.update->downloadURL, QUrl("https://murvane.com/get"));
+    }
+
+    void automaticChecksFollowTheSetting() {
+        Feed feed("{\"version\":\"2.0.0\",\"downloadURL\":\"https://murvane.com/get\"}");
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(QStringLiteral("Murvane.conf")));
+        AppSettings settings(defaults);
+        settings.setCheckForUpdatesAutomatically(false);
+        QNetworkAccessManager network;
+        UpdateChecker checker(network, feed.url(), QVersionNumber(1, 0, 0));
+        UpdaterService updater(checker, settings);
+        QSignalSpy finished(&updater, &UpdaterService::checkFinished);
+        QVERIFY(!updater.automaticallyChecksForUpdates());
+        QTest::qWait(50);
+        QCOMPARE(feed.requests.load(), 0);
+
+        updater.checkForUpdates(); // on demand works with automatic checks off
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.first().at(1).toBool(), true);
+
+        settings.setCheckForUpdatesAutomatically(true);
+        settings.setCheckForUpdatesAutomatically(false);
+        settings.setCheckForUpdatesAutomatically(true);
+        QVERIFY(updater.automaticallyChecksForUpdates());
+        QTRY_COMPARE(finished.count(), 2); // the automatic check found the newer version
+        QCOMPARE(finished.last().at(1).toBool(), false);
+    }
+
+    void unreachableFeedIsReportedToTheUserOnly() {
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(QStringLiteral("Murvane.conf")));
+        AppSettings settings(defaults);
+        QNetworkAccessManager network;
+        UpdateChecker checker(network, QUrl(QStringLiteral("http://127.0.0.1:9/appcast.json")),
+                              QVersionNumber(1, 0, 0));
+        UpdaterService updater(checker, settings); // automatic check at start fails quietly
+        QSignalSpy finished(&updater, &UpdaterService::checkFinished);
+        updater.checkForUpdates();
+        QTRY_COMPARE(finished.count(), 1);
+        const auto result = finished.first().first().value<UpdateChecker::Result>();
+        QCOMPARE(result.error, UpdateChecker::Error::network);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdater)
+#include "tst_Updater.moc"
