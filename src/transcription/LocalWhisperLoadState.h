@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMetaType>
 #include <QString>
 
 // The on-device engine's current or most recent model load.
@@ -37,5 +36,3 @@ private:
     double m_progress = 0.0;
     QString m_message;
 };
-
-Q_DECLARE_METATYPE(LocalWhisperLoadState)

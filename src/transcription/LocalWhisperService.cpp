@@ -96,8 +96,6 @@ LocalWhisperService::LocalWhisperService(std::shared_ptr<WhisperModelSource> mod
     , m_models(std::move(models))
     , m_recognizers(std::move(recognizers)) {}
 
-LocalWhisperService::~LocalWhisperService() = default;
-
 QCoro::Task<std::optional<LocalWhisperFailure>>
 LocalWhisperService::ensureLoaded(WhisperKitModel model) {
     if (m_loadedModel == model && m_pipe)

@@ -25,7 +25,6 @@ public:
     LocalWhisperService(std::shared_ptr<WhisperModelSource> models,
                         std::shared_ptr<WhisperRecognizerFactory> recognizers,
                         QObject* parent = nullptr);
-    ~LocalWhisperService() override;
 
     [[nodiscard]] const LocalWhisperLoadState& state() const { return m_state; }
     [[nodiscard]] std::optional<WhisperKitModel> loadedModel() const { return m_loadedModel; }

@@ -1,10 +1,13 @@
 #include "transcription/WhisperModelDownloader.h"
 
 #include "core/BuildConfig.h"
+#include "transcription/OffThread.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -12,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -72,11 +76,11 @@ public:
         return true;
     }
 
-    // Flushes the file to disk and checks size and digest.
+    // Closes the file and checks size and digest.
     bool finish() {
         if (m_failure)
             return false;
-        if (!m_part.flush() || ::fsync(m_part.handle()) != 0) {
+        if (!m_part.flush()) {
             fail(WhisperModelDownloader::Error::CannotWriteFile, m_part.errorString());
             return false;
         }
@@ -138,6 +142,28 @@ private:
     double m_reported = 0.0;
     std::optional<QString> m_failure;
 };
+
+// Puts the checked file in place once its data is on disk. Syncing gigabytes may take seconds,
+// so this runs off the GUI thread. Nothing on success, else the cause.
+std::optional<QString> install(const QString& partPath, const QString& target) {
+    const QByteArray part = QFile::encodeName(partPath);
+    const int file = ::open(part.constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = file >= 0 && ::fsync(file) == 0;
+    const int syncError = errno;
+    if (file >= 0)
+        ::close(file);
+    if (!synced)
+        return QString::fromLocal8Bit(std::strerror(syncError));
+    if (std::rename(part.constData(), QFile::encodeName(target).constData()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const int folder = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return std::nullopt;
+}
 
 WhisperModelSource::Fetched failed(const QString& message) {
     return {QString(), message};
@@ -235,11 +261,12 @@ QCoro::Task<WhisperModelSource::Fetched> WhisperModelDownloader::fetch(WhisperKi
         co_return failed(*failure);
     }
     const QString partPath = target + QStringLiteral(".part");
-    if (std::rename(QFile::encodeName(partPath).constData(),
-                    QFile::encodeName(target).constData()) != 0) {
-        const QString cause = QString::fromLocal8Bit(std::strerror(errno));
+    const QFuture<std::optional<QString>> installing =
+        runOffThread([partPath, target] { return install(partPath, target); });
+    const std::optional<QString> installError = co_await installing;
+    if (installError) {
         transfer.discard();
-        co_return failed(message(Error::CannotWriteFile, cause));
+        co_return failed(message(Error::CannotWriteFile, *installError));
     }
     qCInfo(lcModelDownload, "installed %s", qUtf8Printable(file.fileName));
     co_return Fetched{target, {}};
