@@ -192,8 +192,8 @@ QString WhisperModelDownloader::message(Error error, const QString& detail) {
     return {};
 }
 
-WhisperModelDownloader::WhisperModelDownloader(const QUrl& hub)
-    : m_hub(hub)
+WhisperModelDownloader::WhisperModelDownloader()
+    : m_hub(QString::fromUtf8(BuildConfig::whisperHub))
     , m_files([](WhisperKitModel model) { return model.modelFile(); }) {}
 
 WhisperModelDownloader::WhisperModelDownloader(const QUrl& hub, const QString& modelsFolder,

@@ -27,8 +27,9 @@ public:
 
     using FileTable = std::function<WhisperModelFile(WhisperKitModel)>;
 
-    // Installs the catalogue's files into the user's models folder.
-    explicit WhisperModelDownloader(const QUrl& hub);
+    // Fetches from this build's hub (BuildConfig::whisperHub) and installs the catalogue's files
+    // into the user's models folder.
+    WhisperModelDownloader();
     // Installs the given table's files into modelsFolder.
     WhisperModelDownloader(const QUrl& hub, const QString& modelsFolder, FileTable files);
 
