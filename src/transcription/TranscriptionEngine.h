@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/CancellationToken.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+
+// Why an engine gave no transcript.
+struct TranscriptionFailure {
+    enum class Kind {
+        Failed,    // the engine's own error; message says what went wrong
+        NoSpeech,  // the engine heard nothing (an empty transcript)
+        Cancelled, // the caller cancelled
+    };
+    Kind kind = Kind::Failed;
+    QString message; // user-facing
+};
+
+// Exactly one of the two is set.
+struct TranscriptionResult {
+    std::optional<QString> text;
+    std::optional<TranscriptionFailure> failure;
+};
+
+// An on-device engine that turns an audio file into text.
+class TranscriptionEngine {
+public:
+    virtual ~TranscriptionEngine() = default;
+
+    // language: a language code as the caller has it ("en", "hi"), or nothing. Runs on the GUI
+    // thread; the engine does its heavy work elsewhere.
+    virtual QCoro::Task<TranscriptionResult> transcribe(QString audioFilePath,
+                                                        std::optional<QString> language,
+                                                        CancellationToken cancel) = 0;
+};
