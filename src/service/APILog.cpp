@@ -1,0 +1,31 @@
+#include "service/APILog.h"
+
+#include "service/ReplyText.h"
+
+#include <cstdio>
+
+Q_LOGGING_CATEGORY(lcMRVAPI, "com.murvane.mac.MRVAPI")
+
+namespace APILog {
+
+void line(const QString& text) {
+    const QByteArray bytes = "[MRVAPI] " + text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+    qCInfo(lcMRVAPI).noquote() << text;
+}
+
+void body(const QString& prefix, const QByteArray& body) {
+    if (lcMRVAPI().isDebugEnabled())
+        qCDebug(lcMRVAPI).noquote()
+            << prefix << "body=" << ReplyText::preview(ReplyText::redacted(body));
+}
+
+void decodeFailure(const QString& logName, const QByteArray& body) {
+    qCWarning(lcMRVAPI).noquote() << logName << "decode failed";
+    if (lcMRVAPI().isDebugEnabled())
+        qCDebug(lcMRVAPI).noquote()
+            << logName << "decode failed: body=" << ReplyText::snippet(ReplyText::redacted(body));
+}
+
+} // namespace APILog
