@@ -18,8 +18,8 @@ QUrl appURL() {
     return QUrl(QString::fromUtf8(BuildConfig::appUrl));
 }
 
-QUrl oauthLandingURL(const QString& state) {
-    QUrl url = appURL();
+QUrl oauthLandingURL(const QString& state, const QUrl& webApp) {
+    QUrl url = webApp;
     url.setPath(QStringLiteral("/login"));
     url.setQuery(encodedQuery({{QStringLiteral("platform"), QStringLiteral("desktop")},
                                {QStringLiteral("client"), QStringLiteral("mac")},

@@ -16,9 +16,10 @@ QUrl apiBase();
 // The web application's base URL of the build.
 QUrl appURL();
 
-// The web sign-in page: appURL with the path "/login" and the query items "platform" =
-// "desktop", "client" = "mac" and "state" (percent-encoded so it never splits).
-QUrl oauthLandingURL(const QString& state);
+// The web sign-in page: the web application's URL with the path "/login" (replacing any) and
+// the query items "platform" = "desktop", "client" = "mac" and "state" (percent-encoded so it
+// never splits into further items).
+QUrl oauthLandingURL(const QString& state, const QUrl& webApp = appURL());
 
 // `base` with `path` appended as a path component: one slash between them, slashes inside
 // `path` stay separators, characters a path does not allow are percent-escaped.
