@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-Q_LOGGING_CATEGORY(lcMRVAPI, "com.murvane.mac.MRVAPI")
+// Bodies are logged at debug level, off unless a logging rule turns it on.
+Q_LOGGING_CATEGORY(lcMRVAPI, "com.murvane.mac.MRVAPI", QtInfoMsg)
 
 namespace APILog {
 
@@ -18,14 +19,14 @@ void line(const QString& text) {
 void body(const QString& prefix, const QByteArray& body) {
     if (lcMRVAPI().isDebugEnabled())
         qCDebug(lcMRVAPI).noquote()
-            << prefix << "body=" << ReplyText::preview(ReplyText::redacted(body));
+            << prefix + QStringLiteral(" body=") + ReplyText::preview(ReplyText::redacted(body));
 }
 
 void decodeFailure(const QString& logName, const QByteArray& body) {
-    qCWarning(lcMRVAPI).noquote() << logName << "decode failed";
+    qCWarning(lcMRVAPI).noquote() << logName + QStringLiteral(" decode failed");
     if (lcMRVAPI().isDebugEnabled())
-        qCDebug(lcMRVAPI).noquote()
-            << logName << "decode failed: body=" << ReplyText::snippet(ReplyText::redacted(body));
+        qCDebug(lcMRVAPI).noquote() << logName + QStringLiteral(" decode failed: body=") +
+                                           ReplyText::snippet(ReplyText::redacted(body));
 }
 
 } // namespace APILog

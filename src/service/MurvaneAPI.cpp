@@ -32,18 +32,6 @@ APIResult<QByteArray> checkedBody(const APIResult<RawReply>& raw, const QString&
     return reply.body;
 }
 
-// The envelope's "d" decoded by `decode`, or `decoding` after the log entry.
-template <typename T, typename Decode>
-APIResult<T> decodedPayload(const QByteArray& body, const QString& logName, Decode decode) {
-    const std::optional<QJsonValue> payload = WireJson::envelopePayload(body);
-    std::optional<T> value = payload ? decode(*payload) : std::nullopt;
-    if (!value) {
-        APILog::decodeFailure(logName, body);
-        return MRVAPIError::undecodableBody(body);
-    }
-    return std::move(*value);
-}
-
 std::optional<QString> stringMember(const QJsonValue& value, const QString& key) {
     return WireJson::requiredString(value.toObject(), key);
 }
@@ -179,22 +167,16 @@ QCoro::Task<APIResult<QByteArray>> MurvaneAPI::authorizedGet(QString token, QUrl
 
 QCoro::Task<APIResult<V2NoteDetail>> MurvaneAPI::getNote(QString token, QString noteId,
                                                          CancellationToken cancel) {
-    const QUrl url = MRVEndpoints::endpoint(QStringLiteral("note/") + noteId);
-    const APIResult<QByteArray> body = co_await authorizedGet(token, url, cancel);
-    if (!body.ok())
-        co_return body.error();
-    co_return decodedPayload<V2NoteDetail>(body.value(), QStringLiteral("getNote"),
-                                           &V2NoteDetail::fromJson);
+    co_return co_await getDecoded<V2NoteDetail>(
+        token, MRVEndpoints::endpoint(QStringLiteral("note/") + noteId), QStringLiteral("getNote"),
+        &V2NoteDetail::fromJson, cancel);
 }
 
 QCoro::Task<APIResult<QList<V2BackgroundProcess>>>
 MurvaneAPI::getBackgroundProcesses(QString token, CancellationToken cancel) {
-    const QUrl url = MRVEndpoints::endpoint(QStringLiteral("note/background-process"));
-    const APIResult<QByteArray> body = co_await authorizedGet(token, url, cancel);
-    if (!body.ok())
-        co_return body.error();
-    co_return decodedPayload<QList<V2BackgroundProcess>>(
-        body.value(), QStringLiteral("getBackgroundProcesses"), &V2BackgroundProcess::listFromJson);
+    co_return co_await getDecoded<QList<V2BackgroundProcess>>(
+        token, MRVEndpoints::endpoint(QStringLiteral("note/background-process")),
+        QStringLiteral("getBackgroundProcesses"), &V2BackgroundProcess::listFromJson, cancel);
 }
 
 QCoro::Task<APIResult<RawReply>> MurvaneAPI::sendJson(QByteArray method, QUrl url, QString token,
@@ -324,12 +306,9 @@ QCoro::Task<APIResult<V2PromptListPayload>> MurvaneAPI::getPromptList(QString to
         items.append({QStringLiteral("ids"), query.ids.join(QLatin1Char(','))});
     QUrl url = MRVEndpoints::endpoint(path);
     url.setQuery(MRVEndpoints::encodedQuery(items), QUrl::StrictMode);
-    const APIResult<QByteArray> body = co_await authorizedGet(token, url, cancel);
-    if (!body.ok())
-        co_return body.error();
-    co_return decodedPayload<V2PromptListPayload>(body.value(),
-                                                  QStringLiteral("getPromptList(%1)").arg(path),
-                                                  &V2PromptListPayload::fromJson);
+    co_return co_await getDecoded<V2PromptListPayload>(
+        token, url, QStringLiteral("getPromptList(%1)").arg(path), &V2PromptListPayload::fromJson,
+        cancel);
 }
 
 QCoro::Task<APIResult<V2PromptListPayload>> MurvaneAPI::getPrompts(QString token, PromptQuery query,
@@ -370,10 +349,7 @@ MurvaneAPI::getAllCustomPrompts(QString token, std::optional<QString> search,
 
 QCoro::Task<APIResult<QList<V2PromptCategory>>>
 MurvaneAPI::getPromptCategories(QString token, CancellationToken cancel) {
-    const QUrl url = MRVEndpoints::endpoint(QStringLiteral("prompt/categories"));
-    const APIResult<QByteArray> body = co_await authorizedGet(token, url, cancel);
-    if (!body.ok())
-        co_return body.error();
-    co_return decodedPayload<QList<V2PromptCategory>>(
-        body.value(), QStringLiteral("getPromptCategories"), &V2PromptCategory::listFromJson);
+    co_return co_await getDecoded<QList<V2PromptCategory>>(
+        token, MRVEndpoints::endpoint(QStringLiteral("prompt/categories")),
+        QStringLiteral("getPromptCategories"), &V2PromptCategory::listFromJson, cancel);
 }

@@ -113,20 +113,34 @@ public:
     template <typename T>
     QCoro::Task<APIResult<T>> getEnvelope(QString token, QString path,
                                           CancellationToken cancel = {}) {
-        const QUrl url = MRVEndpoints::endpoint(path);
-        APIResult<QByteArray> body = co_await authorizedGet(token, url, cancel);
-        if (!body.ok())
-            co_return body.error();
-        const std::optional<QJsonValue> payload = WireJson::envelopePayload(body.value());
-        std::optional<T> value = payload ? T::fromJson(*payload) : std::nullopt;
-        if (!value) {
-            APILog::decodeFailure(QStringLiteral("GET ") + path, body.value());
-            co_return MRVAPIError::undecodableBody(body.value());
-        }
-        co_return std::move(*value);
+        co_return co_await getDecoded<T>(token, MRVEndpoints::endpoint(path),
+                                         QStringLiteral("GET ") + path, &T::fromJson, cancel);
     }
 
 private:
+    // The envelope's "d" decoded by `decode`, or `decoding` after the log entry.
+    template <typename T, typename Decode>
+    static APIResult<T> decodedPayload(const QByteArray& body, const QString& logName,
+                                       Decode decode) {
+        const std::optional<QJsonValue> payload = WireJson::envelopePayload(body);
+        std::optional<T> value = payload ? decode(*payload) : std::nullopt;
+        if (!value) {
+            APILog::decodeFailure(logName, body);
+            return MRVAPIError::undecodableBody(body);
+        }
+        return std::move(*value);
+    }
+
+    // An authorised GET whose envelope payload decodes with `decode`.
+    template <typename T, typename Decode>
+    QCoro::Task<APIResult<T>> getDecoded(QString token, QUrl url, QString logName, Decode decode,
+                                         CancellationToken cancel) {
+        const APIResult<QByteArray> body = co_await authorizedGet(token, url, cancel);
+        if (!body.ok())
+            co_return body.error();
+        co_return decodedPayload<T>(body.value(), logName, decode);
+    }
+
     // The authorised GET with its request and reply lines and the status check; the body.
     QCoro::Task<APIResult<QByteArray>> authorizedGet(QString token, QUrl url,
                                                      CancellationToken cancel);
