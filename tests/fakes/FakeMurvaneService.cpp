@@ -113,6 +113,7 @@ struct FakeMurvaneService::Private {
     QHash<QString, std::deque<FakeReply>> queued;
     QHash<QString, std::chrono::milliseconds> delays;
     bool keepUploadBodies = true;
+    std::function<void(const RecordedRequest&, int)> observer;
     QList<RecordedRequest> log;
 
     void handle(const httplib::Request& request, httplib::Response& response,
@@ -197,6 +198,13 @@ void FakeMurvaneService::Private::handle(const httplib::Request& request,
     wait(reply.delay);
     response.status = reply.status;
     response.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    std::function<void(const RecordedRequest&, int)> notify;
+    {
+        const std::lock_guard lock(mutex);
+        notify = observer;
+    }
+    if (notify)
+        notify(record, reply.status);
 }
 
 void FakeMurvaneService::Private::wait(std::chrono::milliseconds delay) {
@@ -479,6 +487,12 @@ void FakeMurvaneService::setDelay(const QString& method, const QString& path,
 void FakeMurvaneService::setKeepUploadBodies(bool keep) {
     const std::lock_guard lock(d->mutex);
     d->keepUploadBodies = keep;
+}
+
+void FakeMurvaneService::setRequestObserver(
+    std::function<void(const RecordedRequest& request, int status)> observer) {
+    const std::lock_guard lock(d->mutex);
+    d->observer = std::move(observer);
 }
 
 QList<RecordedRequest> FakeMurvaneService::requests() const {

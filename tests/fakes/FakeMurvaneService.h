@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -114,6 +115,10 @@ public:
     void setDelay(const QString& method, const QString& path, std::chrono::milliseconds delay);
     // Whether the contents of multipart parts are kept in the log (sizes always are).
     void setKeepUploadBodies(bool keep);
+
+    // Called on the server's thread after each answer, with the status sent.
+    void
+    setRequestObserver(std::function<void(const RecordedRequest& request, int status)> observer);
 
     // The request log.
     [[nodiscard]] QList<RecordedRequest> requests() const;

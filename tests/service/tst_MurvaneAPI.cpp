@@ -586,6 +586,15 @@ private slots:
         QCOMPARE(uploads[0].parts.constLast().contentType, QByteArray("audio/wav"));
     }
 
+    void quotesInFileNamesCannotBreakThePartHeader() {
+        const QString path = writeFile(QStringLiteral("say \"hi\".m4a"), "audio");
+        QVERIFY(await(m_api->processNoteV2(Token, path, {}, "upload", false)).ok());
+        const RecordedRequest request = m_fake->requests().constFirst();
+        QCOMPARE(request.parts.size(), 2);
+        QCOMPARE(request.parts[1].fileName, QStringLiteral("say %22hi%22.m4a"));
+        QCOMPARE(request.parts[1].data, QByteArray("audio"));
+    }
+
     void chunkedUploadForm() {
         const QString first = writeFile(QStringLiteral("chunk-1.m4a"), QByteArray(3000, 'a'));
         const QString second = writeFile(QStringLiteral("chunk-2.caf"), QByteArray(1000, 'b'));

@@ -87,6 +87,11 @@ int main(int argc, char** argv) {
     service.setAccessToken(parser.value(tokenOption));
     service.setRefreshToken(parser.value(refreshOption));
     seed(service);
+    service.setRequestObserver([](const RecordedRequest& request, int status) {
+        QTextStream log(stdout);
+        log << request.method << ' ' << QString::fromUtf8(request.target) << " -> " << status
+            << Qt::endl;
+    });
     if (!service.start(static_cast<quint16>(port))) {
         err << "murvane-fake-service: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
