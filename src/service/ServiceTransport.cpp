@@ -7,10 +7,10 @@
 #include <QHttpMultiPart>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <qcoro/qcoronetworkreply.h>
-
-#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -66,8 +66,11 @@ QCoro::Task<APIResult<RawReply>> ServiceTransport::sendRaw(ServiceRequest reques
     } else {
         started = manager.sendCustomRequest(outgoing, request.method, request.body);
     }
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        started, [](QNetworkReply* r) { r->deleteLater(); });
+    const QPointer<QNetworkReply> reply = started;
+    const auto release = qScopeGuard([reply] {
+        if (reply)
+            reply->deleteLater();
+    });
 
     enum class Abort { None, Cancelled, TimedOut };
     Abort abort = Abort::None;
@@ -76,11 +79,11 @@ QCoro::Task<APIResult<RawReply>> ServiceTransport::sendRaw(ServiceRequest reques
     clock.start();
     qint64 lastActivity = 0;
     const auto touch = [&lastActivity, &clock] { lastActivity = clock.elapsed(); };
-    connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), touch);
-    connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), touch);
+    connect(reply.data(), &QNetworkReply::uploadProgress, reply.data(), touch);
+    connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(), touch);
     QTimer watch;
     watch.setInterval(WatchInterval);
-    connect(&watch, &QTimer::timeout, reply.get(), [&] {
+    connect(&watch, &QTimer::timeout, reply.data(), [&] {
         const qint64 now = clock.elapsed();
         if (cancel.isCancelled())
             abort = Abort::Cancelled;
@@ -91,10 +94,10 @@ QCoro::Task<APIResult<RawReply>> ServiceTransport::sendRaw(ServiceRequest reques
         reply->abort();
     });
     watch.start();
-    co_await reply.get();
+    co_await reply.data();
     watch.stop();
 
-    if (abort == Abort::Cancelled || cancel.isCancelled())
+    if (!reply || abort == Abort::Cancelled || cancel.isCancelled())
         co_return MRVAPIError::cancelled();
     if (abort == Abort::TimedOut) {
         APILog::line(QStringLiteral("✗ URLError -1001: The request timed out."));
