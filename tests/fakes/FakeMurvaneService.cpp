@@ -197,6 +197,8 @@ void FakeMurvaneService::Private::handle(const httplib::Request& request,
     }
     wait(reply.delay);
     response.status = reply.status;
+    for (const auto& [name, value] : reply.headers)
+        response.set_header(name.toStdString(), value.toStdString());
     response.set_content(reply.body.toStdString(), reply.contentType.toStdString());
     std::function<void(const RecordedRequest&, int)> notify;
     {

@@ -20,6 +20,7 @@ struct FakeReply {
     QByteArray body;
     QByteArray contentType = "application/json";
     std::chrono::milliseconds delay{0};
+    QList<std::pair<QByteArray, QByteArray>> headers; // further reply headers, e.g. Location
 
     // A JSON object or array as the body.
     static FakeReply json(const QJsonValue& body, int status = 200);
@@ -69,6 +70,15 @@ struct FakeNote {
 // token refresh, format lists and categories, and the user profile. Every request is logged;
 // authorised endpoints check the bearer token. Replies can be scripted per endpoint (queued,
 // used once each, before the built-in behaviour).
+//
+//     FakeMurvaneService fake;
+//     QVERIFY(fake.start());
+//     TestEnvironment::apiBaseOverride() = fake.baseUrl();
+//     fake.setNextUpload({"completed", {"Hello."}, 2});   // two "still processing" polls
+//     fake.expireAccessToken();                           // next call: 401, refresh, repeat
+//     fake.queueReply("GET", "user/me", FakeReply::raw("not json"));
+//     fake.setDelay("GET", "note/background-process", 500ms);
+//     ... fake.requests("POST", "note/process-note")[0].parts ...
 class FakeMurvaneService {
 public:
     FakeMurvaneService();

@@ -362,6 +362,18 @@ private slots:
         QVERIFY(result.error().message().startsWith(QStringLiteral("Couldn't reach Murvane: ")));
     }
 
+    void theTokenNeverFollowsARedirectToAnotherOrigin() {
+        FakeMurvaneService elsewhere;
+        QVERIFY(elsewhere.start());
+        FakeReply redirect = FakeReply::raw({}, 302);
+        redirect.headers.append(
+            {"Location", elsewhere.baseUrl().toString().toUtf8() + "/note/background-process"});
+        m_fake->queueReply("GET", "note/background-process", redirect);
+        const auto result = await(m_api->getBackgroundProcesses(Token));
+        QVERIFY(!result.ok());
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
     // --- token refresh on 401 ---------------------------------------------------------------
 
     void a401WithoutRefresherIsUnauthorizedAfterOneRequest() {
