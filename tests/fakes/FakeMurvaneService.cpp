@@ -354,7 +354,8 @@ FakeReply FakeMurvaneService::Private::promptPage(const RecordedRequest& request
 FakeMurvaneService::FakeMurvaneService()
     : d(std::make_unique<Private>()) {
     d->server.new_task_queue = [] { return new httplib::ThreadPool(ServerThreads); };
-    d->server.set_keep_alive_timeout(1);
+    d->server.set_keep_alive_timeout(5);
+    d->server.set_keep_alive_max_count(100);
     const auto plain = [this](const httplib::Request& request, httplib::Response& response) {
         d->handle(request, response, nullptr);
     };
