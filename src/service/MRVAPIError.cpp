@@ -1,0 +1,98 @@
+#include "service/MRVAPIError.h"
+
+#include "service/ReplyText.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+constexpr qsizetype MessageLimit = 120;
+constexpr qsizetype MessageCut = 117;
+
+std::optional<QString> nonEmptyString(const QJsonValue& value) {
+    if (value.isString() && !value.toString().isEmpty())
+        return value.toString();
+    return std::nullopt;
+}
+
+} // namespace
+
+MRVAPIError MRVAPIError::server(int status, std::optional<QString> body) {
+    MRVAPIError error(Kind::Server);
+    error.m_status = status;
+    error.m_body = std::move(body);
+    return error;
+}
+
+MRVAPIError MRVAPIError::decoding(const QString& detail) {
+    MRVAPIError error(Kind::Decoding);
+    error.m_detail = detail;
+    return error;
+}
+
+MRVAPIError MRVAPIError::undecodableBody(const QByteArray& body) {
+    return decoding(QStringLiteral("body=") + ReplyText::snippet(body));
+}
+
+MRVAPIError MRVAPIError::network(const QString& description) {
+    MRVAPIError error(Kind::Network);
+    error.m_detail = description;
+    return error;
+}
+
+MRVAPIError MRVAPIError::unauthorized() {
+    return MRVAPIError(Kind::Unauthorized);
+}
+
+MRVAPIError MRVAPIError::invalidResponse() {
+    return MRVAPIError(Kind::InvalidResponse);
+}
+
+MRVAPIError MRVAPIError::cancelled() {
+    MRVAPIError error(Kind::Cancelled);
+    error.m_detail = QStringLiteral("cancelled");
+    return error;
+}
+
+QString MRVAPIError::message() const {
+    switch (m_kind) {
+    case Kind::Server: {
+        const std::optional<QString> text = m_body ? cleanServerMessage(*m_body) : std::nullopt;
+        if (text)
+            return QStringLiteral("Murvane: ") + *text + QStringLiteral(" (HTTP ") +
+                   QString::number(m_status) + QLatin1Char(')');
+        return QStringLiteral("Murvane returned HTTP %1.").arg(m_status);
+    }
+    case Kind::Decoding:
+        return QStringLiteral("Couldn't read the Murvane response (%1).").arg(m_detail);
+    case Kind::Network:
+    case Kind::Cancelled:
+        return QStringLiteral("Couldn't reach Murvane: %1").arg(m_detail);
+    case Kind::Unauthorized:
+        return QStringLiteral("Your sign-in expired. Please sign in again.");
+    case Kind::InvalidResponse:
+        return QStringLiteral("Murvane returned an unexpected response.");
+    }
+    return {};
+}
+
+std::optional<QString> MRVAPIError::cleanServerMessage(const QString& body) {
+    const QString trimmed = body.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(trimmed.toUtf8());
+    if (document.isObject()) {
+        const QJsonObject object = document.object();
+        if (auto message = nonEmptyString(object.value(QStringLiteral("message"))))
+            return message;
+        const QJsonValue error = object.value(QStringLiteral("error"));
+        if (auto message = nonEmptyString(error.toObject().value(QStringLiteral("message"))))
+            return message;
+        if (auto message = nonEmptyString(error))
+            return message;
+    }
+    if (ReplyText::characterCount(trimmed) > MessageLimit)
+        return ReplyText::firstCharacters(trimmed, MessageCut) + QStringLiteral("…");
+    return trimmed;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Text forms of reply bodies for errors and the client's log. Character counts are counts of
+// user-perceived characters (grapheme clusters).
+namespace ReplyText {
+
+// The bytes as UTF-8 text, or nothing when they are not valid UTF-8.
+std::optional<QString> utf8(const QByteArray& bytes);
+
+qsizetype characterCount(const QString& text);
+
+// The first `count` characters of the text.
+QString firstCharacters(const QString& text, qsizetype count);
+
+// The first 300 characters of the body, or "<binary>" when it is not UTF-8.
+QString snippet(const QByteArray& body);
+
+// The body for the log: line feeds as spaces, cut after 4000 characters with the total
+// appended; "<binary N bytes>" when it is not UTF-8.
+QString preview(const QByteArray& body);
+
+// The body with the values of secret or personal JSON members (tokens, e-mail, texts)
+// replaced, for the debug log. Bodies that are not JSON are returned unchanged.
+QByteArray redacted(const QByteArray& body);
+
+} // namespace ReplyText
