@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/DeliveryDestination.h"
+#include "stores/RecordingSource.h"
+#include "stores/RecordingStatus.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// One recording of the store: its audio file in the user's recordings folder and what is
+// known about it. `id`, `createdAt`, `duration` and `source` never change once made.
+struct StoredRecording {
+    QUuid id;
+    QDateTime createdAt;
+    std::optional<double> duration; // seconds
+    QString fileName;               // "<ID>.<ext>"; empty once the audio file is gone
+    RecordingSource source = RecordingSource::recorded;
+    RecordingStatus status;
+    qint64 fileSize = 0; // bytes; 0 once the audio file is gone
+    std::optional<DeliveryDestination> deliveredTo;
+    std::optional<QString> language; // "en", "hi", ...
+    std::optional<bool> wasOnline;   // true: the cloud service, false: on this computer
+
+    friend bool operator==(const StoredRecording&, const StoredRecording&) = default;
+
+    // Absent optional fields are left out; members sort by name when written.
+    QJsonObject toJson() const;
+    // Reads one record; on failure `problem` says why. A negative duration or file size is
+    // read as absent and 0.
+    static std::optional<StoredRecording> fromJson(const QJsonObject& object, QString* problem);
+};
+
+size_t qHash(const StoredRecording& recording, size_t seed = 0);
