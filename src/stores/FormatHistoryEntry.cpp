@@ -3,44 +3,59 @@
 #include "stores/IsoDate.h"
 #include "stores/JsonFields.h"
 
-QJsonObject FormatHistoryEntry::toJson() const {
-    QJsonObject object{
-        {QStringLiteral("id"), JsonFields::uuidText(id)},
-        {QStringLiteral("createdAt"), IsoDate::format(createdAt)},
-        {QStringLiteral("promptId"), promptId},
-        {QStringLiteral("formatTitle"), formatTitle},
-        {QStringLiteral("originalText"), originalText},
-        {QStringLiteral("resultText"), resultText},
-        {QStringLiteral("outcome"), rawValue(outcome)},
-        {QStringLiteral("pinned"), pinned},
-    };
-    if (formatEmoji)
-        object.insert(QStringLiteral("formatEmoji"), *formatEmoji);
-    if (slot)
-        object.insert(QStringLiteral("slot"), *slot);
-    if (destination)
-        object.insert(QStringLiteral("destination"), destination->toJson());
-    if (wasRegenerated)
-        object.insert(QStringLiteral("wasRegenerated"), *wasRegenerated);
-    return object;
+void FormatHistoryEntry::writeJson(JsonWriter& writer) const {
+    writer.beginObject();
+    writer.key("createdAt");
+    writer.value(IsoDate::format(createdAt));
+    if (destination) {
+        writer.key("destination");
+        JsonFields::writeDestination(writer, *destination);
+    }
+    if (formatEmoji) {
+        writer.key("formatEmoji");
+        writer.value(*formatEmoji);
+    }
+    writer.key("formatTitle");
+    writer.value(formatTitle);
+    writer.key("id");
+    writer.value(JsonFields::uuidText(id));
+    writer.key("originalText");
+    writer.value(originalText);
+    writer.key("outcome");
+    writer.value(rawValue(outcome));
+    writer.key("pinned");
+    writer.value(pinned);
+    writer.key("promptId");
+    writer.value(promptId);
+    writer.key("resultText");
+    writer.value(resultText);
+    if (slot) {
+        writer.key("slot");
+        writer.value(qint64(*slot));
+    }
+    if (wasRegenerated) {
+        writer.key("wasRegenerated");
+        writer.value(*wasRegenerated);
+    }
+    writer.endObject();
 }
 
-std::optional<FormatHistoryEntry> FormatHistoryEntry::fromJson(const QJsonObject& object,
+std::optional<FormatHistoryEntry> FormatHistoryEntry::fromJson(const JsonValue& object,
                                                                QString* problem) {
     JsonFields fields(object);
     FormatHistoryEntry entry;
-    entry.id = fields.requiredUuid(QLatin1String("id"));
-    entry.createdAt = fields.requiredDate(QLatin1String("createdAt"));
-    entry.promptId = fields.requiredString(QLatin1String("promptId"));
-    entry.formatTitle = fields.requiredString(QLatin1String("formatTitle"));
-    entry.originalText = fields.requiredString(QLatin1String("originalText"));
-    entry.resultText = fields.requiredString(QLatin1String("resultText"));
-    const QString outcomeText = fields.requiredString(QLatin1String("outcome"));
-    entry.pinned = fields.requiredBool(QLatin1String("pinned"));
-    entry.formatEmoji = fields.optionalString(QLatin1String("formatEmoji"));
-    const auto slot = fields.optionalInteger(QLatin1String("slot"));
-    entry.destination = fields.optionalDestination(QLatin1String("destination"));
-    entry.wasRegenerated = fields.optionalBool(QLatin1String("wasRegenerated"));
+    entry.id = fields.requiredUuid("id");
+    entry.createdAt = fields.requiredDate("createdAt");
+    entry.promptId = fields.requiredString("promptId");
+    entry.formatTitle = fields.requiredString("formatTitle");
+    entry.originalText = fields.requiredString("originalText");
+    entry.resultText = fields.requiredString("resultText");
+    const QString outcomeText = fields.requiredString("outcome");
+    entry.pinned = fields.requiredBool("pinned");
+    entry.formatEmoji = fields.optionalString("formatEmoji");
+    const auto slot = fields.optionalInteger("slot");
+    entry.destination = fields.optionalDestination("destination");
+    entry.wasRegenerated = fields.optionalBool("wasRegenerated");
     if (fields.ok()) {
         if (const auto outcome = formatOutcomeFromRawValue(outcomeText))
             entry.outcome = *outcome;

@@ -2,9 +2,9 @@
 
 #include "core/DeliveryDestination.h"
 #include "stores/FormatOutcome.h"
+#include "stores/JsonValue.h"
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QString>
 #include <QUuid>
 
@@ -28,10 +28,10 @@ struct FormatHistoryEntry {
 
     friend bool operator==(const FormatHistoryEntry&, const FormatHistoryEntry&) = default;
 
-    // Absent optional fields are left out; members sort by name when written.
-    QJsonObject toJson() const;
+    // Absent optional fields are left out; members are written sorted by name.
+    void writeJson(JsonWriter& writer) const;
     // Reads one entry; on failure `problem` says why. A slot outside 1 to 9 reads as absent.
-    static std::optional<FormatHistoryEntry> fromJson(const QJsonObject& object, QString* problem);
+    static std::optional<FormatHistoryEntry> fromJson(const JsonValue& object, QString* problem);
 };
 
 size_t qHash(const FormatHistoryEntry& entry, size_t seed = 0);

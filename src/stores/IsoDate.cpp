@@ -1,18 +1,28 @@
 #include "stores/IsoDate.h"
 
+#include <algorithm>
+
 namespace IsoDate {
 
 QString format(const QDateTime& moment) {
+    // Built by hand: the index writes one per record, and QString::arg chains cost more than
+    // the rest of a record together.
     const QDateTime utc = moment.toUTC();
     const QDate date = utc.date();
     const QTime time = utc.time();
-    return QStringLiteral("%1-%2-%3T%4:%5:%6Z")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'))
-        .arg(time.hour(), 2, 10, QLatin1Char('0'))
-        .arg(time.minute(), 2, 10, QLatin1Char('0'))
-        .arg(time.second(), 2, 10, QLatin1Char('0'));
+    char16_t text[20] = {u'0', u'0', u'0', u'0', u'-', u'0', u'0', u'-', u'0', u'0',
+                         u'T', u'0', u'0', u':', u'0', u'0', u':', u'0', u'0', u'Z'};
+    const auto put = [&text](int at, int width, int value) {
+        for (int i = at + width - 1; i >= at; --i, value /= 10)
+            text[i] = static_cast<char16_t>(u'0' + value % 10);
+    };
+    put(0, 4, std::clamp(date.year(), 0, 9999));
+    put(5, 2, date.month());
+    put(8, 2, date.day());
+    put(11, 2, time.hour());
+    put(14, 2, time.minute());
+    put(17, 2, time.second());
+    return QString(reinterpret_cast<const QChar*>(text), 20);
 }
 
 namespace {

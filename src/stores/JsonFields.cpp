@@ -2,6 +2,20 @@
 
 #include "stores/IsoDate.h"
 
+namespace {
+
+QString nameText(std::string_view name) {
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+} // namespace
+
+JsonFields::JsonFields(const JsonValue& object)
+    : m_object(object) {
+    if (!object.isObject())
+        fail(QStringLiteral("not an object"));
+}
+
 void JsonFields::fail(const QString& problem) {
     if (m_problem.isEmpty())
         m_problem = problem;
@@ -11,129 +25,115 @@ QString JsonFields::uuidText(const QUuid& id) {
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-QJsonValue JsonFields::present(QLatin1String name) const {
-    const QJsonValue value = m_object.value(name);
-    return value.isNull() ? QJsonValue(QJsonValue::Undefined) : value;
+void JsonFields::writeDestination(JsonWriter& writer, const DeliveryDestination& destination) {
+    writer.beginObject();
+    writer.key("appName");
+    writer.value(destination.appName);
+    writer.key("bundleID");
+    writer.value(destination.bundleID);
+    writer.endObject();
 }
 
-QJsonValue JsonFields::required(QLatin1String name) {
-    const QJsonValue value = present(name);
-    if (value.isUndefined())
-        fail(QStringLiteral("missing member \"%1\"").arg(name));
+const JsonValue* JsonFields::present(std::string_view name) const {
+    if (!ok())
+        return nullptr;
+    const JsonValue* value = m_object.member(name);
+    return value && !value->isNull() ? value : nullptr;
+}
+
+const JsonValue* JsonFields::required(std::string_view name) {
+    const JsonValue* value = present(name);
+    if (!value)
+        fail(QStringLiteral("missing member \"%1\"").arg(nameText(name)));
     return value;
 }
 
-QString JsonFields::requiredString(QLatin1String name) {
-    const QJsonValue value = required(name);
-    if (!value.isUndefined() && !value.isString())
-        fail(QStringLiteral("member \"%1\" is not a string").arg(name));
-    return ok() ? value.toString() : QString();
+const JsonValue* JsonFields::typed(const JsonValue* value, JsonValue::Type type,
+                                   std::string_view name, const char* what) {
+    if (!value || value->type() == type)
+        return value;
+    fail(QStringLiteral("member \"%1\" is not %2").arg(nameText(name), QLatin1String(what)));
+    return nullptr;
 }
 
-bool JsonFields::requiredBool(QLatin1String name) {
-    const QJsonValue value = required(name);
-    if (!value.isUndefined() && !value.isBool())
-        fail(QStringLiteral("member \"%1\" is not true or false").arg(name));
-    return ok() && value.toBool();
+QString JsonFields::requiredString(std::string_view name) {
+    const JsonValue* value = typed(required(name), JsonValue::Type::String, name, "a string");
+    return value ? value->toString() : QString();
 }
 
-std::optional<qint64> JsonFields::integerOf(const QJsonValue& value, QLatin1String name) {
-    // toInteger answers its default for anything that is not a whole number in range; two
-    // different defaults tell such a value from a genuine one.
-    const qint64 low = value.toInteger(0);
-    if (!value.isDouble() || low != value.toInteger(1)) {
-        fail(QStringLiteral("member \"%1\" is not an integer").arg(name));
-        return std::nullopt;
-    }
-    return low;
+bool JsonFields::requiredBool(std::string_view name) {
+    const JsonValue* value = typed(required(name), JsonValue::Type::Bool, name, "true or false");
+    return value && value->toBool();
 }
 
-qint64 JsonFields::requiredInteger(QLatin1String name) {
-    const QJsonValue value = required(name);
-    if (!ok())
-        return 0;
-    return integerOf(value, name).value_or(0);
+qint64 JsonFields::requiredInteger(std::string_view name) {
+    const JsonValue* value = required(name);
+    return value ? optionalInteger(name).value_or(0) : 0;
 }
 
-QUuid JsonFields::requiredUuid(QLatin1String name) {
+QUuid JsonFields::requiredUuid(std::string_view name) {
     const QString text = requiredString(name);
     if (!ok())
         return {};
     const QUuid id = QUuid::fromString(text);
     const bool nilText = text == QLatin1String("00000000-0000-0000-0000-000000000000");
     if (text.size() != 36 || (id.isNull() && !nilText)) {
-        fail(QStringLiteral("member \"%1\" is not a UUID").arg(name));
+        fail(QStringLiteral("member \"%1\" is not a UUID").arg(nameText(name)));
         return {};
     }
     return id;
 }
 
-QDateTime JsonFields::requiredDate(QLatin1String name) {
+QDateTime JsonFields::requiredDate(std::string_view name) {
     const QString text = requiredString(name);
     if (!ok())
         return {};
     const auto date = IsoDate::parse(text);
     if (!date) {
-        fail(QStringLiteral("member \"%1\" is not an ISO-8601 date and time").arg(name));
+        fail(QStringLiteral("member \"%1\" is not an ISO-8601 date and time").arg(nameText(name)));
         return {};
     }
     return *date;
 }
 
-QJsonObject JsonFields::requiredObject(QLatin1String name) {
-    const QJsonValue value = required(name);
-    if (!value.isUndefined() && !value.isObject())
-        fail(QStringLiteral("member \"%1\" is not an object").arg(name));
-    return ok() ? value.toObject() : QJsonObject();
+const JsonValue* JsonFields::requiredObject(std::string_view name) {
+    return typed(required(name), JsonValue::Type::Object, name, "an object");
 }
 
-std::optional<QString> JsonFields::optionalString(QLatin1String name) {
-    const QJsonValue value = present(name);
-    if (value.isUndefined())
+std::optional<QString> JsonFields::optionalString(std::string_view name) {
+    const JsonValue* value = typed(present(name), JsonValue::Type::String, name, "a string");
+    return value ? std::optional<QString>(value->toString()) : std::nullopt;
+}
+
+std::optional<bool> JsonFields::optionalBool(std::string_view name) {
+    const JsonValue* value = typed(present(name), JsonValue::Type::Bool, name, "true or false");
+    return value ? std::optional<bool>(value->toBool()) : std::nullopt;
+}
+
+std::optional<qint64> JsonFields::optionalInteger(std::string_view name) {
+    const JsonValue* value = typed(present(name), JsonValue::Type::Number, name, "a number");
+    if (!value)
         return std::nullopt;
-    if (!value.isString()) {
-        fail(QStringLiteral("member \"%1\" is not a string").arg(name));
+    const auto integer = value->toInteger();
+    if (!integer)
+        fail(QStringLiteral("member \"%1\" is not an integer").arg(nameText(name)));
+    return integer;
+}
+
+std::optional<double> JsonFields::optionalNumber(std::string_view name) {
+    const JsonValue* value = typed(present(name), JsonValue::Type::Number, name, "a number");
+    return value ? std::optional<double>(value->toDouble()) : std::nullopt;
+}
+
+std::optional<DeliveryDestination> JsonFields::optionalDestination(std::string_view name) {
+    const JsonValue* value = typed(present(name), JsonValue::Type::Object, name, "an object");
+    if (!value)
+        return std::nullopt;
+    const JsonValue* bundle = value->member("bundleID");
+    const JsonValue* app = value->member("appName");
+    if (!bundle || !bundle->isString() || !app || !app->isString()) {
+        fail(QStringLiteral("member \"%1\" is not an application").arg(nameText(name)));
         return std::nullopt;
     }
-    return value.toString();
-}
-
-std::optional<bool> JsonFields::optionalBool(QLatin1String name) {
-    const QJsonValue value = present(name);
-    if (value.isUndefined())
-        return std::nullopt;
-    if (!value.isBool()) {
-        fail(QStringLiteral("member \"%1\" is not true or false").arg(name));
-        return std::nullopt;
-    }
-    return value.toBool();
-}
-
-std::optional<qint64> JsonFields::optionalInteger(QLatin1String name) {
-    const QJsonValue value = present(name);
-    if (value.isUndefined())
-        return std::nullopt;
-    return integerOf(value, name);
-}
-
-std::optional<double> JsonFields::optionalNumber(QLatin1String name) {
-    const QJsonValue value = present(name);
-    if (value.isUndefined())
-        return std::nullopt;
-    if (!value.isDouble()) {
-        fail(QStringLiteral("member \"%1\" is not a number").arg(name));
-        return std::nullopt;
-    }
-    return value.toDouble();
-}
-
-std::optional<DeliveryDestination> JsonFields::optionalDestination(QLatin1String name) {
-    const QJsonValue value = present(name);
-    if (value.isUndefined())
-        return std::nullopt;
-    const auto destination =
-        value.isObject() ? DeliveryDestination::fromJson(value.toObject()) : std::nullopt;
-    if (!destination)
-        fail(QStringLiteral("member \"%1\" is not an application").arg(name));
-    return destination;
+    return DeliveryDestination{bundle->toString(), app->toString()};
 }

@@ -1,37 +1,40 @@
 #pragma once
 
 #include "core/DeliveryDestination.h"
+#include "stores/JsonValue.h"
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
+#include <string_view>
 
 // Reads the members of one record of a store's JSON file. Required members must be present
 // with the right type; optional ones may be missing or null (then absent) but must otherwise
-// have the right type. The first problem met is kept and makes `ok()` false; later reads then
-// return empty values.
+// have the right type; members of other names are ignored. The first problem met is kept and
+// makes `ok()` false; later reads then return empty values.
 class JsonFields {
 public:
-    explicit JsonFields(const QJsonObject& object)
-        : m_object(object) {}
+    // `object` must outlive the reader.
+    explicit JsonFields(const JsonValue& object);
 
-    QString requiredString(QLatin1String name);
-    bool requiredBool(QLatin1String name);
-    qint64 requiredInteger(QLatin1String name);
+    QString requiredString(std::string_view name);
+    bool requiredBool(std::string_view name);
+    qint64 requiredInteger(std::string_view name);
     // The 36-character hyphenated form, in either case.
-    QUuid requiredUuid(QLatin1String name);
+    QUuid requiredUuid(std::string_view name);
     // The form of IsoDate.
-    QDateTime requiredDate(QLatin1String name);
-    QJsonObject requiredObject(QLatin1String name);
+    QDateTime requiredDate(std::string_view name);
+    // The member's value, which must be an object.
+    const JsonValue* requiredObject(std::string_view name);
 
-    std::optional<QString> optionalString(QLatin1String name);
-    std::optional<bool> optionalBool(QLatin1String name);
-    std::optional<qint64> optionalInteger(QLatin1String name);
-    std::optional<double> optionalNumber(QLatin1String name);
-    std::optional<DeliveryDestination> optionalDestination(QLatin1String name);
+    std::optional<QString> optionalString(std::string_view name);
+    std::optional<bool> optionalBool(std::string_view name);
+    std::optional<qint64> optionalInteger(std::string_view name);
+    std::optional<double> optionalNumber(std::string_view name);
+    // {"appName": ..., "bundleID": ...}, both required strings.
+    std::optional<DeliveryDestination> optionalDestination(std::string_view name);
 
     bool ok() const { return m_problem.isEmpty(); }
     const QString& problem() const { return m_problem; }
@@ -39,13 +42,17 @@ public:
 
     // The identifier as written: hyphenated, upper case.
     static QString uuidText(const QUuid& id);
+    // Writes a destination as its two members.
+    static void writeDestination(JsonWriter& writer, const DeliveryDestination& destination);
 
 private:
-    // The member, or an undefined value when it is missing or null.
-    QJsonValue present(QLatin1String name) const;
-    QJsonValue required(QLatin1String name);
-    std::optional<qint64> integerOf(const QJsonValue& value, QLatin1String name);
+    // The member, or nullptr when it is missing or null.
+    const JsonValue* present(std::string_view name) const;
+    const JsonValue* required(std::string_view name);
+    // The value when it has the type; records a problem otherwise.
+    const JsonValue* typed(const JsonValue* value, JsonValue::Type type, std::string_view name,
+                           const char* what);
 
-    QJsonObject m_object;
+    const JsonValue& m_object;
     QString m_problem;
 };

@@ -6,16 +6,20 @@ namespace {
 
 struct CaseForm {
     RecordingStatus::Case kind;
-    QLatin1String name;
-    QLatin1String textMember; // empty for the case without a text
+    std::string_view name;
+    std::string_view textMember; // empty for the case without a text
 };
 
 constexpr std::array<CaseForm, 4> kForms{{
-    {RecordingStatus::Case::awaiting, QLatin1String("awaiting"), QLatin1String()},
-    {RecordingStatus::Case::processing, QLatin1String("processing"), QLatin1String("noteId")},
-    {RecordingStatus::Case::succeeded, QLatin1String("succeeded"), QLatin1String("transcript")},
-    {RecordingStatus::Case::failed, QLatin1String("failed"), QLatin1String("error")},
+    {RecordingStatus::Case::awaiting, "awaiting", ""},
+    {RecordingStatus::Case::processing, "processing", "noteId"},
+    {RecordingStatus::Case::succeeded, "succeeded", "transcript"},
+    {RecordingStatus::Case::failed, "failed", "error"},
 }};
+
+QString text(std::string_view name) {
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
 
 const CaseForm& formOf(RecordingStatus::Case kind) {
     return kForms[static_cast<std::size_t>(kind)];
@@ -23,20 +27,25 @@ const CaseForm& formOf(RecordingStatus::Case kind) {
 
 } // namespace
 
-QJsonObject RecordingStatus::toJson() const {
+void RecordingStatus::writeJson(JsonWriter& writer) const {
     const CaseForm& form = formOf(m_case);
-    QJsonObject inner;
-    if (!form.textMember.isEmpty())
-        inner.insert(form.textMember, m_payload);
-    return QJsonObject{{form.name, inner}};
+    writer.beginObject();
+    writer.key(form.name);
+    writer.beginObject();
+    if (!form.textMember.empty()) {
+        writer.key(form.textMember);
+        writer.value(m_payload);
+    }
+    writer.endObject();
+    writer.endObject();
 }
 
-std::optional<RecordingStatus> RecordingStatus::fromJson(const QJsonObject& object,
+std::optional<RecordingStatus> RecordingStatus::fromJson(const JsonValue& object,
                                                          QString* problem) {
     const CaseForm* found = nullptr;
     int matches = 0;
     for (const CaseForm& form : kForms) {
-        if (object.contains(form.name)) {
+        if (object.member(form.name)) {
             found = &form;
             ++matches;
         }
@@ -45,18 +54,18 @@ std::optional<RecordingStatus> RecordingStatus::fromJson(const QJsonObject& obje
         *problem = QStringLiteral("Invalid number of keys found, expected one.");
         return std::nullopt;
     }
-    const QJsonValue value = object.value(found->name);
-    if (!value.isObject()) {
-        *problem = QStringLiteral("status \"%1\" is not an object").arg(found->name);
+    const JsonValue* value = object.member(found->name);
+    if (!value->isObject()) {
+        *problem = QStringLiteral("status \"%1\" is not an object").arg(text(found->name));
         return std::nullopt;
     }
-    if (found->textMember.isEmpty())
+    if (found->textMember.empty())
         return RecordingStatus();
-    const QJsonValue text = value.toObject().value(found->textMember);
-    if (!text.isString()) {
+    const JsonValue* payload = value->member(found->textMember);
+    if (!payload || !payload->isString()) {
         *problem = QStringLiteral("status \"%1\" lacks the text \"%2\"")
-                       .arg(found->name, found->textMember);
+                       .arg(text(found->name), text(found->textMember));
         return std::nullopt;
     }
-    return RecordingStatus(found->kind, text.toString());
+    return RecordingStatus(found->kind, payload->toString());
 }

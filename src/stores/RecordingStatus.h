@@ -1,7 +1,8 @@
 #pragma once
 
+#include "stores/JsonValue.h"
+
 #include <QHashFunctions>
-#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -35,10 +36,10 @@ public:
 
     // {"awaiting": {}}, {"processing": {"noteId": ...}}, {"succeeded": {"transcript": ...}},
     // {"failed": {"error": ...}}
-    QJsonObject toJson() const;
+    void writeJson(JsonWriter& writer) const;
     // Exactly one of the four case names (members of other names are ignored); its value an
     // object holding the case's text member. On failure, `problem` says why.
-    static std::optional<RecordingStatus> fromJson(const QJsonObject& object, QString* problem);
+    static std::optional<RecordingStatus> fromJson(const JsonValue& object, QString* problem);
 
 private:
     RecordingStatus(Case kind, const QString& payload)

@@ -15,6 +15,9 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <dirent.h>
+#include <string_view>
+
 Q_LOGGING_CATEGORY(lcRecordingsStore, "com.murvane.mac.RecordingsStore")
 
 namespace {
@@ -23,10 +26,21 @@ const QString kIndexName = QStringLiteral("index.json");
 const QString kLegacyFolderName = QStringLiteral("recordings");
 const QString kLegacyMarkerName = QStringLiteral(".legacy-store-migrated");
 
-// Names of everything in a folder, hidden items included.
+// Names of everything in a folder, hidden items included, in directory order. Read with
+// readdir directly: a recordings folder holds thousands of files, and this is much cheaper than
+// QDir, which builds file information for every entry.
 QStringList entriesOf(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QStringList names;
+    DIR* directory = ::opendir(QFile::encodeName(folder).constData());
+    if (!directory)
+        return names;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(directory);
+    return names;
 }
 
 } // namespace

@@ -3,40 +3,53 @@
 #include "stores/IsoDate.h"
 #include "stores/JsonFields.h"
 
-QJsonObject StoredRecording::toJson() const {
-    QJsonObject object{
-        {QStringLiteral("id"), JsonFields::uuidText(id)},
-        {QStringLiteral("createdAt"), IsoDate::format(createdAt)},
-        {QStringLiteral("fileName"), fileName},
-        {QStringLiteral("source"), rawValue(source)},
-        {QStringLiteral("status"), status.toJson()},
-        {QStringLiteral("fileSize"), fileSize},
-    };
-    if (duration)
-        object.insert(QStringLiteral("duration"), *duration);
-    if (deliveredTo)
-        object.insert(QStringLiteral("deliveredTo"), deliveredTo->toJson());
-    if (language)
-        object.insert(QStringLiteral("language"), *language);
-    if (wasOnline)
-        object.insert(QStringLiteral("wasOnline"), *wasOnline);
-    return object;
+void StoredRecording::writeJson(JsonWriter& writer) const {
+    writer.beginObject();
+    writer.key("createdAt");
+    writer.value(IsoDate::format(createdAt));
+    if (deliveredTo) {
+        writer.key("deliveredTo");
+        JsonFields::writeDestination(writer, *deliveredTo);
+    }
+    if (duration) {
+        writer.key("duration");
+        writer.value(*duration);
+    }
+    writer.key("fileName");
+    writer.value(fileName);
+    writer.key("fileSize");
+    writer.value(fileSize);
+    writer.key("id");
+    writer.value(JsonFields::uuidText(id));
+    if (language) {
+        writer.key("language");
+        writer.value(*language);
+    }
+    writer.key("source");
+    writer.value(rawValue(source));
+    writer.key("status");
+    status.writeJson(writer);
+    if (wasOnline) {
+        writer.key("wasOnline");
+        writer.value(*wasOnline);
+    }
+    writer.endObject();
 }
 
-std::optional<StoredRecording> StoredRecording::fromJson(const QJsonObject& object,
+std::optional<StoredRecording> StoredRecording::fromJson(const JsonValue& object,
                                                          QString* problem) {
     JsonFields fields(object);
     StoredRecording recording;
-    recording.id = fields.requiredUuid(QLatin1String("id"));
-    recording.createdAt = fields.requiredDate(QLatin1String("createdAt"));
-    recording.fileName = fields.requiredString(QLatin1String("fileName"));
-    const QString sourceText = fields.requiredString(QLatin1String("source"));
-    const QJsonObject statusObject = fields.requiredObject(QLatin1String("status"));
-    recording.fileSize = std::max<qint64>(0, fields.requiredInteger(QLatin1String("fileSize")));
-    const auto duration = fields.optionalNumber(QLatin1String("duration"));
-    recording.deliveredTo = fields.optionalDestination(QLatin1String("deliveredTo"));
-    recording.language = fields.optionalString(QLatin1String("language"));
-    recording.wasOnline = fields.optionalBool(QLatin1String("wasOnline"));
+    recording.id = fields.requiredUuid("id");
+    recording.createdAt = fields.requiredDate("createdAt");
+    recording.fileName = fields.requiredString("fileName");
+    const QString sourceText = fields.requiredString("source");
+    const JsonValue* statusObject = fields.requiredObject("status");
+    recording.fileSize = std::max<qint64>(0, fields.requiredInteger("fileSize"));
+    const auto duration = fields.optionalNumber("duration");
+    recording.deliveredTo = fields.optionalDestination("deliveredTo");
+    recording.language = fields.optionalString("language");
+    recording.wasOnline = fields.optionalBool("wasOnline");
 
     if (fields.ok()) {
         if (const auto source = recordingSourceFromRawValue(sourceText))
@@ -46,7 +59,7 @@ std::optional<StoredRecording> StoredRecording::fromJson(const QJsonObject& obje
     }
     if (fields.ok()) {
         QString statusProblem;
-        if (const auto status = RecordingStatus::fromJson(statusObject, &statusProblem))
+        if (const auto status = RecordingStatus::fromJson(*statusObject, &statusProblem))
             recording.status = *status;
         else
             fields.fail(statusProblem);

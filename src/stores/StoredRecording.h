@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/DeliveryDestination.h"
+#include "stores/JsonValue.h"
 #include "stores/RecordingSource.h"
 #include "stores/RecordingStatus.h"
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QString>
 #include <QUuid>
 
@@ -27,11 +27,11 @@ struct StoredRecording {
 
     friend bool operator==(const StoredRecording&, const StoredRecording&) = default;
 
-    // Absent optional fields are left out; members sort by name when written.
-    QJsonObject toJson() const;
+    // Absent optional fields are left out; members are written sorted by name.
+    void writeJson(JsonWriter& writer) const;
     // Reads one record; on failure `problem` says why. A negative duration or file size is
     // read as absent and 0.
-    static std::optional<StoredRecording> fromJson(const QJsonObject& object, QString* problem);
+    static std::optional<StoredRecording> fromJson(const JsonValue& object, QString* problem);
 };
 
 size_t qHash(const StoredRecording& recording, size_t seed = 0);

@@ -1,3 +1,4 @@
+#include "StoreJson.h"
 #include "stores/FormatHistoryStore.h"
 
 #include <QDir>
@@ -163,7 +164,7 @@ private slots:
     }
 
     void loadPrunesButLeavesTheFileUntilTheNextWrite() {
-        QJsonArray array{makeEntry(kNow.addDays(-40)).toJson(), makeEntry(kNow).toJson()};
+        QJsonArray array{jsonOf(makeEntry(kNow.addDays(-40))), jsonOf(makeEntry(kNow))};
         writeFile(fileOf("alice"), QJsonDocument(array).toJson());
         auto store = makeStore();
         store->switchUser(QStringLiteral("alice"));
@@ -174,7 +175,7 @@ private slots:
     }
 
     void fileWithoutOptionalMembersLoadsAndStaysWithout() {
-        QJsonObject entry = makeEntry(kNow).toJson();
+        QJsonObject entry = jsonOf(makeEntry(kNow));
         entry.insert("slot", QJsonValue::Null);
         entry.insert("futureField", true);
         writeFile(fileOf("alice"), QJsonDocument(QJsonArray{entry}).toJson());
@@ -192,12 +193,12 @@ private slots:
     void badFileIsMovedAsideAndTheListEmpty_data() {
         QTest::addColumn<QByteArray>("content");
         const auto with = [](const QString& key, const QJsonValue& value) {
-            QJsonObject entry = makeEntry(kNow).toJson();
+            QJsonObject entry = jsonOf(makeEntry(kNow));
             if (value.isUndefined())
                 entry.remove(key);
             else
                 entry.insert(key, value);
-            QJsonObject good = makeEntry(kNow, true).toJson();
+            QJsonObject good = jsonOf(makeEntry(kNow, true));
             return QJsonDocument(QJsonArray{good, entry}).toJson();
         };
         QTest::newRow("other outcome") << with("outcome", "printed");
@@ -255,7 +256,7 @@ private slots:
         store->togglePin(updated.id);
         store->clearAll();
         QVERIFY(store->entries().isEmpty());
-        QCOMPARE(readFile(fileOf("alice")).trimmed(), QByteArray("[\n]"));
+        QCOMPARE(readFile(fileOf("alice")).trimmed(), QByteArray("[]"));
     }
 };
 

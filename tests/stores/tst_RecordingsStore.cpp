@@ -1,3 +1,4 @@
+#include "StoreJson.h"
 #include "stores/IndexFile.h"
 #include "stores/RecordingsStore.h"
 #include "support/TestSupport.h"
@@ -120,7 +121,7 @@ private slots:
         QCOMPARE(store.recordings().size(), 1);
         QCOMPARE(store.recordings().first(), recording);
 
-        const QJsonObject written = recording.toJson();
+        const QJsonObject written = jsonOf(recording);
         QCOMPARE(written.contains("duration"), recording.duration.has_value());
         QCOMPARE(written.contains("deliveredTo"), recording.deliveredTo.has_value());
         QCOMPARE(written.contains("language"), recording.language.has_value());
@@ -183,6 +184,8 @@ private slots:
         };
         QTest::newRow("half written") << QByteArray("[\n  {\n    \"createdAt\": \"2024-");
         QTest::newRow("not an array") << QByteArray("{}");
+        QTest::newRow("nested too deeply") << QByteArray(5000, '[') + QByteArray(5000, ']');
+        QTest::newRow("invalid UTF-8") << QByteArray("[\"\xff\"]");
         QTest::newRow("no fileSize") << with("fileSize", QJsonValue::Undefined);
         QTest::newRow("fractional fileSize") << with("fileSize", 1.5);
         QTest::newRow("other source") << with("source", "dictated");
