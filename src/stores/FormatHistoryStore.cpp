@@ -49,25 +49,16 @@ void FormatHistoryStore::switchUser(const std::optional<QString>& id) {
 }
 
 void FormatHistoryStore::load() {
-    auto loaded = IndexFile::load<FormatHistoryEntry>(m_indexURL, &FormatHistoryEntry::fromJson);
-    if (!loaded.problem.isEmpty()) {
-        qCWarning(lcFormatHistoryStore).noquote()
-            << QStringLiteral("Index load failed, resetting: %1").arg(loaded.problem)
-            << (loaded.movedTo.isEmpty() ? QStringLiteral("(the file could not be moved aside)")
-                                         : QStringLiteral("(kept as %1)").arg(loaded.movedTo));
-    }
-    setEntries(std::move(loaded.records));
+    QList<FormatHistoryEntry> loaded = IndexFile::load<FormatHistoryEntry>(
+        lcFormatHistoryStore(), m_indexURL, &FormatHistoryEntry::fromJson);
+    setEntries(std::move(loaded));
     pruneExpired();
 }
 
 void FormatHistoryStore::persist() {
     if (!m_currentUserID)
         return;
-    if (!IndexFile::write(m_indexURL, m_entries)) {
-        qCWarning(lcFormatHistoryStore).noquote()
-            << QStringLiteral("Index persist failed: %1")
-                   .arg(QStringLiteral("cannot write ") + m_indexURL);
-    }
+    IndexFile::save(lcFormatHistoryStore(), m_indexURL, m_entries);
 }
 
 void FormatHistoryStore::pruneExpired() {

@@ -25,4 +25,17 @@ bool writeText(const QString& path, const QByteArray& text) {
     return file.commit();
 }
 
+void logLoadFailure(const QLoggingCategory& category, const QString& problem,
+                    const QString& movedTo) {
+    qCWarning(category).noquote() << QStringLiteral("Index load failed, resetting: %1").arg(problem)
+                                  << (movedTo.isEmpty()
+                                          ? QStringLiteral("(the file could not be moved aside)")
+                                          : QStringLiteral("(kept as %1)").arg(movedTo));
+}
+
+void logPersistFailure(const QLoggingCategory& category, const QString& path) {
+    qCWarning(category).noquote()
+        << QStringLiteral("Index persist failed: %1").arg(QStringLiteral("cannot write ") + path);
+}
+
 } // namespace IndexFile

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QLoggingCategory>
 #include <QString>
 
 // The JSON array file of a per-user store: one object per record, in list order, written
@@ -19,42 +20,44 @@ bool read(const QString& path, QByteArray* text, QString* problem, QString* move
 // Writes the text atomically; false (previous file intact) when it cannot be written.
 bool writeText(const QString& path, const QByteArray& text);
 
-template <typename Record> struct Loaded {
-    QList<Record> records;
-    // Set when the file existed but could not be used: why, and where it was moved aside
-    // (empty when it could not be moved).
-    QString problem;
-    QString movedTo;
-};
+// Logs "Index load failed, resetting: <problem>" and where the file went.
+void logLoadFailure(const QLoggingCategory& category, const QString& problem,
+                    const QString& movedTo);
+// Logs "Index persist failed: <why>".
+void logPersistFailure(const QLoggingCategory& category, const QString& path);
 
 // Reads the file; a missing file is an empty list. A file that cannot be read, does not
-// parse, is not an array or holds one record that does not decode is moved aside whole and
-// reads as an empty list. `decode` is `std::optional<Record>(const JsonValue&, QString*)`.
+// parse, is not an array or holds one record that does not decode is moved aside whole,
+// logged to `category`, and reads as an empty list. `decode` is
+// `std::optional<Record>(const JsonValue&, QString*)`.
 template <typename Record, typename Decode>
-Loaded<Record> load(const QString& path, Decode decode) {
-    Loaded<Record> loaded;
+QList<Record> load(const QLoggingCategory& category, const QString& path, Decode decode) {
+    QList<Record> records;
     QByteArray text;
-    if (!read(path, &text, &loaded.problem, &loaded.movedTo))
-        return loaded;
     QString problem;
+    QString movedTo;
+    if (!read(path, &text, &problem, &movedTo)) {
+        if (!problem.isEmpty())
+            logLoadFailure(category, problem, movedTo);
+        return records;
+    }
     const bool complete = JsonValue::parseArray(
         text,
         [&](const JsonValue& element) {
             std::optional<Record> record = decode(element, &problem);
             if (!record) {
-                problem = QStringLiteral("record %1: %2").arg(loaded.records.size()).arg(problem);
+                problem = QStringLiteral("record %1: %2").arg(records.size()).arg(problem);
                 return false;
             }
-            loaded.records.append(std::move(*record));
+            records.append(std::move(*record));
             return true;
         },
         &problem);
     if (!complete) {
-        loaded.records.clear();
-        loaded.problem = problem;
-        loaded.movedTo = JsonFile::quarantine(path);
+        records.clear();
+        logLoadFailure(category, problem, JsonFile::quarantine(path));
     }
-    return loaded;
+    return records;
 }
 
 // Writes every record (its `writeJson()`) atomically; false when the file cannot be written.
@@ -66,6 +69,13 @@ template <typename Record> bool write(const QString& path, const QList<Record>& 
         record.writeJson(writer);
     writer.endArray();
     return writeText(path, writer.text());
+}
+
+// Writes the records, logging a failure to `category`; the caller's list keeps its changes.
+template <typename Record>
+void save(const QLoggingCategory& category, const QString& path, const QList<Record>& records) {
+    if (!write(path, records))
+        logPersistFailure(category, path);
 }
 
 } // namespace IndexFile

@@ -402,33 +402,18 @@ void JsonWriter::beforeValue() {
     newline();
 }
 
-void JsonWriter::beginArray() {
+void JsonWriter::open(char bracket) {
     beforeValue();
-    m_text += '[';
+    m_text += bracket;
     ++m_depth;
     m_first = true;
 }
 
-void JsonWriter::endArray() {
+void JsonWriter::close(char bracket) {
     --m_depth;
     if (!m_first)
         newline();
-    m_text += ']';
-    m_first = false;
-}
-
-void JsonWriter::beginObject() {
-    beforeValue();
-    m_text += '{';
-    ++m_depth;
-    m_first = true;
-}
-
-void JsonWriter::endObject() {
-    --m_depth;
-    if (!m_first)
-        newline();
-    m_text += '}';
+    m_text += bracket;
     m_first = false;
 }
 

@@ -61,10 +61,10 @@ private:
 // the caller gives them, so callers give them sorted by name.
 class JsonWriter {
 public:
-    void beginArray();
-    void endArray();
-    void beginObject();
-    void endObject();
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
     void key(std::string_view name);
 
     void value(const QString& text);
@@ -77,6 +77,8 @@ public:
     const QByteArray& text() const { return m_text; }
 
 private:
+    void open(char bracket);
+    void close(char bracket);
     void beforeValue();
     void newline();
 

@@ -80,11 +80,9 @@ void RecordingsStore::switchUser(const std::optional<QString>& id) {
     if (id == m_currentUserID)
         return;
     if (!StoreFolders::isUsableUserID(id) || !m_appSupportRoot) {
-        const bool hadUser = m_currentUserID.has_value();
         setCurrentUserID(std::nullopt);
         setRecordings({});
-        if (hadUser || id)
-            qCInfo(lcRecordingsStore) << "Cleared recordings store (no user)";
+        qCInfo(lcRecordingsStore) << "Cleared recordings store (no user)";
         return;
     }
     const QString folder =
@@ -138,18 +136,13 @@ void RecordingsStore::migrateLegacyFlatStoreIfNeeded(const QString& destination,
 }
 
 void RecordingsStore::load() {
-    auto loaded = IndexFile::load<StoredRecording>(m_indexURL, &StoredRecording::fromJson);
-    if (!loaded.problem.isEmpty()) {
-        qCWarning(lcRecordingsStore).noquote()
-            << QStringLiteral("Index load failed, resetting: %1").arg(loaded.problem)
-            << (loaded.movedTo.isEmpty() ? QStringLiteral("(the file could not be moved aside)")
-                                         : QStringLiteral("(kept as %1)").arg(loaded.movedTo));
-    }
+    QList<StoredRecording> loaded = IndexFile::load<StoredRecording>(
+        lcRecordingsStore(), m_indexURL, &StoredRecording::fromJson);
     // One listing of the folder answers whether each audio file is still there. A name that
     // is not a plain file name in this folder never names an audio file.
     const QStringList present = entriesOf(m_rootURL);
     const QSet<QString> files(present.cbegin(), present.cend());
-    for (StoredRecording& recording : loaded.records) {
+    for (StoredRecording& recording : loaded) {
         if (recording.fileName.isEmpty())
             continue;
         const bool plain = SafePath::isPlainSegment(recording.fileName);
@@ -162,18 +155,14 @@ void RecordingsStore::load() {
             recording.fileSize = 0;
         }
     }
-    setRecordings(std::move(loaded.records));
+    setRecordings(std::move(loaded));
     backfillLanguagesIfNeeded();
 }
 
 void RecordingsStore::persist() {
     if (!m_currentUserID)
         return;
-    if (!IndexFile::write(m_indexURL, m_recordings)) {
-        qCWarning(lcRecordingsStore).noquote()
-            << QStringLiteral("Index persist failed: %1")
-                   .arg(QStringLiteral("cannot write ") + m_indexURL);
-    }
+    IndexFile::save(lcRecordingsStore(), m_indexURL, m_recordings);
 }
 
 void RecordingsStore::backfillLanguagesIfNeeded() {
@@ -242,45 +231,37 @@ StoredRecording* RecordingsStore::find(const QUuid& id) {
     return found == m_recordings.end() ? nullptr : &*found;
 }
 
-void RecordingsStore::update(const QUuid& id, const RecordingStatus& status) {
+template <typename Value>
+void RecordingsStore::change(const QUuid& id, Value StoredRecording::*field, const Value& value,
+                             Write write) {
     StoredRecording* recording = find(id);
     if (!recording)
         return;
-    if (recording->status != status) {
-        recording->status = status;
+    const bool differs = !(recording->*field == value);
+    if (!differs && write == Write::WhenChanged)
+        return;
+    if (differs) {
+        recording->*field = value;
         emit recordingsChanged();
     }
     persist();
 }
 
+void RecordingsStore::update(const QUuid& id, const RecordingStatus& status) {
+    change(id, &StoredRecording::status, status, Write::Always);
+}
+
 void RecordingsStore::setLanguage(const QUuid& id, const std::optional<QString>& language) {
-    StoredRecording* recording = find(id);
-    if (!recording || recording->language == language)
-        return;
-    recording->language = language;
-    emit recordingsChanged();
-    persist();
+    change(id, &StoredRecording::language, language, Write::WhenChanged);
 }
 
 void RecordingsStore::setOnline(const QUuid& id, std::optional<bool> wasOnline) {
-    StoredRecording* recording = find(id);
-    if (!recording || recording->wasOnline == wasOnline)
-        return;
-    recording->wasOnline = wasOnline;
-    emit recordingsChanged();
-    persist();
+    change(id, &StoredRecording::wasOnline, wasOnline, Write::WhenChanged);
 }
 
 void RecordingsStore::setDeliveredTo(const QUuid& id,
                                      const std::optional<DeliveryDestination>& destination) {
-    StoredRecording* recording = find(id);
-    if (!recording)
-        return;
-    if (recording->deliveredTo != destination) {
-        recording->deliveredTo = destination;
-        emit recordingsChanged();
-    }
-    persist();
+    change(id, &StoredRecording::deliveredTo, destination, Write::Always);
 }
 
 void RecordingsStore::deleteRecording(const StoredRecording& recording) {

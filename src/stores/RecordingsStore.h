@@ -90,6 +90,11 @@ private:
     void backfillLanguagesIfNeeded();
     // The first record with that identifier, or nullptr.
     StoredRecording* find(const QUuid& id);
+    enum class Write { Always, WhenChanged };
+    // Sets one field of the first record with that identifier and writes the index: always, or
+    // only when the value differs. Observers hear of real changes only.
+    template <typename Value>
+    void change(const QUuid& id, Value StoredRecording::*field, const Value& value, Write write);
     void setRecordings(QList<StoredRecording> recordings);
     void setFolder(const QString& rootURL);
     void setCurrentUserID(const std::optional<QString>& id);
