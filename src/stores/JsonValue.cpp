@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -385,8 +386,9 @@ bool JsonValue::parseArray(QByteArrayView text,
 }
 
 void JsonWriter::newline() {
-    m_text += '\n';
-    m_text.append(m_depth * 2, ' ');
+    // A line break and two spaces per level; nesting past 16 levels just indents less.
+    static constexpr char kIndent[] = "\n                                ";
+    m_text.append(kIndent, 1 + std::min(m_depth * 2, int(sizeof kIndent) - 2));
 }
 
 void JsonWriter::beforeValue() {
