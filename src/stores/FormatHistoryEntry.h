@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTypeInfo>
 #include <QUuid>
 
 #include <optional>
@@ -33,5 +34,8 @@ struct FormatHistoryEntry {
     // Reads one entry; on failure `problem` says why. A slot outside 1 to 9 reads as absent.
     static std::optional<FormatHistoryEntry> fromJson(const JsonValue& object, QString* problem);
 };
+
+// Every member moves bitwise, so lists of tens of thousands grow by reallocation.
+Q_DECLARE_TYPEINFO(FormatHistoryEntry, Q_RELOCATABLE_TYPE);
 
 size_t qHash(const FormatHistoryEntry& entry, size_t seed = 0);

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTypeInfo>
 #include <QUuid>
 
 #include <optional>
@@ -33,5 +34,8 @@ struct StoredRecording {
     // read as absent and 0.
     static std::optional<StoredRecording> fromJson(const JsonValue& object, QString* problem);
 };
+
+// Every member moves bitwise, so lists of tens of thousands grow by reallocation.
+Q_DECLARE_TYPEINFO(StoredRecording, Q_RELOCATABLE_TYPE);
 
 size_t qHash(const StoredRecording& recording, size_t seed = 0);
