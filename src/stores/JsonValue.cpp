@@ -74,29 +74,34 @@ private:
         skipSpace();
         if (m_at == m_end || *m_at != '[')
             return fail("the document is not an array");
+        JsonValue value;
+        return items(']', [&] {
+            value.reset();
+            return parseValue(value, 1) && element(value);
+        });
+    }
+
+    // From an opening bracket to its `close`: items separated by commas, each read by `item`.
+    template <typename Item> bool items(char close, Item item) {
         ++m_at;
         skipSpace();
-        if (m_at != m_end && *m_at == ']') {
+        if (m_at != m_end && *m_at == close) {
             ++m_at;
             return true;
         }
-        JsonValue value;
         for (;;) {
-            value.reset();
-            if (!parseValue(value, 1))
-                return false;
-            if (!element(value))
+            if (!item())
                 return false;
             skipSpace();
             if (m_at != m_end && *m_at == ',') {
                 ++m_at;
                 continue;
             }
-            if (m_at != m_end && *m_at == ']') {
+            if (m_at != m_end && *m_at == close) {
                 ++m_at;
                 return true;
             }
-            return fail("expected ',' or ']'");
+            return fail(close == ']' ? "expected ',' or ']'" : "expected ',' or '}'");
         }
     }
 
@@ -149,13 +154,7 @@ private:
         if (depth > kMaxDepth)
             return fail("nested too deeply");
         value.m_type = JsonValue::Type::Object;
-        ++m_at;
-        skipSpace();
-        if (m_at != m_end && *m_at == '}') {
-            ++m_at;
-            return true;
-        }
-        for (;;) {
+        return items('}', [&] {
             skipSpace();
             if (m_at == m_end || *m_at != '"')
                 return fail("expected a member name");
@@ -167,45 +166,15 @@ private:
                 return fail("expected ':'");
             ++m_at;
             auto& member = value.m_members.emplace_back(std::move(name), JsonValue());
-            if (!parseValue(member.second, depth))
-                return false;
-            skipSpace();
-            if (m_at != m_end && *m_at == ',') {
-                ++m_at;
-                continue;
-            }
-            if (m_at != m_end && *m_at == '}') {
-                ++m_at;
-                return true;
-            }
-            return fail("expected ',' or '}'");
-        }
+            return parseValue(member.second, depth);
+        });
     }
 
     bool parseArray(JsonValue& value, int depth) {
         if (depth > kMaxDepth)
             return fail("nested too deeply");
         value.m_type = JsonValue::Type::Array;
-        ++m_at;
-        skipSpace();
-        if (m_at != m_end && *m_at == ']') {
-            ++m_at;
-            return true;
-        }
-        for (;;) {
-            if (!parseValue(value.m_elements.emplace_back(), depth))
-                return false;
-            skipSpace();
-            if (m_at != m_end && *m_at == ',') {
-                ++m_at;
-                continue;
-            }
-            if (m_at != m_end && *m_at == ']') {
-                ++m_at;
-                return true;
-            }
-            return fail("expected ',' or ']'");
-        }
+        return items(']', [&] { return parseValue(value.m_elements.emplace_back(), depth); });
     }
 
     static int hexDigit(char c) {
