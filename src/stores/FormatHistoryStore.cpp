@@ -1,0 +1,130 @@
+#include "stores/FormatHistoryStore.h"
+
+#include "core/AppPaths.h"
+#include "stores/IndexFile.h"
+#include "stores/StoreFolders.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcFormatHistoryStore, "com.murvane.mac.FormatHistoryStore")
+
+namespace {
+
+constexpr int kExpiryDays = 30;
+
+} // namespace
+
+FormatHistoryStore::FormatHistoryStore(const std::optional<QString>& appSupportRoot, Clock clock,
+                                       const QTimeZone& zone, QObject* parent)
+    : QObject(parent)
+    , m_appSupportRoot(appSupportRoot)
+    , m_clock(std::move(clock))
+    , m_zone(zone) {
+    if (!m_appSupportRoot)
+        qCCritical(lcFormatHistoryStore)
+            << "The data folder cannot be created; format runs are kept in memory only";
+}
+
+FormatHistoryStore& FormatHistoryStore::shared() {
+    static FormatHistoryStore* store = new FormatHistoryStore(AppPaths::dataRoot());
+    return *store;
+}
+
+void FormatHistoryStore::switchUser(const std::optional<QString>& id) {
+    if (id == m_currentUserID)
+        return;
+    if (!StoreFolders::isUsableUserID(id) || !m_appSupportRoot) {
+        if (m_currentUserID) {
+            m_currentUserID.reset();
+            emit currentUserIDChanged();
+        }
+        setEntries({});
+        return;
+    }
+    m_indexURL =
+        StoreFolders::userFolder(*m_appSupportRoot, *id) + QStringLiteral("/format-history.json");
+    m_currentUserID = id;
+    emit currentUserIDChanged();
+    load();
+}
+
+void FormatHistoryStore::load() {
+    QList<FormatHistoryEntry> loaded = IndexFile::load<FormatHistoryEntry>(
+        lcFormatHistoryStore(), m_indexURL, &FormatHistoryEntry::fromJson);
+    setEntries(std::move(loaded));
+    pruneExpired();
+}
+
+void FormatHistoryStore::persist() {
+    if (!m_currentUserID)
+        return;
+    IndexFile::save(lcFormatHistoryStore(), m_indexURL, m_entries);
+}
+
+void FormatHistoryStore::pruneExpired() {
+    // The same wall-clock time 30 calendar days earlier.
+    const QDateTime cutoff = m_clock().toTimeZone(m_zone).addDays(-kExpiryDays);
+    if (!cutoff.isValid())
+        return;
+    const qsizetype removed = m_entries.removeIf([&cutoff](const FormatHistoryEntry& entry) {
+        return !entry.pinned && entry.createdAt < cutoff;
+    });
+    if (removed > 0)
+        emit entriesChanged();
+}
+
+void FormatHistoryStore::record(const FormatHistoryEntry& entry) {
+    m_entries.prepend(entry);
+    emit entriesChanged();
+    pruneExpired();
+    persist();
+}
+
+FormatHistoryEntry* FormatHistoryStore::find(const QUuid& id) {
+    const auto found = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [&id](const FormatHistoryEntry& e) { return e.id == id; });
+    return found == m_entries.end() ? nullptr : &*found;
+}
+
+void FormatHistoryStore::updateResult(const QUuid& id, const QString& resultText,
+                                      FormatOutcome outcome) {
+    FormatHistoryEntry* entry = find(id);
+    if (!entry)
+        return;
+    const FormatHistoryEntry before = *entry;
+    entry->resultText = resultText;
+    entry->outcome = outcome;
+    entry->wasRegenerated = true;
+    if (*entry != before)
+        emit entriesChanged();
+    persist();
+}
+
+void FormatHistoryStore::togglePin(const QUuid& id) {
+    FormatHistoryEntry* entry = find(id);
+    if (!entry)
+        return;
+    entry->pinned = !entry->pinned;
+    emit entriesChanged();
+    persist();
+}
+
+void FormatHistoryStore::deleteEntry(const FormatHistoryEntry& entry) {
+    const qsizetype removed =
+        m_entries.removeIf([&entry](const FormatHistoryEntry& e) { return e.id == entry.id; });
+    if (removed > 0)
+        emit entriesChanged();
+    persist();
+}
+
+void FormatHistoryStore::clearAll() {
+    setEntries({});
+    persist();
+}
+
+void FormatHistoryStore::setEntries(QList<FormatHistoryEntry> entries) {
+    if (entries == m_entries)
+        return;
+    m_entries = std::move(entries);
+    emit entriesChanged();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// The date form of the stores' JSON files: "2024-05-01T09:30:00Z", UTC with whole seconds.
+namespace IsoDate {
+
+// Writes the moment in UTC; a fraction of a second is dropped.
+QString format(const QDateTime& moment);
+
+// Reads "yyyy-MM-ddTHH:mm:ss" followed by "Z" or a "+HH:MM" / "-HH:MM" offset. A date without a
+// time, a fraction of a second or any other form does not read.
+std::optional<QDateTime> parse(QStringView text);
+
+} // namespace IsoDate

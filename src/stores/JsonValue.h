@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A small JSON document model for the stores' index files, which hold tens of thousands of
+// records: parsing and writing them through QJsonDocument costs several times more than the
+// files' own size suggests.
+class JsonValue {
+public:
+    enum class Type { Null, Bool, Number, String, Array, Object };
+
+    Type type() const { return m_type; }
+    bool isNull() const { return m_type == Type::Null; }
+    bool isBool() const { return m_type == Type::Bool; }
+    bool isNumber() const { return m_type == Type::Number; }
+    bool isString() const { return m_type == Type::String; }
+    bool isArray() const { return m_type == Type::Array; }
+    bool isObject() const { return m_type == Type::Object; }
+
+    bool toBool() const { return m_bool; }
+    double toDouble() const { return m_number; }
+    // The number when it is whole and fits 64 bits.
+    std::optional<qint64> toInteger() const;
+    const QString& toString() const { return m_string; }
+    const std::vector<JsonValue>& elements() const { return m_elements; }
+    // An object's member, or nullptr when it has none of that name.
+    const JsonValue* member(std::string_view name) const;
+
+    // Parses a whole document; on failure `error` says where and why.
+    static std::optional<JsonValue> parse(QByteArrayView text, QString* error);
+    // Parses a document that must be an array and hands each element to `element` as soon as
+    // it is read (the value is reused for the next one), stopping when `element` returns
+    // false. False with `error` set when the text is not such an array.
+    static bool parseArray(QByteArrayView text,
+                           const std::function<bool(const JsonValue&)>& element, QString* error);
+
+private:
+    friend class JsonParser;
+
+    // Empties the value but keeps the room it has taken.
+    void reset();
+
+    Type m_type = Type::Null;
+    bool m_bool = false;
+    double m_number = 0;
+    std::optional<qint64> m_integer;
+    QString m_string;
+    std::vector<JsonValue> m_elements;
+    std::vector<std::pair<std::string, JsonValue>> m_members;
+};
+
+// Writes JSON text: pretty-printed with two spaces per level. Members are written in the order
+// the caller gives them, so callers give them sorted by name.
+class JsonWriter {
+public:
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void key(std::string_view name);
+
+    void value(const QString& text);
+    void value(bool flag);
+    void value(qint64 number);
+    void value(double number);
+
+    // Room for a text of about that many bytes.
+    void reserve(qsizetype bytes) { m_text.reserve(bytes); }
+    const QByteArray& text() const { return m_text; }
+
+private:
+    void open(char bracket);
+    void close(char bracket);
+    void beforeValue();
+    void newline();
+
+    QByteArray m_text;
+    int m_depth = 0;
+    bool m_first = true;     // nothing written yet in the current container
+    bool m_afterKey = false; // the next value follows its member name
+};

@@ -1,0 +1,326 @@
+#include "stores/RecordingsStore.h"
+
+#include "core/AppPaths.h"
+#include "core/SafePath.h"
+#include "platform/FileRevealer.h"
+#include "stores/IndexFile.h"
+#include "stores/JsonFields.h"
+#include "stores/MediaDuration.h"
+#include "stores/StoreFolders.h"
+#include "stores/TextAnalysis.h"
+#include "stores/TranscriptStatistics.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <dirent.h>
+#include <string_view>
+
+Q_LOGGING_CATEGORY(lcRecordingsStore, "com.murvane.mac.RecordingsStore")
+
+namespace {
+
+const QString kIndexName = QStringLiteral("index.json");
+const QString kLegacyFolderName = QStringLiteral("recordings");
+const QString kLegacyMarkerName = QStringLiteral(".legacy-store-migrated");
+
+// Names of everything in a folder, hidden items included, in directory order. Read with
+// readdir directly: a recordings folder holds thousands of files, and this is much cheaper than
+// QDir, which builds file information for every entry.
+QStringList entriesOf(const QString& folder) {
+    QStringList names;
+    DIR* directory = ::opendir(QFile::encodeName(folder).constData());
+    if (!directory)
+        return names;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(directory);
+    return names;
+}
+
+} // namespace
+
+RecordingsStore::RecordingsStore(const std::optional<QString>& appSupportRoot, QObject* parent)
+    : QObject(parent)
+    , m_appSupportRoot(appSupportRoot) {
+    if (!m_appSupportRoot) {
+        qCCritical(lcRecordingsStore) << "The data folder cannot be created; recordings are kept"
+                                         " in memory only";
+        return;
+    }
+    m_rootURL = *m_appSupportRoot + QLatin1Char('/') + kLegacyFolderName;
+    m_indexURL = m_rootURL + QLatin1Char('/') + kIndexName;
+}
+
+RecordingsStore& RecordingsStore::shared() {
+    static RecordingsStore* store = new RecordingsStore(AppPaths::dataRoot());
+    return *store;
+}
+
+const QSet<QString>& RecordingsStore::supportedExtensions() {
+    static const QSet<QString> extensions{
+        QStringLiteral("m4a"),  QStringLiteral("mp3"),  QStringLiteral("mp4"),
+        QStringLiteral("mpeg"), QStringLiteral("mpga"), QStringLiteral("wav"),
+        QStringLiteral("webm"), QStringLiteral("ogg"),  QStringLiteral("flac")};
+    return extensions;
+}
+
+std::optional<QString> RecordingsStore::audioFilePath(const StoredRecording& recording) const {
+    if (m_rootURL.isEmpty() || recording.fileName.isEmpty())
+        return std::nullopt;
+    return SafePath::resolveUnder(m_rootURL, recording.fileName);
+}
+
+void RecordingsStore::switchUser(const std::optional<QString>& id) {
+    if (id == m_currentUserID)
+        return;
+    if (!StoreFolders::isUsableUserID(id) || !m_appSupportRoot) {
+        setCurrentUserID(std::nullopt);
+        setRecordings({});
+        qCInfo(lcRecordingsStore) << "Cleared recordings store (no user)";
+        return;
+    }
+    const QString folder =
+        StoreFolders::userFolder(*m_appSupportRoot, *id) + QLatin1Char('/') + kLegacyFolderName;
+    AppPaths::ensurePrivateFolder(folder);
+    migrateLegacyFlatStoreIfNeeded(folder, *id);
+    setFolder(folder);
+    setCurrentUserID(id);
+    qCInfo(lcRecordingsStore).noquote()
+        << QStringLiteral("Switched recordings store to userID=%1 dir=%2").arg(*id, folder);
+    load();
+}
+
+void RecordingsStore::migrateLegacyFlatStoreIfNeeded(const QString& destination,
+                                                     const QString& userID) {
+    const QString root = *m_appSupportRoot;
+    const QString marker = root + QLatin1Char('/') + kLegacyMarkerName;
+    if (QFileInfo::exists(marker))
+        return;
+    const QString legacy = root + QLatin1Char('/') + kLegacyFolderName;
+    const QStringList names = QFileInfo(legacy).isDir() ? entriesOf(legacy) : QStringList();
+    if (!names.isEmpty()) {
+        bool everyMoved = true;
+        for (const QString& name : names) {
+            const QString target = destination + QLatin1Char('/') + name;
+            // The user's own files are never replaced: what clashes stays in the old folder.
+            if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+                qCWarning(lcRecordingsStore).noquote()
+                    << QStringLiteral("Legacy migration: kept %1, the user already has it")
+                           .arg(name);
+                everyMoved = false;
+                continue;
+            }
+            if (!QDir().rename(legacy + QLatin1Char('/') + name, target)) {
+                qCWarning(lcRecordingsStore).noquote()
+                    << QStringLiteral("Legacy migration: move %1 failed — %2")
+                           .arg(name, QStringLiteral("the item cannot be moved"));
+                everyMoved = false;
+            }
+        }
+        if (everyMoved)
+            QDir().rmdir(legacy);
+        qCInfo(lcRecordingsStore).noquote()
+            << QStringLiteral("Migrated %1 legacy recording entries into userID=%2")
+                   .arg(names.size())
+                   .arg(userID);
+    }
+    QFile markerFile(marker);
+    if (markerFile.open(QIODevice::WriteOnly))
+        markerFile.close();
+}
+
+void RecordingsStore::load() {
+    QList<StoredRecording> loaded = IndexFile::load<StoredRecording>(
+        lcRecordingsStore(), m_indexURL, &StoredRecording::fromJson);
+    // One listing of the folder answers whether each audio file is still there. A name that
+    // is not a plain file name in this folder never names an audio file.
+    const QStringList present = entriesOf(m_rootURL);
+    const QSet<QString> files(present.cbegin(), present.cend());
+    for (StoredRecording& recording : loaded) {
+        if (recording.fileName.isEmpty())
+            continue;
+        const bool plain = SafePath::isPlainSegment(recording.fileName);
+        if (!plain) {
+            qCWarning(lcRecordingsStore)
+                << "Index names an audio file outside the recordings folder; ignored";
+        }
+        if (!plain || !files.contains(recording.fileName)) {
+            recording.fileName.clear();
+            recording.fileSize = 0;
+        }
+    }
+    setRecordings(std::move(loaded));
+    backfillLanguagesIfNeeded();
+}
+
+void RecordingsStore::persist() {
+    if (!m_currentUserID)
+        return;
+    IndexFile::save(lcRecordingsStore(), m_indexURL, m_recordings);
+}
+
+void RecordingsStore::backfillLanguagesIfNeeded() {
+    qint64 changed = 0;
+    for (StoredRecording& recording : m_recordings) {
+        if (recording.language || !recording.status.isSucceeded())
+            continue;
+        if (auto language = TextAnalysis::detectLanguage(recording.status.payload())) {
+            recording.language = std::move(language);
+            ++changed;
+        }
+    }
+    if (changed == 0)
+        return;
+    qCInfo(lcRecordingsStore).noquote()
+        << QStringLiteral("Backfilled language for %1 recording(s)").arg(changed);
+    emit recordingsChanged();
+    persist();
+}
+
+std::optional<StoredRecording> RecordingsStore::ingest(const QString& sourceURL,
+                                                       RecordingSource source,
+                                                       std::optional<double> duration, bool move) {
+    if (m_rootURL.isEmpty()) {
+        qCWarning(lcRecordingsStore) << "Ingest failed: there is no recordings folder";
+        return std::nullopt;
+    }
+    const QUuid id = QUuid::createUuid();
+    QString extension = QFileInfo(sourceURL).suffix().toLower();
+    if (extension.isEmpty())
+        extension = QStringLiteral("m4a");
+    const QString fileName = JsonFields::uuidText(id) + QLatin1Char('.') + extension;
+    const QString destination = m_rootURL + QLatin1Char('/') + fileName;
+    if (QFileInfo::exists(destination))
+        QFile::remove(destination);
+
+    QFile file(sourceURL);
+    if (!(move ? file.rename(destination) : file.copy(destination))) {
+        qCWarning(lcRecordingsStore).noquote()
+            << QStringLiteral("Ingest failed: %1").arg(file.errorString());
+        if (!move || !QFile::copy(sourceURL, destination))
+            return std::nullopt;
+    }
+
+    StoredRecording recording;
+    recording.id = id;
+    recording.createdAt = QDateTime::currentDateTimeUtc();
+    recording.fileName = fileName;
+    recording.source = source;
+    recording.fileSize = std::max<qint64>(0, QFileInfo(destination).size());
+    recording.duration = duration ? duration : MediaDuration::of(destination);
+    m_recordings.prepend(recording);
+    emit recordingsChanged();
+    persist();
+    qCInfo(lcRecordingsStore).noquote()
+        << QStringLiteral("Ingested recording id=%1 size=%2 source=%3")
+               .arg(JsonFields::uuidText(id))
+               .arg(recording.fileSize)
+               .arg(rawValue(source));
+    return recording;
+}
+
+StoredRecording* RecordingsStore::find(const QUuid& id) {
+    const auto found = std::find_if(m_recordings.begin(), m_recordings.end(),
+                                    [&id](const StoredRecording& r) { return r.id == id; });
+    return found == m_recordings.end() ? nullptr : &*found;
+}
+
+template <typename Value>
+void RecordingsStore::change(const QUuid& id, Value StoredRecording::*field, const Value& value,
+                             Write write) {
+    StoredRecording* recording = find(id);
+    if (!recording)
+        return;
+    const bool differs = !(recording->*field == value);
+    if (!differs && write == Write::WhenChanged)
+        return;
+    if (differs) {
+        recording->*field = value;
+        emit recordingsChanged();
+    }
+    persist();
+}
+
+void RecordingsStore::update(const QUuid& id, const RecordingStatus& status) {
+    change(id, &StoredRecording::status, status, Write::Always);
+}
+
+void RecordingsStore::setLanguage(const QUuid& id, const std::optional<QString>& language) {
+    change(id, &StoredRecording::language, language, Write::WhenChanged);
+}
+
+void RecordingsStore::setOnline(const QUuid& id, std::optional<bool> wasOnline) {
+    change(id, &StoredRecording::wasOnline, wasOnline, Write::WhenChanged);
+}
+
+void RecordingsStore::setDeliveredTo(const QUuid& id,
+                                     const std::optional<DeliveryDestination>& destination) {
+    change(id, &StoredRecording::deliveredTo, destination, Write::Always);
+}
+
+void RecordingsStore::deleteRecording(const StoredRecording& recording) {
+    if (const auto path = audioFilePath(recording))
+        QFile::remove(*path);
+    const qsizetype removed = m_recordings.removeIf(
+        [&recording](const StoredRecording& r) { return r.id == recording.id; });
+    if (removed > 0)
+        emit recordingsChanged();
+    persist();
+}
+
+void RecordingsStore::revealInFinder(const StoredRecording& recording) const {
+    if (m_rootURL.isEmpty())
+        return;
+    const auto path = audioFilePath(recording);
+    FileRevealer::showItem(path && QFileInfo::exists(*path) ? *path : m_rootURL);
+}
+
+qint64 RecordingsStore::wordCount(const QString& text) {
+    return TextAnalysis::wordCount(text);
+}
+
+std::optional<QString> RecordingsStore::detectLanguage(const QString& text) {
+    return TextAnalysis::detectLanguage(text);
+}
+
+TranscriptStats RecordingsStore::stats() const {
+    return TranscriptStatistics::stats(m_recordings);
+}
+
+QList<AppUsage> RecordingsStore::lifetimeTopApps(int limit) const {
+    return TranscriptStatistics::lifetimeTopApps(m_recordings, limit);
+}
+
+StatsPageData RecordingsStore::statsPageData(StatsRangePeriod period, const QDateTime& now,
+                                             const QTimeZone& zone) const {
+    return TranscriptStatistics::statsPageData(m_recordings, period, now, zone);
+}
+
+void RecordingsStore::setRecordings(QList<StoredRecording> recordings) {
+    if (recordings == m_recordings)
+        return;
+    m_recordings = std::move(recordings);
+    emit recordingsChanged();
+}
+
+void RecordingsStore::setFolder(const QString& rootURL) {
+    if (rootURL == m_rootURL)
+        return;
+    m_rootURL = rootURL;
+    m_indexURL = rootURL + QLatin1Char('/') + kIndexName;
+    emit rootURLChanged();
+    emit indexURLChanged();
+}
+
+void RecordingsStore::setCurrentUserID(const std::optional<QString>& id) {
+    if (id == m_currentUserID)
+        return;
+    m_currentUserID = id;
+    emit currentUserIDChanged();
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/DeliveryDestination.h"
+#include "stores/StatsPageData.h"
+#include "stores/StoredRecording.h"
+#include "stores/TranscriptStats.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <optional>
+
+// The recordings of the signed-in user: the list in memory, and on disk the user's recordings
+// folder "<data>/users/<id>/recordings" with the audio files and "index.json". Every operation
+// runs on the GUI thread, returns at once and throws nothing; failures are logged. While no
+// user is current the list changes in memory only and no index is read or written.
+class RecordingsStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<StoredRecording> recordings READ recordings NOTIFY recordingsChanged)
+    Q_PROPERTY(QString rootURL READ rootURL NOTIFY rootURLChanged)
+    Q_PROPERTY(QString indexURL READ indexURL NOTIFY indexURLChanged)
+
+public:
+    // A store over a data folder (the application's is AppPaths::dataRoot()); without one
+    // nothing is ever read or written.
+    explicit RecordingsStore(const std::optional<QString>& appSupportRoot,
+                             QObject* parent = nullptr);
+
+    // The application's one store, over the application's data folder.
+    static RecordingsStore& shared();
+
+    // The extensions that may be imported, lower case.
+    static const QSet<QString>& supportedExtensions();
+
+    // The current user's recordings, newest first.
+    const QList<StoredRecording>& recordings() const { return m_recordings; }
+    // The current recordings folder and its "index.json".
+    QString rootURL() const { return m_rootURL; }
+    QString indexURL() const { return m_indexURL; }
+    std::optional<QString> currentUserID() const { return m_currentUserID; }
+    std::optional<QString> appSupportRoot() const { return m_appSupportRoot; }
+
+    // The audio file of a recording in the current folder; nothing when it has none or its
+    // name is not a plain file name.
+    std::optional<QString> audioFilePath(const StoredRecording& recording) const;
+
+    // Makes that user current and loads their index (moving the single-user folder of an
+    // earlier layout to the first user once). Nothing, an empty or an unusable identifier:
+    // no user and an empty list. The identifier already current changes nothing.
+    void switchUser(const std::optional<QString>& id);
+
+    // Moves or copies the audio into the current folder as "<ID>.<ext>" (ext lower case,
+    // "m4a" without one) and puts a new awaiting record first. A failed move falls back to a
+    // copy. Nothing when the file could not be placed.
+    std::optional<StoredRecording> ingest(const QString& sourceURL, RecordingSource source,
+                                          std::optional<double> duration, bool move);
+    void update(const QUuid& id, const RecordingStatus& status);
+    void setLanguage(const QUuid& id, const std::optional<QString>& language);
+    void setOnline(const QUuid& id, std::optional<bool> wasOnline);
+    void setDeliveredTo(const QUuid& id, const std::optional<DeliveryDestination>& destination);
+    // Removes the audio file named by the given record (never the folder) and every record
+    // with its identifier.
+    void deleteRecording(const StoredRecording& recording);
+    // Shows the audio file in the file manager; the recordings folder when it is gone.
+    void revealInFinder(const StoredRecording& recording) const;
+
+    // Statistics over the current list (succeeded recordings only).
+    static qint64 wordCount(const QString& text);
+    static std::optional<QString> detectLanguage(const QString& text);
+    TranscriptStats stats() const;
+    QList<AppUsage> lifetimeTopApps(int limit) const;
+    StatsPageData statsPageData(StatsRangePeriod period, const QDateTime& now,
+                                const QTimeZone& zone = QTimeZone::systemTimeZone()) const;
+
+signals:
+    void recordingsChanged();
+    void rootURLChanged();
+    void indexURLChanged();
+    void currentUserIDChanged();
+
+private:
+    void load();
+    void persist();
+    void migrateLegacyFlatStoreIfNeeded(const QString& destination, const QString& userID);
+    void backfillLanguagesIfNeeded();
+    // The first record with that identifier, or nullptr.
+    StoredRecording* find(const QUuid& id);
+    enum class Write { Always, WhenChanged };
+    // Sets one field of the first record with that identifier and writes the index: always, or
+    // only when the value differs. Observers hear of real changes only.
+    template <typename Value>
+    void change(const QUuid& id, Value StoredRecording::*field, const Value& value, Write write);
+    void setRecordings(QList<StoredRecording> recordings);
+    void setFolder(const QString& rootURL);
+    void setCurrentUserID(const std::optional<QString>& id);
+
+    QList<StoredRecording> m_recordings;
+    std::optional<QString> m_appSupportRoot;
+    QString m_rootURL;
+    QString m_indexURL;
+    std::optional<QString> m_currentUserID;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "stores/StatsPageData.h"
+#include "stores/StoredRecording.h"
+#include "stores/TranscriptStats.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QTimeZone>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+// The statistics of a list of recordings. Only succeeded recordings count, with the words of
+// their transcripts; days are calendar days of the given time zone. Nothing is kept between
+// calls.
+class TranscriptStatistics {
+public:
+    // All-time words and known seconds.
+    static TranscriptStats stats(const QList<StoredRecording>& recordings);
+    // Destinations by bundle identifier with more than 0 words, most first, at most `limit`;
+    // each named after its newest recording (the list is newest first).
+    static QList<AppUsage> lifetimeTopApps(const QList<StoredRecording>& recordings, int limit);
+    // Every figure of the statistics page for the period that ends on the day of `now`.
+    static StatsPageData statsPageData(const QList<StoredRecording>& recordings,
+                                       StatsRangePeriod period, const QDateTime& now,
+                                       const QTimeZone& zone);
+
+    // "9 AM–11 AM": the labels of two hours of the day (0 to 24) joined by an en dash.
+    static QString formatHourRange(int start, int end);
+
+    struct Streaks {
+        qint64 current = 0;
+        qint64 longest = 0;
+    };
+
+private:
+    // One succeeded recording as the figures see it.
+    struct Counted {
+        QDate day;
+        int hour = 0;
+        qint64 words = 0;
+        const StoredRecording* recording = nullptr;
+    };
+
+    static std::array<int, kHeatmapDays> buildHeatmap(const std::vector<Counted>& counted,
+                                                      QDate today);
+    static Streaks streaks(const std::vector<Counted>& counted, QDate today);
+    static std::optional<BestDayInsight> bestDay(const QList<DailyWordCount>& daily,
+                                                 const std::vector<Counted>& counted,
+                                                 QDate firstDay);
+    static QString label(int hour);
+};

@@ -1,0 +1,264 @@
+#include "StoreJson.h"
+#include "stores/FormatHistoryStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QTimeZone kBerlin("Europe/Berlin");
+// 10:00 in Berlin on 1 April 2024, the day after summer time began.
+const QDateTime kNow = QDateTime(QDate(2024, 4, 1), QTime(10, 0), kBerlin).toUTC();
+
+FormatHistoryEntry makeEntry(const QDateTime& createdAt, bool pinned = false) {
+    FormatHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.createdAt = createdAt;
+    entry.promptId = QStringLiteral("prompt-1");
+    entry.formatTitle = QStringLiteral("Fix grammar");
+    entry.originalText = QStringLiteral("teh text");
+    entry.resultText = QStringLiteral("the text");
+    entry.outcome = FormatOutcome::pastedInPlace;
+    entry.pinned = pinned;
+    return entry;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonArray readArray(const QString& path) {
+    return QJsonDocument::fromJson(readFile(path)).array();
+}
+
+} // namespace
+
+class TestFormatHistoryStore : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString fileOf(const QString& user) const {
+        return m_dir.path() + "/users/" + user + "/format-history.json";
+    }
+    std::unique_ptr<FormatHistoryStore> makeStore() {
+        return std::make_unique<FormatHistoryStore>(
+            m_dir.path(), [] { return kNow; }, kBerlin);
+    }
+    void writeFile(const QString& path, const QByteArray& content) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+private slots:
+    void init() {
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+    }
+
+    void entriesPersistPerUserWithEveryField() {
+        FormatHistoryEntry full = makeEntry(kNow.addSecs(-60));
+        full.formatEmoji = QStringLiteral("✍️");
+        full.slot = 3;
+        full.destination = DeliveryDestination{"org.gnome.gedit", "Text Editor"};
+        full.outcome = FormatOutcome::copiedToClipboard;
+        full.wasRegenerated = true;
+        const FormatHistoryEntry bare = makeEntry(kNow);
+
+        auto store = makeStore();
+        store->switchUser(QStringLiteral("alice"));
+        store->record(full);
+        store->record(bare);
+        QCOMPARE(store->entries(), (QList<FormatHistoryEntry>{bare, full}));
+
+        const QByteArray text = readFile(fileOf("alice"));
+        const QList<QByteArray> order{"\"createdAt\"", "\"destination\"",   "\"appName\"",
+                                      "\"bundleID\"",  "\"formatEmoji\"",   "\"formatTitle\"",
+                                      "\"id\"",        "\"originalText\"",  "\"outcome\"",
+                                      "\"pinned\"",    "\"promptId\"",      "\"resultText\"",
+                                      "\"slot\"",      "\"wasRegenerated\""};
+        const qsizetype second = text.indexOf("\"createdAt\"", text.indexOf("\"createdAt\"") + 1);
+        qsizetype last = second - 1;
+        for (const QByteArray& member : order) {
+            QVERIFY2(text.indexOf(member, second) > last, member.constData());
+            last = text.indexOf(member, second);
+        }
+        const QJsonObject first = readArray(fileOf("alice")).first().toObject();
+        for (const char* absent : {"formatEmoji", "slot", "destination", "wasRegenerated"})
+            QVERIFY(!first.contains(QLatin1String(absent)));
+
+        auto reloaded = makeStore();
+        reloaded->switchUser(QStringLiteral("alice"));
+        QCOMPARE(reloaded->entries(), store->entries());
+    }
+
+    void switchingUsersKeepsEachFile() {
+        auto store = makeStore();
+        store->switchUser(QStringLiteral("alice"));
+        const FormatHistoryEntry pinned = makeEntry(kNow.addDays(-60), true);
+        store->record(pinned);
+        store->switchUser(QStringLiteral("bob"));
+        QVERIFY(store->entries().isEmpty());
+        store->switchUser(QStringLiteral("alice"));
+        QCOMPARE(store->entries(), QList<FormatHistoryEntry>{pinned});
+
+        QSignalSpy changed(store.get(), &FormatHistoryStore::entriesChanged);
+        store->switchUser(QStringLiteral("alice"));
+        QCOMPARE(changed.count(), 0);
+
+        store->switchUser(QString());
+        QVERIFY(!store->currentUserID());
+        QVERIFY(store->entries().isEmpty());
+        store->record(makeEntry(kNow));
+        QCOMPARE(store->entries().size(), 1);
+        QCOMPARE(readArray(fileOf("alice")).size(), 1);
+        store->switchUser(QStringLiteral("alice"));
+        QCOMPARE(store->entries(), QList<FormatHistoryEntry>{pinned});
+    }
+
+    void unusableUserIdsTouchNoFolder_data() {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("dot dot") << QStringLiteral("..");
+        QTest::newRow("dot") << QStringLiteral(".");
+        QTest::newRow("slash") << QStringLiteral("a/b");
+    }
+    void unusableUserIdsTouchNoFolder() {
+        QFETCH(QString, id);
+        auto store = makeStore();
+        store->switchUser(id);
+        QVERIFY(!store->currentUserID());
+        store->record(makeEntry(kNow));
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    void expiryAfterThirtyCalendarDaysUnlessPinned_data() {
+        QTest::addColumn<QDateTime>("createdAt");
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<bool>("kept");
+        // 30 calendar days before 10:00 summer time is 10:00 winter time: 30 × 24 h - 1 h.
+        const QDateTime cutoff = QDateTime(QDate(2024, 3, 2), QTime(10, 0), kBerlin);
+        QTest::newRow("31 days back") << kNow.addDays(-31) << false << false;
+        QTest::newRow("31 days back, pinned") << kNow.addDays(-31) << true << true;
+        QTest::newRow("exactly at the cutoff") << cutoff << false << true;
+        QTest::newRow("a second earlier") << cutoff.addSecs(-1) << false << false;
+        QTest::newRow("30 × 24 hours back") << kNow.addSecs(-30 * 86400) << false << false;
+    }
+    void expiryAfterThirtyCalendarDaysUnlessPinned() {
+        QFETCH(QDateTime, createdAt);
+        QFETCH(bool, pinned);
+        QFETCH(bool, kept);
+        auto store = makeStore();
+        store->switchUser(QStringLiteral("alice"));
+        store->record(makeEntry(createdAt, pinned));
+        QCOMPARE(store->entries().size(), kept ? 1 : 0);
+        QCOMPARE(readArray(fileOf("alice")).size(), kept ? 1 : 0);
+    }
+
+    void loadPrunesButLeavesTheFileUntilTheNextWrite() {
+        QJsonArray array{jsonOf(makeEntry(kNow.addDays(-40))), jsonOf(makeEntry(kNow))};
+        writeFile(fileOf("alice"), QJsonDocument(array).toJson());
+        auto store = makeStore();
+        store->switchUser(QStringLiteral("alice"));
+        QCOMPARE(store->entries().size(), 1);
+        QCOMPARE(readArray(fileOf("alice")).size(), 2);
+        store->togglePin(store->entries().first().id);
+        QCOMPARE(readArray(fileOf("alice")).size(), 1);
+    }
+
+    void fileWithoutOptionalMembersLoadsAndStaysWithout() {
+        QJsonObject entry = jsonOf(makeEntry(kNow));
+        entry.insert("slot", QJsonValue::Null);
+        entry.insert("futureField", true);
+        writeFile(fileOf("alice"), QJsonDocument(QJsonArray{entry}).toJson());
+        auto store = makeStore();
+        store->switchUser(QStringLiteral("alice"));
+        QCOMPARE(store->entries().size(), 1);
+        QVERIFY(!store->entries().first().slot);
+        store->togglePin(store->entries().first().id);
+        const QJsonObject written = readArray(fileOf("alice")).first().toObject();
+        for (const char* absent : {"formatEmoji", "slot", "destination", "wasRegenerated"})
+            QVERIFY(!written.contains(QLatin1String(absent)));
+        QCOMPARE(written.value("pinned"), QJsonValue(true));
+    }
+
+    void badFileIsMovedAsideAndTheListEmpty_data() {
+        QTest::addColumn<QByteArray>("content");
+        const auto with = [](const QString& key, const QJsonValue& value) {
+            QJsonObject entry = jsonOf(makeEntry(kNow));
+            if (value.isUndefined())
+                entry.remove(key);
+            else
+                entry.insert(key, value);
+            QJsonObject good = jsonOf(makeEntry(kNow, true));
+            return QJsonDocument(QJsonArray{good, entry}).toJson();
+        };
+        QTest::newRow("other outcome") << with("outcome", "printed");
+        QTest::newRow("no pinned") << with("pinned", QJsonValue::Undefined);
+        QTest::newRow("createdAt a number") << with("createdAt", 1700000000);
+        QTest::newRow("fraction of a second") << with("createdAt", "2024-04-01T08:00:00.5Z");
+        QTest::newRow("slot not a number") << with("slot", "three");
+        QTest::newRow("top level object") << QByteArray("{\"entries\": []}");
+        QTest::newRow("damaged") << QByteArray("[{\"id\": ");
+    }
+    void badFileIsMovedAsideAndTheListEmpty() {
+        QFETCH(QByteArray, content);
+        writeFile(fileOf("alice"), content);
+        auto store = makeStore();
+        store->switchUser(QStringLiteral("alice"));
+        QVERIFY(store->entries().isEmpty());
+        QVERIFY(!QFile::exists(fileOf("alice")));
+        const QStringList moved = QDir(m_dir.path() + "/users/alice")
+                                      .entryList({"format-history.json.corrupt-*"}, QDir::Files);
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(readFile(m_dir.path() + "/users/alice/" + moved.first()), content);
+    }
+
+    void rerunPinDeleteAndClear() {
+        auto store = makeStore();
+        store->switchUser(QStringLiteral("alice"));
+        const FormatHistoryEntry older = makeEntry(kNow.addSecs(-120));
+        const FormatHistoryEntry newer = makeEntry(kNow.addSecs(-60));
+        store->record(older);
+        store->record(newer);
+        store->record(older); // recorded twice: two entries
+
+        store->updateResult(newer.id, QStringLiteral("better text"),
+                            FormatOutcome::copiedToClipboard);
+        const FormatHistoryEntry updated = store->entries().at(1);
+        QCOMPARE(updated.resultText, QStringLiteral("better text"));
+        QCOMPARE(updated.outcome, FormatOutcome::copiedToClipboard);
+        QCOMPARE(updated.wasRegenerated, true);
+        QCOMPARE(updated.createdAt, newer.createdAt);
+
+        QFile::remove(fileOf("alice"));
+        store->updateResult(QUuid::createUuid(), QStringLiteral("x"), FormatOutcome::pastedInPlace);
+        store->togglePin(QUuid::createUuid());
+        QVERIFY(!QFile::exists(fileOf("alice")));
+
+        store->togglePin(older.id);
+        QVERIFY(store->entries().at(0).pinned);
+        QVERIFY(!store->entries().at(2).pinned);
+
+        store->deleteEntry(older);
+        QCOMPARE(store->entries(), QList<FormatHistoryEntry>{updated});
+        store->deleteEntry(makeEntry(kNow));
+        QCOMPARE(readArray(fileOf("alice")).size(), 1);
+
+        store->togglePin(updated.id);
+        store->clearAll();
+        QVERIFY(store->entries().isEmpty());
+        QCOMPARE(readFile(fileOf("alice")).trimmed(), QByteArray("[]"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFormatHistoryStore)
+#include "tst_FormatHistoryStore.moc"

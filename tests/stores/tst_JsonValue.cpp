@@ -1,0 +1,116 @@
+#include "stores/JsonValue.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+class TestJsonValue : public QObject {
+    Q_OBJECT
+private slots:
+    void readsWhatQtReads_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("escapes") << QByteArray(
+            "[\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\", \"\\u00e9\\ud83d\\ude00\"]");
+        QTest::newRow("UTF-8") << QByteArray("[\"caf\xc3\xa9 \xe0\xa4\xa8\xe0\xa4\xae\"]");
+        QTest::newRow("numbers") << QByteArray("[0, -1, 12.5, 1e3, -2.5E-2, 9007199254740993]");
+        QTest::newRow("nested and spaced")
+            << QByteArray(" {\n\t\"a\" : [ true , false , null ] , \"b\":{}}\r\n");
+    }
+    void readsWhatQtReads() {
+        QFETCH(QByteArray, text);
+        QString error;
+        const auto value = JsonValue::parse(text, &error);
+        QVERIFY2(value, qPrintable(error));
+        const QJsonDocument expected = QJsonDocument::fromJson(text);
+        if (expected.isArray()) {
+            const QJsonArray array = expected.array();
+            QCOMPARE(value->elements().size(), std::size_t(array.size()));
+            for (qsizetype i = 0; i < array.size(); ++i) {
+                const JsonValue& element = value->elements()[std::size_t(i)];
+                if (array.at(i).isString())
+                    QCOMPARE(element.toString(), array.at(i).toString());
+                else
+                    QCOMPARE(element.toDouble(), array.at(i).toDouble());
+            }
+        } else {
+            QVERIFY(value->member("a")->elements()[0].toBool());
+            QVERIFY(value->member("a")->elements()[2].isNull());
+            QVERIFY(value->member("b")->isObject());
+            QVERIFY(!value->member("c"));
+        }
+    }
+
+    void integers() {
+        QString error;
+        const auto value =
+            JsonValue::parse("[12, 12.0, 12.5, -3, 1e2, 99999999999999999999]", &error);
+        QVERIFY(value);
+        const auto& e = value->elements();
+        QCOMPARE(e[0].toInteger(), 12);
+        QCOMPARE(e[1].toInteger(), 12);
+        QCOMPARE(e[2].toInteger(), std::nullopt);
+        QCOMPARE(e[3].toInteger(), -3);
+        QCOMPARE(e[4].toInteger(), 100);
+        QCOMPARE(e[5].toInteger(), std::nullopt);
+    }
+
+    void refusesBadText_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("truncated") << QByteArray("[{\"a\": 1");
+        QTest::newRow("trailing text") << QByteArray("[] x");
+        QTest::newRow("trailing comma") << QByteArray("[1,]");
+        QTest::newRow("leading zero") << QByteArray("[01]");
+        QTest::newRow("bare word") << QByteArray("[nope]");
+        QTest::newRow("control character") << QByteArray("[\"a\nb\"]");
+        QTest::newRow("bad escape") << QByteArray("[\"\\x\"]");
+        QTest::newRow("short unicode escape") << QByteArray("[\"\\u12\"]");
+        QTest::newRow("invalid UTF-8") << QByteArray("[\"\xff\xfe\"]");
+        QTest::newRow("nested 100 deep") << QByteArray(100, '[') + QByteArray(100, ']');
+        QTest::newRow("unquoted name") << QByteArray("{a: 1}");
+    }
+    void refusesBadText() {
+        QFETCH(QByteArray, text);
+        QString error;
+        QVERIFY(!JsonValue::parse(text, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void writesJsonThatQtReadsBack() {
+        JsonWriter writer;
+        writer.beginArray();
+        writer.beginObject();
+        writer.key("empty");
+        writer.beginObject();
+        writer.endObject();
+        writer.key("flag");
+        writer.value(true);
+        writer.key("number");
+        writer.value(0.1);
+        writer.key("size");
+        writer.value(qint64(1) << 60);
+        writer.key("text");
+        writer.value(QStringLiteral("quote \" backslash \\ tab \t line\n bell \a é 😀"));
+        writer.endObject();
+        writer.beginArray();
+        writer.endArray();
+        writer.endArray();
+
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(writer.text(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QJsonObject object = document.array().at(0).toObject();
+        QCOMPARE(object.value("empty").toObject(), QJsonObject());
+        QCOMPARE(object.value("flag").toBool(), true);
+        QCOMPARE(object.value("number").toDouble(), 0.1);
+        QCOMPARE(object.value("size").toInteger(), qint64(1) << 60);
+        QCOMPARE(object.value("text").toString(),
+                 QStringLiteral("quote \" backslash \\ tab \t line\n bell \a é 😀"));
+        QCOMPARE(document.array().at(1).toArray(), QJsonArray());
+        QVERIFY(writer.text().startsWith("[\n  {\n    \"empty\": {}"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJsonValue)
+#include "tst_JsonValue.moc"

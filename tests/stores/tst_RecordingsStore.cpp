@@ -1,0 +1,574 @@
+#include "StoreJson.h"
+#include "stores/IndexFile.h"
+#include "stores/RecordingsStore.h"
+#include "support/TestSupport.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+StoredRecording makeRecording(const RecordingStatus& status, const QString& fileName = {}) {
+    StoredRecording recording;
+    recording.id = QUuid::createUuid();
+    recording.createdAt = QDateTime(QDate(2024, 3, 9), QTime(14, 5, 7), Qt::UTC);
+    recording.fileName = fileName;
+    recording.status = status;
+    return recording;
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Files written through QSaveFile get a new inode, so an unchanged inode means "not written".
+ino_t inodeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+QJsonObject validRecordJson() {
+    return QJsonObject{{"id", "6F9619FF-8B86-D011-B42D-00C04FC964FF"},
+                       {"createdAt", "2024-03-09T14:05:07Z"},
+                       {"fileName", "6F9619FF-8B86-D011-B42D-00C04FC964FF.m4a"},
+                       {"source", "recorded"},
+                       {"status", QJsonObject{{"succeeded", QJsonObject{{"transcript", "hi"}}}}},
+                       {"fileSize", 12}};
+}
+
+// A fake file manager on the session bus that records the items it is asked to show.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+public slots:
+    void ShowItems(const QStringList& uris, const QString&) { shown += uris; }
+};
+
+} // namespace
+
+class TestRecordingsStore : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString root() const { return m_dir.path(); }
+    QString userFolder(const QString& id) const {
+        return root() + QStringLiteral("/users/") + id + QStringLiteral("/recordings");
+    }
+    void writeIndex(const QString& id, const QList<StoredRecording>& records) {
+        QDir().mkpath(userFolder(id));
+        QVERIFY(IndexFile::write(userFolder(id) + "/index.json", records));
+    }
+    void writeIndexJson(const QString& id, const QJsonArray& array) {
+        writeFile(userFolder(id) + "/index.json", QJsonDocument(array).toJson());
+    }
+
+private slots:
+    void init() {
+        QDir(root()).removeRecursively();
+        QDir().mkpath(root());
+    }
+
+    void everyFieldAndStatusSurvivesARestart_data() {
+        QTest::addColumn<StoredRecording>("recording");
+        StoredRecording bare = makeRecording(RecordingStatus::awaiting(), "A.m4a");
+        QTest::newRow("awaiting, nothing optional") << bare;
+        StoredRecording full = makeRecording(RecordingStatus::succeeded("Hello there"), "B.wav");
+        full.duration = 12.345;
+        full.source = RecordingSource::imported;
+        full.fileSize = 4096;
+        full.deliveredTo = DeliveryDestination{"org.gnome.gedit", "Text Editor"};
+        full.language = "en";
+        full.wasOnline = false;
+        QTest::newRow("succeeded, everything") << full;
+        StoredRecording processing = makeRecording(RecordingStatus::processing("note-42"), "C.m4a");
+        processing.wasOnline = true;
+        QTest::newRow("processing") << processing;
+        StoredRecording failed = makeRecording(RecordingStatus::failed("Upload failed."));
+        failed.language = QString();
+        QTest::newRow("failed, empty language, no file") << failed;
+    }
+    void everyFieldAndStatusSurvivesARestart() {
+        QFETCH(StoredRecording, recording);
+        writeIndex("u1", {recording});
+        if (!recording.fileName.isEmpty())
+            writeFile(userFolder("u1") + "/" + recording.fileName, "audio");
+
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        QCOMPARE(store.recordings().size(), 1);
+        QCOMPARE(store.recordings().first(), recording);
+
+        const QJsonObject written = jsonOf(recording);
+        QCOMPARE(written.contains("duration"), recording.duration.has_value());
+        QCOMPARE(written.contains("deliveredTo"), recording.deliveredTo.has_value());
+        QCOMPARE(written.contains("language"), recording.language.has_value());
+        QCOMPARE(written.contains("wasOnline"), recording.wasOnline.has_value());
+        QCOMPARE(written.value("id").toString(),
+                 recording.id.toString(QUuid::WithoutBraces).toUpper());
+    }
+
+    void indexIsSortedPrettyJsonWithWholeSecondDates() {
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        const QString audio = m_dir.filePath("take.m4a");
+        writeFile(audio, "not really audio");
+        const auto recording =
+            store.ingest(audio, RecordingSource::recorded, std::nullopt, /*move=*/true);
+        QVERIFY(recording);
+        store.setDeliveredTo(recording->id, DeliveryDestination{"firefox", "Firefox"});
+        const QByteArray text = readFile(store.indexURL());
+        const QList<QByteArray> order{"\"createdAt\"", "\"deliveredTo\"", "\"appName\"",
+                                      "\"bundleID\"",  "\"fileName\"",    "\"fileSize\"",
+                                      "\"id\"",        "\"source\"",      "\"status\""};
+        qsizetype last = -1;
+        for (const QByteArray& member : order) {
+            QVERIFY2(text.indexOf(member) > last, member.constData());
+            last = text.indexOf(member);
+        }
+        QVERIFY(text.contains('\n'));
+        QRegularExpression date("\"createdAt\": \"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\"");
+        QVERIFY(date.match(QString::fromUtf8(text)).hasMatch());
+    }
+
+    void nullOptionalsAndUnknownMembersRead() {
+        QJsonObject record = validRecordJson();
+        record.insert("deliveredTo", QJsonValue::Null);
+        record.insert("language", QJsonValue::Null);
+        record.insert("wasOnline", QJsonValue::Null);
+        record.insert("somethingNew", 3);
+        record.insert("status", QJsonObject{{"awaiting", QJsonObject{}}, {"paused", 1}});
+        record.insert("id", "6f9619ff-8b86-d011-b42d-00c04fc964ff");
+        writeIndexJson("u1", {record});
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        QCOMPARE(store.recordings().size(), 1);
+        const StoredRecording& read = store.recordings().first();
+        QCOMPARE(read.status, RecordingStatus::awaiting());
+        QVERIFY(!read.deliveredTo && !read.language && !read.wasOnline);
+        QCOMPARE(read.id,
+                 QUuid::fromString(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")));
+    }
+
+    void badIndexIsMovedAsideAndTheAudioStays_data() {
+        QTest::addColumn<QByteArray>("content");
+        const auto with = [](const QString& key, const QJsonValue& value) {
+            QJsonObject record = validRecordJson();
+            if (value.isUndefined())
+                record.remove(key);
+            else
+                record.insert(key, value);
+            return QJsonDocument(QJsonArray{record}).toJson();
+        };
+        QTest::newRow("half written") << QByteArray("[\n  {\n    \"createdAt\": \"2024-");
+        QTest::newRow("not an array") << QByteArray("{}");
+        QTest::newRow("nested too deeply") << QByteArray(5000, '[') + QByteArray(5000, ']');
+        QTest::newRow("invalid UTF-8") << QByteArray("[\"\xff\"]");
+        QTest::newRow("no fileSize") << with("fileSize", QJsonValue::Undefined);
+        QTest::newRow("fractional fileSize") << with("fileSize", 1.5);
+        QTest::newRow("other source") << with("source", "dictated");
+        QTest::newRow("date without time") << with("createdAt", "2024-03-09");
+        QTest::newRow("id not a UUID") << with("id", "recording-1");
+        QTest::newRow("two status keys")
+            << with("status", QJsonObject{{"awaiting", QJsonObject{}},
+                                          {"failed", QJsonObject{{"error", "x"}}}});
+        QTest::newRow("no status key") << with("status", QJsonObject{});
+        QTest::newRow("succeeded without transcript")
+            << with("status", QJsonObject{{"succeeded", QJsonObject{}}});
+        QTest::newRow("destination without name")
+            << with("deliveredTo", QJsonObject{{"bundleID", "firefox"}});
+        QTest::newRow("wasOnline a string") << with("wasOnline", "yes");
+    }
+    void badIndexIsMovedAsideAndTheAudioStays() {
+        QFETCH(QByteArray, content);
+        const QString index = userFolder("u1") + "/index.json";
+        writeFile(index, content);
+        const QString audio = userFolder("u1") + "/6F9619FF-8B86-D011-B42D-00C04FC964FF.m4a";
+        writeFile(audio, "audio");
+
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        QVERIFY(store.recordings().isEmpty());
+        QVERIFY(!QFile::exists(index));
+        QCOMPARE(readFile(audio), QByteArray("audio"));
+        const QStringList moved =
+            QDir(userFolder("u1")).entryList({"index.json.corrupt-*"}, QDir::Files);
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(readFile(userFolder("u1") + "/" + moved.first()), content);
+    }
+
+    void indexNamingPathsOutsideTheFolderIsRefused_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("parent") << QStringLiteral("../x");
+        QTest::newRow("absolute") << QStringLiteral("%ROOT%/outside.m4a");
+        QTest::newRow("nested") << QStringLiteral("sub/../../x");
+    }
+    void indexNamingPathsOutsideTheFolderIsRefused() {
+        QFETCH(QString, fileName);
+        fileName.replace("%ROOT%", root());
+        const QString victimX = root() + "/users/u1/x";
+        const QString victimOutside = root() + "/outside.m4a";
+        writeFile(victimX, "keep");
+        writeFile(victimOutside, "keep");
+        QJsonObject record = validRecordJson();
+        record.insert("fileName", fileName);
+        writeIndexJson("u1", {record});
+
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        QCOMPARE(store.recordings().size(), 1);
+        const StoredRecording loaded = store.recordings().first();
+        QCOMPARE(loaded.fileName, QString());
+        QCOMPARE(loaded.fileSize, 0);
+
+        StoredRecording hostile = loaded;
+        hostile.fileName = fileName;
+        store.deleteRecording(hostile);
+        QVERIFY(store.recordings().isEmpty());
+        QCOMPARE(readFile(victimX), QByteArray("keep"));
+        QCOMPARE(readFile(victimOutside), QByteArray("keep"));
+        QVERIFY(!store.audioFilePath(hostile));
+    }
+
+    void missingAudioBlanksTheNameUntilTheNextWrite() {
+        // Transcripts without letters: no language is filled in, so the load writes nothing.
+        StoredRecording kept = makeRecording(RecordingStatus::succeeded("12 34"), "kept.m4a");
+        kept.fileSize = 5;
+        StoredRecording gone = makeRecording(RecordingStatus::succeeded("56"), "gone.m4a");
+        gone.fileSize = 7;
+        writeIndex("u1", {kept, gone});
+        writeFile(userFolder("u1") + "/kept.m4a", "audio");
+        const QString index = userFolder("u1") + "/index.json";
+
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        QCOMPARE(store.recordings().at(0), kept);
+        QCOMPARE(store.recordings().at(1).fileName, QString());
+        QCOMPARE(store.recordings().at(1).fileSize, 0);
+        QCOMPARE(store.recordings().at(1).status, gone.status);
+        QVERIFY(readFile(index).contains("gone.m4a"));
+
+        store.update(kept.id, kept.status);
+        QVERIFY(!readFile(index).contains("gone.m4a"));
+    }
+
+    void switchingUsersSwapsListsAndDeletesNothing() {
+        writeIndex("alice", {makeRecording(RecordingStatus::succeeded("from alice"))});
+        RecordingsStore store(root());
+        QSignalSpy changed(&store, &RecordingsStore::recordingsChanged);
+        store.switchUser(QStringLiteral("alice"));
+        QCOMPARE(store.recordings().size(), 1);
+        QCOMPARE(store.rootURL(), userFolder("alice"));
+
+        store.switchUser(QStringLiteral("bob"));
+        QVERIFY(store.recordings().isEmpty());
+        QCOMPARE(store.currentUserID(), QStringLiteral("bob"));
+        QVERIFY(QFileInfo(userFolder("bob")).isDir());
+
+        store.switchUser(QStringLiteral("alice"));
+        QCOMPARE(store.recordings().size(), 1);
+        const int signals_ = changed.count();
+        store.switchUser(QStringLiteral("alice"));
+        QCOMPARE(changed.count(), signals_);
+
+        store.switchUser(std::nullopt);
+        QVERIFY(store.recordings().isEmpty());
+        QVERIFY(!store.currentUserID());
+        QCOMPARE(store.rootURL(), userFolder("alice"));
+        QVERIFY(QFile::exists(userFolder("alice") + "/index.json"));
+    }
+
+    void changesWithoutAUserAreNotWritten() {
+        writeIndex("alice", {makeRecording(RecordingStatus::succeeded("hello"))});
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("alice"));
+        const QByteArray before = readFile(userFolder("alice") + "/index.json");
+        const StoredRecording only = store.recordings().first();
+        store.switchUser(std::nullopt);
+
+        const QString audio = m_dir.filePath("late.m4a");
+        writeFile(audio, "late audio");
+        const auto late = store.ingest(audio, RecordingSource::recorded, std::nullopt, true);
+        QVERIFY(late);
+        store.deleteRecording(*late);
+        store.update(only.id, RecordingStatus::failed("x"));
+        QCOMPARE(readFile(userFolder("alice") + "/index.json"), before);
+
+        store.switchUser(QStringLiteral("alice"));
+        QCOMPARE(store.recordings(), QList<StoredRecording>{only});
+    }
+
+    void unusableUserIdsAreNoUser_data() {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("empty") << QString("");
+        QTest::newRow("dot") << QStringLiteral(".");
+        QTest::newRow("dot dot") << QStringLiteral("..");
+        QTest::newRow("slash") << QStringLiteral("a/b");
+        QTest::newRow("parent path") << QStringLiteral("../../etc");
+    }
+    void unusableUserIdsAreNoUser() {
+        QFETCH(QString, id);
+        writeIndex("alice", {makeRecording(RecordingStatus::succeeded("hello"))});
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("alice"));
+        store.switchUser(id);
+        QVERIFY(!store.currentUserID());
+        QVERIFY(store.recordings().isEmpty());
+        QCOMPARE(QDir(root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList({".legacy-store-migrated", "users"}));
+        QCOMPARE(QDir(root() + "/users").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"alice"});
+    }
+
+    void ingestPlacesTheFileUnderItsIdentifier_data() {
+        QTest::addColumn<QString>("sourceName");
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("WAV in capitals, copied") << "Memo.WAV" << false << "wav";
+        QTest::newRow("no extension, moved") << "capture" << true << "m4a";
+        QTest::newRow("m4a moved") << "take.m4a" << true << "m4a";
+    }
+    void ingestPlacesTheFileUnderItsIdentifier() {
+        QFETCH(QString, sourceName);
+        QFETCH(bool, move);
+        QFETCH(QString, extension);
+        const QString source = m_dir.filePath(sourceName);
+        writeFile(source, "0123456789");
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        const auto first = store.ingest(source, RecordingSource::imported, std::nullopt, false);
+        const auto recording = store.ingest(source, RecordingSource::imported, std::nullopt, move);
+        QVERIFY(first && recording);
+
+        const QString stem = recording->id.toString(QUuid::WithoutBraces).toUpper();
+        QCOMPARE(recording->fileName, stem + "." + extension);
+        QCOMPARE(QFile::exists(source), !move);
+        QCOMPARE(readFile(store.rootURL() + "/" + recording->fileName), QByteArray("0123456789"));
+        QCOMPARE(recording->fileSize, 10);
+        QVERIFY(!recording->duration); // not media
+        QCOMPARE(recording->status, RecordingStatus::awaiting());
+        QCOMPARE(recording->source, RecordingSource::imported);
+        QCOMPARE(store.recordings().first(), *recording);
+
+        const QJsonArray index = QJsonDocument::fromJson(readFile(store.indexURL())).array();
+        QCOMPARE(index.size(), 2);
+        QCOMPARE(index.first().toObject().value("id").toString(), stem);
+    }
+
+    void ingestReadsTheDurationOfRealAudio() {
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        const auto recording = store.ingest(TestSupport::testData("speech-en-11s.wav"),
+                                            RecordingSource::imported, std::nullopt, false);
+        QVERIFY(recording && recording->duration);
+        QVERIFY(qAbs(*recording->duration - 11.0) < 0.5);
+        QVERIFY(QFile::exists(TestSupport::testData("speech-en-11s.wav")));
+    }
+
+    void ingestOfAMissingFileAddsAndWritesNothing() {
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        QVERIFY(!store.ingest(m_dir.filePath("nothing.m4a"), RecordingSource::recorded,
+                              std::nullopt, true));
+        QVERIFY(store.recordings().isEmpty());
+        QVERIFY(!QFile::exists(store.indexURL()));
+        QCOMPARE(QDir(store.rootURL()).entryList(QDir::Files), QStringList());
+    }
+
+    void aMoveThatFailsFallsBackToACopy() {
+        if (::geteuid() == 0)
+            QSKIP("root may remove files from a read-only folder");
+        const QString lockedFolder = m_dir.filePath("locked");
+        writeFile(lockedFolder + "/take.m4a", "audio");
+        QFile::setPermissions(lockedFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        const auto recording =
+            store.ingest(lockedFolder + "/take.m4a", RecordingSource::recorded, std::nullopt, true);
+        QFile::setPermissions(lockedFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner);
+        QVERIFY(recording);
+        QVERIFY(QFile::exists(lockedFolder + "/take.m4a"));
+        QCOMPARE(readFile(store.rootURL() + "/" + recording->fileName), QByteArray("audio"));
+    }
+
+    void changesWriteOnlyWhenTheySay() {
+        const StoredRecording recording = makeRecording(RecordingStatus::awaiting());
+        writeIndex("u1", {recording});
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        QSignalSpy changed(&store, &RecordingsStore::recordingsChanged);
+        const QString index = store.indexURL();
+
+        ino_t before = inodeOf(index);
+        store.update(recording.id, RecordingStatus::awaiting());
+        QVERIFY2(inodeOf(index) != before, "an equal status is still written");
+        QCOMPARE(changed.count(), 0);
+
+        before = inodeOf(index);
+        store.setLanguage(recording.id, std::nullopt);
+        store.setOnline(recording.id, std::nullopt);
+        store.update(QUuid::createUuid(), RecordingStatus::failed("x"));
+        store.setDeliveredTo(QUuid::createUuid(), DeliveryDestination{"a", "A"});
+        QCOMPARE(inodeOf(index), before);
+        QCOMPARE(changed.count(), 0);
+
+        store.setLanguage(recording.id, QStringLiteral("hi"));
+        store.setOnline(recording.id, true);
+        store.setDeliveredTo(recording.id, DeliveryDestination{"a", "A"});
+        store.update(recording.id, RecordingStatus::succeeded("नमस्ते"));
+        QCOMPARE(changed.count(), 4);
+
+        RecordingsStore reloaded(root());
+        reloaded.switchUser(QStringLiteral("u1"));
+        const StoredRecording read = reloaded.recordings().first();
+        QCOMPARE(read.language, QStringLiteral("hi"));
+        QCOMPARE(read.wasOnline, true);
+        QCOMPARE(read.deliveredTo, (DeliveryDestination{"a", "A"}));
+        QCOMPARE(read.status, RecordingStatus::succeeded("नमस्ते"));
+    }
+
+    void deleteRemovesTheNamedFileAndEveryRecordOfTheId() {
+        StoredRecording a = makeRecording(RecordingStatus::succeeded("a"), "a.m4a");
+        StoredRecording noFile = makeRecording(RecordingStatus::failed("x"));
+        StoredRecording b = makeRecording(RecordingStatus::succeeded("b"), "b.m4a");
+        writeIndex("u1", {a, noFile, b, a});
+        writeFile(userFolder("u1") + "/a.m4a", "a");
+        writeFile(userFolder("u1") + "/b.m4a", "b");
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+
+        store.deleteRecording(noFile);
+        QCOMPARE(store.recordings().size(), 3);
+        QVERIFY(QFile::exists(userFolder("u1") + "/a.m4a"));
+        QVERIFY(QFileInfo(userFolder("u1")).isDir());
+
+        store.deleteRecording(a);
+        QCOMPARE(store.recordings(), QList<StoredRecording>{b});
+        QVERIFY(!QFile::exists(userFolder("u1") + "/a.m4a"));
+
+        // Not in the list: its file still goes, and the unchanged list is written.
+        StoredRecording stranger = makeRecording(RecordingStatus::awaiting(), "b.m4a");
+        const ino_t before = inodeOf(store.indexURL());
+        store.deleteRecording(stranger);
+        QVERIFY(!QFile::exists(userFolder("u1") + "/b.m4a"));
+        QVERIFY(inodeOf(store.indexURL()) != before);
+        QCOMPARE(store.recordings().size(), 1);
+    }
+
+    void loadBackfillsLanguagesOnce() {
+        StoredRecording english = makeRecording(RecordingStatus::succeeded("hello world"));
+        StoredRecording hindi = makeRecording(RecordingStatus::succeeded("नमस्ते दुनिया"));
+        StoredRecording tamil = makeRecording(RecordingStatus::succeeded("வணக்கம் உலகம்"));
+        StoredRecording failed = makeRecording(RecordingStatus::failed("hello world"));
+        StoredRecording present = makeRecording(RecordingStatus::succeeded("hello world"));
+        present.language = QString();
+        writeIndex("u1", {english, hindi, tamil, failed, present});
+        const QString index = userFolder("u1") + "/index.json";
+
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        QCOMPARE(store.recordings().at(0).language, QStringLiteral("en"));
+        QCOMPARE(store.recordings().at(1).language, QStringLiteral("hi"));
+        QCOMPARE(store.recordings().at(2).language, QStringLiteral("ta"));
+        QVERIFY(!store.recordings().at(3).language);
+        QCOMPARE(store.recordings().at(4).language, QString());
+
+        const ino_t written = inodeOf(index);
+        store.switchUser(QStringLiteral("other"));
+        store.switchUser(QStringLiteral("u1"));
+        QCOMPARE(inodeOf(index), written);
+    }
+
+    void legacyFolderMovesToTheFirstUserOnly() {
+        const QString legacy = root() + "/recordings";
+        StoredRecording old = makeRecording(RecordingStatus::succeeded("old one"), "old.m4a");
+        QDir().mkpath(legacy);
+        QVERIFY(IndexFile::write(legacy + "/index.json", QList<StoredRecording>{old}));
+        writeFile(legacy + "/old.m4a", "old audio");
+        writeFile(legacy + "/.hidden", "hidden");
+        writeFile(legacy + "/clash.m4a", "legacy clash");
+        writeFile(userFolder("first") + "/clash.m4a", "user's own");
+
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("first"));
+        QCOMPARE(store.recordings().size(), 1);
+        QCOMPARE(store.recordings().first().fileName, QStringLiteral("old.m4a"));
+        QCOMPARE(readFile(userFolder("first") + "/old.m4a"), QByteArray("old audio"));
+        QVERIFY(QFile::exists(userFolder("first") + "/.hidden"));
+        QCOMPARE(readFile(userFolder("first") + "/clash.m4a"), QByteArray("user's own"));
+        QCOMPARE(readFile(legacy + "/clash.m4a"), QByteArray("legacy clash"));
+        QVERIFY(QFile::exists(root() + "/.legacy-store-migrated"));
+
+        store.switchUser(QStringLiteral("second"));
+        QVERIFY(store.recordings().isEmpty());
+        QCOMPARE(QDir(userFolder("second")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void freshInstallOnlyCreatesTheMarker() {
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("first"));
+        QVERIFY(QFile::exists(root() + "/.legacy-store-migrated"));
+        QVERIFY(!QFileInfo::exists(root() + "/recordings"));
+        QVERIFY(QFileInfo(userFolder("first")).isDir());
+        QCOMPARE(QFileInfo(root() + "/users/first").permissions() &
+                     (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+    }
+
+    void revealAsksTheFileManager() {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fm");
+        if (!bus.isConnected())
+            QSKIP("no session bus");
+        FakeFileManager manager;
+        QVERIFY(bus.registerObject("/org/freedesktop/FileManager1", &manager,
+                                   QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService("org.freedesktop.FileManager1"));
+
+        StoredRecording here = makeRecording(RecordingStatus::awaiting(), "here.m4a");
+        StoredRecording gone = makeRecording(RecordingStatus::awaiting());
+        writeIndex("u1", {here, gone});
+        writeFile(userFolder("u1") + "/here.m4a", "a");
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        store.revealInFinder(store.recordings().at(0));
+        store.revealInFinder(store.recordings().at(1));
+        QTRY_COMPARE(manager.shown.size(), 2);
+        QCOMPARE(manager.shown.at(0),
+                 QUrl::fromLocalFile(userFolder("u1") + "/here.m4a").toString());
+        QCOMPARE(manager.shown.at(1), QUrl::fromLocalFile(userFolder("u1")).toString());
+        bus.unregisterService("org.freedesktop.FileManager1");
+        QDBusConnection::disconnectFromBus("fm");
+    }
+
+    void supportedExtensions() {
+        QCOMPARE(
+            RecordingsStore::supportedExtensions(),
+            QSet<QString>({"m4a", "mp3", "mp4", "mpeg", "mpga", "wav", "webm", "ogg", "flac"}));
+    }
+};
+
+QTEST_MAIN(TestRecordingsStore)
+#include "tst_RecordingsStore.moc"
