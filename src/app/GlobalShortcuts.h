@@ -40,6 +40,7 @@ public:
     // Gives every key back while the user records a new shortcut, so that pressing a key that
     // is in use records it instead of running it; enabled names take their keys again after.
     void setSuspended(bool suspended);
+    bool isSuspended() const { return m_suspended; }
 
     // Why the enabled name's key could not be taken, if it could not.
     std::optional<HotkeyError> registrationError(const HotkeyName& name) const;
