@@ -64,8 +64,8 @@ void GlobalShortcuts::onKeyDown(const HotkeyName& name, std::function<void()> ha
 
 void GlobalShortcuts::enable(const QList<HotkeyName>& names) {
     for (const HotkeyName& name : names) {
-        if (isEnabled(name))
-            continue;
+        if (m_grabIds.contains(name.name))
+            continue; // enabled and taken already; a name that failed is tried again
         m_enabled.insert(name.name, true);
         grab(name.name);
     }

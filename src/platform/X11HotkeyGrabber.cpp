@@ -118,17 +118,32 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray& eventType, void* mess
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+    const int type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
-    const auto* press = static_cast<const xcb_key_press_event_t*>(message);
-    const unsigned int modifiers = press->state & kShortcutModifiers;
+    // Press and release events share one layout.
+    const auto* key = static_cast<const xcb_key_press_event_t*>(message);
+    const unsigned int modifiers = key->state & kShortcutModifiers;
     for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
-        if (it->keycode == press->detail && it->modifiers == modifiers) {
+        if (it->keycode != key->detail)
+            continue;
+        if (type == XCB_KEY_RELEASE) {
+            m_heldKeycodes.remove(key->detail);
+            m_releaseTimes.insert(key->detail, key->time);
+            return false;
+        }
+        if (it->modifiers != modifiers)
+            continue;
+        // A held key repeats: as presses alone, or as release and press with one time stamp.
+        const bool repeat =
+            m_heldKeycodes.contains(key->detail) || m_releaseTimes.value(key->detail) == key->time;
+        m_heldKeycodes.insert(key->detail);
+        if (!repeat) {
             // Handlers run after Qt has finished with this event, never inside the filter.
             QMetaObject::invokeMethod(
                 this, [this, id = it.key()] { emit activated(id); }, Qt::QueuedConnection);
-            return true;
         }
+        return true;
     }
     return false;
 }

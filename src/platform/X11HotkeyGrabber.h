@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QHash>
+#include <QSet>
 
 // Hot keys as passive key grabs on the root window of Qt's own X connection (XGrabKey), once
 // for every combination of Caps Lock and Num Lock, so that the locks never hide a shortcut.
@@ -28,6 +29,8 @@ private:
     void release(const Grab& grab);
 
     QHash<int, Grab> m_grabs;
+    QSet<unsigned int> m_heldKeycodes;                // grabbed keys down now
+    QHash<unsigned int, unsigned int> m_releaseTimes; // keycode -> time of its last release
     int m_nextId = 1;
     bool m_filterInstalled = false;
 };

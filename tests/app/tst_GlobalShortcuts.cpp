@@ -167,13 +167,14 @@ private slots:
         press("ctrl+period"); // must not crash
     }
 
-    void aKeyAnotherApplicationHoldsIsReported() {
-        const OtherClientGrab other(XK_5, ControlMask | Mod1Mask);
+    void aKeyAnotherApplicationHoldsIsReportedAndTriedAgainLater() {
         QSignalSpy failed(m_shortcuts.get(), &GlobalShortcuts::registrationFailed);
         FakeCoordinator coordinator;
         HotkeyManager manager(&coordinator, &coordinator, *m_shortcuts);
-        manager.registerHotkeys();
-
+        {
+            const OtherClientGrab other(XK_5, ControlMask | Mod1Mask);
+            manager.registerHotkeys();
+        }
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed[0][0].toString(), QStringLiteral("formatSlot5"));
         QCOMPARE(failed[0][1].toString(),
@@ -183,6 +184,11 @@ private slots:
         QVERIFY(!m_shortcuts->registrationError(HotkeyName::formatSlots()[3]));
         press("ctrl+alt+4"); // the others work
         QCOMPARE(coordinator.calls, QStringList{"slot3"});
+
+        manager.registerHotkeys(); // the other application has let go meanwhile
+        QVERIFY(!m_shortcuts->registrationError(HotkeyName::formatSlots()[4]));
+        press("ctrl+alt+5");
+        QCOMPARE(coordinator.calls, (QStringList{"slot3", "slot4"}));
     }
 
     void escapeRunsTheFirstHandlerOnlyWhileInstalled() {

@@ -91,7 +91,13 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("transcript"));
     }
 
+    void captureReadsTheSelectionAndRestoresEveryClipboardFormat_data() {
+        QTest::addColumn<QString>("heldKeys");
+        QTest::newRow("no key held") << QString();
+        QTest::newRow("Ctrl+Alt still held from the slot shortcut") << QStringLiteral("ctrl+alt");
+    }
     void captureReadsTheSelectionAndRestoresEveryClipboardFormat() {
+        QFETCH(QString, heldKeys);
         TextWindow window(QStringLiteral(MURVANE_TEST_TEXT_WINDOW),
                           {"--title", kTitle, "--text", " selected words ", "--select"},
                           QStringLiteral(" selected words "));
@@ -103,7 +109,11 @@ private slots:
         earlier->setImageData(image);
         QGuiApplication::clipboard()->setMimeData(earlier);
 
+        if (!heldKeys.isEmpty())
+            QVERIFY(xdotool({"keydown", heldKeys}));
         const SelectionCaptureResult result = run(OutputService::captureSelection());
+        if (!heldKeys.isEmpty())
+            QVERIFY(xdotool({"keyup", heldKeys}));
         QCOMPARE(result.kind, SelectionCaptureResult::Kind::captured);
         QCOMPARE(result.text, QStringLiteral(" selected words "));
         const auto [text, imageSize] = window.clipboardAsSeen();

@@ -38,6 +38,19 @@ private slots:
         QCOMPARE(activated[0][0].toInt(), std::get<int>(id));
     }
 
+    void aHeldKeyIsReportedOnce() {
+        X11HotkeyGrabber grabber;
+        QSignalSpy activated(&grabber, &HotkeyGrabber::activated);
+        QVERIFY(std::holds_alternative<int>(
+            grabber.grab(QKeyCombination(Qt::ControlModifier, Qt::Key_Period))));
+        // Held past the auto-repeat delay, then pressed again.
+        QVERIFY(xdotool({"keydown", "ctrl+period", "sleep", "1.5", "keyup", "ctrl+period"}));
+        QVERIFY(xdotool({"key", "ctrl+period"}));
+        QTRY_COMPARE(activated.size(), 2);
+        QTest::qWait(200);
+        QCOMPARE(activated.size(), 2);
+    }
+
     void anUngrabbedKeyIsNoLongerReported() {
         X11HotkeyGrabber grabber;
         QSignalSpy activated(&grabber, &HotkeyGrabber::activated);
