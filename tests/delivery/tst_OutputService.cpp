@@ -93,11 +93,15 @@ private slots:
 
     void captureReadsTheSelectionAndRestoresEveryClipboardFormat_data() {
         QTest::addColumn<QString>("heldKeys");
-        QTest::newRow("no key held") << QString();
-        QTest::newRow("Ctrl+Alt still held from the slot shortcut") << QStringLiteral("ctrl+alt");
+        QTest::addColumn<bool>("ownedElsewhere");
+        QTest::newRow("no key held") << QString() << false;
+        QTest::newRow("Ctrl+Alt still held from the slot shortcut")
+            << QStringLiteral("ctrl+alt") << false;
+        QTest::newRow("clipboard of another application") << QString() << true;
     }
     void captureReadsTheSelectionAndRestoresEveryClipboardFormat() {
         QFETCH(QString, heldKeys);
+        QFETCH(bool, ownedElsewhere);
         TextWindow window(QStringLiteral(MURVANE_TEST_TEXT_WINDOW),
                           {"--title", kTitle, "--text", " selected words ", "--select"},
                           QStringLiteral(" selected words "));
@@ -108,6 +112,16 @@ private slots:
         earlier->setText(QStringLiteral("earlier clipboard"));
         earlier->setImageData(image);
         QGuiApplication::clipboard()->setMimeData(earlier);
+        QString earlierText = QStringLiteral("earlier clipboard");
+        QString earlierImage = QStringLiteral("7x5");
+        if (ownedElsewhere) {
+            QVERIFY(window.ownClipboard());
+            QTRY_COMPARE(QGuiApplication::clipboard()->text(),
+                         QStringLiteral("held by another application"));
+            earlierText = QStringLiteral("held by another application");
+            QTRY_VERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
+            earlierImage = QStringLiteral("9x4");
+        }
 
         if (!heldKeys.isEmpty())
             QVERIFY(xdotool({"keydown", heldKeys}));
@@ -117,8 +131,8 @@ private slots:
         QCOMPARE(result.kind, SelectionCaptureResult::Kind::captured);
         QCOMPARE(result.text, QStringLiteral(" selected words "));
         const auto [text, imageSize] = window.clipboardAsSeen();
-        QCOMPARE(text, QStringLiteral("earlier clipboard"));
-        QCOMPARE(imageSize, QStringLiteral("7x5"));
+        QCOMPARE(text, earlierText);
+        QCOMPARE(imageSize, earlierImage);
     }
 
     void captureWithoutSelectionFindsNothingAndRestoresTheClipboard_data() {

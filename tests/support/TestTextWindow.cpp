@@ -1,6 +1,8 @@
 // A small window of another process for the X11 tests: one text field that has the focus.
-// It prints "text:<content>" on every change; on the line "clipboard" read from its standard
-// input it prints what the clipboard offers ("clipboard-text:..." and "clipboard-image:WxH").
+// It prints "text:<content>" on every change. Commands on its standard input, one a line:
+// "clipboard" prints what the clipboard offers ("clipboard-text:..." and "clipboard-image:WxH");
+// "own-clipboard" puts the text "held by another application" and a 9x4 image there, then
+// prints "owned".
 //
 // Options: --title <window title> --text <initial text> --select (select all of it)
 //          --icon <image file> (the window's icon)
@@ -48,6 +50,16 @@ int main(int argc, char** argv) {
         const ssize_t count = read(STDIN_FILENO, buffer, sizeof(buffer));
         if (count <= 0) {
             app.quit();
+            return;
+        }
+        if (QByteArray(buffer, count).startsWith("own-clipboard")) {
+            QImage image(9, 4, QImage::Format_ARGB32);
+            image.fill(Qt::blue);
+            auto* data = new QMimeData;
+            data->setText(QStringLiteral("held by another application"));
+            data->setImageData(image);
+            QGuiApplication::clipboard()->setMimeData(data);
+            out << "owned" << Qt::endl;
             return;
         }
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();

@@ -137,6 +137,13 @@ public:
         return {text.value_or(QStringLiteral("<none>")), image.value_or(QStringLiteral("<none>"))};
     }
 
+    // Makes the window's process the owner of the clipboard, with a text and a 9x4 image.
+    bool ownClipboard() {
+        const qsizetype mark = m_lines.size();
+        m_process.write("own-clipboard\n");
+        return waitForLineStartingWith(QStringLiteral("owned"), 10000, mark).has_value();
+    }
+
     QStringList lines() const { return m_lines; }
 
 private:
