@@ -191,7 +191,11 @@ private slots:
         QCOMPARE(coordinator.calls, (QStringList{"slot3", "slot4"}));
     }
 
-    void escapeRunsTheFirstHandlerOnlyWhileInstalled() {
+    void escapeIsTakenFromTheFrontApplicationOnlyWhileInstalled() {
+        const WindowManager windowManager;
+        TextWindow window(QStringLiteral(MURVANE_TEST_TEXT_WINDOW),
+                          {"--title", "Murvane Escape target"});
+        QVERIFY(window.waitUntilFocused("Murvane Escape target"));
         EscHotkey escape(*m_grabber);
         int first = 0;
         int second = 0;
@@ -202,11 +206,13 @@ private slots:
         press("Escape");
         QCOMPARE(first, 1);
         QCOMPARE(second, 0);
+        QVERIFY(!window.waitForLineStartingWith("key:Escape", 300));
 
         escape.uninstall();
         QVERIFY(!escape.isInstalled());
         press("Escape");
         QCOMPARE(first, 1);
+        QVERIFY(window.waitForLineStartingWith("key:Escape"));
     }
 
     void aRefusedEscapeIsLoggedAndLeavesItUninstalled() {

@@ -1,8 +1,8 @@
 // A small window of another process for the X11 tests: one text field that has the focus.
-// It prints "text:<content>" on every change. Commands on its standard input, one a line:
-// "clipboard" prints what the clipboard offers ("clipboard-text:..." and "clipboard-image:WxH");
-// "own-clipboard" puts the text "held by another application" and a 9x4 image there, then
-// prints "owned".
+// It prints "text:<content>" on every change and "key:Escape" when Escape reaches it. Commands on
+// its standard input, one a line: "clipboard" prints what the clipboard offers
+// ("clipboard-text:..." and "clipboard-image:WxH"); "own-clipboard" puts the text "held by another
+// application" and a 9x4 image there, then prints "owned".
 //
 // Options: --title <window title> --text <initial text> --select (select all of it)
 //          --icon <image file> (the window's icon)
@@ -12,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSocketNotifier>
@@ -19,6 +20,25 @@
 
 #include <cstdio>
 #include <unistd.h>
+
+namespace {
+
+class EscapeReporter : public QObject {
+public:
+    explicit EscapeReporter(QTextStream& out)
+        : m_out(out) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            m_out << "key:Escape" << Qt::endl;
+        return false;
+    }
+
+private:
+    QTextStream& m_out;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -32,6 +52,8 @@ int main(int argc, char** argv) {
 
     QTextStream out(stdout);
     QLineEdit field;
+    EscapeReporter reporter(out);
+    field.installEventFilter(&reporter);
     field.setWindowTitle(parser.value(title));
     if (parser.isSet(icon))
         field.setWindowIcon(QIcon(parser.value(icon)));
