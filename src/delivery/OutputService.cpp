@@ -18,6 +18,10 @@ namespace {
 constexpr QKeyCombination kPaste(Qt::ControlModifier, Qt::Key_V);
 constexpr QKeyCombination kCopy(Qt::ControlModifier, Qt::Key_C);
 
+const char* logName(OutputMode mode) {
+    return mode == OutputMode::pasteAtCursor ? "pasteAtCursor" : "clipboardOnly";
+}
+
 } // namespace
 
 namespace OutputService {
@@ -28,7 +32,7 @@ QCoro::Task<DeliveryOutcome> deliver(QString text, OutputMode mode, KeySynthesiz
 
     QGuiApplication::clipboard()->setText(text);
     qCInfo(lcOutput, "Pasteboard set with %lld chars; mode=%s", static_cast<long long>(text.size()),
-           qPrintable(caseName(mode)));
+           logName(mode));
     if (mode == OutputMode::clipboardOnly) {
         qCInfo(lcOutput, "Mode=clipboardOnly, returning without paste.");
         co_return OutputDeliveryResult{OutputDeliveryResult::Kind::copiedToClipboard, {}};
