@@ -21,20 +21,11 @@ constexpr unsigned int kShortcutModifiers = ShiftMask | ControlMask | Mod1Mask |
 // The modifier bit that Num Lock sets on this server, or 0.
 unsigned int numLockMask(Display* display) {
     const KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
-    if (numLock == 0)
-        return 0;
-    XModifierKeymap* map = XGetModifierMapping(display);
-    unsigned int mask = 0;
-    for (int modifier = 0; modifier < 8 && mask == 0; ++modifier) {
-        for (int i = 0; i < map->max_keypermod; ++i) {
-            if (map->modifiermap[modifier * map->max_keypermod + i] == numLock) {
-                mask = 1u << modifier;
-                break;
-            }
-        }
+    for (const auto& key : X11Session::modifierKeys(display)) {
+        if (numLock != 0 && key.keycode == numLock)
+            return key.mask;
     }
-    XFreeModifiermap(map);
-    return mask;
+    return 0;
 }
 
 std::array<unsigned int, 4> lockCombinations(Display* display) {

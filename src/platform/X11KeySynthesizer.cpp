@@ -16,13 +16,10 @@ std::vector<KeyCode> heldModifierKeys(Display* display) {
     char keys[32] = {};
     XQueryKeymap(display, keys);
     std::vector<KeyCode> held;
-    XModifierKeymap* map = XGetModifierMapping(display);
-    for (int i = 0; i < 8 * map->max_keypermod; ++i) {
-        const KeyCode keycode = map->modifiermap[i];
-        if (keycode != 0 && (keys[keycode / 8] & (1 << (keycode % 8))))
-            held.push_back(keycode);
+    for (const auto& key : X11Session::modifierKeys(display)) {
+        if (keys[key.keycode / 8] & (1 << (key.keycode % 8)))
+            held.push_back(static_cast<KeyCode>(key.keycode));
     }
-    XFreeModifiermap(map);
     return held;
 }
 

@@ -35,6 +35,20 @@ QString unavailableMessage() {
                           "are not available here; text is copied to your clipboard instead.");
 }
 
+QList<ModifierKey> modifierKeys(_XDisplay* display) {
+    QList<ModifierKey> keys;
+    XModifierKeymap* map = XGetModifierMapping(display);
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        for (int i = 0; i < map->max_keypermod; ++i) {
+            const KeyCode keycode = map->modifiermap[modifier * map->max_keypermod + i];
+            if (keycode != 0)
+                keys.append({keycode, 1u << modifier});
+        }
+    }
+    XFreeModifiermap(map);
+    return keys;
+}
+
 } // namespace X11Session
 
 X11ErrorTrap::X11ErrorTrap(_XDisplay* display)

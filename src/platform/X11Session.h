@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 struct _XDisplay;
@@ -15,6 +16,14 @@ _XDisplay* display();
 bool isAvailable();
 
 QString unavailableMessage();
+
+// The keys that act as modifiers on the display, each with its modifier bit (ShiftMask,
+// ControlMask, Mod1Mask, ...).
+struct ModifierKey {
+    unsigned int keycode;
+    unsigned int mask;
+};
+QList<ModifierKey> modifierKeys(_XDisplay* display);
 
 } // namespace X11Session
 
