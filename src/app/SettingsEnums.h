@@ -1,5 +1,7 @@
 #pragma once
 
+#include "delivery/OutputMode.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +10,6 @@
 
 // The enumerations the settings model persists. Each is stored as its case name.
 
-enum class OutputMode { pasteAtCursor, clipboardOnly };
 enum class ProcessingMode { offline, online };
 enum class TriggerStyle { oneShortcut, twoShortcuts };
 enum class AutoDeleteAudioOption { never, after7Days, after30Days, after90Days, immediately };

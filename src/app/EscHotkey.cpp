@@ -1,0 +1,46 @@
+#include "app/EscHotkey.h"
+
+#include "platform/HotkeyGrabber.h"
+
+#include <QDebug>
+
+EscHotkey::EscHotkey(HotkeyGrabber& grabber, QObject* parent)
+    : QObject(parent)
+    , m_grabber(grabber) {
+    connect(&m_grabber, &HotkeyGrabber::activated, this, &EscHotkey::handleActivated);
+}
+
+EscHotkey::EscHotkey(QObject* parent)
+    : EscHotkey(HotkeyGrabber::system(), parent) {}
+
+EscHotkey::~EscHotkey() {
+    uninstall();
+}
+
+void EscHotkey::install(std::function<void()> handler) {
+    if (isInstalled())
+        return;
+    const auto result = m_grabber.grab(QKeyCombination(Qt::Key_Escape));
+    if (const HotkeyError* error = std::get_if<HotkeyError>(&result)) {
+        qWarning().noquote()
+            << QStringLiteral("EscHotkey: RegisterEventHotKey failed (%1)").arg(message(*error));
+        return;
+    }
+    m_grabId = std::get<int>(result);
+    m_onPress = std::move(handler);
+}
+
+void EscHotkey::uninstall() {
+    if (m_grabId != 0)
+        m_grabber.ungrab(m_grabId);
+    m_grabId = 0;
+    m_onPress = nullptr;
+}
+
+void EscHotkey::handleActivated(int grabId) {
+    // The grabber delivers presses after the native event is done, on the main thread.
+    if (grabId != 0 && grabId == m_grabId && m_onPress) {
+        const auto onPress = m_onPress;
+        onPress();
+    }
+}

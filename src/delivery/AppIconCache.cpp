@@ -1,0 +1,87 @@
+#include "delivery/AppIconCache.h"
+
+#include "core/AppPaths.h"
+#include "core/SafePath.h"
+
+#include <QBuffer>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QSaveFile>
+
+Q_LOGGING_CATEGORY(lcAppIconCache, "com.murvane.mac.AppIconCache")
+
+namespace {
+
+constexpr int kIconSide = 64;
+
+QByteArray pngData(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return {};
+    return bytes;
+}
+
+} // namespace
+
+AppIconCache::AppIconCache(QString rootPath)
+    : m_rootPath(std::move(rootPath)) {}
+
+AppIconCache& AppIconCache::shared() {
+    static AppIconCache cache(
+        AppPaths::dataFolder(QStringLiteral("app-icons")).value_or(QString()));
+    return cache;
+}
+
+std::optional<QString> AppIconCache::filePath(const QString& bundleID) const {
+    QString name = bundleID;
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    if (m_rootPath.isEmpty())
+        return std::nullopt;
+    return SafePath::resolveUnder(m_rootPath, name + QStringLiteral(".png"));
+}
+
+void AppIconCache::store(const QImage& icon, const QString& bundleID) {
+    if (bundleID.isEmpty() || icon.isNull())
+        return;
+    QImage scaled(kIconSide, kIconSide, QImage::Format_ARGB32_Premultiplied);
+    scaled.fill(Qt::transparent);
+    {
+        QPainter painter(&scaled);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(QRect(0, 0, kIconSide, kIconSide), icon);
+    }
+    const QByteArray png = pngData(scaled);
+    if (png.isEmpty())
+        return;
+
+    const auto path = filePath(bundleID);
+    QString error = QStringLiteral("no usable icon folder or file name");
+    if (path) {
+        QSaveFile file(*path);
+        if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.commit()) {
+            m_memoryCache.insert(bundleID, scaled);
+            return;
+        }
+        error = file.errorString();
+    }
+    qCWarning(lcAppIconCache, "Icon write failed for %s: %s", qPrintable(bundleID),
+              qPrintable(error));
+}
+
+std::optional<QImage> AppIconCache::icon(const QString& bundleID) {
+    if (bundleID.isEmpty())
+        return std::nullopt;
+    if (const auto it = m_memoryCache.constFind(bundleID); it != m_memoryCache.cend())
+        return *it;
+    const auto path = filePath(bundleID);
+    if (!path)
+        return std::nullopt;
+    const QImage image(*path);
+    if (image.isNull())
+        return std::nullopt;
+    m_memoryCache.insert(bundleID, image);
+    return image;
+}

@@ -1,0 +1,82 @@
+#include "delivery/OutputService.h"
+
+#include "delivery/ClipboardSnapshot.h"
+
+#include <QClipboard>
+#include <QCoro/QCoroTimer>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
+#include <chrono>
+
+Q_LOGGING_CATEGORY(lcOutput, "com.murvane.mac.Output")
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr QKeyCombination kPaste(Qt::ControlModifier, Qt::Key_V);
+constexpr QKeyCombination kCopy(Qt::ControlModifier, Qt::Key_C);
+
+const char* logName(OutputMode mode) {
+    return mode == OutputMode::pasteAtCursor ? "pasteAtCursor" : "clipboardOnly";
+}
+
+} // namespace
+
+namespace OutputService {
+
+QCoro::Task<DeliveryOutcome> deliver(QString text, OutputMode mode, KeySynthesizer& keys) {
+    if (text.trimmed().isEmpty())
+        co_return OutputServiceError::empty;
+
+    QGuiApplication::clipboard()->setText(text);
+    qCInfo(lcOutput, "Pasteboard set with %lld chars; mode=%s", static_cast<long long>(text.size()),
+           logName(mode));
+    if (mode == OutputMode::clipboardOnly) {
+        qCInfo(lcOutput, "Mode=clipboardOnly, returning without paste.");
+        co_return OutputDeliveryResult{OutputDeliveryResult::Kind::copiedToClipboard, {}};
+    }
+
+    const bool available = keys.isAvailable();
+    qCInfo(lcOutput, "Mode=pasteAtCursor; keystrokes available=%d", available);
+    if (available) {
+        co_await QCoro::sleepFor(80ms);
+        if (keys.send(kPaste)) {
+            qCInfo(lcOutput, "Posted Ctrl+V via XTest.");
+            co_return OutputDeliveryResult{OutputDeliveryResult::Kind::pastedAtCursor, {}};
+        }
+    }
+    qCWarning(lcOutput, "Paste keystroke unavailable — falling back to clipboard.");
+    co_return OutputDeliveryResult::accessibilityFallback();
+}
+
+QCoro::Task<SelectionCaptureResult> captureSelection(KeySynthesizer& keys,
+                                                     ClipboardChangeCounter& counter) {
+    const bool available = keys.isAvailable();
+    qCInfo(lcOutput, "captureSelection: keystrokes available=%d", available);
+    if (!available)
+        co_return SelectionCaptureResult{SelectionCaptureResult::Kind::accessibilityNotTrusted, {}};
+
+    const ClipboardSnapshot previous = ClipboardSnapshot::take();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    const int baseline = counter.changeCount();
+    const bool sent = keys.send(kCopy);
+    if (sent)
+        qCInfo(lcOutput, "Posted Ctrl+C via XTest.");
+    co_await QCoro::sleepFor(150ms);
+
+    const QString copied = counter.changeCount() != baseline ? clipboard->text() : QString();
+    previous.restore();
+    if (copied.trimmed().isEmpty()) {
+        qCInfo(lcOutput, "captureSelection: nothing new on pasteboard — treating as empty "
+                         "selection.");
+        co_return SelectionCaptureResult{SelectionCaptureResult::Kind::nothingSelected, {}};
+    }
+    qCInfo(lcOutput, "captureSelection: captured %lld chars.",
+           static_cast<long long>(copied.size()));
+    co_return SelectionCaptureResult{SelectionCaptureResult::Kind::captured, copied};
+}
+
+} // namespace OutputService

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+enum class OutputServiceError {
+    empty,
+};
+
+QString message(OutputServiceError error);

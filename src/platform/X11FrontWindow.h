@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/FrontWindow.h"
+
+// The window named by the window manager's _NET_ACTIVE_WINDOW on the root window, with its
+// _NET_WM_PID, WM_CLASS and _NET_WM_ICON.
+class X11FrontWindow : public FrontWindow {
+public:
+    std::optional<FrontWindowInfo> active() override;
+};

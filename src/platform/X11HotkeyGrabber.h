@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/HotkeyGrabber.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QHash>
+#include <QSet>
+
+// Hot keys as passive key grabs on the root window of Qt's own X connection (XGrabKey), once
+// for every combination of Caps Lock and Num Lock, so that the locks never hide a shortcut.
+// The presses arrive through Qt's native event stream.
+class X11HotkeyGrabber : public HotkeyGrabber, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit X11HotkeyGrabber(QObject* parent = nullptr);
+    ~X11HotkeyGrabber() override;
+
+    std::variant<int, HotkeyError> grab(QKeyCombination combination) override;
+    void ungrab(int id) override;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    struct Grab {
+        unsigned int keycode = 0;
+        unsigned int modifiers = 0;
+    };
+
+    void release(const Grab& grab);
+
+    QHash<int, Grab> m_grabs;
+    QSet<unsigned int> m_heldKeycodes;                // grabbed keys down now
+    QHash<unsigned int, unsigned int> m_releaseTimes; // keycode -> time of its last release
+    int m_nextId = 1;
+    bool m_filterInstalled = false;
+};

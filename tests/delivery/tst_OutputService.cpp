@@ -1,0 +1,176 @@
+#include "delivery/OutputService.h"
+#include "fakes/FakeKeySynthesizer.h"
+#include "support/X11TestSession.h"
+
+#include <QClipboard>
+#include <QCoro/QCoroTask>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QTest>
+
+using namespace X11TestSession;
+
+namespace {
+
+template <typename T> T run(QCoro::Task<T> task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+const QString kTitle = QStringLiteral("Murvane delivery target");
+
+} // namespace
+
+class TestOutputService : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY2(KeySynthesizer::system().isAvailable(), "needs an X server with XTEST");
+        m_windowManager = std::make_unique<WindowManager>();
+        QVERIFY(m_windowManager->isRunning());
+    }
+    void cleanupTestCase() { m_windowManager.reset(); }
+
+    void pastesAtTheCursorOfTheFrontApplication() {
+        TextWindow window(QStringLiteral(MURVANE_TEST_TEXT_WINDOW), {"--title", kTitle});
+        QVERIFY(window.waitUntilFocused(kTitle));
+
+        const auto outcome = run(
+            OutputService::deliver(QStringLiteral("  hello world "), OutputMode::pasteAtCursor));
+        QCOMPARE(std::get<OutputDeliveryResult>(outcome).kind,
+                 OutputDeliveryResult::Kind::pastedAtCursor);
+        QCOMPARE(window.fieldText(QStringLiteral("  hello world ")),
+                 QStringLiteral("  hello world "));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("  hello world "));
+    }
+
+    void clipboardOnlyLeavesTheTextOnTheClipboardAndTypesNothing() {
+        TextWindow window(QStringLiteral(MURVANE_TEST_TEXT_WINDOW), {"--title", kTitle});
+        QVERIFY(window.waitUntilFocused(kTitle));
+        FakeKeySynthesizer keys;
+
+        const auto outcome = run(
+            OutputService::deliver(QStringLiteral("for later"), OutputMode::clipboardOnly, keys));
+        QCOMPARE(std::get<OutputDeliveryResult>(outcome).kind,
+                 OutputDeliveryResult::Kind::copiedToClipboard);
+        QVERIFY(keys.sent.isEmpty());
+        QCOMPARE(window.clipboardAsSeen().first, QStringLiteral("for later"));
+    }
+
+    void whitespaceIsRefusedAndTheClipboardKept() {
+        QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+        FakeKeySynthesizer keys;
+        const auto outcome =
+            run(OutputService::deliver(QStringLiteral(" \n\t "), OutputMode::pasteAtCursor, keys));
+        QCOMPARE(std::get<OutputServiceError>(outcome), OutputServiceError::empty);
+        QCOMPARE(message(OutputServiceError::empty), QStringLiteral("Nothing to output."));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+        QVERIFY(keys.sent.isEmpty());
+    }
+
+    void aPasteThatCannotBeSentIsReportedAsTheClipboardFallback_data() {
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<bool>("sendSucceeds");
+        QTest::newRow("no XTEST") << false << true;
+        QTest::newRow("keystroke refused") << true << false;
+    }
+    void aPasteThatCannotBeSentIsReportedAsTheClipboardFallback() {
+        QFETCH(bool, available);
+        QFETCH(bool, sendSucceeds);
+        FakeKeySynthesizer keys;
+        keys.available = available;
+        keys.sendSucceeds = sendSucceeds;
+        const auto outcome = run(
+            OutputService::deliver(QStringLiteral("transcript"), OutputMode::pasteAtCursor, keys));
+        const auto result = std::get<OutputDeliveryResult>(outcome);
+        QCOMPARE(result.kind, OutputDeliveryResult::Kind::accessibilityFallback);
+        QCOMPARE(result.message,
+                 QStringLiteral("Accessibility permission is not granted to this build. The "
+                                "transcript was copied to your clipboard instead — paste it with "
+                                "Ctrl+V."));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("transcript"));
+    }
+
+    void captureReadsTheSelectionAndRestoresEveryClipboardFormat_data() {
+        QTest::addColumn<QString>("heldKeys");
+        QTest::addColumn<bool>("ownedElsewhere");
+        QTest::newRow("no key held") << QString() << false;
+        QTest::newRow("Ctrl+Alt still held from the slot shortcut")
+            << QStringLiteral("ctrl+alt") << false;
+        QTest::newRow("clipboard of another application") << QString() << true;
+    }
+    void captureReadsTheSelectionAndRestoresEveryClipboardFormat() {
+        QFETCH(QString, heldKeys);
+        QFETCH(bool, ownedElsewhere);
+        TextWindow window(QStringLiteral(MURVANE_TEST_TEXT_WINDOW),
+                          {"--title", kTitle, "--text", " selected words ", "--select"},
+                          QStringLiteral(" selected words "));
+        QVERIFY(window.waitUntilFocused(kTitle));
+        QImage image(7, 5, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        auto* earlier = new QMimeData;
+        earlier->setText(QStringLiteral("earlier clipboard"));
+        earlier->setImageData(image);
+        QGuiApplication::clipboard()->setMimeData(earlier);
+        QString earlierText = QStringLiteral("earlier clipboard");
+        QString earlierImage = QStringLiteral("7x5");
+        if (ownedElsewhere) {
+            QVERIFY(window.ownClipboard());
+            QTRY_COMPARE(QGuiApplication::clipboard()->text(),
+                         QStringLiteral("held by another application"));
+            earlierText = QStringLiteral("held by another application");
+            QTRY_VERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
+            earlierImage = QStringLiteral("9x4");
+        }
+
+        if (!heldKeys.isEmpty())
+            QVERIFY(xdotool({"keydown", heldKeys}));
+        const SelectionCaptureResult result = run(OutputService::captureSelection());
+        if (!heldKeys.isEmpty())
+            QVERIFY(xdotool({"keyup", heldKeys}));
+        QCOMPARE(result.kind, SelectionCaptureResult::Kind::captured);
+        QCOMPARE(result.text, QStringLiteral(" selected words "));
+        const auto [text, imageSize] = window.clipboardAsSeen();
+        QCOMPARE(text, earlierText);
+        QCOMPARE(imageSize, earlierImage);
+    }
+
+    void captureWithoutSelectionFindsNothingAndRestoresTheClipboard_data() {
+        QTest::addColumn<QString>("fieldText");
+        QTest::newRow("empty field") << QString();
+        QTest::newRow("only blanks selected") << QStringLiteral("   ");
+    }
+    void captureWithoutSelectionFindsNothingAndRestoresTheClipboard() {
+        QFETCH(QString, fieldText);
+        QStringList arguments{"--title", kTitle, "--text", fieldText};
+        if (!fieldText.isEmpty())
+            arguments << "--select";
+        TextWindow window(QStringLiteral(MURVANE_TEST_TEXT_WINDOW), arguments, fieldText);
+        QVERIFY(window.waitUntilFocused(kTitle));
+        QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
+
+        const SelectionCaptureResult result = run(OutputService::captureSelection());
+        QCOMPARE(result.kind, SelectionCaptureResult::Kind::nothingSelected);
+        QCOMPARE(window.clipboardAsSeen().first, QStringLiteral("earlier"));
+    }
+
+    void captureWithoutKeystrokesLeavesTheClipboardUntouched() {
+        QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+        ClipboardChangeCounter& counter = ClipboardChangeCounter::shared();
+        const int before = counter.changeCount();
+        FakeKeySynthesizer keys;
+        keys.available = false;
+
+        const SelectionCaptureResult result = run(OutputService::captureSelection(keys, counter));
+        QCOMPARE(result.kind, SelectionCaptureResult::Kind::accessibilityNotTrusted);
+        QCOMPARE(counter.changeCount(), before);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+        QVERIFY(keys.sent.isEmpty());
+    }
+
+private:
+    std::unique_ptr<WindowManager> m_windowManager;
+};
+
+QTEST_MAIN(TestOutputService)
+#include "tst_OutputService.moc"

@@ -1,0 +1,114 @@
+#include "platform/DesktopEntries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void writeEntry(const QString& path, const QString& body) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(body.toUtf8());
+}
+
+} // namespace
+
+class TestDesktopEntries : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QVERIFY(m_user.isValid() && m_system.isValid());
+        const QString app = QStringLiteral("[Desktop Entry]\nType=Application\n");
+        writeEntry(m_user.filePath("org.example.Notes.desktop"),
+                   app + "Name=Notes (mine)\nIcon=notes\n");
+        writeEntry(m_system.filePath("org.example.Notes.desktop"), app + "Name=Notes\n");
+        writeEntry(m_system.filePath("kde/editor.desktop"),
+                   app + "Name=Editor\nName[de]=Bearbeiter\nStartupWMClass=EditorMain\n");
+        writeEntry(m_system.filePath("firefox-esr.desktop"),
+                   app + "Name=Firefox ESR\nStartupWMClass=Firefox-esr\n");
+        writeEntry(m_system.filePath("gone.desktop"), app + "Name=Gone\nHidden=true\n");
+        writeEntry(m_system.filePath("link.desktop"), "[Desktop Entry]\nType=Link\nName=L\n");
+        writeEntry(m_system.filePath("broken.desktop"), "no group at all\n=\n[");
+    }
+
+    void findsTheEntryOfAWindowClass_data() {
+        QTest::addColumn<QString>("instance");
+        QTest::addColumn<QString>("wmClass");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("StartupWMClass, any case") << "navigator"
+                                                  << "firefox-ESR"
+                                                  << "firefox-esr"
+                                                  << "Firefox ESR";
+        QTest::newRow("entry in a subfolder") << "x"
+                                              << "EditorMain"
+                                              << "kde-editor"
+                                              << "Editor";
+        QTest::newRow("id by its last part") << "notes"
+                                             << "Notes"
+                                             << "org.example.Notes"
+                                             << "Notes (mine)";
+        QTest::newRow("instance when the class says nothing") << "org.example.notes"
+                                                              << ""
+                                                              << "org.example.Notes"
+                                                              << "Notes (mine)";
+        QTest::newRow("hidden entry") << "gone"
+                                      << "Gone"
+                                      << ""
+                                      << "";
+        QTest::newRow("not an application") << "link"
+                                            << "Link"
+                                            << ""
+                                            << "";
+        QTest::newRow("unknown") << "other"
+                                 << "Other"
+                                 << ""
+                                 << "";
+    }
+    void findsTheEntryOfAWindowClass() {
+        QFETCH(QString, instance);
+        QFETCH(QString, wmClass);
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        DesktopEntries entries({m_user.path(), m_system.path()});
+        const auto entry = entries.findForWindowClass(instance, wmClass);
+        QCOMPARE(entry.has_value(), !id.isEmpty());
+        if (entry) {
+            QCOMPARE(entry->id, id);
+            QCOMPARE(entry->name, name);
+        }
+    }
+
+    void anEntryAddedLaterIsFound() {
+        QTemporaryDir folder;
+        DesktopEntries entries({folder.path()});
+        QVERIFY(!entries.findForWindowClass("late", "Late"));
+        QTest::qWait(1100); // folder times have a resolution of a second on some file systems
+        writeEntry(folder.filePath("late.desktop"),
+                   "[Desktop Entry]\nType=Application\nName=Late\n");
+        QCOMPARE(entries.findForWindowClass("late", "Late")->name, QStringLiteral("Late"));
+    }
+
+    void iconsLoadFromFilesButNeverFromPathsHiddenInNames() {
+        QTemporaryDir folder;
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(folder.filePath("icon.png")));
+        QCOMPARE(DesktopEntries::loadIcon(folder.filePath("icon.png"), 64).size(), QSize(16, 16));
+        QVERIFY(DesktopEntries::loadIcon(folder.filePath("missing.png"), 64).isNull());
+        QVERIFY(DesktopEntries::loadIcon(QStringLiteral("../../icon"), 64).isNull());
+        QVERIFY(DesktopEntries::loadIcon(QString(), 64).isNull());
+    }
+
+private:
+    QTemporaryDir m_user;
+    QTemporaryDir m_system;
+};
+
+QTEST_MAIN(TestDesktopEntries)
+#include "tst_DesktopEntries.moc"

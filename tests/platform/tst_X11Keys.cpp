@@ -1,0 +1,115 @@
+#include "platform/HotkeyGrabber.h"
+#include "platform/KeyMonitor.h"
+#include "platform/X11HotkeyGrabber.h"
+#include "support/OtherClientGrab.h"
+#include "support/X11TestSession.h"
+
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <X11/keysym.h>
+
+using namespace X11TestSession;
+
+class TestX11Keys : public QObject {
+    Q_OBJECT
+private slots:
+    void aGrabbedKeyIsReportedWhateverTheLocks_data() {
+        QTest::addColumn<QString>("lockKey");
+        QTest::newRow("no lock") << QString();
+        QTest::newRow("Caps Lock") << QStringLiteral("Caps_Lock");
+        QTest::newRow("Num Lock") << QStringLiteral("Num_Lock");
+    }
+    void aGrabbedKeyIsReportedWhateverTheLocks() {
+        QFETCH(QString, lockKey);
+        X11HotkeyGrabber grabber;
+        QSignalSpy activated(&grabber, &HotkeyGrabber::activated);
+        const auto id = grabber.grab(QKeyCombination(Qt::ControlModifier, Qt::Key_Period));
+        QVERIFY(std::holds_alternative<int>(id));
+
+        if (!lockKey.isEmpty())
+            QVERIFY(xdotool({"key", lockKey}));
+        QVERIFY(xdotool({"key", "ctrl+period"}));
+        QVERIFY(xdotool({"key", "period"})); // not the shortcut
+        if (!lockKey.isEmpty())
+            QVERIFY(xdotool({"key", lockKey}));
+        QTRY_COMPARE(activated.size(), 1);
+        QCOMPARE(activated[0][0].toInt(), std::get<int>(id));
+    }
+
+    void aHeldKeyIsReportedOnce() {
+        X11HotkeyGrabber grabber;
+        QSignalSpy activated(&grabber, &HotkeyGrabber::activated);
+        QVERIFY(std::holds_alternative<int>(
+            grabber.grab(QKeyCombination(Qt::ControlModifier, Qt::Key_Period))));
+        // Held past the auto-repeat delay, then pressed again.
+        QVERIFY(xdotool({"keydown", "ctrl+period", "sleep", "1.5", "keyup", "ctrl+period"}));
+        QVERIFY(xdotool({"key", "ctrl+period"}));
+        QTRY_COMPARE(activated.size(), 2);
+        QTest::qWait(200);
+        QCOMPARE(activated.size(), 2);
+    }
+
+    void anUngrabbedKeyIsNoLongerReported() {
+        X11HotkeyGrabber grabber;
+        QSignalSpy activated(&grabber, &HotkeyGrabber::activated);
+        const auto id =
+            grabber.grab(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_3));
+        QVERIFY(std::holds_alternative<int>(id));
+        grabber.ungrab(std::get<int>(id));
+        QVERIFY(xdotool({"key", "ctrl+alt+3"}));
+        QTest::qWait(300);
+        QCOMPARE(activated.size(), 0);
+        // Given back to the server: another client can take it now.
+        const auto again =
+            grabber.grab(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_3));
+        QVERIFY(std::holds_alternative<int>(again));
+    }
+
+    void aKeyThatIsTakenAlreadyIsRefused() {
+        const OtherClientGrab other(XK_comma, ControlMask);
+        X11HotkeyGrabber grabber;
+        auto result = grabber.grab(QKeyCombination(Qt::ControlModifier, Qt::Key_Comma));
+        QCOMPARE(std::get<HotkeyError>(result), HotkeyError::alreadyGrabbed);
+        QCOMPARE(message(HotkeyError::alreadyGrabbed),
+                 QStringLiteral("Another application already uses this shortcut."));
+
+        // Within the process too: one key serves one registration.
+        const auto first = grabber.grab(QKeyCombination(Qt::ControlModifier, Qt::Key_F5));
+        QVERIFY(std::holds_alternative<int>(first));
+        result = grabber.grab(QKeyCombination(Qt::ControlModifier, Qt::Key_F5));
+        QCOMPARE(std::get<HotkeyError>(result), HotkeyError::alreadyGrabbed);
+    }
+
+    void aKeyWithoutX11SymbolIsRefused() {
+        X11HotkeyGrabber grabber;
+        const auto result = grabber.grab(QKeyCombination(Qt::ControlModifier, Qt::Key_VolumeDown));
+        QCOMPARE(std::get<HotkeyError>(result), HotkeyError::unsupportedKey);
+    }
+
+    void theMonitorSeesKeysWithTheirModifiersWithoutTakingThem() {
+        std::unique_ptr<KeyMonitor> monitor(KeyMonitor::create());
+        QSignalSpy pressed(monitor.get(), &KeyMonitor::keyPressed);
+        QVERIFY(monitor->start());
+        QVERIFY(monitor->isActive());
+
+        QVERIFY(xdotool({"key", "ctrl+shift+v", "v", "Escape"}));
+        QTRY_COMPARE(pressed.size(), 3);
+        QCOMPARE(pressed[0][0].toInt(), int(Qt::Key_V));
+        QCOMPARE(pressed[0][1].value<Qt::KeyboardModifiers>(),
+                 Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(pressed[1][0].toInt(), int(Qt::Key_V));
+        QCOMPARE(pressed[1][1].value<Qt::KeyboardModifiers>(), Qt::NoModifier);
+        QCOMPARE(pressed[2][0].toInt(), int(Qt::Key_Escape));
+
+        monitor->stop();
+        QVERIFY(!monitor->isActive());
+        QVERIFY(xdotool({"key", "v"}));
+        QTest::qWait(300);
+        QCOMPARE(pressed.size(), 3);
+    }
+};
+
+QTEST_MAIN(TestX11Keys)
+#include "tst_X11Keys.moc"

@@ -1,0 +1,156 @@
+#pragma once
+
+// Helpers for tests that run against the X server of scripts/test (Xvfb): a window manager
+// for _NET_ACTIVE_WINDOW, a text window in another process, and xdotool.
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QTest>
+
+#include <optional>
+#include <utility>
+
+namespace X11TestSession {
+
+// Runs xdotool and waits for it; true when it succeeded.
+inline bool xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+inline QString xdotoolOutput(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// openbox for the length of a test; it sets _NET_ACTIVE_WINDOW as windows take the focus.
+class WindowManager {
+public:
+    WindowManager() {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        m_process.waitForStarted(10000);
+        QTest::qWait(500); // it takes over the screen
+    }
+    ~WindowManager() {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QProcess m_process;
+};
+
+// The text window of tests/support/TestTextWindow.cpp, in a process of its own.
+class TextWindow {
+public:
+    TextWindow(const QString& program, const QStringList& arguments,
+               const QString& initialText = {})
+        : m_initialText(initialText) {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setProcessEnvironment([] {
+            auto environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            return environment;
+        }());
+        m_process.start(program, arguments);
+    }
+    ~TextWindow() {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+
+    // Waits until the window shows and has the keyboard focus.
+    bool waitUntilFocused(const QString& title) {
+        if (!waitForLine(QStringLiteral("ready")))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000) {
+            const QString window =
+                xdotoolOutput({QStringLiteral("search"), QStringLiteral("--name"), title});
+            if (!window.isEmpty()) {
+                m_window = window.section(QLatin1Char('\n'), 0, 0);
+                xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+                if (xdotoolOutput({QStringLiteral("getwindowfocus")}) == m_window ||
+                    xdotoolOutput({QStringLiteral("getactivewindow")}) == m_window)
+                    return true;
+            }
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+    QString windowId() const { return m_window; }
+
+    // Waits for a line that starts with the prefix, among the lines printed from line number
+    // `from` on; returns the rest of the last such line.
+    std::optional<QString> waitForLineStartingWith(const QString& prefix, int timeoutMs = 5000,
+                                                   qsizetype from = 0) {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            QCoreApplication::processEvents(); // we may own the clipboard it asks for
+            m_process.waitForReadyRead(50);
+            while (m_process.canReadLine())
+                m_lines.append(QString::fromUtf8(m_process.readLine()).chopped(1));
+            for (qsizetype i = m_lines.size() - 1; i >= from; --i) {
+                if (m_lines[i].startsWith(prefix))
+                    return m_lines[i].mid(prefix.size());
+            }
+        } while (timer.elapsed() < timeoutMs);
+        return std::nullopt;
+    }
+
+    bool waitForLine(const QString& line) {
+        return waitForLineStartingWith(line, 10000).has_value();
+    }
+
+    // The text the field shows now (after waiting for the given text up to the time-out).
+    QString fieldText(const QString& expected, int timeoutMs = 3000) {
+        QElapsedTimer timer;
+        timer.start();
+        QString last;
+        do {
+            last = waitForLineStartingWith(QStringLiteral("text:"), 100).value_or(m_initialText);
+        } while (last != expected && timer.elapsed() < timeoutMs);
+        return last;
+    }
+
+    // Asks the window what the clipboard holds, as another application sees it: its text and
+    // the size of its image ("WxH", "0x0" without one).
+    std::pair<QString, QString> clipboardAsSeen() {
+        const qsizetype mark = m_lines.size();
+        m_process.write("clipboard\n");
+        const auto image = waitForLineStartingWith(QStringLiteral("clipboard-image:"), 10000, mark);
+        const auto text = waitForLineStartingWith(QStringLiteral("clipboard-text:"), 0, mark);
+        return {text.value_or(QStringLiteral("<none>")), image.value_or(QStringLiteral("<none>"))};
+    }
+
+    // Makes the window's process the owner of the clipboard, with a text and a 9x4 image.
+    bool ownClipboard() {
+        const qsizetype mark = m_lines.size();
+        m_process.write("own-clipboard\n");
+        return waitForLineStartingWith(QStringLiteral("owned"), 10000, mark).has_value();
+    }
+
+    QStringList lines() const { return m_lines; }
+
+private:
+    QProcess m_process;
+    QString m_window;
+    QStringList m_lines;
+    QString m_initialText;
+};
+
+} // namespace X11TestSession
