@@ -30,13 +30,14 @@ QString SymbolIcons::resourcePath(const QString& symbol) {
 }
 
 QPixmap SymbolIcons::pixmap(const QString& symbol, const QColor& color, int size,
-                            qreal devicePixelRatio) {
+                            qreal devicePixelRatio, double strokeWidth) {
     QFile file(resourcePath(symbol));
     if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
     // The files draw in "currentColor"; give it the wanted colour.
     QByteArray svg = file.readAll();
     svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+    svg.replace("stroke-width=\"2\"", "stroke-width=\"" + QByteArray::number(strokeWidth) + '"');
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())
         return {};

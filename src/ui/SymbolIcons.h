@@ -13,10 +13,11 @@ public:
     // The embedded file of a symbol name, or empty for a name without one.
     static QString resourcePath(const QString& symbol);
 
-    // The symbol drawn in the colour at size × size device-independent pixels; a null pixmap
-    // when the name has no file.
+    // The symbol drawn in the colour at size × size device-independent pixels, its lines
+    // strokeWidth units of the 24-unit grid wide (2 is regular, 3 heavy); a null pixmap when
+    // the name has no file.
     static QPixmap pixmap(const QString& symbol, const QColor& color, int size,
-                          qreal devicePixelRatio = 1.0);
+                          qreal devicePixelRatio = 1.0, double strokeWidth = 2.0);
     // The symbol at the usual tray and menu sizes; a null icon when the name has no file.
     static QIcon icon(const QString& symbol, const QColor& color);
 };
