@@ -307,6 +307,13 @@ private slots:
         ShownView shown(state);
         QCOMPARE(shown.view.findChild<QLabel*>("listening")->width(), 140);
 
+        const QString twoLines = QStringLiteral("Let's meet tomorrow at ten and go over the "
+                                                "launch plan together, then send the notes");
+        state.setLiveTranscript(twoLines);
+        const QString shownText = shown.view.findChild<QLabel*>("listening")->text();
+        QCOMPARE(shownText.count(QLatin1Char('\n')), 1); // broken, nothing cut
+        QCOMPARE(QString(shownText).replace(QLatin1Char('\n'), QLatin1Char(' ')), twoLines);
+
         state.setLiveTranscript(QString(400, 'a').replace(QRegularExpression("(a{9})"), "\\1 "));
         auto* label = shown.view.findChild<QLabel*>("listening");
         QCOMPARE(label->width(), 360);

@@ -92,8 +92,8 @@ QLabel* iconLabel(const QPixmap& pixmap, QWidget* parent) {
     return label;
 }
 
-// The text cut to at most `lines` lines of `width`, the last one ending in an ellipsis when
-// the text goes on.
+// The text broken into at most `lines` lines of `width`, the last one ending in an ellipsis
+// when the text goes on.
 QString fitToLines(const QString& text, const QFont& font, int width, int lines) {
     QTextLayout layout(text, font);
     layout.beginLayout();
@@ -105,13 +105,12 @@ QString fitToLines(const QString& text, const QFont& font, int width, int lines)
             break;
         line.setLineWidth(width);
         consumed = line.textStart() + line.textLength();
-        kept << text.mid(line.textStart(), line.textLength());
+        kept << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
-    if (consumed >= text.size())
-        return text;
-    kept.last() = QFontMetrics(font).elidedText(
-        kept.last().trimmed() + QLatin1Char(' ') + text.mid(consumed), Qt::ElideRight, width);
+    if (consumed < text.size())
+        kept.last() = QFontMetrics(font).elidedText(
+            kept.last() + QLatin1Char(' ') + text.mid(consumed), Qt::ElideRight, width);
     return kept.join(QLatin1Char('\n'));
 }
 
