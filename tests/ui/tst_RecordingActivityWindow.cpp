@@ -42,6 +42,8 @@ private slots:
         QVERIFY(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(panel->testAttribute(Qt::WA_ShowWithoutActivating));
         QVERIFY(!panel->windowFlags().testFlag(Qt::WindowTransparentForInput));
+        QVERIFY(panel->testAttribute(Qt::WA_TranslucentBackground)); // composited: a shadow,
+        QVERIFY(panel->mask().isEmpty());                            // no cut-out
 
         QTRY_COMPARE_WITH_TIMEOUT(panel->geometry(), restingFrame(460), settle);
         QTRY_COMPARE(panel->windowOpacity(), 1.0);
