@@ -54,3 +54,15 @@ QEasingCurve PillStyle::easeOut() {
 QEasingCurve PillStyle::easeInOut() {
     return bezier(0.42, 0, 0.58, 1);
 }
+
+void PillStyle::configureLoop(QVariantAnimation& animation, double from, double to, int durationMs,
+                              const QEasingCurve& curve, std::function<void(double)> onValue) {
+    animation.setStartValue(from);
+    animation.setEndValue(to);
+    animation.setDuration(durationMs);
+    animation.setEasingCurve(curve);
+    animation.setLoopCount(-1);
+    QObject::connect(
+        &animation, &QVariantAnimation::valueChanged, &animation,
+        [onValue = std::move(onValue)](const QVariant& value) { onValue(value.toDouble()); });
+}

@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QEasingCurve>
 #include <QFont>
+#include <QVariantAnimation>
+
+#include <functional>
 
 // Fonts, translucent whites and timing curves shared by the activity pill's parts. Sizes are
 // device-independent pixels.
@@ -24,5 +27,10 @@ QColor white(double opacity = 1.0);
 QEasingCurve easeIn();
 QEasingCurve easeOut();
 QEasingCurve easeInOut();
+
+// Sets an animation up to run from `from` to `to` over durationMs and start again for ever,
+// handing each value to onValue.
+void configureLoop(QVariantAnimation& animation, double from, double to, int durationMs,
+                   const QEasingCurve& curve, std::function<void(double)> onValue);
 
 } // namespace PillStyle

@@ -7,14 +7,11 @@
 ProcessingSpinner::ProcessingSpinner(QWidget* parent)
     : QWidget(parent) {
     setFixedSize(14, 14);
-    m_animation.setStartValue(0.0);
-    m_animation.setEndValue(360.0);
-    m_animation.setDuration(turnDurationMs);
-    m_animation.setLoopCount(-1);
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_angle = value.toDouble();
-        update();
-    });
+    PillStyle::configureLoop(m_animation, 0.0, 360.0, turnDurationMs,
+                             QEasingCurve(QEasingCurve::Linear), [this](double angle) {
+                                 m_angle = angle;
+                                 update();
+                             });
 }
 
 void ProcessingSpinner::showEvent(QShowEvent* event) {

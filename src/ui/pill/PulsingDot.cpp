@@ -8,15 +8,11 @@
 PulsingDot::PulsingDot(QWidget* parent)
     : QWidget(parent) {
     setFixedSize(dotSize + 2 * ringRoom, dotSize + 2 * ringRoom);
-    m_animation.setStartValue(0.0);
-    m_animation.setEndValue(1.0);
-    m_animation.setDuration(pulseDurationMs);
-    m_animation.setEasingCurve(PillStyle::easeOut());
-    m_animation.setLoopCount(-1);
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_pulse = value.toDouble();
-        update();
-    });
+    PillStyle::configureLoop(m_animation, 0.0, 1.0, pulseDurationMs, PillStyle::easeOut(),
+                             [this](double pulse) {
+                                 m_pulse = pulse;
+                                 update();
+                             });
 }
 
 void PulsingDot::showEvent(QShowEvent* event) {

@@ -466,7 +466,6 @@ QLabel* RecordingActivityView::phaseLabel(const QString& text, int maxWidth) {
     if (maxWidth >= 0)
         shown = QFontMetrics(label->font()).elidedText(shown, Qt::ElideRight, maxWidth);
     label->setText(shown);
-    label->setToolTip(shown == text ? QString() : text);
     return label;
 }
 

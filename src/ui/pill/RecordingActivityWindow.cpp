@@ -106,12 +106,7 @@ void RecordingActivityWindow::showIfNeeded() {
     panel->show();
     panel->raise();
 
-    auto* fade = new QPropertyAnimation(panel, "windowOpacity", panel);
-    fade->setDuration(showDurationMs);
-    fade->setEasingCurve(PillStyle::easeOut());
-    fade->setEndValue(1.0);
-    m_fadeAnimation = fade;
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    animateOpacity(1.0, showDurationMs, PillStyle::easeOut());
     animateFrame(resting, showDurationMs, PillStyle::easeOut());
 }
 
@@ -130,19 +125,12 @@ void RecordingActivityWindow::hide() {
     const QRect target(current.x(), visible.y() + visible.height() + belowVisible, current.width(),
                        current.height());
 
-    if (m_fadeAnimation)
-        m_fadeAnimation->stop();
-    auto* fade = new QPropertyAnimation(m_panel, "windowOpacity", m_panel);
-    fade->setDuration(hideDurationMs);
-    fade->setEasingCurve(PillStyle::easeIn());
-    fade->setEndValue(0.0);
-    m_fadeAnimation = fade;
     QPointer<RecordingActivityWindow> self(this);
-    connect(fade, &QAbstractAnimation::finished, this, [self] {
-        if (self)
-            self->finishHide();
-    });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    connect(animateOpacity(0.0, hideDurationMs, PillStyle::easeIn()), &QAbstractAnimation::finished,
+            this, [self] {
+                if (self)
+                    self->finishHide();
+            });
     animateFrame(target, hideDurationMs, PillStyle::easeIn());
 }
 
@@ -172,6 +160,19 @@ void RecordingActivityWindow::fit(const RecordingActivityState::DisplayPhase& ph
         animateFrame(target, fitDurationMs, PillStyle::easeInOut());
     else
         m_panel->setGeometry(target);
+}
+
+QPropertyAnimation* RecordingActivityWindow::animateOpacity(double target, int durationMs,
+                                                            const QEasingCurve& curve) {
+    if (m_fadeAnimation)
+        m_fadeAnimation->stop();
+    auto* fade = new QPropertyAnimation(m_panel, "windowOpacity", m_panel);
+    fade->setDuration(durationMs);
+    fade->setEasingCurve(curve);
+    fade->setEndValue(target);
+    m_fadeAnimation = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    return fade;
 }
 
 void RecordingActivityWindow::animateFrame(const QRect& target, int durationMs,

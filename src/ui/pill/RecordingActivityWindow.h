@@ -51,6 +51,7 @@ private:
     QScreen* chooseScreen() const;
     QRect restingFrame(const QRect& visible, int width) const;
     void animateFrame(const QRect& target, int durationMs, const QEasingCurve& curve);
+    QPropertyAnimation* animateOpacity(double target, int durationMs, const QEasingCurve& curve);
     void finishHide();
 
     RecordingActivityState& m_state;
