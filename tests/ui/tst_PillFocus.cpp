@@ -8,6 +8,7 @@
 #include "ui/pill/StopButton.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
@@ -39,7 +40,6 @@ private slots:
         // this one gives up at once and that one serves.
         m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         QVERIFY(m_windowManager.waitForStarted());
-        QTest::qWait(500);
     }
 
     void cleanupTestCase() {
@@ -54,11 +54,18 @@ private slots:
         field.setWindowTitle(QStringLiteral("Focused field"));
         field.resize(300, 40);
         field.show();
-        field.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&field));
-        field.setFocus();
         const QString fieldWindow = QString::number(field.winId());
-        QTRY_COMPARE(activeWindow(), fieldWindow);
+        // The window manager may still be starting up (a busy machine): ask again until both
+        // it and the application agree that the field is active.
+        QDeadlineTimer deadline(10'000);
+        while (!deadline.hasExpired() &&
+               (QApplication::activeWindow() != &field || activeWindow() != fieldWindow)) {
+            field.activateWindow();
+            QTest::qWait(200);
+        }
+        QCOMPARE(activeWindow(), fieldWindow);
+        QCOMPARE(QApplication::activeWindow(), &field);
+        field.setFocus();
 
         RecordingActivityState state;
         int stops = 0;
