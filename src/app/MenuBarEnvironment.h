@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppPhase.h"
+#include "app/SettingsEnums.h"
 #include "app/StatusMenuModel.h"
 
 #include <QString>
@@ -29,6 +30,5 @@ public:
 
     virtual void setPreferredLanguage(const std::optional<QString>& code) = 0;
     virtual void setSelectedMicrophoneUID(const std::optional<QString>& uniqueID) = 0;
-    // "offline" or "online".
-    virtual void setProcessingMode(const QString& mode) = 0;
+    virtual void setProcessingMode(ProcessingMode mode) = 0;
 };

@@ -161,13 +161,14 @@ StatusMenuItem StatusMenuModel::buildMicrophoneSubmenu(const Input& input) {
 }
 
 StatusMenuItem StatusMenuModel::buildProcessingModeSubmenu(const Input& input) {
-    const bool online = input.processingMode == QLatin1String("online");
+    const bool online = input.processingMode == ProcessingMode::online;
     std::vector<Item> items;
     items.push_back(choice(QStringLiteral("Offline — runs on this computer, no internet"),
-                           Command::selectProcessingMode, QStringLiteral("offline"),
-                           input.processingMode == QLatin1String("offline")));
+                           Command::selectProcessingMode,
+                           SettingsEnums::rawValue(ProcessingMode::offline), !online));
     items.push_back(choice(QStringLiteral("Online — fastest, cloud transcription"),
-                           Command::selectProcessingMode, QStringLiteral("online"), online));
+                           Command::selectProcessingMode,
+                           SettingsEnums::rawValue(ProcessingMode::online), online));
     return submenu(QStringLiteral("Mode: ") +
                        (online ? QStringLiteral("Online") : QStringLiteral("Offline")),
                    std::move(items));

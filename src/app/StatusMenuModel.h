@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppPhase.h"
+#include "app/SettingsEnums.h"
 #include "app/StatusMenuItem.h"
 
 #include <QList>
@@ -32,8 +33,7 @@ public:
         std::optional<QString> preferredLanguage;
         QSet<QString> activeLanguageCodes;
         std::optional<QString> selectedMicrophoneUID;
-        // "online" or "offline".
-        QString processingMode;
+        ProcessingMode processingMode = ProcessingMode::offline;
         QList<Microphone> microphones;
         // The language groups in display order: English, Indian, European.
         QList<LanguageEntry> englishLanguages;

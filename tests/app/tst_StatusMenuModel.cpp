@@ -6,6 +6,7 @@ using Input = StatusMenuModel::Input;
 using Item = StatusMenuItem;
 
 Q_DECLARE_METATYPE(AppPhase)
+Q_DECLARE_METATYPE(ProcessingMode)
 
 namespace {
 
@@ -36,7 +37,7 @@ Input signedInInput(const AppPhase& phase = AppPhase::idle()) {
     input.phase = phase;
     input.preferredLanguage = QStringLiteral("en");
     input.activeLanguageCodes = {QStringLiteral("en")};
-    input.processingMode = QStringLiteral("online");
+    input.processingMode = ProcessingMode::online;
     input.microphones = {{"usb-1", "Desk Mic", false}, {"builtin", "Built-in Audio", true}};
     input.englishLanguages = {{"en", "English"}};
     input.indianLanguages = {{"hi", "Hindi"}, {"ta", "Tamil"}, {"bn", "Bengali"}};
@@ -214,20 +215,18 @@ private slots:
     }
 
     void modeSubmenuMarksTheCurrentMode_data() {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<ProcessingMode>("mode");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("offline") << "offline"
-                                 << "Mode: Offline"
+        QTest::newRow("offline") << ProcessingMode::offline << "Mode: Offline"
                                  << QStringList{"Offline — runs on this computer, no internet ✓",
                                                 "Online — fastest, cloud transcription"};
-        QTest::newRow("online") << "online"
-                                << "Mode: Online"
+        QTest::newRow("online") << ProcessingMode::online << "Mode: Online"
                                 << QStringList{"Offline — runs on this computer, no internet",
                                                "Online — fastest, cloud transcription ✓"};
     }
     void modeSubmenuMarksTheCurrentMode() {
-        QFETCH(QString, mode);
+        QFETCH(ProcessingMode, mode);
         QFETCH(QString, line);
         QFETCH(QStringList, expected);
         Input input = signedInInput();

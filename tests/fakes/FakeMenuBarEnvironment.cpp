@@ -22,6 +22,6 @@ void FakeMenuBarEnvironment::setSelectedMicrophoneUID(const std::optional<QStrin
     calls << QStringLiteral("microphone:") + orNone(uniqueID);
 }
 
-void FakeMenuBarEnvironment::setProcessingMode(const QString& mode) {
-    calls << QStringLiteral("mode:") + mode;
+void FakeMenuBarEnvironment::setProcessingMode(ProcessingMode mode) {
+    calls << QStringLiteral("mode:") + SettingsEnums::rawValue(mode);
 }

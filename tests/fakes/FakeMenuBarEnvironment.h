@@ -25,5 +25,5 @@ public:
     void quit() override { calls << QStringLiteral("quit"); }
     void setPreferredLanguage(const std::optional<QString>& code) override;
     void setSelectedMicrophoneUID(const std::optional<QString>& uniqueID) override;
-    void setProcessingMode(const QString& mode) override;
+    void setProcessingMode(ProcessingMode mode) override;
 };

@@ -16,7 +16,7 @@ StatusMenuModel::Input signedIn() {
     input.signedIn = true;
     input.preferredLanguage = QStringLiteral("en");
     input.activeLanguageCodes = {QStringLiteral("en"), QStringLiteral("fr")};
-    input.processingMode = QStringLiteral("offline");
+    input.processingMode = ProcessingMode::offline;
     input.microphones = {{"usb-1", "Desk Mic", true}};
     input.englishLanguages = {{"en", "English"}};
     input.indianLanguages = {{"hi", "Hindi"}};

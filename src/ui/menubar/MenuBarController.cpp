@@ -164,8 +164,9 @@ void MenuBarController::perform(const StatusMenuItem& item) {
         m_coordinator.setSelectedMicrophoneUID(item.value);
         break;
     case StatusMenuCommand::selectProcessingMode:
-        if (item.value == QLatin1String("offline") || item.value == QLatin1String("online"))
-            m_coordinator.setProcessingMode(*item.value);
+        if (const auto mode = SettingsEnums::fromRawValue(SettingsEnums::processingModes,
+                                                          item.value.value_or(QString())))
+            m_coordinator.setProcessingMode(*mode);
         break;
     }
 }
