@@ -250,6 +250,12 @@ private slots:
         QTRY_COMPARE(stop->scale(), 1.0);
         auto* cancel = shown.view.findChild<CancelXButton*>();
         QCOMPARE(cancel->toolTip(), QStringLiteral("Cancel and discard"));
+        QEnterEvent enter(QPointF(12, 12), QPointF(12, 12), cancel->mapToGlobal(QPointF(12, 12)));
+        QApplication::sendEvent(cancel, &enter);
+        QVERIFY(cancel->isHovered());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(cancel, &leave);
+        QVERIFY(!cancel->isHovered());
         QTest::mouseClick(cancel, Qt::LeftButton);
 
         state.setPhase(DisplayPhase::error("Upload failed."));

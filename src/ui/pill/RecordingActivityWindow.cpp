@@ -164,25 +164,25 @@ void RecordingActivityWindow::fit(const RecordingActivityState::DisplayPhase& ph
 
 QPropertyAnimation* RecordingActivityWindow::animateOpacity(double target, int durationMs,
                                                             const QEasingCurve& curve) {
-    if (m_fadeAnimation)
-        m_fadeAnimation->stop();
-    auto* fade = new QPropertyAnimation(m_panel, "windowOpacity", m_panel);
-    fade->setDuration(durationMs);
-    fade->setEasingCurve(curve);
-    fade->setEndValue(target);
-    m_fadeAnimation = fade;
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
-    return fade;
+    return animate(m_fadeAnimation, "windowOpacity", target, durationMs, curve);
 }
 
 void RecordingActivityWindow::animateFrame(const QRect& target, int durationMs,
                                            const QEasingCurve& curve) {
-    if (m_frameAnimation)
-        m_frameAnimation->stop();
-    auto* move = new QPropertyAnimation(m_panel, "geometry", m_panel);
-    move->setDuration(durationMs);
-    move->setEasingCurve(curve);
-    move->setEndValue(target);
-    m_frameAnimation = move;
-    move->start(QAbstractAnimation::DeleteWhenStopped);
+    animate(m_frameAnimation, "geometry", target, durationMs, curve);
+}
+
+QPropertyAnimation* RecordingActivityWindow::animate(QPointer<QPropertyAnimation>& running,
+                                                     const QByteArray& property,
+                                                     const QVariant& target, int durationMs,
+                                                     const QEasingCurve& curve) {
+    if (running)
+        running->stop();
+    auto* animation = new QPropertyAnimation(m_panel, property, m_panel);
+    animation->setDuration(durationMs);
+    animation->setEasingCurve(curve);
+    animation->setEndValue(target);
+    running = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    return animation;
 }

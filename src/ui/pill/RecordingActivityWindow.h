@@ -52,6 +52,9 @@ private:
     QRect restingFrame(const QRect& visible, int width) const;
     void animateFrame(const QRect& target, int durationMs, const QEasingCurve& curve);
     QPropertyAnimation* animateOpacity(double target, int durationMs, const QEasingCurve& curve);
+    // Runs a new animation of a panel property in place of the one in `running`.
+    QPropertyAnimation* animate(QPointer<QPropertyAnimation>& running, const QByteArray& property,
+                                const QVariant& target, int durationMs, const QEasingCurve& curve);
     void finishHide();
 
     RecordingActivityState& m_state;
