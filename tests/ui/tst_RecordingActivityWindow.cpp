@@ -1,5 +1,7 @@
 #include "audio/AudioLevels.h"
+#include "ui/FontLoader.h"
 #include "ui/pill/RecordingActivityWindow.h"
+#include "ui/pill/StopButton.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -24,6 +26,8 @@ QRect restingFrame(int width) {
 class TestRecordingActivityWindow : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { FontLoader::registerBundledFonts(); }
+
     void showBuildsOneNonActivatingPanel() {
         RecordingActivityState state;
         state.setPhase(DisplayPhase::recording());
@@ -45,7 +49,11 @@ private slots:
         QVERIFY(panel->testAttribute(Qt::WA_TranslucentBackground)); // composited: a shadow,
         QVERIFY(panel->mask().isEmpty());                            // no cut-out
 
-        QTRY_COMPARE_WITH_TIMEOUT(panel->geometry(), restingFrame(460), settle);
+        // 404 + 56, or wider when the text is: the stop button is never cut off.
+        const int width = std::max(460, window.view()->capsuleNaturalWidth());
+        QTRY_COMPARE_WITH_TIMEOUT(panel->geometry(), restingFrame(width), settle);
+        auto* stop = panel->findChild<StopButton*>();
+        QVERIFY(panel->rect().contains(QRect(stop->mapTo(panel, QPoint()), stop->size())));
         QTRY_COMPARE(panel->windowOpacity(), 1.0);
     }
 

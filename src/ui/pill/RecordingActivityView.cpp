@@ -251,6 +251,10 @@ QString RecordingActivityView::phaseKey(const RecordingActivityState& state) {
     return {};
 }
 
+int RecordingActivityView::capsuleNaturalWidth() const {
+    return targetCapsuleRect().width();
+}
+
 QRect RecordingActivityView::capsuleGeometry() const {
     return m_capsule->geometry();
 }

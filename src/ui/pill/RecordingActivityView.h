@@ -56,6 +56,8 @@ public:
     // What the pill shows, as text: a new key animates the pill and resizes its window.
     static QString phaseKey(const RecordingActivityState& state);
 
+    // The width the capsule of the current phase takes.
+    int capsuleNaturalWidth() const;
     // The capsule's rectangle and fill as drawn now.
     QRect capsuleGeometry() const;
     QColor capsuleFill() const;

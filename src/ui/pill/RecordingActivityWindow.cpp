@@ -41,6 +41,13 @@ void RecordingActivityWindow::setClock(RecordingActivityView::Clock clock) {
         m_view->setClock(m_clock);
 }
 
+int RecordingActivityWindow::panelWidth(const RecordingActivityState::DisplayPhase& phase) const {
+    const int ideal =
+        static_cast<int>(std::lround(PillMetrics::idealWidth(m_state, phase))) + 2 * bleedH;
+    // Text wider than the estimate widens the panel rather than cutting off the buttons.
+    return m_view ? std::max(ideal, m_view->capsuleNaturalWidth()) : ideal;
+}
+
 QScreen* RecordingActivityWindow::chooseScreen() const {
     if (QScreen* underCursor = QGuiApplication::screenAt(QCursor::pos()))
         return underCursor;
@@ -90,17 +97,15 @@ void RecordingActivityWindow::showIfNeeded() {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
+    m_panel = panel;
+    m_view = view;
 
-    const int width =
-        static_cast<int>(std::lround(PillMetrics::idealWidth(m_state, m_state.phase()))) +
-        2 * bleedH;
+    const int width = panelWidth(m_state.phase());
     const QRect visible = screen->availableGeometry();
     const QRect resting = restingFrame(visible, width);
     const QRect hidden(resting.x(), visible.y() + visible.height() + belowVisible, width,
                        panelHeight);
 
-    m_panel = panel;
-    m_view = view;
     panel->setGeometry(hidden);
     panel->setWindowOpacity(0.0);
     panel->show();
@@ -151,8 +156,7 @@ void RecordingActivityWindow::fit(const RecordingActivityState::DisplayPhase& ph
     QScreen* screen = chooseScreen();
     if (!screen)
         return;
-    const int width =
-        static_cast<int>(std::lround(PillMetrics::idealWidth(m_state, phase))) + 2 * bleedH;
+    const int width = panelWidth(phase);
     const QRect target = restingFrame(screen->availableGeometry(), width);
     if (m_panel->geometry() == target)
         return;

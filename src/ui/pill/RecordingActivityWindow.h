@@ -48,6 +48,8 @@ public:
 
 private:
     void fit(const RecordingActivityState::DisplayPhase& phase, bool animated);
+    // The ideal width of the phase plus the bleed, or the capsule's own width when wider.
+    int panelWidth(const RecordingActivityState::DisplayPhase& phase) const;
     QScreen* chooseScreen() const;
     QRect restingFrame(const QRect& visible, int width) const;
     void animateFrame(const QRect& target, int durationMs, const QEasingCurve& curve);
