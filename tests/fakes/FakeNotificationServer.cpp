@@ -40,12 +40,12 @@ QStringList FakeNotificationServer::GetCapabilities() {
 }
 
 QString FakeNotificationServer::GetServerInformation(QString& vendor, QString& version,
-                                                     QString& specVersion) {
+                                                     QString& protocolVersion) {
     ++m_serverInformationRequests;
     emit serverInformationRequested();
     vendor = QStringLiteral("Murvane tests");
     version = QStringLiteral("1.0");
-    specVersion = QStringLiteral("1.2");
+    protocolVersion = QStringLiteral("1.2");
     return QStringLiteral("fake-notification-server");
 }
 
