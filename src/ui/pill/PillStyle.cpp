@@ -1,0 +1,68 @@
+#include "ui/pill/PillStyle.h"
+
+#include "ui/MRVDesign.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+namespace {
+
+QFont sized(QFont font, int pixelSize, QFont::Weight weight) {
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QEasingCurve bezier(double x1, double y1, double x2, double y2) {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
+    return curve;
+}
+
+} // namespace
+
+QFont PillStyle::gabarito(int pixelSize, QFont::Weight weight) {
+    return sized(QFont(QString::fromLatin1(MRVDesign::fontFamily)), pixelSize, weight);
+}
+
+QFont PillStyle::system(int pixelSize, QFont::Weight weight) {
+    return sized(QGuiApplication::font(), pixelSize, weight);
+}
+
+QFont PillStyle::monospaced(int pixelSize, QFont::Weight weight) {
+    return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), pixelSize, weight);
+}
+
+QFont PillStyle::phaseText() {
+    return gabarito(14, QFont::DemiBold);
+}
+
+QColor PillStyle::white(double opacity) {
+    QColor color(Qt::white);
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
+}
+
+QEasingCurve PillStyle::easeIn() {
+    return bezier(0.42, 0, 1, 1);
+}
+
+QEasingCurve PillStyle::easeOut() {
+    return bezier(0, 0, 0.58, 1);
+}
+
+QEasingCurve PillStyle::easeInOut() {
+    return bezier(0.42, 0, 0.58, 1);
+}
+
+void PillStyle::configureLoop(QVariantAnimation& animation, double from, double to, int durationMs,
+                              const QEasingCurve& curve, std::function<void(double)> onValue) {
+    animation.setStartValue(from);
+    animation.setEndValue(to);
+    animation.setDuration(durationMs);
+    animation.setEasingCurve(curve);
+    animation.setLoopCount(-1);
+    QObject::connect(
+        &animation, &QVariantAnimation::valueChanged, &animation,
+        [onValue = std::move(onValue)](const QVariant& value) { onValue(value.toDouble()); });
+}

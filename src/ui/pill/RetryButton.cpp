@@ -1,0 +1,41 @@
+#include "ui/pill/RetryButton.h"
+
+#include "ui/MRVDesign.h"
+#include "ui/pill/PillStyle.h"
+
+#include <QPainter>
+
+namespace {
+
+QFont labelFont() {
+    return PillStyle::gabarito(12, QFont::ExtraBold);
+}
+
+} // namespace
+
+RetryButton::RetryButton(std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent) {
+    setText(QStringLiteral("Retry"));
+    setFont(labelFont());
+    setToolTip(QStringLiteral("Retry the last operation"));
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(sizeHint());
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+}
+
+QSize RetryButton::naturalSize() {
+    return {QFontMetrics(labelFont()).horizontalAdvance(QStringLiteral("Retry")) + 24, 28};
+}
+
+void RetryButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(MRVDesign::red);
+    painter.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
+    painter.setPen(Qt::white);
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
