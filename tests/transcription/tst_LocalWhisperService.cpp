@@ -212,7 +212,7 @@ private slots:
         QVERIFY(!b2.result());
         QCOMPARE(m_source->requests(), (QList<WhisperKitModel>{kModelA, kModelB}));
         QVERIFY(m_service->loadedModel() == kModelB);
-        QCOMPARE(m_recognizers->liveRecognizers(), 1);
+        QTRY_COMPARE(m_recognizers->liveRecognizers(), 1);
     }
 
     void aWaitingVariantLoadsAfterAFailure() {
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(recorder.states(),
                  (QStringList{"downloading(0)", "loading", "failed(not a ggml file)"}));
         QVERIFY(!m_service->loadedModel());
-        QCOMPARE(m_recognizers->liveRecognizers(), 0);
+        QTRY_COMPARE(m_recognizers->liveRecognizers(), 0); // released by its worker
         const auto result = transcribe();
         QCOMPARE(result.failure->kind, TranscriptionFailure::Kind::Failed);
         QCOMPARE(result.failure->message,
