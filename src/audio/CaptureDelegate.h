@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/PCMStream.h"
 #include "audio/PcmBuffer.h"
 
 #include <QAudioFormat>
@@ -10,7 +11,6 @@
 #include <optional>
 
 class FileBox;
-class PCMStream;
 
 // Receives the microphone's audio from QAudioSource (which writes into it, on the capture
 // thread) and runs every block through the pipeline: to float, into the AAC file, to the live
