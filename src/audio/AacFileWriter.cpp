@@ -1,5 +1,7 @@
 #include "audio/AacFileWriter.h"
 
+#include "audio/FfmpegError.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -9,16 +11,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-QString ffmpegError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
-
-} // namespace
 
 std::unique_ptr<AacFileWriter> AacFileWriter::create(const QString& path, QString* error,
                                                      int bitRate) {
@@ -32,7 +24,7 @@ std::unique_ptr<AacFileWriter> AacFileWriter::create(const QString& path, QStrin
     const QByteArray file = path.toUtf8();
     int status = avformat_alloc_output_context2(&writer->m_format, nullptr, "ipod", file.data());
     if (status < 0 || !writer->m_format)
-        return failed(ffmpegError(status));
+        return failed(ffmpegErrorText(status));
 
     const AVCodec* codec = avcodec_find_encoder_by_name("aac");
     if (!codec)
@@ -53,7 +45,7 @@ std::unique_ptr<AacFileWriter> AacFileWriter::create(const QString& path, QStrin
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     status = avcodec_open2(encoder, codec, nullptr);
     if (status < 0)
-        return failed(ffmpegError(status));
+        return failed(ffmpegErrorText(status));
     writer->m_frameSize = encoder->frame_size > 0 ? encoder->frame_size : 1024;
     AVFrame* frame = writer->m_frame;
     frame->nb_samples = writer->m_frameSize;
@@ -62,7 +54,7 @@ std::unique_ptr<AacFileWriter> AacFileWriter::create(const QString& path, QStrin
     av_channel_layout_default(&frame->ch_layout, 1);
     status = av_frame_get_buffer(frame, 0);
     if (status < 0)
-        return failed(ffmpegError(status));
+        return failed(ffmpegErrorText(status));
 
     AVStream* stream = avformat_new_stream(writer->m_format, nullptr);
     if (!stream)
@@ -70,14 +62,14 @@ std::unique_ptr<AacFileWriter> AacFileWriter::create(const QString& path, QStrin
     stream->time_base = encoder->time_base;
     status = avcodec_parameters_from_context(stream->codecpar, encoder);
     if (status < 0)
-        return failed(ffmpegError(status));
+        return failed(ffmpegErrorText(status));
 
     status = avio_open(&writer->m_format->pb, file.data(), AVIO_FLAG_WRITE);
     if (status < 0)
-        return failed(ffmpegError(status));
+        return failed(ffmpegErrorText(status));
     status = avformat_write_header(writer->m_format, nullptr);
     if (status < 0)
-        return failed(ffmpegError(status));
+        return failed(ffmpegErrorText(status));
     writer->m_headerWritten = true;
     writer->m_pending.reserve(static_cast<std::size_t>(writer->m_frameSize));
     return writer;
@@ -96,7 +88,7 @@ AacFileWriter::~AacFileWriter() {
 
 bool AacFileWriter::fail(const QString& what, int code) {
     m_failed = true;
-    m_error = what + QStringLiteral(": ") + ffmpegError(code);
+    m_error = what + QStringLiteral(": ") + ffmpegErrorText(code);
     return false;
 }
 

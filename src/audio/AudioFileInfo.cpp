@@ -1,5 +1,6 @@
 #include "audio/AudioFileInfo.h"
 
+#include "audio/FfmpegError.h"
 #include "core/CheckedNumber.h"
 
 extern "C" {
@@ -18,9 +19,7 @@ std::optional<double> duration(const QString& path, Failure* failure) {
         return std::nullopt;
     };
     auto ffmpegFailed = [&](int code) {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(code, text, sizeof text);
-        return failed(Problem::unreadable, QString::fromUtf8(text));
+        return failed(Problem::unreadable, ffmpegErrorText(code));
     };
 
     AVFormatContext* format = nullptr;

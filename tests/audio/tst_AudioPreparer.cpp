@@ -14,14 +14,6 @@
 
 namespace {
 
-bool runFfmpeg(const QStringList& arguments) {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} +
-                     arguments);
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
-}
-
 // Codec, rate and channels of the first audio stream, as ffprobe reads them.
 QString streamOf(const QString& path) {
     QProcess ffprobe;
@@ -52,8 +44,8 @@ class TestAudioPreparer : public QObject {
     QString speechAs(const QString& name, const QStringList& codecArguments) {
         const QString file = m_inputs.filePath(name);
         if (!QFile::exists(file) &&
-            !runFfmpeg(QStringList{"-i", TestSupport::testData("speech-en-11s.wav")} +
-                       codecArguments + QStringList{file}))
+            !TestSupport::runFfmpeg(QStringList{"-i", TestSupport::testData("speech-en-11s.wav")} +
+                                    codecArguments + QStringList{file}))
             return {};
         return file;
     }
@@ -141,11 +133,12 @@ private slots:
             input = textFileNamedMp3();
         } else if (kind == QLatin1String("video")) {
             input = m_inputs.filePath(QStringLiteral("silent-film.mp4"));
-            QVERIFY(runFfmpeg(
+            QVERIFY(TestSupport::runFfmpeg(
                 {"-f", "lavfi", "-i", "color=c=black:s=32x32:d=1", "-c:v", "mpeg4", input}));
         } else {
             input = m_inputs.filePath(QStringLiteral("empty.wav"));
-            QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono", "-t", "0", input}));
+            QVERIFY(TestSupport::runFfmpeg(
+                {"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono", "-t", "0", input}));
         }
         const auto compacted = QCoro::waitFor(AudioPreparer::ensureCompact(input));
         QVERIFY(compacted.failure);
@@ -196,8 +189,8 @@ private slots:
 
     void cutsTwoHoursIntoEightChunks() {
         const QString input = m_inputs.filePath(QStringLiteral("two-hours.m4a"));
-        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono", "-t", "7200", "-c:a",
-                           "aac", "-b:a", "24k", input}));
+        QVERIFY(TestSupport::runFfmpeg({"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono", "-t",
+                                        "7200", "-c:a", "aac", "-b:a", "24k", input}));
         const auto chunked = QCoro::waitFor(AudioPreparer::chunkForUpload(input, 900.0));
         QVERIFY2(!chunked.failure, qPrintable(describe(chunked.failure)));
         QCOMPARE(chunked.chunks.size(), 8);
@@ -220,7 +213,8 @@ private slots:
         QString input = textFileNamedMp3();
         if (kind == QLatin1String("empty")) {
             input = m_inputs.filePath(QStringLiteral("empty.wav"));
-            QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono", "-t", "0", input}));
+            QVERIFY(TestSupport::runFfmpeg(
+                {"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono", "-t", "0", input}));
         }
         const auto chunked = QCoro::waitFor(AudioPreparer::chunkForUpload(input, 900.0));
         QVERIFY(chunked.failure);

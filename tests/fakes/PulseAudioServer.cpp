@@ -27,7 +27,11 @@ bool PulseAudioServer::start(QString* error) {
     qputenv("XDG_RUNTIME_DIR", runtime);
     qputenv("PULSE_SERVER", "unix:" + runtime + "/pulse/native");
 
-    m_daemon.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    // Off the session bus: parallel tests each run a daemon, and only one could own its name.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    m_daemon.setProcessEnvironment(environment);
     m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_daemon.setStandardOutputFile(QProcess::nullDevice());
     // The daemon ends with the test process, even when the test crashes.
