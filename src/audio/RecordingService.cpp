@@ -38,6 +38,8 @@ struct CaptureRun {
 
 namespace {
 
+// The coroutines below return named results, never a temporary built in the co_return
+// statement: GCC 12 destroys such temporaries twice.
 RecordingResult failure(RecordingError error, const QString& detail = {},
                         const QString& path = {}) {
     return RecordingResult{path, RecordingFailure{error, detail}};
