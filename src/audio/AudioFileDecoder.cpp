@@ -1,5 +1,7 @@
 #include "audio/AudioFileDecoder.h"
 
+#include "audio/FfmpegError.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -11,12 +13,6 @@ extern "C" {
 #include <memory>
 
 namespace {
-
-QString ffmpegError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
 
 struct FormatCloser {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
@@ -59,7 +55,7 @@ public:
             m_swr, &out, capacity,
             frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inSamples);
         if (produced < 0)
-            return Failure{Error::DecodeFailed, ffmpegError(produced)};
+            return Failure{Error::DecodeFailed, ffmpegErrorText(produced)};
         if (produced > 0 && !m_sink(m_buffer.data(), static_cast<std::size_t>(produced)))
             return Failure{Error::Cancelled, {}};
         return std::nullopt;
@@ -96,11 +92,11 @@ std::optional<Failure> AudioFileDecoder::decode(const QString& path, int sampleR
     AVFormatContext* rawFormat = nullptr;
     int status = avformat_open_input(&rawFormat, path.toUtf8().constData(), nullptr, nullptr);
     if (status < 0)
-        return Failure{Error::CannotOpen, ffmpegError(status)};
+        return Failure{Error::CannotOpen, ffmpegErrorText(status)};
     std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
     status = avformat_find_stream_info(format.get(), nullptr);
     if (status < 0)
-        return Failure{Error::CannotOpen, ffmpegError(status)};
+        return Failure{Error::CannotOpen, ffmpegErrorText(status)};
 
     const AVCodec* codec = nullptr;
     const int streamIndex =
@@ -108,7 +104,7 @@ std::optional<Failure> AudioFileDecoder::decode(const QString& path, int sampleR
     if (streamIndex == AVERROR_STREAM_NOT_FOUND)
         return Failure{Error::NoAudioStream, {}};
     if (streamIndex < 0 || !codec)
-        return Failure{Error::UnsupportedCodec, ffmpegError(streamIndex)};
+        return Failure{Error::UnsupportedCodec, ffmpegErrorText(streamIndex)};
     const AVStream* stream = format->streams[streamIndex];
 
     std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
@@ -118,7 +114,7 @@ std::optional<Failure> AudioFileDecoder::decode(const QString& path, int sampleR
     if (status >= 0)
         status = avcodec_open2(decoder.get(), codec, nullptr);
     if (status < 0)
-        return Failure{Error::UnsupportedCodec, ffmpegError(status)};
+        return Failure{Error::UnsupportedCodec, ffmpegErrorText(status)};
     if (decoder->sample_rate <= 0 || decoder->ch_layout.nb_channels <= 0)
         return Failure{Error::DecodeFailed, QStringLiteral("no sample rate or channels")};
 
@@ -134,7 +130,7 @@ std::optional<Failure> AudioFileDecoder::decode(const QString& path, int sampleR
     av_channel_layout_uninit(&inLayout);
     std::unique_ptr<SwrContext, SwrFreer> swr(rawSwr);
     if (status < 0 || (status = swr_init(swr.get())) < 0)
-        return Failure{Error::DecodeFailed, ffmpegError(status)};
+        return Failure{Error::DecodeFailed, ffmpegErrorText(status)};
 
     Converter converter(swr.get(), sampleRate, decoder->sample_rate, sink);
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
@@ -148,7 +144,7 @@ std::optional<Failure> AudioFileDecoder::decode(const QString& path, int sampleR
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 return std::nullopt;
             if (received < 0)
-                return Failure{Error::DecodeFailed, ffmpegError(received)};
+                return Failure{Error::DecodeFailed, ffmpegErrorText(received)};
             auto failure = converter.push(frame.get());
             av_frame_unref(frame.get());
             if (failure)
@@ -162,7 +158,7 @@ std::optional<Failure> AudioFileDecoder::decode(const QString& path, int sampleR
             av_packet_unref(packet.get());
             // A damaged packet is skipped, as players do; the rest of the file still counts.
             if (sent < 0 && sent != AVERROR_INVALIDDATA)
-                return Failure{Error::DecodeFailed, ffmpegError(sent)};
+                return Failure{Error::DecodeFailed, ffmpegErrorText(sent)};
             if (auto failure = receiveFrames())
                 return failure;
         } else {
@@ -170,7 +166,7 @@ std::optional<Failure> AudioFileDecoder::decode(const QString& path, int sampleR
         }
     }
     if (status != AVERROR_EOF)
-        return Failure{Error::DecodeFailed, ffmpegError(status)};
+        return Failure{Error::DecodeFailed, ffmpegErrorText(status)};
     avcodec_send_packet(decoder.get(), nullptr);
     if (auto failure = receiveFrames())
         return failure;

@@ -1,7 +1,7 @@
 #include "transcription/LocalWhisperService.h"
 
 #include "audio/AudioFileDecoder.h"
-#include "transcription/OffThread.h"
+#include "core/OffThread.h"
 
 #include <QCoro/QCoroFuture>
 #include <QElapsedTimer>
@@ -163,7 +163,7 @@ LocalWhisperService::performLoad(WhisperKitModel model) {
     creation.start();
     const auto recognizers = m_recognizers;
     const QString path = fetched.modelFilePath;
-    const QFuture<Created> creating = runOffThread([recognizers, path] {
+    const QFuture<Created> creating = OffThread::runOnPool([recognizers, path] {
         WhisperRecognizerFactory::Created result = recognizers->create(path);
         if (!result.recognizer)
             return Created{nullptr, result.error};
@@ -221,7 +221,7 @@ QCoro::Task<TranscriptionResult> LocalWhisperService::transcribe(QString audioFi
     elapsed.start();
     const std::shared_ptr<Loaded> pipe = m_pipe;
     const QFuture<TranscribeOutcome> transcribing =
-        runOffThread([pipe, audioFilePath, options, cancel] {
+        OffThread::runOnPool([pipe, audioFilePath, options, cancel] {
             return transcribeFile(*pipe, audioFilePath, options, cancel);
         });
     const TranscribeOutcome outcome = co_await transcribing;

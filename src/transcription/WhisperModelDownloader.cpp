@@ -1,7 +1,7 @@
 #include "transcription/WhisperModelDownloader.h"
 
 #include "core/BuildConfig.h"
-#include "transcription/OffThread.h"
+#include "core/OffThread.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
@@ -262,7 +262,7 @@ QCoro::Task<WhisperModelSource::Fetched> WhisperModelDownloader::fetch(WhisperKi
     }
     const QString partPath = target + QStringLiteral(".part");
     const QFuture<std::optional<QString>> installing =
-        runOffThread([partPath, target] { return install(partPath, target); });
+        OffThread::runOnPool([partPath, target] { return install(partPath, target); });
     const std::optional<QString> installError = co_await installing;
     if (installError) {
         transfer.discard();

@@ -2,24 +2,11 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-bool runFfmpeg(const QStringList& arguments) {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} +
-                     arguments);
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
-}
-
-} // namespace
 
 class TestAudioFileDecoder : public QObject {
     Q_OBJECT
@@ -38,8 +25,9 @@ private slots:
         QFETCH(QStringList, codecArguments);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("speech.") + extension);
-        QVERIFY(runFfmpeg(QStringList{"-i", TestSupport::testData("speech-en-11s.wav")} +
-                          codecArguments + QStringList{file}));
+        QVERIFY(
+            TestSupport::runFfmpeg(QStringList{"-i", TestSupport::testData("speech-en-11s.wav")} +
+                                   codecArguments + QStringList{file}));
 
         const auto decoded = AudioFileDecoder::decodeMono16k(file);
         QVERIFY2(!decoded.failure, qPrintable(decoded.failure ? decoded.failure->detail : ""));
@@ -78,7 +66,7 @@ private slots:
     void truncatedFileKeepsWhatCouldBeRead() {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("cut.mp3"));
-        QVERIFY(runFfmpeg({"-i", TestSupport::testData("speech-en-11s.wav"), file}));
+        QVERIFY(TestSupport::runFfmpeg({"-i", TestSupport::testData("speech-en-11s.wav"), file}));
         QFile cut(file);
         QVERIFY(cut.resize(cut.size() / 2));
         const auto decoded = AudioFileDecoder::decodeMono16k(file);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QFuture>
+#include <QMetaObject>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+#include <QThread>
+#include <QThreadPool>
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+// Hands work to another thread and gives its result as a future that a coroutine on the GUI
+// thread can co_await without blocking. A future that is already finished when awaited
+// resumes at once, so no result is lost to a race.
+namespace OffThread {
+
+// Runs work on the thread of context (queued behind what that thread already has to do).
+template <typename Work> auto runIn(QObject* context, Work work) {
+    using Result = std::invoke_result_t<Work&>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(
+        context,
+        [promise, work = std::move(work)]() mutable {
+            promise->addResult(work());
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    return future;
+}
+
+// Runs work on a new thread of the given name, which ends with it.
+template <typename Work> auto runOnNewThread(const QString& name, Work work) {
+    using Result = std::invoke_result_t<Work&>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    QThread* thread = QThread::create([promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
+        promise->finish();
+    });
+    thread->setObjectName(name);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    return future;
+}
+
+// Runs work on the global thread pool. The work must hold everything it uses by value.
+template <typename Work> auto runOnPool(Work work) {
+    using Result = std::invoke_result_t<Work&>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    promise->start();
+    QFuture<Result> future = promise->future();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
+        promise->finish();
+        // Let go of the result here, not whenever the pool deletes this job: the caller's future
+        // is then its only holder.
+        promise.reset();
+    });
+    return future;
+}
+
+} // namespace OffThread

@@ -1,0 +1,121 @@
+#include "ui/MicrophonePicker.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+MicrophonePicker::MicrophonePicker(QWidget* parent, Lister lister)
+    : QWidget(parent)
+    , m_lister(std::move(lister))
+    , m_picker(new QComboBox(this))
+    , m_warning(new QWidget(this)) {
+    setObjectName(QStringLiteral("mrv.microphonePicker"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    auto* row = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Input device"), this);
+    title->setBuddy(m_picker);
+    row->addWidget(title);
+    row->addWidget(m_picker, 1);
+    layout->addLayout(row);
+
+    auto* warningLayout = new QHBoxLayout(m_warning);
+    warningLayout->setContentsMargins(0, 0, 0, 0);
+    warningLayout->setSpacing(4);
+    auto* icon = new QLabel(m_warning);
+    const int iconSize = fontMetrics().height();
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSize));
+    auto* text = new QLabel(
+        QStringLiteral(
+            "Selected microphone is not currently available — falling back to system default."),
+        m_warning);
+    text->setObjectName(QStringLiteral("mrv.microphonePicker.warning"));
+    text->setWordWrap(true);
+    QFont caption = text->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    text->setFont(caption);
+    QPalette orange = text->palette();
+    orange.setColor(QPalette::WindowText, QColor(255, 149, 0));
+    text->setPalette(orange);
+    warningLayout->addWidget(icon);
+    warningLayout->addWidget(text, 1);
+    layout->addWidget(m_warning);
+
+    m_pollTimer.setInterval(2000);
+    connect(&m_pollTimer, &QTimer::timeout, this, &MicrophonePicker::refresh);
+    connect(m_picker, &QComboBox::activated, this, &MicrophonePicker::onActivated);
+    rebuildItems();
+}
+
+void MicrophonePicker::setSelection(const std::optional<QString>& selection) {
+    m_selection = selection;
+    showSelection();
+}
+
+void MicrophonePicker::refresh() {
+    auto mics = m_lister();
+    if (mics == m_mics)
+        return;
+    m_mics = std::move(mics);
+    rebuildItems();
+}
+
+void MicrophonePicker::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+    m_pollTimer.start();
+}
+
+void MicrophonePicker::hideEvent(QHideEvent* event) {
+    m_pollTimer.stop();
+    QWidget::hideEvent(event);
+}
+
+QString MicrophonePicker::systemDefaultLabel() const {
+    for (const auto& mic : m_mics) {
+        if (mic.isSystemDefault)
+            return QStringLiteral("System default — ") + mic.name;
+    }
+    return QStringLiteral("System default");
+}
+
+void MicrophonePicker::rebuildItems() {
+    const QSignalBlocker blocker(m_picker);
+    m_picker->clear();
+    m_picker->addItem(systemDefaultLabel());
+    if (!m_mics.isEmpty())
+        m_picker->insertSeparator(1);
+    for (const auto& mic : m_mics) {
+        m_picker->addItem(mic.isSystemDefault ? mic.name + QStringLiteral(" (system default)")
+                                              : mic.name,
+                          mic.uniqueID);
+    }
+    showSelection();
+}
+
+void MicrophonePicker::showSelection() {
+    const QSignalBlocker blocker(m_picker);
+    if (!m_selection) {
+        m_picker->setCurrentIndex(0);
+        m_warning->setVisible(false);
+        return;
+    }
+    const int index = m_picker->findData(*m_selection);
+    m_picker->setCurrentIndex(index);
+    m_warning->setVisible(index < 0);
+}
+
+void MicrophonePicker::onActivated(int index) {
+    const QVariant data = m_picker->itemData(index);
+    const std::optional<QString> chosen =
+        data.isValid() ? std::optional<QString>(data.toString()) : std::nullopt;
+    if (chosen == m_selection)
+        return;
+    m_selection = chosen;
+    showSelection();
+    emit selectionChanged();
+}

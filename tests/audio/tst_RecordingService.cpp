@@ -1,0 +1,303 @@
+#include "audio/AudioFileDecoder.h"
+#include "audio/AudioLevels.h"
+#include "audio/RecordingService.h"
+#include "fakes/FakeMicrophonePermission.h"
+#include "fakes/PulseAudioServer.h"
+#include "platform/AudioInputs.h"
+#include "platform/SystemMicrophonePermission.h"
+#include "support/TestSupport.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// 16 kHz mono 16-bit samples of the shared speech recording, cut to the given length.
+QByteArray speech(double seconds) {
+    QFile wav(TestSupport::testData(QStringLiteral("speech-en-11s.wav")));
+    if (!wav.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = wav.readAll();
+    const qsizetype data = bytes.indexOf("data");
+    if (data < 0)
+        return {};
+    const QByteArray samples = bytes.mid(data + 8);
+    return samples.left(static_cast<qsizetype>(seconds * 16000) * 2);
+}
+
+struct Probe {
+    QString codec;
+    int sampleRate = 0;
+    int channels = 0;
+    double duration = 0;
+};
+
+// What ffprobe reads from the file.
+Probe probe(const QString& path) {
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                   "stream=codec_name,sample_rate,channels:format=duration", "-of",
+                   "default=noprint_wrappers=1", path});
+    ffprobe.waitForFinished(20000);
+    Probe result;
+    for (const QByteArray& line : ffprobe.readAllStandardOutput().split('\n')) {
+        const auto parts = line.split('=');
+        if (parts.size() != 2)
+            continue;
+        if (parts[0] == "codec_name")
+            result.codec = QString::fromUtf8(parts[1]);
+        else if (parts[0] == "sample_rate")
+            result.sampleRate = parts[1].toInt();
+        else if (parts[0] == "channels")
+            result.channels = parts[1].toInt();
+        else if (parts[0] == "duration")
+            result.duration = parts[1].toDouble();
+    }
+    return result;
+}
+
+QByteArray describe(const RecordingResult& result) {
+    return result.failure ? result.failure->message().toUtf8() : QByteArray("succeeded");
+}
+
+double rms(const std::vector<float>& samples) {
+    double sum = 0;
+    for (float s : samples)
+        sum += double(s) * s;
+    return samples.empty() ? 0.0 : std::sqrt(sum / double(samples.size()));
+}
+
+} // namespace
+
+class TestRecordingService : public QObject {
+    Q_OBJECT
+
+    PulseAudioServer m_pulse;
+    QTemporaryDir m_temp;
+    SystemMicrophonePermission m_permission;
+
+    QStringList recordingsOnDisk() const {
+        return QDir(m_temp.path()).entryList({QStringLiteral("mrv-*.m4a")}, QDir::Files);
+    }
+
+    // Starts a recording and checks that it runs.
+    QString startRecording(RecordingService& service, std::optional<QString> uid = {}) {
+        const RecordingResult started = QCoro::waitFor(service.start(std::move(uid)));
+        if (!started.succeeded())
+            qWarning() << describe(started);
+        return started.succeeded() ? started.path : QString();
+    }
+
+    // Lets the capture thread take up what the pipe source delivered.
+    static void settle() { QTest::qWait(400); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_temp.isValid());
+        qputenv("TMPDIR", m_temp.path().toUtf8());
+        QString error;
+        QVERIFY2(m_pulse.start(&error), qPrintable(error));
+        QVERIFY(m_pulse.addPipeSource(QStringLiteral("vmic")));
+        QVERIFY(m_pulse.addPipeSource(QStringLiteral("vmic2")));
+        QVERIFY(m_pulse.setDefaultSource(QStringLiteral("vmic")));
+        QTRY_COMPARE(AudioInputs::microphones().size(), 2);
+        QTRY_COMPARE(AudioInputs::defaultMicrophone().id(), QByteArray("vmic"));
+    }
+
+    void cleanupTestCase() { m_pulse.stop(); }
+
+    void recordsSpeechTo16kMonoAacWithLiveLevels() {
+        RecordingService service(m_permission);
+        QMutex streamLock;
+        qsizetype streamed = 0;
+        bool streamedOffGuiThread = true;
+        service.setPcmStreamHandler([&](const QByteArray& bytes) {
+            QMutexLocker locker(&streamLock);
+            streamed += bytes.size();
+            streamedOffGuiThread &= QThread::currentThread() != qApp->thread();
+        });
+        AudioLevels::shared().setSamples(AudioLevels::silence());
+        float loudest = 0;
+        bool levelsOnGuiThread = true;
+        QObject receiver;
+        connect(&AudioLevels::shared(), &AudioLevels::samplesChanged, &receiver, [&] {
+            levelsOnGuiThread &= QThread::currentThread() == qApp->thread();
+            loudest = std::max(loudest, AudioLevels::shared().samples().last());
+        });
+
+        const QString path = startRecording(service);
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(QFileInfo(path).dir().path(), m_temp.path());
+        QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("mrv-")));
+        QCOMPARE(service.state(), RecordingService::State::recording);
+        QVERIFY(m_pulse.feed(QStringLiteral("vmic"), speech(11.0)));
+        settle();
+        QVERIFY(loudest > 0.3f);
+        QVERIFY(levelsOnGuiThread);
+
+        const RecordingResult stopped = QCoro::waitFor(service.stop());
+        QVERIFY2(stopped.succeeded(), describe(stopped));
+        QCOMPARE(stopped.path, path);
+        QCOMPARE(service.state(), RecordingService::State::idle);
+        const Probe file = probe(path);
+        QCOMPARE(file.codec, QStringLiteral("aac"));
+        QCOMPARE(file.sampleRate, 16000);
+        QCOMPARE(file.channels, 1);
+        QVERIFY2(std::abs(file.duration - 11.0) < 0.1, qPrintable(QString::number(file.duration)));
+        const auto decoded = AudioFileDecoder::decodeMono16k(path);
+        QVERIFY(rms(decoded.samples) > 0.02);
+
+        QMutexLocker locker(&streamLock);
+        QVERIFY(streamedOffGuiThread);
+        QVERIFY2(std::abs(streamed - 11 * 16000 * 2) <= 2048,
+                 qPrintable(QString::number(streamed)));
+        QFile::remove(path);
+    }
+
+    void recordsTheChosenMicrophone_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("fed");
+        QTest::newRow("chosen and connected") << "vmic2"
+                                              << "vmic2";
+        QTest::newRow("chosen but absent: the default") << "unplugged-mic"
+                                                        << "vmic";
+        QTest::newRow("empty id: the default") << ""
+                                               << "vmic";
+    }
+    void recordsTheChosenMicrophone() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, fed);
+        RecordingService service(m_permission);
+        const QString path = startRecording(service, chosen);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(m_pulse.feed(fed, speech(2.0)));
+        settle();
+        const RecordingResult stopped = QCoro::waitFor(service.stop());
+        QVERIFY2(stopped.succeeded(), describe(stopped));
+        const double duration = probe(path).duration;
+        QVERIFY2(std::abs(duration - 2.0) < 0.1, qPrintable(QString::number(duration)));
+        QFile::remove(path);
+    }
+
+    void startAndStopRefuseWhatDoesNotFit() {
+        RecordingService service(m_permission);
+        QCOMPARE(QCoro::waitFor(service.stop()).failure->error, RecordingError::notRecording);
+        service.cancel();
+        QCOMPARE(service.state(), RecordingService::State::idle);
+
+        const QString path = startRecording(service);
+        QVERIFY(!path.isEmpty());
+        const RecordingResult second = QCoro::waitFor(service.start(std::nullopt));
+        QCOMPARE(second.failure->error, RecordingError::notRecording);
+        QCOMPARE(recordingsOnDisk().size(), 1);
+        QVERIFY(m_pulse.feed(QStringLiteral("vmic"), speech(1.0)));
+        settle();
+        const RecordingResult stopped = QCoro::waitFor(service.stop());
+        QVERIFY2(stopped.succeeded(), describe(stopped));
+        QCOMPARE(QCoro::waitFor(service.stop()).failure->error, RecordingError::notRecording);
+        QFile::remove(path);
+    }
+
+    void recordingUnderHalfASecondIsDiscarded() {
+        RecordingService service(m_permission);
+        const QString path = startRecording(service);
+        QVERIFY(!path.isEmpty());
+        const RecordingResult stopped = QCoro::waitFor(service.stop());
+        QCOMPARE(stopped.failure->error, RecordingError::recordingTooShort);
+        QCOMPARE(stopped.failure->message(), QStringLiteral("Recording was too short."));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void recordingWithoutAudioIsAnErrorAndKept() {
+        RecordingService service(m_permission);
+        const QString path = startRecording(service);
+        QVERIFY(!path.isEmpty());
+        QTest::qWait(600);
+        const RecordingResult stopped = QCoro::waitFor(service.stop());
+        QVERIFY(stopped.failure);
+        QCOMPARE(stopped.failure->error, RecordingError::noAudioCaptured);
+        QCOMPARE(stopped.path, path);
+        QVERIFY(QFile::exists(path));
+        QFile::remove(path);
+    }
+
+    void cancelDiscardsAndLeavesTheServiceReady() {
+        RecordingService service(m_permission);
+        const QString first = startRecording(service);
+        QVERIFY(!first.isEmpty());
+        QVERIFY(m_pulse.feed(QStringLiteral("vmic"), speech(1.0)));
+        service.cancel();
+        QCOMPARE(service.state(), RecordingService::State::idle);
+        QTRY_VERIFY(!QFile::exists(first));
+
+        const QString second = startRecording(service);
+        QVERIFY(!second.isEmpty());
+        QVERIFY(second != first);
+        service.cancel();
+        QTRY_VERIFY(recordingsOnDisk().isEmpty());
+    }
+
+    void cancelWinsWhileStartingOrStopping() {
+        RecordingService service(m_permission);
+        auto starting = service.start(std::nullopt);
+        service.cancel();
+        QCOMPARE(QCoro::waitFor(starting).failure->error, RecordingError::cancelled);
+        QCOMPARE(service.state(), RecordingService::State::idle);
+        QTRY_VERIFY(recordingsOnDisk().isEmpty());
+
+        QVERIFY(!startRecording(service).isEmpty());
+        QVERIFY(m_pulse.feed(QStringLiteral("vmic"), speech(1.0)));
+        settle();
+        auto stopping = service.stop();
+        service.cancel();
+        QCOMPARE(QCoro::waitFor(stopping).failure->error, RecordingError::cancelled);
+        QVERIFY(recordingsOnDisk().isEmpty());
+    }
+
+    void microphoneLostMidwayKeepsTheRecording() {
+        QVERIFY(m_pulse.addPipeSource(QStringLiteral("vusb")));
+        QTRY_COMPARE(AudioInputs::microphones().size(), 3);
+        RecordingService service(m_permission);
+        QSignalSpy interrupted(&service, &RecordingService::captureInterrupted);
+        const QString path = startRecording(service, QStringLiteral("vusb"));
+        QVERIFY(!path.isEmpty());
+        QVERIFY(m_pulse.feed(QStringLiteral("vusb"), speech(2.0)));
+        settle();
+        QVERIFY(m_pulse.removeSource(QStringLiteral("vusb")));
+        QTRY_COMPARE(interrupted.count(), 1);
+
+        const RecordingResult stopped = QCoro::waitFor(service.stop());
+        QVERIFY(stopped.failure);
+        QCOMPARE(stopped.failure->error, RecordingError::inputDeviceLost);
+        QCOMPARE(stopped.path, path);
+        const double duration = probe(path).duration;
+        QVERIFY2(std::abs(duration - 2.0) < 0.1, qPrintable(QString::number(duration)));
+        QFile::remove(path);
+    }
+
+    void refusedPermissionCreatesNothing() {
+        FakeMicrophonePermission permission;
+        RecordingService service(permission);
+        const RecordingResult started = QCoro::waitFor(service.start(std::nullopt));
+        QCOMPARE(permission.requests, 1);
+        QCOMPARE(started.failure->error, RecordingError::microphonePermissionDenied);
+        QCOMPARE(started.failure->message(),
+                 QStringLiteral("Microphone permission was not granted."));
+        QCOMPARE(service.state(), RecordingService::State::idle);
+        QVERIFY(recordingsOnDisk().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordingService)
+#include "tst_RecordingService.moc"
