@@ -1,0 +1,32 @@
+#pragma once
+
+#include "whisper/WhisperDecoder.h"
+#include "whisper/WhisperEncoder.h"
+#include "whisper/WhisperMelSpectrogram.h"
+#include "whisper/WhisperModel.h"
+#include "whisper/WhisperRecognizer.h"
+#include "whisper/WhisperTokenizer.h"
+
+#include <memory>
+
+// A Whisper model loaded from a ggml file, run on the CPU with OpenBLAS.
+class GgmlWhisperRecognizer : public WhisperRecognizer {
+public:
+    // `threads` is the number of threads of the matrix products (at least 1).
+    GgmlWhisperRecognizer(std::unique_ptr<WhisperModel> model, WhisperTokenizer tokenizer,
+                          std::vector<float> melFilters, int threads);
+
+    Result transcribe(const std::vector<float>& samples, const WhisperDecodingOptions& options,
+                      const CancellationToken& cancel) override;
+
+    [[nodiscard]] const WhisperModel& model() const { return *m_model; }
+    [[nodiscard]] const WhisperTokenizer& tokenizer() const { return m_tokenizer; }
+
+private:
+    std::unique_ptr<WhisperModel> m_model;
+    WhisperTokenizer m_tokenizer;
+    WhisperMelSpectrogram m_mel;
+    WhisperEncoder m_encoder;
+    WhisperDecoder m_decoder;
+    int m_threads;
+};

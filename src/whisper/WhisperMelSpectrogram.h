@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+struct AVTXContext;
+
+// The log-mel spectrogram as Whisper defines it: 16 kHz samples, 400-sample periodic Hann
+// window, hop 160, centred frames (reflected at the start), power spectrum through the model's
+// filter bank, log10 clamped to 8 below the maximum, then (x + 4) / 4. Not thread-safe: one
+// instance per thread.
+class WhisperMelSpectrogram {
+public:
+    static constexpr int SampleRate = 16000;
+    static constexpr int FftSize = 400;
+    static constexpr int HopLength = 160;
+    static constexpr int Bins = FftSize / 2 + 1;
+
+    // `filters` holds melCount rows of Bins weights.
+    WhisperMelSpectrogram(std::vector<float> filters, int melCount);
+    ~WhisperMelSpectrogram();
+    WhisperMelSpectrogram(const WhisperMelSpectrogram&) = delete;
+    WhisperMelSpectrogram& operator=(const WhisperMelSpectrogram&) = delete;
+
+    [[nodiscard]] int melCount() const { return m_melCount; }
+
+    // `frames` frames of the samples followed by silence, as [melCount × frames].
+    [[nodiscard]] std::vector<float> compute(const float* samples, size_t count, int frames) const;
+
+private:
+    std::vector<float> m_filters;
+    int m_melCount;
+    std::vector<float> m_window;
+    AVTXContext* m_fft = nullptr;
+    void (*m_transform)(AVTXContext*, void*, void*, ptrdiff_t) = nullptr;
+};
