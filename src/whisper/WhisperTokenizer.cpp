@@ -20,6 +20,28 @@ constexpr std::array<std::string_view, 100> Languages = {
 // After them come end of text, start of transcript, the language tokens and the task tokens.
 constexpr int EnglishEndOfText = 50256;
 constexpr int TokensBeforeLanguages = 51765;
+constexpr std::string_view Replacement = "\xef\xbf\xbd";
+
+// The first 256 tokens are the single bytes in byte-level BPE order: the printable Latin-1
+// bytes first, then the others ascending. ggml files store the non-ASCII ones of them as U+FFFD,
+// so their bytes come from this order.
+std::array<char, 256> singleByteTokens() {
+    std::array<char, 256> bytes{};
+    std::array<bool, 256> printable{};
+    int next = 0;
+    for (const auto& [first, last] :
+         {std::pair{0x21, 0x7e}, std::pair{0xa1, 0xac}, std::pair{0xae, 0xff}}) {
+        for (int byte = first; byte <= last; ++byte) {
+            printable[static_cast<size_t>(byte)] = true;
+            bytes[static_cast<size_t>(next++)] = static_cast<char>(byte);
+        }
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        if (!printable[static_cast<size_t>(byte)])
+            bytes[static_cast<size_t>(next++)] = static_cast<char>(byte);
+    }
+    return bytes;
+}
 
 } // namespace
 
@@ -40,6 +62,11 @@ WhisperTokenizer::WhisperTokenizer(std::vector<std::string> vocabulary, int voca
                   std::string(" "));
     if (space != m_vocabulary.end())
         m_blank = static_cast<int>(space - m_vocabulary.begin());
+    const auto single = singleByteTokens();
+    for (size_t id = 0; id < std::min<size_t>(single.size(), m_vocabulary.size()); ++id) {
+        if (m_vocabulary[id] == Replacement)
+            m_vocabulary[id] = std::string(1, single[id]);
+    }
 }
 
 std::optional<int> WhisperTokenizer::languageToken(const QString& code) const {

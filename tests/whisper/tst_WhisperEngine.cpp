@@ -18,8 +18,9 @@
 #include <limits>
 
 // Compares the engine with an independent NumPy forward pass over a random-weight model in the
-// tiny layout whose tensors use every supported type (f32, f16, q8_0, q5_0, q5_1).
-class TestWhisperReference : public QObject {
+// tiny layout whose tensors use every supported type (f32, f16, q8_0, q5_0, q5_1), then checks
+// the decoding rules (fallback, silence, language choice, cancellation) on the same model.
+class TestWhisperEngine : public QObject {
     Q_OBJECT
 
     static constexpr int GreedyTokens = 12;
@@ -65,6 +66,8 @@ class TestWhisperReference : public QObject {
     std::vector<float> m_encoded;
     std::vector<float> m_logits;
     std::vector<int> m_tokens;
+
+    std::unique_ptr<WhisperRecognizer> m_recognizer;
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
@@ -161,15 +164,99 @@ private slots:
         GgmlWhisperRecognizerFactory factory(2);
         auto created = factory.create(path(QStringLiteral("model.bin")));
         QVERIFY2(created.recognizer, qPrintable(created.error));
+        m_recognizer = std::move(created.recognizer);
         const auto result =
-            created.recognizer->transcribe(m_audio, exactGreedyOptions(), CancellationToken());
+            m_recognizer->transcribe(m_audio, exactGreedyOptions(), CancellationToken());
         QVERIFY(!result.error);
         QVERIFY(result.transcription);
         const WhisperTokenizer tokenizer(m_file->vocabulary(), m_model->hparams.vocabularySize);
         QCOMPARE(result.transcription->language, QStringLiteral("en"));
         QCOMPARE(result.transcription->segments, std::vector<QString>{tokenizer.decode(m_tokens)});
     }
+
+    // A greedy result below the log-probability threshold is decoded again by sampling at a
+    // higher temperature; one above it is kept. A window taken for silence is not retried and
+    // gives no text.
+    void fallbackAndSilence() {
+        WhisperDecoder decoder(*m_model);
+        decoder.setAudio(m_encoded);
+        const WhisperTokenizer tokenizer(m_file->vocabulary(), m_model->hparams.vocabularySize);
+        WhisperWindowDecoder windowDecoder(decoder, tokenizer);
+        const auto english = tokenizer.languageToken(QStringLiteral("en"));
+        auto options = exactGreedyOptions();
+        const auto greedy = windowDecoder.attempt(english, 0.0, options, CancellationToken());
+        QVERIFY(greedy);
+
+        options.logProbThreshold = greedy->averageLogProb - 0.5;
+        const auto kept = windowDecoder.decode(english, options, CancellationToken());
+        QVERIFY(kept);
+        QCOMPARE(kept->attempt.temperature, 0.0);
+        QCOMPARE(kept->attempt.tokens, greedy->tokens);
+
+        options.logProbThreshold = greedy->averageLogProb + 0.5;
+        const auto fallback = windowDecoder.decode(english, options, CancellationToken());
+        QVERIFY(fallback);
+        QVERIFY(fallback->attempt.temperature > 0.0);
+        QVERIFY(fallback->attempt.temperature <= 1.0);
+        QVERIFY(!fallback->noSpeech);
+
+        options.noSpeechThreshold = 0.0;
+        const auto silence = windowDecoder.decode(english, options, CancellationToken());
+        QVERIFY(silence);
+        QCOMPARE(silence->attempt.temperature, 0.0);
+        QVERIFY(silence->noSpeech);
+
+        options.language = QStringLiteral("en");
+        const auto result = m_recognizer->transcribe(m_audio, options, CancellationToken());
+        QVERIFY(result.transcription);
+        QVERIFY(result.transcription->segments.empty());
+    }
+
+    void compressionRatio() {
+        QCOMPARE(WhisperWindowDecoder::compressionRatio({}), 0.0);
+        QVERIFY(WhisperWindowDecoder::compressionRatio(
+                    " The quick brown fox jumps over the lazy dog.") < 2.4);
+        std::string repeated;
+        for (int i = 0; i < 40; ++i)
+            repeated += " thank you";
+        QVERIFY(WhisperWindowDecoder::compressionRatio(repeated) > 2.4);
+    }
+
+    void languageDetection_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("none given") << QString();
+        QTest::newRow("not a Whisper language") << QStringLiteral("ga");
+    }
+    void languageDetection() {
+        QFETCH(QString, language);
+        auto options = exactGreedyOptions();
+        options.language = language.isEmpty() ? std::nullopt : std::optional(language);
+        const auto result = m_recognizer->transcribe(m_audio, options, CancellationToken());
+        QVERIFY(result.transcription);
+        const WhisperTokenizer tokenizer(m_file->vocabulary(), m_model->hparams.vocabularySize);
+        QVERIFY(tokenizer.languageToken(result.transcription->language));
+    }
+
+    void cancellation() {
+        CancellationToken cancel;
+        cancel.cancel();
+        const auto result = m_recognizer->transcribe(m_audio, exactGreedyOptions(), cancel);
+        QCOMPARE(result.error, std::optional(WhisperRecognizerError::Cancelled));
+        QVERIFY(!result.transcription);
+
+        WhisperDecoder decoder(*m_model);
+        decoder.setAudio(m_encoded);
+        const WhisperTokenizer tokenizer(m_file->vocabulary(), m_model->hparams.vocabularySize);
+        WhisperWindowDecoder windowDecoder(decoder, tokenizer);
+        QVERIFY(!windowDecoder.decode(std::nullopt, exactGreedyOptions(), cancel));
+    }
+
+    void emptyAudio() {
+        const auto result = m_recognizer->transcribe({}, exactGreedyOptions(), CancellationToken());
+        QVERIFY(result.transcription);
+        QVERIFY(result.transcription->segments.empty());
+    }
 };
 
-QTEST_GUILESS_MAIN(TestWhisperReference)
-#include "tst_WhisperReference.moc"
+QTEST_GUILESS_MAIN(TestWhisperEngine)
+#include "tst_WhisperEngine.moc"
