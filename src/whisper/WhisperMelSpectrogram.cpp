@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -19,9 +20,51 @@ WhisperMelSpectrogram::WhisperMelSpectrogram(std::vector<float> filters, int mel
             static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / FftSize));
     const float scale = 1.0f;
     av_tx_fn transform = nullptr;
-    if (av_tx_init(&m_fft, &transform, AV_TX_FLOAT_RDFT, 0, FftSize, &scale, AV_TX_UNALIGNED) < 0)
+    if (av_tx_init(&m_fft, &transform, AV_TX_FLOAT_FFT, 0, SubLength, &scale, AV_TX_UNALIGNED) < 0)
         throw std::runtime_error("FFT set-up failed");
     m_transform = transform;
+    // The twiddle factors follow the sign convention of the transform: its answer to a unit
+    // impulse at sample 1 is the first root of unity.
+    std::vector<AVComplexFloat> impulse(SubLength, AVComplexFloat{0.0f, 0.0f});
+    std::vector<AVComplexFloat> response(SubLength);
+    impulse[1].re = 1.0f;
+    m_transform(m_fft, response.data(), impulse.data(), sizeof(AVComplexFloat));
+    const double sign = response[1].im < 0.0f ? -1.0 : 1.0;
+    m_twiddleRe.resize(static_cast<size_t>(Radix) * Bins);
+    m_twiddleIm.resize(static_cast<size_t>(Radix) * Bins);
+    for (int r = 0; r < Radix; ++r) {
+        for (int k = 0; k < Bins; ++k) {
+            const double angle = sign * 2.0 * std::numbers::pi * r * k / FftSize;
+            m_twiddleRe[static_cast<size_t>(r) * Bins + k] = static_cast<float>(std::cos(angle));
+            m_twiddleIm[static_cast<size_t>(r) * Bins + k] = static_cast<float>(std::sin(angle));
+        }
+    }
+}
+
+// |DFT|² of one windowed 400-sample frame for bins 0..200: X[k] = Σ_r w^(r·k) F_r[k mod 80],
+// where F_r is the 80-point FFT of the samples r, r + 5, r + 10, ...
+void WhisperMelSpectrogram::powerSpectrum(const float* frame, float* power) const {
+    std::array<std::array<AVComplexFloat, SubLength>, Radix> parts{};
+    std::array<AVComplexFloat, SubLength> input{};
+    for (int r = 0; r < Radix; ++r) {
+        for (int m = 0; m < SubLength; ++m)
+            input[static_cast<size_t>(m)] = {frame[Radix * m + r], 0.0f};
+        m_transform(m_fft, parts[static_cast<size_t>(r)].data(), input.data(),
+                    sizeof(AVComplexFloat));
+    }
+    for (int k = 0; k < Bins; ++k) {
+        float re = 0.0f;
+        float im = 0.0f;
+        for (int r = 0; r < Radix; ++r) {
+            const AVComplexFloat& f =
+                parts[static_cast<size_t>(r)][static_cast<size_t>(k % SubLength)];
+            const float wr = m_twiddleRe[static_cast<size_t>(r) * Bins + k];
+            const float wi = m_twiddleIm[static_cast<size_t>(r) * Bins + k];
+            re += f.re * wr - f.im * wi;
+            im += f.re * wi + f.im * wr;
+        }
+        power[k] = re * re + im * im;
+    }
 }
 
 WhisperMelSpectrogram::~WhisperMelSpectrogram() {
@@ -35,21 +78,17 @@ std::vector<float> WhisperMelSpectrogram::compute(const float* samples, size_t c
             index = -index; // reflection of the start
         return static_cast<size_t>(index) < count ? samples[index] : 0.0f;
     };
-    std::vector<float> mel(static_cast<size_t>(m_melCount) * frames);
-    std::vector<float> input(FftSize + 2);
-    std::vector<AVComplexFloat> spectrum(Bins);
+    // Frames of silence alone have zero power: log10 of the floor 1e-10.
+    std::vector<float> mel(static_cast<size_t>(m_melCount) * frames, -10.0f);
+    std::vector<float> input(FftSize);
     std::vector<float> power(Bins);
     for (int t = 0; t < frames; ++t) {
         const int64_t start = static_cast<int64_t>(t) * HopLength - FftSize / 2;
-        if (start >= static_cast<int64_t>(count)) {
-            std::fill(power.begin(), power.end(), 0.0f);
-        } else {
-            for (int i = 0; i < FftSize; ++i)
-                input[i] = sample(start + i) * m_window[i];
-            m_transform(m_fft, spectrum.data(), input.data(), sizeof(AVComplexFloat));
-            for (int b = 0; b < Bins; ++b)
-                power[b] = spectrum[b].re * spectrum[b].re + spectrum[b].im * spectrum[b].im;
-        }
+        if (start >= static_cast<int64_t>(count))
+            break;
+        for (int i = 0; i < FftSize; ++i)
+            input[i] = sample(start + i) * m_window[i];
+        powerSpectrum(input.data(), power.data());
         for (int m = 0; m < m_melCount; ++m) {
             const float* filter = m_filters.data() + static_cast<size_t>(m) * Bins;
             double sum = 0.0;

@@ -7,8 +7,9 @@ struct AVTXContext;
 
 // The log-mel spectrogram as Whisper defines it: 16 kHz samples, 400-sample periodic Hann
 // window, hop 160, centred frames (reflected at the start), power spectrum through the model's
-// filter bank, log10 clamped to 8 below the maximum, then (x + 4) / 4. Not thread-safe: one
-// instance per thread.
+// filter bank, log10 clamped to 8 below the maximum, then (x + 4) / 4. The 400-point DFT is
+// split into five 80-point FFTs (FFmpeg's tx, which has fast transforms only for lengths of
+// 2^n times 3, 5 or 15) joined with twiddle factors. Not thread-safe: one instance per thread.
 class WhisperMelSpectrogram {
 public:
     static constexpr int SampleRate = 16000;
@@ -30,7 +31,14 @@ public:
 private:
     std::vector<float> m_filters;
     int m_melCount;
+    void powerSpectrum(const float* frame, float* power) const;
+
+    static constexpr int Radix = 5;
+    static constexpr int SubLength = FftSize / Radix;
+
     std::vector<float> m_window;
+    std::vector<float> m_twiddleRe; // [Radix × Bins]
+    std::vector<float> m_twiddleIm;
     AVTXContext* m_fft = nullptr;
     void (*m_transform)(AVTXContext*, void*, void*, ptrdiff_t) = nullptr;
 };
