@@ -8,6 +8,7 @@
 #include "whisper/WhisperEncoder.h"
 #include "whisper/WhisperMelSpectrogram.h"
 #include "whisper/WhisperModel.h"
+#include "whisper/WhisperThreadPool.h"
 
 #include <benchmark/benchmark.h>
 #include <cblas.h>
@@ -179,7 +180,7 @@ std::vector<float> speech(double seconds) {
 }
 
 struct Loaded {
-    std::unique_ptr<GgmlModelFile> file;
+    std::shared_ptr<const GgmlModelFile> file;
     std::unique_ptr<WhisperModel> model;
 };
 
@@ -188,7 +189,7 @@ Loaded& loaded(const Layout& layout) {
     auto& entry = models[layout.name];
     if (!entry.model) {
         entry.file = GgmlModelFile::open(QString::fromStdString(modelFile(layout))).file;
-        entry.model = WhisperModel::load(*entry.file).model;
+        entry.model = WhisperModel::load(entry.file).model;
     }
     return entry;
 }
@@ -210,7 +211,8 @@ void encoder(benchmark::State& state) {
     const WhisperMelSpectrogram mel(entry.file->melFilters(), 80);
     const auto samples = speech(11);
     const auto spectrogram = mel.compute(samples.data(), samples.size(), 3000);
-    WhisperEncoder encoder(*entry.model);
+    WhisperThreadPool pool(static_cast<int>(state.range(1)));
+    WhisperEncoder encoder(*entry.model, pool);
     for (auto _ : state)
         benchmark::DoNotOptimize(encoder.encode(spectrogram));
     state.SetLabel(std::string(layout.name) + ", " + std::to_string(state.range(1)) + " threads");
@@ -220,7 +222,8 @@ void decoderToken(benchmark::State& state) {
     const Layout& layout = Layouts[state.range(0)];
     openblas_set_num_threads(static_cast<int>(state.range(1)));
     auto& entry = loaded(layout);
-    WhisperDecoder decoder(*entry.model);
+    WhisperThreadPool pool(static_cast<int>(state.range(1)));
+    WhisperDecoder decoder(*entry.model, pool);
     decoder.setAudio(std::vector<float>(static_cast<size_t>(1500) * layout.state, 0.1f));
     std::vector<float> hidden;
     std::vector<float> logits;

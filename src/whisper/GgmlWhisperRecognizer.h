@@ -5,6 +5,7 @@
 #include "whisper/WhisperMelSpectrogram.h"
 #include "whisper/WhisperModel.h"
 #include "whisper/WhisperRecognizer.h"
+#include "whisper/WhisperThreadPool.h"
 #include "whisper/WhisperTokenizer.h"
 
 #include <memory>
@@ -12,7 +13,7 @@
 // A Whisper model loaded from a ggml file, run on the CPU with OpenBLAS.
 class GgmlWhisperRecognizer : public WhisperRecognizer {
 public:
-    // `threads` is the number of threads of the matrix products (at least 1).
+    // `threads` is the number of threads of the forward pass (at least 1).
     GgmlWhisperRecognizer(std::unique_ptr<WhisperModel> model, WhisperTokenizer tokenizer,
                           std::vector<float> melFilters, int threads);
 
@@ -25,8 +26,9 @@ public:
 private:
     std::unique_ptr<WhisperModel> m_model;
     WhisperTokenizer m_tokenizer;
+    int m_threads;
+    WhisperThreadPool m_pool;
     WhisperMelSpectrogram m_mel;
     WhisperEncoder m_encoder;
     WhisperDecoder m_decoder;
-    int m_threads;
 };

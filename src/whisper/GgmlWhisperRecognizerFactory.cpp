@@ -20,13 +20,14 @@ GgmlWhisperRecognizerFactory::create(const QString& modelFilePath) {
     if (!opened.file)
         return {nullptr, GgmlModelFile::message(*opened.error) + QStringLiteral(" (") +
                              opened.detail + QLatin1Char(')')};
-    const GgmlModelFile& file = *opened.file;
+    const std::shared_ptr<const GgmlModelFile> shared = std::move(opened.file);
+    const GgmlModelFile& file = *shared;
     WhisperTokenizer tokenizer(file.vocabulary(), file.hyperParameters().vocabularySize);
     if (tokenizer.timestampBegin() >= tokenizer.vocabularySize() ||
         std::ssize(file.vocabulary()) > tokenizer.endOfText() + 1)
         return {nullptr,
                 QStringLiteral("The model file has an invalid vocabulary. (special tokens)")};
-    auto loaded = WhisperModel::load(file);
+    auto loaded = WhisperModel::load(shared);
     if (!loaded.model)
         return {nullptr, QStringLiteral("The model file has an invalid tensor. (") + loaded.error +
                              QLatin1Char(')')};

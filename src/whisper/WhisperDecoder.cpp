@@ -3,8 +3,9 @@
 #include "whisper/WhisperModel.h"
 #include "whisper/WhisperOps.h"
 
-WhisperDecoder::WhisperDecoder(const WhisperModel& model)
-    : m_model(model) {
+WhisperDecoder::WhisperDecoder(const WhisperModel& model, WhisperThreadPool& pool)
+    : m_model(model)
+    , m_pool(pool) {
     const WhisperHyperParameters& h = model.hparams;
     const size_t cacheSize = static_cast<size_t>(h.textContext) * h.textState;
     m_selfKeys.assign(static_cast<size_t>(h.textLayers), std::vector<float>(cacheSize));
@@ -20,8 +21,8 @@ void WhisperDecoder::setAudio(const std::vector<float>& encoderOutput) {
         const WhisperAttentionWeights& cross = m_model.decoderLayers[l].crossAttention;
         m_crossKeys[l].resize(encoderOutput.size());
         m_crossValues[l].resize(encoderOutput.size());
-        cross.key.multiply(encoderOutput.data(), m_audioFrames, m_crossKeys[l].data());
-        cross.value.multiply(encoderOutput.data(), m_audioFrames, m_crossValues[l].data(),
+        cross.key.multiply(encoderOutput.data(), m_audioFrames, m_crossKeys[l].data(), m_pool);
+        cross.value.multiply(encoderOutput.data(), m_audioFrames, m_crossValues[l].data(), m_pool,
                              cross.valueBias.data());
     }
     reset();
@@ -43,12 +44,12 @@ bool WhisperDecoder::forward(const int* tokens, int count, std::vector<float>& h
     const size_t size = static_cast<size_t>(count) * state;
     std::vector<float> x(size);
     for (int i = 0; i < count; ++i) {
-        const float* embedding =
-            m_model.tokenEmbedding.data() + static_cast<size_t>(tokens[i]) * state;
+        float* row = x.data() + static_cast<size_t>(i) * state;
+        m_model.tokenEmbedding.row(tokens[i], row);
         const float* positionRow =
             m_model.decoderPositions.data() + static_cast<size_t>(m_position + i) * state;
         for (int c = 0; c < state; ++c)
-            x[static_cast<size_t>(i) * state + c] = embedding[c] + positionRow[c];
+            row[c] += positionRow[c];
     }
     std::vector<float> normed(size);
     std::vector<float> q(size);
@@ -62,43 +63,46 @@ bool WhisperDecoder::forward(const int* tokens, int count, std::vector<float>& h
         float* values = m_selfValues[l].data();
         const size_t offset = static_cast<size_t>(m_position) * state;
 
-        WhisperOps::layerNorm(x.data(), count, state, layer.attentionNorm, normed.data());
+        WhisperOps::layerNorm(m_pool, x.data(), count, state, layer.attentionNorm, normed.data());
         const WhisperAttentionWeights& a = layer.attention;
-        a.query.multiply(normed.data(), count, q.data(), a.queryBias.data());
-        a.key.multiply(normed.data(), count, keys + offset);
-        a.value.multiply(normed.data(), count, values + offset, a.valueBias.data());
-        WhisperOps::attention({q.data(), state, keys, state, values, state, count, visible,
+        a.query.multiply(normed.data(), count, q.data(), m_pool, a.queryBias.data());
+        a.key.multiply(normed.data(), count, keys + offset, m_pool);
+        a.value.multiply(normed.data(), count, values + offset, m_pool, a.valueBias.data());
+        WhisperOps::attention(m_pool,
+                              {q.data(), state, keys, state, values, state, count, visible,
                                h.textHeads, headSize, true, m_position},
                               attended.data(), state, m_scores);
-        a.out.multiply(attended.data(), count, normed.data(), a.outBias.data());
+        a.out.multiply(attended.data(), count, normed.data(), m_pool, a.outBias.data());
         for (size_t i = 0; i < size; ++i)
             x[i] += normed[i];
 
-        WhisperOps::layerNorm(x.data(), count, state, layer.crossAttentionNorm, normed.data());
+        WhisperOps::layerNorm(m_pool, x.data(), count, state, layer.crossAttentionNorm,
+                              normed.data());
         const WhisperAttentionWeights& c = layer.crossAttention;
-        c.query.multiply(normed.data(), count, q.data(), c.queryBias.data());
-        WhisperOps::attention({q.data(), state, m_crossKeys[l].data(), state,
+        c.query.multiply(normed.data(), count, q.data(), m_pool, c.queryBias.data());
+        WhisperOps::attention(m_pool,
+                              {q.data(), state, m_crossKeys[l].data(), state,
                                m_crossValues[l].data(), state, count, m_audioFrames, h.textHeads,
                                headSize, false, 0},
                               attended.data(), state, m_scores);
-        c.out.multiply(attended.data(), count, normed.data(), c.outBias.data());
+        c.out.multiply(attended.data(), count, normed.data(), m_pool, c.outBias.data());
         for (size_t i = 0; i < size; ++i)
             x[i] += normed[i];
 
-        WhisperOps::layerNorm(x.data(), count, state, layer.mlpNorm, normed.data());
-        layer.mlpIn.multiply(normed.data(), count, mlp.data(), layer.mlpInBias.data());
-        WhisperOps::gelu(mlp.data(), mlp.size());
-        layer.mlpOut.multiply(mlp.data(), count, normed.data(), layer.mlpOutBias.data());
+        WhisperOps::layerNorm(m_pool, x.data(), count, state, layer.mlpNorm, normed.data());
+        layer.mlpIn.multiply(normed.data(), count, mlp.data(), m_pool, layer.mlpInBias.data());
+        WhisperOps::gelu(m_pool, mlp.data(), mlp.size());
+        layer.mlpOut.multiply(mlp.data(), count, normed.data(), m_pool, layer.mlpOutBias.data());
         for (size_t i = 0; i < size; ++i)
             x[i] += normed[i];
     }
     hidden.resize(size);
-    WhisperOps::layerNorm(x.data(), count, state, m_model.decoderNorm, hidden.data());
+    WhisperOps::layerNorm(m_pool, x.data(), count, state, m_model.decoderNorm, hidden.data());
     m_position += count;
     return true;
 }
 
 void WhisperDecoder::logits(const float* hidden, std::vector<float>& out) const {
     out.resize(static_cast<size_t>(m_model.hparams.vocabularySize));
-    m_model.tokenEmbedding.multiply(hidden, 1, out.data());
+    m_model.tokenEmbedding.multiply(hidden, 1, out.data(), m_pool);
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+class WhisperThreadPool;
 struct WhisperModel;
 
 // The text decoder: token embedding plus learned positions, pre-norm blocks of causal
@@ -10,7 +11,7 @@ struct WhisperModel;
 // the token embedding.
 class WhisperDecoder {
 public:
-    explicit WhisperDecoder(const WhisperModel& model);
+    WhisperDecoder(const WhisperModel& model, WhisperThreadPool& pool);
 
     // Computes the cross-attention keys and values of a window's encoder output
     // [audioContext × audioState] and empties the self-attention cache.
@@ -30,6 +31,7 @@ public:
 
 private:
     const WhisperModel& m_model;
+    WhisperThreadPool& m_pool;
     int m_position = 0;
     int m_audioFrames = 0;
     std::vector<std::vector<float>> m_crossKeys;

@@ -25,8 +25,9 @@ std::vector<float> patches(const float* input, int frames, int channels, int str
 
 } // namespace
 
-WhisperEncoder::WhisperEncoder(const WhisperModel& model)
-    : m_model(model) {}
+WhisperEncoder::WhisperEncoder(const WhisperModel& model, WhisperThreadPool& pool)
+    : m_model(model)
+    , m_pool(pool) {}
 
 std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
     const WhisperHyperParameters& h = m_model.hparams;
@@ -42,13 +43,13 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
 
     std::vector<float> first(static_cast<size_t>(frames) * state);
     m_model.conv1.multiply(patches(timeMajor.data(), frames, mels, 1, frames).data(), frames,
-                           first.data(), m_model.conv1Bias.data());
-    WhisperOps::gelu(first.data(), first.size());
+                           first.data(), m_pool, m_model.conv1Bias.data());
+    WhisperOps::gelu(m_pool, first.data(), first.size());
 
     std::vector<float> x(static_cast<size_t>(context) * state);
     m_model.conv2.multiply(patches(first.data(), frames, state, 2, context).data(), context,
-                           x.data(), m_model.conv2Bias.data());
-    WhisperOps::gelu(x.data(), x.size());
+                           x.data(), m_pool, m_model.conv2Bias.data());
+    WhisperOps::gelu(m_pool, x.data(), x.size());
     for (size_t i = 0; i < x.size(); ++i)
         x[i] += m_model.encoderPositions[i];
 
@@ -60,25 +61,27 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
     std::vector<float> hidden(x.size() * 4);
     const int headSize = state / h.audioHeads;
     for (const WhisperLayerWeights& layer : m_model.encoderLayers) {
-        WhisperOps::layerNorm(x.data(), context, state, layer.attentionNorm, normed.data());
+        WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.attentionNorm, normed.data());
         const WhisperAttentionWeights& a = layer.attention;
-        a.query.multiply(normed.data(), context, q.data(), a.queryBias.data());
-        a.key.multiply(normed.data(), context, k.data());
-        a.value.multiply(normed.data(), context, v.data(), a.valueBias.data());
-        WhisperOps::attention({q.data(), state, k.data(), state, v.data(), state, context, context,
+        a.query.multiply(normed.data(), context, q.data(), m_pool, a.queryBias.data());
+        a.key.multiply(normed.data(), context, k.data(), m_pool);
+        a.value.multiply(normed.data(), context, v.data(), m_pool, a.valueBias.data());
+        WhisperOps::attention(m_pool,
+                              {q.data(), state, k.data(), state, v.data(), state, context, context,
                                h.audioHeads, headSize, false, 0},
                               attended.data(), state, m_scores);
-        a.out.multiply(attended.data(), context, normed.data(), a.outBias.data());
+        a.out.multiply(attended.data(), context, normed.data(), m_pool, a.outBias.data());
         for (size_t i = 0; i < x.size(); ++i)
             x[i] += normed[i];
 
-        WhisperOps::layerNorm(x.data(), context, state, layer.mlpNorm, normed.data());
-        layer.mlpIn.multiply(normed.data(), context, hidden.data(), layer.mlpInBias.data());
-        WhisperOps::gelu(hidden.data(), hidden.size());
-        layer.mlpOut.multiply(hidden.data(), context, normed.data(), layer.mlpOutBias.data());
+        WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.mlpNorm, normed.data());
+        layer.mlpIn.multiply(normed.data(), context, hidden.data(), m_pool, layer.mlpInBias.data());
+        WhisperOps::gelu(m_pool, hidden.data(), hidden.size());
+        layer.mlpOut.multiply(hidden.data(), context, normed.data(), m_pool,
+                              layer.mlpOutBias.data());
         for (size_t i = 0; i < x.size(); ++i)
             x[i] += normed[i];
     }
-    WhisperOps::layerNorm(x.data(), context, state, m_model.encoderNorm, normed.data());
+    WhisperOps::layerNorm(m_pool, x.data(), context, state, m_model.encoderNorm, normed.data());
     return normed;
 }

@@ -2,13 +2,14 @@
 
 #include <vector>
 
+class WhisperThreadPool;
 struct WhisperModel;
 
 // The audio encoder: two convolutions with GELU (the second with stride 2), sinusoidal
 // positions from the model, pre-norm self-attention blocks and a final layer norm.
 class WhisperEncoder {
 public:
-    explicit WhisperEncoder(const WhisperModel& model);
+    WhisperEncoder(const WhisperModel& model, WhisperThreadPool& pool);
 
     // Takes a mel spectrogram [melCount × 2·audioContext] and gives the encoder output
     // [audioContext × audioState].
@@ -16,5 +17,6 @@ public:
 
 private:
     const WhisperModel& m_model;
+    WhisperThreadPool& m_pool;
     std::vector<float> m_scores;
 };

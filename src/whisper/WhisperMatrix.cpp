@@ -1,26 +1,157 @@
 #include "whisper/WhisperMatrix.h"
 
+#include "whisper/GgmlTensor.h"
+#include "whisper/WhisperCpu.h"
+#include "whisper/WhisperThreadPool.h"
+
 #include <algorithm>
 #include <cblas.h>
+#include <cstring>
+#include <immintrin.h>
+
+namespace {
+
+// Below this many rows of x, products run as matrix-vector products on the pool.
+constexpr int VectorRows = 8;
+constexpr size_t RowGrain = 16;
+
+uint16_t loadHalf(const uint16_t* p) {
+    uint16_t value = 0;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+__attribute__((target("avx2,fma"))) float horizontalSum(__m256 sum) {
+    __m128 half = _mm_add_ps(_mm256_castps256_ps128(sum), _mm256_extractf128_ps(sum, 1));
+    half = _mm_add_ps(half, _mm_movehl_ps(half, half));
+    half = _mm_add_ss(half, _mm_movehdup_ps(half));
+    return _mm_cvtss_f32(half);
+}
+
+__attribute__((target("avx2,fma,f16c"))) void convertHalvesF16c(const uint16_t* in, float* out,
+                                                                int count) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_ps(
+            out + i, _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))));
+    for (; i < count; ++i)
+        out[i] = Ggml::halfToFloat(loadHalf(in + i));
+}
+
+__attribute__((target("avx2,fma,f16c"))) float dotHalfF16c(const uint16_t* w, const float* x,
+                                                           int count) {
+    __m256 sum0 = _mm256_setzero_ps();
+    __m256 sum1 = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256 w0 = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i)));
+        const __m256 w1 =
+            _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i + 8)));
+        sum0 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(x + i), sum0);
+        sum1 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(x + i + 8), sum1);
+    }
+    float total = horizontalSum(_mm256_add_ps(sum0, sum1));
+    for (; i < count; ++i)
+        total += Ggml::halfToFloat(loadHalf(w + i)) * x[i];
+    return total;
+}
+
+__attribute__((target("avx2,fma"))) float dotF32Avx(const float* w, const float* x, int count) {
+    __m256 sum0 = _mm256_setzero_ps();
+    __m256 sum1 = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        sum0 = _mm256_fmadd_ps(_mm256_loadu_ps(w + i), _mm256_loadu_ps(x + i), sum0);
+        sum1 = _mm256_fmadd_ps(_mm256_loadu_ps(w + i + 8), _mm256_loadu_ps(x + i + 8), sum1);
+    }
+    float total = horizontalSum(_mm256_add_ps(sum0, sum1));
+    for (; i < count; ++i)
+        total += w[i] * x[i];
+    return total;
+}
+
+void convertHalves(const uint16_t* in, float* out, int count) {
+    if (WhisperCpu::hasAvx2()) {
+        convertHalvesF16c(in, out, count);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        out[i] = Ggml::halfToFloat(loadHalf(in + i));
+}
+
+float dotHalf(const uint16_t* w, const float* x, int count) {
+    if (WhisperCpu::hasAvx2())
+        return dotHalfF16c(w, x, count);
+    float total = 0.0f;
+    for (int i = 0; i < count; ++i)
+        total += Ggml::halfToFloat(loadHalf(w + i)) * x[i];
+    return total;
+}
+
+float dot(const float* w, const float* x, int count) {
+    if (WhisperCpu::hasAvx2())
+        return dotF32Avx(w, x, count);
+    float total = 0.0f;
+    for (int i = 0; i < count; ++i)
+        total += w[i] * x[i];
+    return total;
+}
+
+} // namespace
 
 WhisperMatrix::WhisperMatrix(std::vector<float> values, int rows, int cols)
     : m_values(std::move(values))
     , m_rows(rows)
     , m_cols(cols) {}
 
-void WhisperMatrix::multiply(const float* x, int n, float* y, const float* bias, int ldy) const {
-    const int stride = ldy == 0 ? m_rows : ldy;
+WhisperMatrix::WhisperMatrix(const uint16_t* halves, int rows, int cols)
+    : m_halves(halves)
+    , m_rows(rows)
+    , m_cols(cols) {}
+
+void WhisperMatrix::row(int r, float* out) const {
+    const size_t offset = static_cast<size_t>(r) * m_cols;
+    if (m_halves != nullptr)
+        convertHalves(m_halves + offset, out, m_cols);
+    else
+        std::copy_n(m_values.data() + offset, m_cols, out);
+}
+
+void WhisperMatrix::multiply(const float* x, int n, float* y, WhisperThreadPool& pool,
+                             const float* bias, int ldy) const {
+    const size_t stride = ldy == 0 ? static_cast<size_t>(m_rows) : static_cast<size_t>(ldy);
+    if (n < VectorRows) {
+        pool.parallelFor(static_cast<size_t>(m_rows), RowGrain, [&](size_t begin, size_t end) {
+            for (size_t r = begin; r < end; ++r) {
+                const size_t offset = r * static_cast<size_t>(m_cols);
+                for (int i = 0; i < n; ++i) {
+                    const float* input = x + static_cast<size_t>(i) * m_cols;
+                    const float value = m_halves != nullptr
+                                            ? dotHalf(m_halves + offset, input, m_cols)
+                                            : dot(m_values.data() + offset, input, m_cols);
+                    y[static_cast<size_t>(i) * stride + r] =
+                        value + (bias != nullptr ? bias[r] : 0.0f);
+                }
+            }
+        });
+        return;
+    }
+    const float* weights = m_values.data();
+    std::vector<float> converted;
+    if (m_halves != nullptr) {
+        converted.resize(static_cast<size_t>(m_rows) * m_cols);
+        pool.parallelFor(static_cast<size_t>(m_rows), RowGrain, [&](size_t begin, size_t end) {
+            for (size_t r = begin; r < end; ++r)
+                row(static_cast<int>(r), converted.data() + r * static_cast<size_t>(m_cols));
+        });
+        weights = converted.data();
+    }
     float beta = 0.0f;
     if (bias != nullptr) {
         for (int i = 0; i < n; ++i)
             std::copy(bias, bias + m_rows, y + static_cast<size_t>(i) * stride);
         beta = 1.0f;
     }
-    if (n == 1) {
-        cblas_sgemv(CblasRowMajor, CblasNoTrans, m_rows, m_cols, 1.0f, m_values.data(), m_cols, x,
-                    1, beta, y, 1);
-        return;
-    }
     cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, n, m_rows, m_cols, 1.0f, x, m_cols,
-                m_values.data(), m_cols, beta, y, stride);
+                weights, m_cols, beta, y, static_cast<int>(stride));
 }

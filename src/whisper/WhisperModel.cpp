@@ -17,12 +17,17 @@ public:
     explicit TensorSource(const GgmlModelFile& file)
         : m_file(file) {}
 
-    std::vector<float> values(const std::string& name, std::vector<int64_t> expected) const {
+    const GgmlTensor& checked(const std::string& name, std::vector<int64_t> expected) const {
         const GgmlTensor* tensor = m_file.tensor(name);
         if (tensor == nullptr)
             throw MissingTensor("missing tensor " + name);
         if (squeezed(tensor->shape) != squeezed(std::move(expected)))
             throw MissingTensor("unexpected shape of tensor " + name);
+        return *tensor;
+    }
+
+    std::vector<float> values(const std::string& name, std::vector<int64_t> expected) const {
+        const GgmlTensor* tensor = &checked(name, std::move(expected));
         std::vector<float> result(static_cast<size_t>(tensor->elementCount()));
         Ggml::dequantize(tensor->type, tensor->data, result.data(), tensor->elementCount());
         return result;
@@ -30,6 +35,9 @@ public:
 
     // A linear layer's weight: ggml extents [inputs, outputs].
     WhisperMatrix matrix(const std::string& name, int outputs, int inputs) const {
+        const GgmlTensor& tensor = checked(name, {inputs, outputs});
+        if (tensor.type == GgmlType::F16)
+            return {reinterpret_cast<const uint16_t*>(tensor.data), outputs, inputs};
         return {values(name, {inputs, outputs}), outputs, inputs};
     }
 
@@ -89,11 +97,12 @@ private:
 
 } // namespace
 
-WhisperModel::Loaded WhisperModel::load(const GgmlModelFile& file) {
+WhisperModel::Loaded WhisperModel::load(std::shared_ptr<const GgmlModelFile> file) {
     auto model = std::make_unique<WhisperModel>();
-    const WhisperHyperParameters& h = file.hyperParameters();
+    const WhisperHyperParameters& h = file->hyperParameters();
     model->hparams = h;
-    const TensorSource source(file);
+    model->file = file;
+    const TensorSource source(*file);
     try {
         const int audio = h.audioState;
         model->conv1 = source.convolution("encoder.conv1.weight", audio, h.melCount);

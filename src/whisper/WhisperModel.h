@@ -37,9 +37,10 @@ struct WhisperLayerWeights {
 };
 
 // The weights of a Whisper model in f32, taken from a ggml file by their standard names, with
-// every shape checked against the hyperparameters. Quantised and f16 tensors are converted
-// once here.
+// every shape checked against the hyperparameters. f16 matrices stay in the memory-mapped file,
+// which the model keeps open; quantised tensors and vectors are converted to f32 once here.
 struct WhisperModel {
+    std::shared_ptr<const GgmlModelFile> file;
     WhisperHyperParameters hparams;
 
     // Convolution kernels as matrices [state × (3 · inputs)], columns ordered by kernel tap,
@@ -61,5 +62,5 @@ struct WhisperModel {
         std::unique_ptr<WhisperModel> model;
         QString error;
     };
-    static Loaded load(const GgmlModelFile& file);
+    static Loaded load(std::shared_ptr<const GgmlModelFile> file);
 };

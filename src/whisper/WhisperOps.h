@@ -3,23 +3,25 @@
 #include <cstddef>
 #include <vector>
 
+class WhisperThreadPool;
 struct WhisperLayerNorm;
 
 // The element-wise and attention steps of the Whisper forward pass on row-major f32 buffers.
 namespace WhisperOps {
 
 // out[n × size] = layer norm of each row of x, eps 1e-5.
-void layerNorm(const float* x, int n, int size, const WhisperLayerNorm& norm, float* out);
+void layerNorm(WhisperThreadPool& pool, const float* x, int n, int size,
+               const WhisperLayerNorm& norm, float* out);
 
 // Exact (erf) GELU in place.
-void gelu(float* x, size_t count);
+void gelu(WhisperThreadPool& pool, float* x, size_t count);
 
 // Softmax of one row in place.
 void softmax(float* row, int size);
 
 // Multi-head scaled dot-product attention. q has nq rows, k and v have nk rows; each with its
 // row stride. Query row i sees key rows up to causalStart + i when causal, all rows otherwise.
-// `scores` is scratch space of at least nq · nk floats.
+// `scores` is resized to scratch space for every head.
 struct AttentionInput {
     const float* q;
     int ldq;
@@ -34,6 +36,7 @@ struct AttentionInput {
     bool causal;
     int causalStart;
 };
-void attention(const AttentionInput& in, float* out, int ldo, std::vector<float>& scores);
+void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
+               std::vector<float>& scores);
 
 } // namespace WhisperOps

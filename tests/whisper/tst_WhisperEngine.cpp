@@ -5,6 +5,7 @@
 #include "whisper/WhisperEncoder.h"
 #include "whisper/WhisperMelSpectrogram.h"
 #include "whisper/WhisperModel.h"
+#include "whisper/WhisperThreadPool.h"
 #include "whisper/WhisperTokenizer.h"
 #include "whisper/WhisperWindowDecoder.h"
 
@@ -59,7 +60,8 @@ class TestWhisperEngine : public QObject {
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<GgmlModelFile> m_file;
+    std::shared_ptr<const GgmlModelFile> m_file;
+    WhisperThreadPool m_pool{2};
     std::unique_ptr<WhisperModel> m_model;
     std::vector<float> m_audio;
     std::vector<float> m_mel;
@@ -95,7 +97,7 @@ private slots:
         auto opened = GgmlModelFile::open(path(QStringLiteral("model.bin")));
         QVERIFY(opened.file);
         m_file = std::move(opened.file);
-        auto loaded = WhisperModel::load(*m_file);
+        auto loaded = WhisperModel::load(m_file);
         QVERIFY2(loaded.model, qPrintable(loaded.error));
         m_model = std::move(loaded.model);
 
@@ -123,7 +125,7 @@ private slots:
     }
 
     void encoderMatchesReference() {
-        WhisperEncoder encoder(*m_model);
+        WhisperEncoder encoder(*m_model, m_pool);
         const auto encoded = encoder.encode(m_mel);
         QCOMPARE(encoded.size(), m_encoded.size());
         QVERIFY2(relativeError(encoded, m_encoded) < 1e-3,
@@ -131,7 +133,7 @@ private slots:
     }
 
     void decoderLogitsMatchReference() {
-        WhisperDecoder decoder(*m_model);
+        WhisperDecoder decoder(*m_model, m_pool);
         decoder.setAudio(m_encoded);
         const auto tokens = prompt();
         std::vector<float> hidden;
@@ -150,7 +152,7 @@ private slots:
     }
 
     void greedyTokensMatchReference() {
-        WhisperDecoder decoder(*m_model);
+        WhisperDecoder decoder(*m_model, m_pool);
         decoder.setAudio(m_encoded);
         const WhisperTokenizer tokenizer(m_file->vocabulary(), m_model->hparams.vocabularySize);
         WhisperWindowDecoder windowDecoder(decoder, tokenizer);
@@ -178,7 +180,7 @@ private slots:
     // higher temperature; one above it is kept. A window taken for silence is not retried and
     // gives no text.
     void fallbackAndSilence() {
-        WhisperDecoder decoder(*m_model);
+        WhisperDecoder decoder(*m_model, m_pool);
         decoder.setAudio(m_encoded);
         const WhisperTokenizer tokenizer(m_file->vocabulary(), m_model->hparams.vocabularySize);
         WhisperWindowDecoder windowDecoder(decoder, tokenizer);
@@ -244,7 +246,7 @@ private slots:
         QCOMPARE(result.error, std::optional(WhisperRecognizerError::Cancelled));
         QVERIFY(!result.transcription);
 
-        WhisperDecoder decoder(*m_model);
+        WhisperDecoder decoder(*m_model, m_pool);
         decoder.setAudio(m_encoded);
         const WhisperTokenizer tokenizer(m_file->vocabulary(), m_model->hparams.vocabularySize);
         WhisperWindowDecoder windowDecoder(decoder, tokenizer);
