@@ -39,6 +39,9 @@ WhisperRecognizer::Result GgmlWhisperRecognizer::transcribe(const std::vector<fl
     std::optional<int> languageToken;
     if (!m_tokenizer.isMultilingual()) {
         transcription.language = QStringLiteral("en");
+        if (options.language && *options.language != transcription.language)
+            qCInfo(lcGgmlWhisper) << "English-only model: transcribing as English, not"
+                                  << *options.language;
     } else if (options.language) {
         languageToken = m_tokenizer.languageToken(*options.language);
         if (languageToken)

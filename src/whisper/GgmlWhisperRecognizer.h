@@ -20,9 +20,6 @@ public:
     Result transcribe(const std::vector<float>& samples, const WhisperDecodingOptions& options,
                       const CancellationToken& cancel) override;
 
-    [[nodiscard]] const WhisperModel& model() const { return *m_model; }
-    [[nodiscard]] const WhisperTokenizer& tokenizer() const { return m_tokenizer; }
-
 private:
     std::unique_ptr<WhisperModel> m_model;
     WhisperTokenizer m_tokenizer;

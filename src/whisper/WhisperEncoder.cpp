@@ -29,7 +29,8 @@ WhisperEncoder::WhisperEncoder(const WhisperModel& model, WhisperThreadPool& poo
     : m_model(model)
     , m_pool(pool) {}
 
-std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
+// The two convolutions with their GELUs: [audioContext × audioState].
+std::vector<float> WhisperEncoder::convolve(const std::vector<float>& mel) {
     const WhisperHyperParameters& h = m_model.hparams;
     const int state = h.audioState;
     const int context = h.audioContext;
@@ -50,6 +51,14 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
     m_model.conv2.multiply(patches(first.data(), frames, state, 2, context).data(), context,
                            x.data(), m_pool, m_model.conv2Bias.data());
     WhisperOps::gelu(m_pool, x.data(), x.size());
+    return x;
+}
+
+std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
+    const WhisperHyperParameters& h = m_model.hparams;
+    const int state = h.audioState;
+    const int context = h.audioContext;
+    std::vector<float> x = convolve(mel);
     for (size_t i = 0; i < x.size(); ++i)
         x[i] += m_model.encoderPositions[i];
 

@@ -16,6 +16,8 @@ public:
     [[nodiscard]] std::vector<float> encode(const std::vector<float>& mel);
 
 private:
+    std::vector<float> convolve(const std::vector<float>& mel);
+
     const WhisperModel& m_model;
     WhisperThreadPool& m_pool;
     std::vector<float> m_scores;

@@ -14,6 +14,7 @@ namespace WhisperOps {
 namespace {
 
 constexpr size_t ElementGrain = 16384;
+constexpr size_t ScoreBlock = size_t{1} << 20;
 
 // e^x for eight values (Cephes polynomial, relative error about 1e-7; x is clamped to the
 // range of finite results).
@@ -112,24 +113,32 @@ void softmax(float* row, int size) {
 
 void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
                std::vector<float>& scores) {
-    scores.resize(static_cast<size_t>(in.nq) * in.nk);
+    // Queries go in blocks, so the scores of a long window stay a few megabytes.
+    const int block = std::max(1, std::min(in.nq, static_cast<int>(ScoreBlock / in.nk)));
+    scores.resize(static_cast<size_t>(block) * in.nk);
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
     const size_t rowGrain = std::max<size_t>(1, ElementGrain / static_cast<size_t>(in.nk));
-    for (int h = 0; h < in.heads; ++h) {
-        const int column = h * in.headSize;
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, in.nq, in.nk, in.headSize, scale,
-                    in.q + column, in.ldq, in.k + column, in.ldk, 0.0f, scores.data(), in.nk);
-        pool.parallelFor(static_cast<size_t>(in.nq), rowGrain, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) {
-                float* row = scores.data() + i * in.nk;
-                const int visible =
-                    in.causal ? std::min(in.nk, in.causalStart + static_cast<int>(i) + 1) : in.nk;
-                std::fill(row + visible, row + in.nk, 0.0f);
-                softmax(row, visible);
-            }
-        });
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, in.nq, in.headSize, in.nk, 1.0f,
-                    scores.data(), in.nk, in.v + column, in.ldv, 0.0f, out + column, ldo);
+    for (int first = 0; first < in.nq; first += block) {
+        const int rows = std::min(block, in.nq - first);
+        for (int h = 0; h < in.heads; ++h) {
+            const int column = h * in.headSize;
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, in.nk, in.headSize, scale,
+                        in.q + static_cast<size_t>(first) * in.ldq + column, in.ldq, in.k + column,
+                        in.ldk, 0.0f, scores.data(), in.nk);
+            pool.parallelFor(static_cast<size_t>(rows), rowGrain, [&](size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i) {
+                    float* row = scores.data() + i * in.nk;
+                    const int query = first + static_cast<int>(i);
+                    const int visible =
+                        in.causal ? std::min(in.nk, in.causalStart + query + 1) : in.nk;
+                    std::fill(row + visible, row + in.nk, 0.0f);
+                    softmax(row, visible);
+                }
+            });
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, in.headSize, in.nk, 1.0f,
+                        scores.data(), in.nk, in.v + column, in.ldv, 0.0f,
+                        out + static_cast<size_t>(first) * ldo + column, ldo);
+        }
     }
 }
 

@@ -196,6 +196,12 @@ private slots:
         QVERIFY(!wrongShape.recognizer);
         QVERIFY(wrongShape.error.contains(QStringLiteral("shape")));
 
+        QByteArray shortWindows = m_vocabOnly;
+        patchInt(shortWindows, 8, 1000);
+        const auto unsupported = factory.create(write(shortWindows));
+        QVERIFY(!unsupported.recognizer);
+        QVERIFY(unsupported.error.contains(QStringLiteral("audio context")));
+
         const auto notModel = factory.create(write(QByteArray("not a model at all")));
         QVERIFY(!notModel.recognizer);
         QVERIFY(notModel.error.startsWith(QStringLiteral("The file is not a ggml Whisper model.")));
