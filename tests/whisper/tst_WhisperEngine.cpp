@@ -253,6 +253,18 @@ private slots:
         QVERIFY(!windowDecoder.decode(std::nullopt, exactGreedyOptions(), cancel));
     }
 
+    // Audio over 30 s is decoded window by window, each giving its own segment.
+    void longAudio() {
+        std::vector<float> samples;
+        while (samples.size() < 40 * 16000)
+            samples.insert(samples.end(), m_audio.begin(), m_audio.end());
+        auto options = exactGreedyOptions();
+        options.sampleLength = 3;
+        const auto result = m_recognizer->transcribe(samples, options, CancellationToken());
+        QVERIFY(result.transcription);
+        QCOMPARE(result.transcription->segments.size(), size_t{2});
+    }
+
     void emptyAudio() {
         const auto result = m_recognizer->transcribe({}, exactGreedyOptions(), CancellationToken());
         QVERIFY(result.transcription);

@@ -79,6 +79,19 @@ private slots:
         QCOMPARE(english.languageToken(QStringLiteral("en")), std::nullopt);
     }
 
+    // The codes of the language catalogue that Whisper knows; Irish ("ga") is not among them.
+    void catalogueLanguages() {
+        const WhisperTokenizer tokenizer(m_multilingual->vocabulary(), 51865);
+        const QStringList codes =
+            QStringLiteral("en es fr de it pt nl ru pl sv no da fi el cs hu ro uk bg hr "
+                           "sr sk sl ca gl eu cy et lv lt sq mk mt is be hi bn ta te mr "
+                           "gu kn ml pa ur as sa sd ne")
+                .split(QLatin1Char(' '));
+        for (const QString& code : codes)
+            QVERIFY2(tokenizer.languageToken(code), qPrintable(code));
+        QVERIFY(!tokenizer.languageToken(QStringLiteral("ga")));
+    }
+
     void decodesBytePieces() {
         const WhisperTokenizer tokenizer(m_multilingual->vocabulary(), 51865);
         // "é" split over the single-byte tokens of 0xC3 (127) and 0xA9 (102), which the file
