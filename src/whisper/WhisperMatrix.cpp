@@ -104,17 +104,23 @@ WhisperMatrix::WhisperMatrix(std::vector<float> values, int rows, int cols)
     , m_rows(rows)
     , m_cols(cols) {}
 
-WhisperMatrix::WhisperMatrix(const uint16_t* halves, int rows, int cols)
-    : m_halves(halves)
+WhisperMatrix::WhisperMatrix(GgmlType type, const std::byte* data, int rows, int cols)
+    : m_type(type)
+    , m_data(data)
+    , m_rowBytes(static_cast<size_t>(Ggml::rowBytes(type, cols).value_or(0)))
     , m_rows(rows)
     , m_cols(cols) {}
 
 void WhisperMatrix::row(int r, float* out) const {
-    const size_t offset = static_cast<size_t>(r) * m_cols;
-    if (m_halves != nullptr)
-        convertHalves(m_halves + offset, out, m_cols);
+    if (m_data == nullptr) {
+        std::copy_n(m_values.data() + static_cast<size_t>(r) * m_cols, m_cols, out);
+        return;
+    }
+    const std::byte* source = m_data + static_cast<size_t>(r) * m_rowBytes;
+    if (m_type == GgmlType::F16)
+        convertHalves(reinterpret_cast<const uint16_t*>(source), out, m_cols);
     else
-        std::copy_n(m_values.data() + offset, m_cols, out);
+        Ggml::dequantize(m_type, source, out, m_cols);
 }
 
 void WhisperMatrix::multiply(const float* x, int n, float* y, WhisperThreadPool& pool,
@@ -122,13 +128,23 @@ void WhisperMatrix::multiply(const float* x, int n, float* y, WhisperThreadPool&
     const size_t stride = ldy == 0 ? static_cast<size_t>(m_rows) : static_cast<size_t>(ldy);
     if (n < VectorRows) {
         pool.parallelFor(static_cast<size_t>(m_rows), RowGrain, [&](size_t begin, size_t end) {
+            std::vector<float> converted;
             for (size_t r = begin; r < end; ++r) {
-                const size_t offset = r * static_cast<size_t>(m_cols);
+                const float* weights = nullptr;
+                const uint16_t* halves = nullptr;
+                if (m_data == nullptr) {
+                    weights = m_values.data() + r * static_cast<size_t>(m_cols);
+                } else if (m_type == GgmlType::F16) {
+                    halves = reinterpret_cast<const uint16_t*>(m_data + r * m_rowBytes);
+                } else {
+                    converted.resize(static_cast<size_t>(m_cols));
+                    row(static_cast<int>(r), converted.data());
+                    weights = converted.data();
+                }
                 for (int i = 0; i < n; ++i) {
                     const float* input = x + static_cast<size_t>(i) * m_cols;
-                    const float value = m_halves != nullptr
-                                            ? dotHalf(m_halves + offset, input, m_cols)
-                                            : dot(m_values.data() + offset, input, m_cols);
+                    const float value = halves != nullptr ? dotHalf(halves, input, m_cols)
+                                                          : dot(weights, input, m_cols);
                     y[static_cast<size_t>(i) * stride + r] =
                         value + (bias != nullptr ? bias[r] : 0.0f);
                 }
@@ -138,7 +154,7 @@ void WhisperMatrix::multiply(const float* x, int n, float* y, WhisperThreadPool&
     }
     const float* weights = m_values.data();
     std::vector<float> converted;
-    if (m_halves != nullptr) {
+    if (m_data != nullptr) {
         converted.resize(static_cast<size_t>(m_rows) * m_cols);
         pool.parallelFor(static_cast<size_t>(m_rows), RowGrain, [&](size_t begin, size_t end) {
             for (size_t r = begin; r < end; ++r)

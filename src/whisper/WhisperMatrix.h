@@ -1,19 +1,22 @@
 #pragma once
 
+#include "whisper/GgmlTensor.h"
+
 #include <cstdint>
 #include <vector>
 
 class WhisperThreadPool;
 
 // A weight matrix of `rows` outputs by `cols` inputs, row-major (the layout of a linear layer's
-// weight): either f32 values of its own, or f16 values left in the memory-mapped model file and
-// converted as they are used, which keeps f16 models at their file size in memory.
+// weight): either f32 values of its own, or f16 or quantised rows left in the memory-mapped model
+// file and converted row by row as they are used, which keeps a model at about its file size in
+// memory.
 class WhisperMatrix {
 public:
     WhisperMatrix() = default;
     WhisperMatrix(std::vector<float> values, int rows, int cols);
-    // `halves` must outlive the matrix; it need not be aligned.
-    WhisperMatrix(const uint16_t* halves, int rows, int cols);
+    // Rows of `type` in the file; `data` must outlive the matrix and need not be aligned.
+    WhisperMatrix(GgmlType type, const std::byte* data, int rows, int cols);
 
     [[nodiscard]] int rows() const { return m_rows; }
     [[nodiscard]] int cols() const { return m_cols; }
@@ -29,7 +32,9 @@ public:
 
 private:
     std::vector<float> m_values;
-    const uint16_t* m_halves = nullptr;
+    GgmlType m_type = GgmlType::F32;
+    const std::byte* m_data = nullptr;
+    size_t m_rowBytes = 0;
     int m_rows = 0;
     int m_cols = 0;
 };

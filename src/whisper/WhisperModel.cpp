@@ -36,9 +36,9 @@ public:
     // A linear layer's weight: ggml extents [inputs, outputs].
     WhisperMatrix matrix(const std::string& name, int outputs, int inputs) const {
         const GgmlTensor& tensor = checked(name, {inputs, outputs});
-        if (tensor.type == GgmlType::F16)
-            return {reinterpret_cast<const uint16_t*>(tensor.data), outputs, inputs};
-        return {values(name, {inputs, outputs}), outputs, inputs};
+        if (tensor.type == GgmlType::F32)
+            return {values(name, {inputs, outputs}), outputs, inputs};
+        return {tensor.type, tensor.data, outputs, inputs};
     }
 
     WhisperLayerNorm norm(const std::string& prefix, int size) const {

@@ -37,8 +37,9 @@ struct WhisperLayerWeights {
 };
 
 // The weights of a Whisper model in f32, taken from a ggml file by their standard names, with
-// every shape checked against the hyperparameters. f16 matrices stay in the memory-mapped file,
-// which the model keeps open; quantised tensors and vectors are converted to f32 once here.
+// every shape checked against the hyperparameters. f16 and quantised matrices stay in the
+// memory-mapped file, which the model keeps open; vectors, f32 matrices and the convolution
+// kernels are converted to f32 once here.
 struct WhisperModel {
     std::shared_ptr<const GgmlModelFile> file;
     WhisperHyperParameters hparams;
