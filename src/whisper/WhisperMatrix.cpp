@@ -1,101 +1,18 @@
 #include "whisper/WhisperMatrix.h"
 
 #include "whisper/GgmlTensor.h"
-#include "whisper/WhisperCpu.h"
+#include "whisper/WhisperKernels.h"
 #include "whisper/WhisperThreadPool.h"
 
 #include <algorithm>
 #include <cblas.h>
 #include <cstring>
-#include <immintrin.h>
 
 namespace {
 
 // Below this many rows of x, products run as matrix-vector products on the pool.
 constexpr int VectorRows = 8;
 constexpr size_t RowGrain = 16;
-
-uint16_t loadHalf(const uint16_t* p) {
-    uint16_t value = 0;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
-__attribute__((target("avx2,fma"))) float horizontalSum(__m256 sum) {
-    __m128 half = _mm_add_ps(_mm256_castps256_ps128(sum), _mm256_extractf128_ps(sum, 1));
-    half = _mm_add_ps(half, _mm_movehl_ps(half, half));
-    half = _mm_add_ss(half, _mm_movehdup_ps(half));
-    return _mm_cvtss_f32(half);
-}
-
-__attribute__((target("avx2,fma,f16c"))) void convertHalvesF16c(const uint16_t* in, float* out,
-                                                                int count) {
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-        _mm256_storeu_ps(
-            out + i, _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))));
-    for (; i < count; ++i)
-        out[i] = Ggml::halfToFloat(loadHalf(in + i));
-}
-
-__attribute__((target("avx2,fma,f16c"))) float dotHalfF16c(const uint16_t* w, const float* x,
-                                                           int count) {
-    __m256 sum0 = _mm256_setzero_ps();
-    __m256 sum1 = _mm256_setzero_ps();
-    int i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m256 w0 = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i)));
-        const __m256 w1 =
-            _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i + 8)));
-        sum0 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(x + i), sum0);
-        sum1 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(x + i + 8), sum1);
-    }
-    float total = horizontalSum(_mm256_add_ps(sum0, sum1));
-    for (; i < count; ++i)
-        total += Ggml::halfToFloat(loadHalf(w + i)) * x[i];
-    return total;
-}
-
-__attribute__((target("avx2,fma"))) float dotF32Avx(const float* w, const float* x, int count) {
-    __m256 sum0 = _mm256_setzero_ps();
-    __m256 sum1 = _mm256_setzero_ps();
-    int i = 0;
-    for (; i + 16 <= count; i += 16) {
-        sum0 = _mm256_fmadd_ps(_mm256_loadu_ps(w + i), _mm256_loadu_ps(x + i), sum0);
-        sum1 = _mm256_fmadd_ps(_mm256_loadu_ps(w + i + 8), _mm256_loadu_ps(x + i + 8), sum1);
-    }
-    float total = horizontalSum(_mm256_add_ps(sum0, sum1));
-    for (; i < count; ++i)
-        total += w[i] * x[i];
-    return total;
-}
-
-void convertHalves(const uint16_t* in, float* out, int count) {
-    if (WhisperCpu::hasAvx2()) {
-        convertHalvesF16c(in, out, count);
-        return;
-    }
-    for (int i = 0; i < count; ++i)
-        out[i] = Ggml::halfToFloat(loadHalf(in + i));
-}
-
-float dotHalf(const uint16_t* w, const float* x, int count) {
-    if (WhisperCpu::hasAvx2())
-        return dotHalfF16c(w, x, count);
-    float total = 0.0f;
-    for (int i = 0; i < count; ++i)
-        total += Ggml::halfToFloat(loadHalf(w + i)) * x[i];
-    return total;
-}
-
-float dot(const float* w, const float* x, int count) {
-    if (WhisperCpu::hasAvx2())
-        return dotF32Avx(w, x, count);
-    float total = 0.0f;
-    for (int i = 0; i < count; ++i)
-        total += w[i] * x[i];
-    return total;
-}
 
 } // namespace
 
@@ -118,7 +35,7 @@ void WhisperMatrix::row(int r, float* out) const {
     }
     const std::byte* source = m_data + static_cast<size_t>(r) * m_rowBytes;
     if (m_type == GgmlType::F16)
-        convertHalves(reinterpret_cast<const uint16_t*>(source), out, m_cols);
+        WhisperKernels::convertHalves(reinterpret_cast<const uint16_t*>(source), out, m_cols);
     else
         Ggml::dequantize(m_type, source, out, m_cols);
 }
@@ -143,8 +60,9 @@ void WhisperMatrix::multiply(const float* x, int n, float* y, WhisperThreadPool&
                 }
                 for (int i = 0; i < n; ++i) {
                     const float* input = x + static_cast<size_t>(i) * m_cols;
-                    const float value = halves != nullptr ? dotHalf(halves, input, m_cols)
-                                                          : dot(weights, input, m_cols);
+                    const float value = halves != nullptr
+                                            ? WhisperKernels::dotHalf(halves, input, m_cols)
+                                            : WhisperKernels::dot(weights, input, m_cols);
                     y[static_cast<size_t>(i) * stride + r] =
                         value + (bias != nullptr ? bias[r] : 0.0f);
                 }

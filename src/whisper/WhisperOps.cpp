@@ -1,13 +1,12 @@
 #include "whisper/WhisperOps.h"
 
-#include "whisper/WhisperCpu.h"
+#include "whisper/WhisperKernels.h"
 #include "whisper/WhisperModel.h"
 #include "whisper/WhisperThreadPool.h"
 
 #include <algorithm>
 #include <cblas.h>
 #include <cmath>
-#include <immintrin.h>
 
 namespace WhisperOps {
 
@@ -15,53 +14,7 @@ namespace {
 
 constexpr size_t ElementGrain = 16384;
 constexpr size_t ScoreBlock = size_t{1} << 20;
-
-// e^x for eight values (Cephes polynomial, relative error about 1e-7; x is clamped to the
-// range of finite results).
-__attribute__((target("avx2,fma"))) __m256 exp8(__m256 x) {
-    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-87.0f)), _mm256_set1_ps(88.0f));
-    const __m256 n = _mm256_floor_ps(
-        _mm256_fmadd_ps(x, _mm256_set1_ps(1.44269504088896341f), _mm256_set1_ps(0.5f)));
-    x = _mm256_fnmadd_ps(n, _mm256_set1_ps(0.693359375f), x);
-    x = _mm256_fnmadd_ps(n, _mm256_set1_ps(-2.12194440e-4f), x);
-    __m256 y = _mm256_set1_ps(1.9875691500e-4f);
-    y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(1.3981999507e-3f));
-    y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(8.3334519073e-3f));
-    y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(4.1665795894e-2f));
-    y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(1.6666665459e-1f));
-    y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(5.0000001201e-1f));
-    y = _mm256_fmadd_ps(y, _mm256_mul_ps(x, x), _mm256_add_ps(x, _mm256_set1_ps(1.0f)));
-    const __m256i exponent =
-        _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127)), 23);
-    return _mm256_mul_ps(y, _mm256_castsi256_ps(exponent));
-}
-
-__attribute__((target("avx2,fma"))) void softmaxAvx2(float* row, int size) {
-    const float top = *std::max_element(row, row + size);
-    const __m256 shift = _mm256_set1_ps(top);
-    __m256 sums = _mm256_setzero_ps();
-    int i = 0;
-    for (; i + 8 <= size; i += 8) {
-        const __m256 e = exp8(_mm256_sub_ps(_mm256_loadu_ps(row + i), shift));
-        _mm256_storeu_ps(row + i, e);
-        sums = _mm256_add_ps(sums, e);
-    }
-    alignas(32) float lanes[8];
-    _mm256_store_ps(lanes, sums);
-    double sum = 0.0;
-    for (const float lane : lanes)
-        sum += lane;
-    for (; i < size; ++i) {
-        row[i] = std::exp(row[i] - top);
-        sum += row[i];
-    }
-    const __m256 inverse = _mm256_set1_ps(static_cast<float>(1.0 / sum));
-    i = 0;
-    for (; i + 8 <= size; i += 8)
-        _mm256_storeu_ps(row + i, _mm256_mul_ps(_mm256_loadu_ps(row + i), inverse));
-    for (; i < size; ++i)
-        row[i] *= static_cast<float>(1.0 / sum);
-}
+constexpr int FewQueries = 8;
 
 } // namespace
 
@@ -95,24 +48,45 @@ void gelu(WhisperThreadPool& pool, float* x, size_t count) {
     });
 }
 
-void softmax(float* row, int size) {
-    if (WhisperCpu::hasAvx2()) {
-        softmaxAvx2(row, size);
-        return;
-    }
-    const float top = *std::max_element(row, row + size);
-    double sum = 0.0;
-    for (int i = 0; i < size; ++i) {
-        row[i] = std::exp(row[i] - top);
-        sum += row[i];
-    }
-    const auto inverse = static_cast<float>(1.0 / sum);
-    for (int i = 0; i < size; ++i)
-        row[i] *= inverse;
+namespace {
+
+// A few queries (decoder steps): each head on its own thread, without OpenBLAS, whose threads
+// would spin between the many small products of a step.
+void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
+                       std::vector<float>& scores) {
+    scores.resize(static_cast<size_t>(in.heads) * in.nk);
+    const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
+    pool.parallelFor(static_cast<size_t>(in.heads), 1, [&](size_t begin, size_t end) {
+        for (size_t h = begin; h < end; ++h) {
+            const size_t column = h * static_cast<size_t>(in.headSize);
+            float* row = scores.data() + h * in.nk;
+            for (int i = 0; i < in.nq; ++i) {
+                const float* query = in.q + static_cast<size_t>(i) * in.ldq + column;
+                const int visible = in.causal ? std::min(in.nk, in.causalStart + i + 1) : in.nk;
+                for (int j = 0; j < visible; ++j)
+                    row[j] = scale * WhisperKernels::dot(
+                                         query, in.k + static_cast<size_t>(j) * in.ldk + column,
+                                         in.headSize);
+                WhisperKernels::softmax(row, visible);
+                float* target = out + static_cast<size_t>(i) * ldo + column;
+                std::fill(target, target + in.headSize, 0.0f);
+                for (int j = 0; j < visible; ++j)
+                    WhisperKernels::addScaled(target,
+                                              in.v + static_cast<size_t>(j) * in.ldv + column,
+                                              row[j], in.headSize);
+            }
+        }
+    });
 }
+
+} // namespace
 
 void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
                std::vector<float>& scores) {
+    if (in.nq < FewQueries) {
+        fewQueryAttention(pool, in, out, ldo, scores);
+        return;
+    }
     // Queries go in blocks, so the scores of a long window stay a few megabytes.
     const int block = std::max(1, std::min(in.nq, static_cast<int>(ScoreBlock / in.nk)));
     scores.resize(static_cast<size_t>(block) * in.nk);
@@ -132,7 +106,7 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
                     const int visible =
                         in.causal ? std::min(in.nk, in.causalStart + query + 1) : in.nk;
                     std::fill(row + visible, row + in.nk, 0.0f);
-                    softmax(row, visible);
+                    WhisperKernels::softmax(row, visible);
                 }
             });
             cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, in.headSize, in.nk, 1.0f,

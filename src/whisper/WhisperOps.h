@@ -16,9 +16,6 @@ void layerNorm(WhisperThreadPool& pool, const float* x, int n, int size,
 // Exact (erf) GELU in place.
 void gelu(WhisperThreadPool& pool, float* x, size_t count);
 
-// Softmax of one row in place.
-void softmax(float* row, int size);
-
 // Multi-head scaled dot-product attention. q has nq rows, k and v have nk rows; each with its
 // row stride. Query row i sees key rows up to causalStart + i when causal, all rows otherwise.
 // `scores` is resized to scratch space for every head.
