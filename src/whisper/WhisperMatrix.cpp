@@ -71,14 +71,17 @@ void WhisperMatrix::multiply(const float* x, int n, float* y, WhisperThreadPool&
         return;
     }
     const float* weights = m_values.data();
-    std::vector<float> converted;
+    // Kept between calls, so converting a matrix costs no allocation and no page faults.
+    thread_local std::vector<float> converted;
     if (m_data != nullptr) {
-        converted.resize(static_cast<size_t>(m_rows) * m_cols);
+        converted.resize(std::max(converted.size(), static_cast<size_t>(m_rows) * m_cols));
+        // The workers have buffers of their own under that name: they get this one's address.
+        float* target = converted.data();
         pool.parallelFor(static_cast<size_t>(m_rows), RowGrain, [&](size_t begin, size_t end) {
             for (size_t r = begin; r < end; ++r)
-                row(static_cast<int>(r), converted.data() + r * static_cast<size_t>(m_cols));
+                row(static_cast<int>(r), target + r * static_cast<size_t>(m_cols));
         });
-        weights = converted.data();
+        weights = target;
     }
     float beta = 0.0f;
     if (bias != nullptr) {
