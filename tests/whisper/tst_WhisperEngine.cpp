@@ -149,6 +149,18 @@ private slots:
             QVERIFY(decoder.forward(&token, 1, hidden));
         decoder.logits(hidden.data(), logits);
         QVERIFY(relativeError(logits, m_logits) < 1e-3);
+
+        // A longer sequence in one pass (the matrix-product attention with its causal mask)
+        // ends in the same state as the cached steps.
+        auto sequence = tokens;
+        sequence.insert(sequence.end(), m_tokens.begin(), m_tokens.end());
+        for (const int token : m_tokens)
+            QVERIFY(decoder.forward(&token, 1, hidden));
+        const std::vector<float> stepwise = hidden;
+        decoder.reset();
+        QVERIFY(decoder.forward(sequence.data(), static_cast<int>(sequence.size()), hidden));
+        const std::vector<float> last(hidden.end() - 384, hidden.end());
+        QVERIFY(relativeError(last, stepwise) < 1e-4);
     }
 
     void greedyTokensMatchReference() {
