@@ -82,6 +82,20 @@ private slots:
         QCOMPARE(opened.file->tensorCount(), size_t{0});
     }
 
+    // large-v3 and turbo: 128 mel filters.
+    void readsLargeMelFilterBank() {
+        const qsizetype filtersEnd = 56 + 80 * 201 * 4;
+        QByteArray bytes = m_vocabOnly.left(56);
+        patchInt(bytes, 40, 128);
+        patchInt(bytes, 48, 128);
+        bytes += QByteArray(128 * 201 * 4, '\0') + m_vocabOnly.mid(filtersEnd);
+        const auto opened = open(bytes);
+        QVERIFY(opened.file);
+        QCOMPARE(opened.file->hyperParameters().melCount, 128);
+        QCOMPARE(opened.file->melFilters().size(), size_t{128 * 201});
+        QCOMPARE(opened.file->vocabulary().size(), size_t{50257});
+    }
+
     void readsTensorsOfEveryType_data() {
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("bytes");
