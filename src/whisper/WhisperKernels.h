@@ -11,6 +11,8 @@ float dotHalf(const uint16_t* w, const float* x, int count);
 float dot(const float* w, const float* x, int count);
 // target += scale · source
 void addScaled(float* target, const float* source, float scale, int count);
+// Exact-form GELU, x · (1 + erf(x / √2)) / 2, in place.
+void gelu(float* x, int count);
 // Softmax of one row in place.
 void softmax(float* row, int size);
 

@@ -41,10 +41,8 @@ void layerNorm(WhisperThreadPool& pool, const float* x, int n, int size,
 }
 
 void gelu(WhisperThreadPool& pool, float* x, size_t count) {
-    constexpr float InvSqrt2 = 0.70710678118654752f;
     pool.parallelFor(count, ElementGrain, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * InvSqrt2));
+        WhisperKernels::gelu(x + begin, static_cast<int>(end - begin));
     });
 }
 
