@@ -206,7 +206,7 @@ long peakResidentKilobytes() {
 
 void encoder(benchmark::State& state) {
     const Layout& layout = Layouts[state.range(0)];
-    openblas_set_num_threads(static_cast<int>(state.range(1)));
+    openblas_set_num_threads(1);
     auto& entry = loaded(layout);
     const WhisperMelSpectrogram mel(entry.file->melFilters(), 80);
     const auto samples = speech(11);
@@ -220,7 +220,7 @@ void encoder(benchmark::State& state) {
 
 void decoderToken(benchmark::State& state) {
     const Layout& layout = Layouts[state.range(0)];
-    openblas_set_num_threads(static_cast<int>(state.range(1)));
+    openblas_set_num_threads(1);
     auto& entry = loaded(layout);
     WhisperThreadPool pool(static_cast<int>(state.range(1)));
     WhisperDecoder decoder(*entry.model, pool);

@@ -60,7 +60,6 @@ public:
     [[nodiscard]] const std::vector<std::string>& vocabulary() const { return m_vocabulary; }
     [[nodiscard]] const GgmlTensor* tensor(const std::string& name) const;
     [[nodiscard]] size_t tensorCount() const { return m_tensors.size(); }
-    [[nodiscard]] size_t byteSize() const { return m_size; }
 
 private:
     GgmlModelFile() = default;

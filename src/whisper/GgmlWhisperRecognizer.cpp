@@ -34,7 +34,8 @@ WhisperRecognizer::Result GgmlWhisperRecognizer::transcribe(const std::vector<fl
                                                             const CancellationToken& cancel) {
     QElapsedTimer timer;
     timer.start();
-    openblas_set_num_threads(m_threads);
+    // The pool spreads the work; each OpenBLAS product runs on the thread that calls it.
+    openblas_set_num_threads(1);
     WhisperTranscription transcription;
     std::optional<int> languageToken;
     if (!m_tokenizer.isMultilingual()) {

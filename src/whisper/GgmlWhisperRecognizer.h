@@ -13,7 +13,8 @@
 // A Whisper model loaded from a ggml file, run on the CPU with OpenBLAS.
 class GgmlWhisperRecognizer : public WhisperRecognizer {
 public:
-    // `threads` is the number of threads of the forward pass (at least 1).
+    // `threads` is the number of threads of the forward pass (at least 1); they run the
+    // OpenBLAS products too, each single-threaded.
     GgmlWhisperRecognizer(std::unique_ptr<WhisperModel> model, WhisperTokenizer tokenizer,
                           std::vector<float> melFilters, int threads);
 

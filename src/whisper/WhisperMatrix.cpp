@@ -13,6 +13,7 @@ namespace {
 // Below this many rows of x, products run as matrix-vector products on the pool.
 constexpr int VectorRows = 8;
 constexpr size_t RowGrain = 16;
+constexpr size_t ProductRows = 32;
 
 } // namespace
 
@@ -89,6 +90,10 @@ void WhisperMatrix::multiply(const float* x, int n, float* y, WhisperThreadPool&
             std::copy(bias, bias + m_rows, y + static_cast<size_t>(i) * stride);
         beta = 1.0f;
     }
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, n, m_rows, m_cols, 1.0f, x, m_cols,
-                weights, m_cols, beta, y, static_cast<int>(stride));
+    // Blocks of x rows go to the pool, each one single-threaded product.
+    pool.parallelFor(static_cast<size_t>(n), ProductRows, [&](size_t begin, size_t end) {
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(end - begin), m_rows,
+                    m_cols, 1.0f, x + begin * static_cast<size_t>(m_cols), m_cols, weights, m_cols,
+                    beta, y + begin * stride, static_cast<int>(stride));
+    });
 }

@@ -25,8 +25,8 @@ public:
     void row(int r, float* out) const;
 
     // y[n × rows] = x[n × cols] · Wᵀ, plus `bias` on every row when given. `ldy` is the row
-    // stride of y (rows when 0). Several rows of x go through OpenBLAS; one or a few are
-    // multiplied row by row on the pool.
+    // stride of y (rows when 0). Many rows of x go in blocks through OpenBLAS
+    // (single-threaded, one block per piece of the pool); one or a few are multiplied row by row.
     void multiply(const float* x, int n, float* y, WhisperThreadPool& pool,
                   const float* bias = nullptr, int ldy = 0) const;
 

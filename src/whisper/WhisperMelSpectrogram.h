@@ -12,7 +12,6 @@ struct AVTXContext;
 // 2^n times 3, 5 or 15) joined with twiddle factors. Not thread-safe: one instance per thread.
 class WhisperMelSpectrogram {
 public:
-    static constexpr int SampleRate = 16000;
     static constexpr int FftSize = 400;
     static constexpr int HopLength = 160;
     static constexpr int Bins = FftSize / 2 + 1;
@@ -22,8 +21,6 @@ public:
     ~WhisperMelSpectrogram();
     WhisperMelSpectrogram(const WhisperMelSpectrogram&) = delete;
     WhisperMelSpectrogram& operator=(const WhisperMelSpectrogram&) = delete;
-
-    [[nodiscard]] int melCount() const { return m_melCount; }
 
     // `frames` frames of the samples followed by silence, as [melCount × frames].
     [[nodiscard]] std::vector<float> compute(const float* samples, size_t count, int frames) const;

@@ -13,7 +13,7 @@ namespace WhisperOps {
 namespace {
 
 constexpr size_t ElementGrain = 16384;
-constexpr size_t ScoreBlock = size_t{1} << 20;
+constexpr size_t ScoreBlock = size_t{1} << 17;
 constexpr int FewQueries = 8;
 
 } // namespace
@@ -85,33 +85,34 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
         fewQueryAttention(pool, in, out, ldo, scores);
         return;
     }
-    // Queries go in blocks, so the scores of a long window stay a few megabytes.
+    // Pieces of (head, block of queries), each with single-threaded products and scores of its
+    // own, a few hundred kilobytes.
     const int block = std::max(1, std::min(in.nq, static_cast<int>(ScoreBlock / in.nk)));
-    scores.resize(static_cast<size_t>(block) * in.nk);
+    const int blocks = (in.nq + block - 1) / block;
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
-    const size_t rowGrain = std::max<size_t>(1, ElementGrain / static_cast<size_t>(in.nk));
-    for (int first = 0; first < in.nq; first += block) {
-        const int rows = std::min(block, in.nq - first);
-        for (int h = 0; h < in.heads; ++h) {
+    pool.parallelFor(static_cast<size_t>(blocks) * in.heads, 1, [&](size_t begin, size_t end) {
+        thread_local std::vector<float> pieceScores;
+        pieceScores.resize(static_cast<size_t>(block) * in.nk);
+        for (size_t piece = begin; piece < end; ++piece) {
+            const int h = static_cast<int>(piece) % in.heads;
+            const int first = static_cast<int>(piece) / in.heads * block;
+            const int rows = std::min(block, in.nq - first);
             const int column = h * in.headSize;
             cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, in.nk, in.headSize, scale,
                         in.q + static_cast<size_t>(first) * in.ldq + column, in.ldq, in.k + column,
-                        in.ldk, 0.0f, scores.data(), in.nk);
-            pool.parallelFor(static_cast<size_t>(rows), rowGrain, [&](size_t begin, size_t end) {
-                for (size_t i = begin; i < end; ++i) {
-                    float* row = scores.data() + i * in.nk;
-                    const int query = first + static_cast<int>(i);
-                    const int visible =
-                        in.causal ? std::min(in.nk, in.causalStart + query + 1) : in.nk;
-                    std::fill(row + visible, row + in.nk, 0.0f);
-                    WhisperKernels::softmax(row, visible);
-                }
-            });
+                        in.ldk, 0.0f, pieceScores.data(), in.nk);
+            for (int i = 0; i < rows; ++i) {
+                float* row = pieceScores.data() + static_cast<size_t>(i) * in.nk;
+                const int visible =
+                    in.causal ? std::min(in.nk, in.causalStart + first + i + 1) : in.nk;
+                std::fill(row + visible, row + in.nk, 0.0f);
+                WhisperKernels::softmax(row, visible);
+            }
             cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, in.headSize, in.nk, 1.0f,
-                        scores.data(), in.nk, in.v + column, in.ldv, 0.0f,
+                        pieceScores.data(), in.nk, in.v + column, in.ldv, 0.0f,
                         out + static_cast<size_t>(first) * ldo + column, ldo);
         }
-    }
+    });
 }
 
 } // namespace WhisperOps

@@ -18,7 +18,8 @@ void gelu(WhisperThreadPool& pool, float* x, size_t count);
 
 // Multi-head scaled dot-product attention. q has nq rows, k and v have nk rows; each with its
 // row stride. Query row i sees key rows up to causalStart + i when causal, all rows otherwise.
-// `scores` is resized to scratch space for every head.
+// `scores` is scratch space for a few queries (decoder steps). Products run single-threaded
+// on the pool's threads: OpenBLAS must be set to one thread.
 struct AttentionInput {
     const float* q;
     int ldq;
