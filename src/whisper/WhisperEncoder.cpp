@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr int MlpRows = 300;
+
 // Rows of three neighbouring input frames (zero beyond both ends) for a kernel-3 convolution
 // with padding 1: patch t holds frames stride·t − 1 .. stride·t + 1.
 std::vector<float> patches(const float* input, int frames, int channels, int stride, int outputs) {
@@ -66,8 +68,8 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
     std::vector<float> q(x.size());
     std::vector<float> k(x.size());
     std::vector<float> v(x.size());
-    std::vector<float> attended(x.size());
-    std::vector<float> hidden(x.size() * 4);
+    const int mlpRows = std::min(context, MlpRows);
+    std::vector<float> hidden(static_cast<size_t>(mlpRows) * 4 * state);
     const int headSize = state / h.audioHeads;
     for (const WhisperLayerWeights& layer : m_model.encoderLayers) {
         WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.attentionNorm, normed.data());
@@ -75,19 +77,24 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
         a.query.multiply(normed.data(), context, q.data(), m_pool, a.queryBias.data());
         a.key.multiply(normed.data(), context, k.data(), m_pool);
         a.value.multiply(normed.data(), context, v.data(), m_pool, a.valueBias.data());
+        // Each query block and head is replaced by its result after it has been read.
         WhisperOps::attention(m_pool,
                               {q.data(), state, k.data(), state, v.data(), state, context, context,
                                h.audioHeads, headSize, false, 0},
-                              attended.data(), state, m_scores);
-        a.out.multiply(attended.data(), context, normed.data(), m_pool, a.outBias.data());
+                              q.data(), state, m_scores);
+        a.out.multiply(q.data(), context, normed.data(), m_pool, a.outBias.data());
         for (size_t i = 0; i < x.size(); ++i)
             x[i] += normed[i];
 
         WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.mlpNorm, normed.data());
-        layer.mlpIn.multiply(normed.data(), context, hidden.data(), m_pool, layer.mlpInBias.data());
-        WhisperOps::gelu(m_pool, hidden.data(), hidden.size());
-        layer.mlpOut.multiply(hidden.data(), context, normed.data(), m_pool,
-                              layer.mlpOutBias.data());
+        // The MLP goes in row blocks, so its 4× wider hidden layer stays small.
+        for (int first = 0; first < context; first += mlpRows) {
+            const int rows = std::min(mlpRows, context - first);
+            float* block = normed.data() + static_cast<size_t>(first) * state;
+            layer.mlpIn.multiply(block, rows, hidden.data(), m_pool, layer.mlpInBias.data());
+            WhisperOps::gelu(m_pool, hidden.data(), static_cast<size_t>(rows) * 4 * state);
+            layer.mlpOut.multiply(hidden.data(), rows, block, m_pool, layer.mlpOutBias.data());
+        }
         for (size_t i = 0; i < x.size(); ++i)
             x[i] += normed[i];
     }
