@@ -1,0 +1,272 @@
+// Whisper engine benchmarks on random-weight f16 models in the tiny (4 layers, 384), base (6, 512)
+// and small (12, 768) layouts, built from the header, filters and vocabulary of the shared tiny
+// test model. Encoder time per 30 s window, decoder time per token, and end-to-end time with the
+// peak resident memory for 5 s and 11 s of speech.
+#include "whisper/GgmlModelFile.h"
+#include "whisper/GgmlWhisperRecognizerFactory.h"
+#include "whisper/WhisperDecoder.h"
+#include "whisper/WhisperEncoder.h"
+#include "whisper/WhisperMelSpectrogram.h"
+#include "whisper/WhisperModel.h"
+#include "whisper/WhisperThreadPool.h"
+
+#include <benchmark/benchmark.h>
+#include <cblas.h>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Layout {
+    const char* name;
+    int layers;
+    int state;
+    int heads;
+};
+
+constexpr Layout Layouts[] = {{"tiny", 4, 384, 6}, {"base", 6, 512, 8}, {"small", 12, 768, 12}};
+
+const std::filesystem::path TestData =
+    std::filesystem::path(__FILE__).parent_path() / "../../shared/testdata";
+
+class Writer {
+public:
+    explicit Writer(const std::filesystem::path& path)
+        : m_out(path, std::ios::binary) {}
+
+    void bytes(const void* data, size_t size) {
+        m_out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    void integer(int32_t value) { bytes(&value, sizeof value); }
+
+    // A tensor of random values with standard deviation `scale`, given in PyTorch order.
+    void tensor(const std::string& name, std::vector<int32_t> shape, float scale, bool half) {
+        integer(static_cast<int32_t>(shape.size()));
+        integer(static_cast<int32_t>(name.size()));
+        integer(half ? 1 : 0);
+        size_t count = 1;
+        for (auto it = shape.rbegin(); it != shape.rend(); ++it) {
+            integer(*it);
+            count *= static_cast<size_t>(*it);
+        }
+        bytes(name.data(), name.size());
+        std::vector<uint16_t> halves;
+        std::vector<float> floats;
+        for (size_t i = 0; i < count; ++i) {
+            const float value = scale * normal();
+            if (half)
+                halves.push_back(toHalf(value));
+            else
+                floats.push_back(value);
+        }
+        if (half)
+            bytes(halves.data(), halves.size() * 2);
+        else
+            bytes(floats.data(), floats.size() * 4);
+    }
+
+private:
+    float normal() {
+        // Sum of four uniforms, scaled to unit variance.
+        float sum = 0.0f;
+        for (int i = 0; i < 4; ++i) {
+            m_state ^= m_state << 13;
+            m_state ^= m_state >> 7;
+            m_state ^= m_state << 17;
+            sum += static_cast<float>(m_state >> 40) / static_cast<float>(1 << 24) - 0.5f;
+        }
+        return sum * 1.7320508f;
+    }
+
+    static uint16_t toHalf(float value) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        const uint32_t sign = (bits >> 16) & 0x8000u;
+        const int exponent = static_cast<int>((bits >> 23) & 0xff) - 127 + 15;
+        if (exponent <= 0)
+            return static_cast<uint16_t>(sign);
+        return static_cast<uint16_t>(sign | (static_cast<uint32_t>(exponent) << 10) |
+                                     ((bits >> 13) & 0x3ffu));
+    }
+
+    std::ofstream m_out;
+    uint64_t m_state = 0x9e3779b97f4a7c15ull;
+};
+
+void writeBlock(Writer& w, const std::string& prefix, int n, bool cross) {
+    const float linear = 1.0f / std::sqrt(static_cast<float>(n));
+    for (const std::string& attention : {std::string("attn"), std::string("cross_attn")}) {
+        if (attention == "cross_attn" && !cross)
+            continue;
+        const std::string p = prefix + "." + attention;
+        w.tensor(p + "_ln.weight", {n}, 0.1f, false);
+        w.tensor(p + "_ln.bias", {n}, 0.1f, false);
+        for (const char* part : {"query", "key", "value", "out"}) {
+            w.tensor(p + "." + part + ".weight", {n, n}, linear, true);
+            if (std::string(part) != "key")
+                w.tensor(p + "." + part + ".bias", {n}, 0.1f, false);
+        }
+    }
+    w.tensor(prefix + ".mlp_ln.weight", {n}, 0.1f, false);
+    w.tensor(prefix + ".mlp_ln.bias", {n}, 0.1f, false);
+    w.tensor(prefix + ".mlp.0.weight", {4 * n, n}, linear, true);
+    w.tensor(prefix + ".mlp.0.bias", {4 * n}, 0.1f, false);
+    w.tensor(prefix + ".mlp.2.weight", {n, 4 * n}, linear / 2, true);
+    w.tensor(prefix + ".mlp.2.bias", {n}, 0.1f, false);
+}
+
+// The model file of a layout, written once per run into the temporary folder.
+std::string modelFile(const Layout& layout) {
+    static std::map<std::string, std::string> written;
+    if (const auto it = written.find(layout.name); it != written.end())
+        return it->second;
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("murvane-bench-whisper-" + std::string(layout.name) + ".bin");
+    std::ifstream vocabulary(TestData / "ggml-tiny-vocab-only.bin", std::ios::binary);
+    std::vector<char> header((std::istreambuf_iterator<char>(vocabulary)), {});
+    int32_t* h = reinterpret_cast<int32_t*>(header.data());
+    // magic, vocab, audio ctx, state, heads, layers, text ctx, state, heads, layers, mels, ftype
+    h[3] = h[7] = layout.state;
+    h[4] = h[8] = layout.heads;
+    h[5] = h[9] = layout.layers;
+    {
+        Writer w(path);
+        w.bytes(header.data(), header.size());
+        const int n = layout.state;
+        w.tensor("encoder.positional_embedding", {1500, n}, 1.0f, false);
+        w.tensor("encoder.conv1.weight", {n, 80, 3}, 0.06f, true);
+        w.tensor("encoder.conv1.bias", {n, 1}, 0.1f, false);
+        w.tensor("encoder.conv2.weight", {n, n, 3}, 1.0f / std::sqrt(3.0f * n), true);
+        w.tensor("encoder.conv2.bias", {n, 1}, 0.1f, false);
+        for (int i = 0; i < layout.layers; ++i)
+            writeBlock(w, "encoder.blocks." + std::to_string(i), n, false);
+        w.tensor("encoder.ln_post.weight", {n}, 0.1f, false);
+        w.tensor("encoder.ln_post.bias", {n}, 0.1f, false);
+        w.tensor("decoder.positional_embedding", {448, n}, 0.1f, false);
+        w.tensor("decoder.token_embedding.weight", {h[1], n}, 0.25f, true);
+        for (int i = 0; i < layout.layers; ++i)
+            writeBlock(w, "decoder.blocks." + std::to_string(i), n, true);
+        w.tensor("decoder.ln.weight", {n}, 0.1f, false);
+        w.tensor("decoder.ln.bias", {n}, 0.1f, false);
+    }
+    written[layout.name] = path.string();
+    return path.string();
+}
+
+std::vector<float> speech(double seconds) {
+    std::ifstream wav(TestData / "speech-en-11s.wav", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(wav)), {});
+    size_t offset = 12;
+    while (offset + 8 <= bytes.size() && std::memcmp(bytes.data() + offset, "data", 4) != 0) {
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + offset + 4, 4);
+        offset += 8 + size;
+    }
+    offset += 8;
+    const size_t count =
+        std::min((bytes.size() - offset) / 2, static_cast<size_t>(seconds * 16000));
+    std::vector<float> samples(count);
+    for (size_t i = 0; i < count; ++i) {
+        int16_t value = 0;
+        std::memcpy(&value, bytes.data() + offset + 2 * i, 2);
+        samples[i] = static_cast<float>(value) / 32768.0f;
+    }
+    return samples;
+}
+
+struct Loaded {
+    std::shared_ptr<const GgmlModelFile> file;
+    std::unique_ptr<WhisperModel> model;
+};
+
+Loaded& loaded(const Layout& layout) {
+    static std::map<std::string, Loaded> models;
+    auto& entry = models[layout.name];
+    if (!entry.model) {
+        entry.file = GgmlModelFile::open(QString::fromStdString(modelFile(layout))).file;
+        entry.model = WhisperModel::load(entry.file).model;
+    }
+    return entry;
+}
+
+long peakResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+void encoder(benchmark::State& state) {
+    const Layout& layout = Layouts[state.range(0)];
+    openblas_set_num_threads(1);
+    auto& entry = loaded(layout);
+    const WhisperMelSpectrogram mel(entry.file->melFilters(), 80);
+    const auto samples = speech(11);
+    const auto spectrogram = mel.compute(samples.data(), samples.size(), 3000);
+    WhisperThreadPool pool(static_cast<int>(state.range(1)));
+    WhisperEncoder encoder(*entry.model, pool);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(encoder.encode(spectrogram));
+    state.SetLabel(std::string(layout.name) + ", " + std::to_string(state.range(1)) + " threads");
+}
+
+void decoderToken(benchmark::State& state) {
+    const Layout& layout = Layouts[state.range(0)];
+    openblas_set_num_threads(1);
+    auto& entry = loaded(layout);
+    WhisperThreadPool pool(static_cast<int>(state.range(1)));
+    WhisperDecoder decoder(*entry.model, pool);
+    decoder.setAudio(std::vector<float>(static_cast<size_t>(1500) * layout.state, 0.1f));
+    std::vector<float> hidden;
+    std::vector<float> logits;
+    const int token = 50258;
+    for (auto _ : state) {
+        if (decoder.position() >= 440)
+            decoder.reset();
+        decoder.forward(&token, 1, hidden);
+        decoder.logits(hidden.data(), logits);
+    }
+    state.SetLabel(std::string(layout.name) + ", " + std::to_string(state.range(1)) + " threads");
+}
+
+// Greedy decoding of a fixed number of tokens (random weights never end a window by themselves):
+// 16 tokens for the 5 s clip and 36 for the 11 s clip, about what speech of that length gives.
+void endToEnd(benchmark::State& state) {
+    const Layout& layout = Layouts[state.range(0)];
+    const double seconds = static_cast<double>(state.range(1));
+    GgmlWhisperRecognizerFactory factory(8);
+    auto created = factory.create(QString::fromStdString(modelFile(layout)));
+    const auto samples = speech(seconds);
+    WhisperDecodingOptions options;
+    options.language = QStringLiteral("en");
+    options.sampleLength = seconds <= 5 ? 16 : 36;
+    options.temperatureFallbackCount = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(created.recognizer->transcribe(samples, options, {}));
+    state.counters["peak_MB"] = static_cast<double>(peakResidentKilobytes()) / 1024.0;
+    state.counters["file_MB"] =
+        static_cast<double>(std::filesystem::file_size(modelFile(layout))) / 1048576.0;
+    state.SetLabel(std::string(layout.name) + ", " + std::to_string(state.range(1)) + " s");
+}
+
+} // namespace
+
+BENCHMARK(encoder)->ArgsProduct({{0, 1, 2}, {8, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(decoderToken)
+    ->ArgsProduct({{0, 1, 2}, {8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(endToEnd)
+    ->ArgsProduct({{0, 1, 2}, {5, 11}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,108 @@
+#include "whisper/WhisperDecoder.h"
+
+#include "whisper/WhisperModel.h"
+#include "whisper/WhisperOps.h"
+
+WhisperDecoder::WhisperDecoder(const WhisperModel& model, WhisperThreadPool& pool)
+    : m_model(model)
+    , m_pool(pool) {
+    const WhisperHyperParameters& h = model.hparams;
+    const size_t cacheSize = static_cast<size_t>(h.textContext) * h.textState;
+    m_selfKeys.assign(static_cast<size_t>(h.textLayers), std::vector<float>(cacheSize));
+    m_selfValues.assign(static_cast<size_t>(h.textLayers), std::vector<float>(cacheSize));
+    m_crossKeys.resize(static_cast<size_t>(h.textLayers));
+    m_crossValues.resize(static_cast<size_t>(h.textLayers));
+}
+
+void WhisperDecoder::setAudio(const std::vector<float>& encoderOutput) {
+    const int state = m_model.hparams.textState;
+    m_audioFrames = static_cast<int>(encoderOutput.size() / static_cast<size_t>(state));
+    for (size_t l = 0; l < m_model.decoderLayers.size(); ++l) {
+        const WhisperAttentionWeights& cross = m_model.decoderLayers[l].crossAttention;
+        m_crossKeys[l].resize(encoderOutput.size());
+        m_crossValues[l].resize(encoderOutput.size());
+        cross.key.multiply(encoderOutput.data(), m_audioFrames, m_crossKeys[l].data(), m_pool);
+        cross.value.multiply(encoderOutput.data(), m_audioFrames, m_crossValues[l].data(), m_pool,
+                             cross.valueBias.data());
+    }
+    reset();
+}
+
+void WhisperDecoder::reset() {
+    m_position = 0;
+}
+
+bool WhisperDecoder::forward(const int* tokens, int count, std::vector<float>& hidden) {
+    const WhisperHyperParameters& h = m_model.hparams;
+    const int state = h.textState;
+    if (count < 1 || m_position + count > h.textContext)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        if (tokens[i] < 0 || tokens[i] >= h.vocabularySize)
+            return false;
+    }
+    const size_t size = static_cast<size_t>(count) * state;
+    std::vector<float> x(size);
+    for (int i = 0; i < count; ++i) {
+        float* row = x.data() + static_cast<size_t>(i) * state;
+        m_model.tokenEmbedding.row(tokens[i], row);
+        const float* positionRow =
+            m_model.decoderPositions.data() + static_cast<size_t>(m_position + i) * state;
+        for (int c = 0; c < state; ++c)
+            row[c] += positionRow[c];
+    }
+    std::vector<float> normed(size);
+    std::vector<float> q(size);
+    std::vector<float> attended(size);
+    std::vector<float> mlp(size * 4);
+    const int headSize = state / h.textHeads;
+    const int visible = m_position + count;
+    for (size_t l = 0; l < m_model.decoderLayers.size(); ++l) {
+        const WhisperLayerWeights& layer = m_model.decoderLayers[l];
+        float* keys = m_selfKeys[l].data();
+        float* values = m_selfValues[l].data();
+        const size_t offset = static_cast<size_t>(m_position) * state;
+
+        WhisperOps::layerNorm(m_pool, x.data(), count, state, layer.attentionNorm, normed.data());
+        const WhisperAttentionWeights& a = layer.attention;
+        a.query.multiply(normed.data(), count, q.data(), m_pool, a.queryBias.data());
+        a.key.multiply(normed.data(), count, keys + offset, m_pool);
+        a.value.multiply(normed.data(), count, values + offset, m_pool, a.valueBias.data());
+        WhisperOps::attention(m_pool,
+                              {q.data(), state, keys, state, values, state, count, visible,
+                               h.textHeads, headSize, true, m_position},
+                              attended.data(), state, m_scores);
+        a.out.multiply(attended.data(), count, normed.data(), m_pool, a.outBias.data());
+        for (size_t i = 0; i < size; ++i)
+            x[i] += normed[i];
+
+        WhisperOps::layerNorm(m_pool, x.data(), count, state, layer.crossAttentionNorm,
+                              normed.data());
+        const WhisperAttentionWeights& c = layer.crossAttention;
+        c.query.multiply(normed.data(), count, q.data(), m_pool, c.queryBias.data());
+        WhisperOps::attention(m_pool,
+                              {q.data(), state, m_crossKeys[l].data(), state,
+                               m_crossValues[l].data(), state, count, m_audioFrames, h.textHeads,
+                               headSize, false, 0},
+                              attended.data(), state, m_scores);
+        c.out.multiply(attended.data(), count, normed.data(), m_pool, c.outBias.data());
+        for (size_t i = 0; i < size; ++i)
+            x[i] += normed[i];
+
+        WhisperOps::layerNorm(m_pool, x.data(), count, state, layer.mlpNorm, normed.data());
+        layer.mlpIn.multiply(normed.data(), count, mlp.data(), m_pool, layer.mlpInBias.data());
+        WhisperOps::gelu(m_pool, mlp.data(), mlp.size());
+        layer.mlpOut.multiply(mlp.data(), count, normed.data(), m_pool, layer.mlpOutBias.data());
+        for (size_t i = 0; i < size; ++i)
+            x[i] += normed[i];
+    }
+    hidden.resize(size);
+    WhisperOps::layerNorm(m_pool, x.data(), count, state, m_model.decoderNorm, hidden.data());
+    m_position += count;
+    return true;
+}
+
+void WhisperDecoder::logits(const float* hidden, std::vector<float>& out) const {
+    out.resize(static_cast<size_t>(m_model.hparams.vocabularySize));
+    m_model.tokenEmbedding.multiply(hidden, 1, out.data(), m_pool);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+class WhisperThreadPool;
+struct WhisperModel;
+
+// The text decoder: token embedding plus learned positions, pre-norm blocks of causal
+// self-attention (keys and values cached across steps), cross-attention over the encoder output
+// (its keys and values computed once per window), an MLP, the final norm, and logits against
+// the token embedding.
+class WhisperDecoder {
+public:
+    WhisperDecoder(const WhisperModel& model, WhisperThreadPool& pool);
+
+    // Computes the cross-attention keys and values of a window's encoder output
+    // [audioContext × audioState] and empties the self-attention cache.
+    void setAudio(const std::vector<float>& encoderOutput);
+
+    // Empties the self-attention cache, so the next tokens start at position 0.
+    void reset();
+
+    [[nodiscard]] int position() const { return m_position; }
+
+    // Feeds tokens at the next positions and gives their final hidden states
+    // [count × textState]. Fails (gives false) when they would pass the text context.
+    bool forward(const int* tokens, int count, std::vector<float>& hidden);
+
+    // Logits over the vocabulary for one hidden state.
+    void logits(const float* hidden, std::vector<float>& out) const;
+
+private:
+    const WhisperModel& m_model;
+    WhisperThreadPool& m_pool;
+    int m_position = 0;
+    int m_audioFrames = 0;
+    std::vector<std::vector<float>> m_crossKeys;
+    std::vector<std::vector<float>> m_crossValues;
+    std::vector<std::vector<float>> m_selfKeys;
+    std::vector<std::vector<float>> m_selfValues;
+    std::vector<float> m_scores;
+};

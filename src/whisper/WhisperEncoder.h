@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vector>
+
+class WhisperThreadPool;
+struct WhisperModel;
+
+// The audio encoder: two convolutions with GELU (the second with stride 2), sinusoidal
+// positions from the model, pre-norm self-attention blocks and a final layer norm.
+class WhisperEncoder {
+public:
+    WhisperEncoder(const WhisperModel& model, WhisperThreadPool& pool);
+
+    // Takes a mel spectrogram [melCount × 2·audioContext] and gives the encoder output
+    // [audioContext × audioState].
+    [[nodiscard]] std::vector<float> encode(const std::vector<float>& mel);
+
+private:
+    std::vector<float> convolve(const std::vector<float>& mel);
+
+    const WhisperModel& m_model;
+    WhisperThreadPool& m_pool;
+    std::vector<float> m_scores;
+};

@@ -1,0 +1,223 @@
+#include "whisper/WhisperKernels.h"
+
+#include "whisper/GgmlTensor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <immintrin.h>
+
+namespace {
+
+bool hasAvx2() {
+    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+                                  __builtin_cpu_supports("f16c");
+    return supported;
+}
+
+uint16_t loadHalf(const uint16_t* p) {
+    uint16_t value = 0;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+__attribute__((target("avx2,fma"))) float horizontalSum(__m256 sum) {
+    __m128 half = _mm_add_ps(_mm256_castps256_ps128(sum), _mm256_extractf128_ps(sum, 1));
+    half = _mm_add_ps(half, _mm_movehl_ps(half, half));
+    half = _mm_add_ss(half, _mm_movehdup_ps(half));
+    return _mm_cvtss_f32(half);
+}
+
+__attribute__((target("avx2,fma,f16c"))) void convertHalvesF16c(const uint16_t* in, float* out,
+                                                                int count) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_ps(
+            out + i, _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))));
+    for (; i < count; ++i)
+        out[i] = Ggml::halfToFloat(loadHalf(in + i));
+}
+
+__attribute__((target("avx2,fma,f16c"))) float dotHalfF16c(const uint16_t* w, const float* x,
+                                                           int count) {
+    __m256 sum0 = _mm256_setzero_ps();
+    __m256 sum1 = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256 w0 = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i)));
+        const __m256 w1 =
+            _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i + 8)));
+        sum0 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(x + i), sum0);
+        sum1 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(x + i + 8), sum1);
+    }
+    float total = horizontalSum(_mm256_add_ps(sum0, sum1));
+    for (; i < count; ++i)
+        total += Ggml::halfToFloat(loadHalf(w + i)) * x[i];
+    return total;
+}
+
+__attribute__((target("avx2,fma"))) float dotF32Avx(const float* w, const float* x, int count) {
+    __m256 sum0 = _mm256_setzero_ps();
+    __m256 sum1 = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        sum0 = _mm256_fmadd_ps(_mm256_loadu_ps(w + i), _mm256_loadu_ps(x + i), sum0);
+        sum1 = _mm256_fmadd_ps(_mm256_loadu_ps(w + i + 8), _mm256_loadu_ps(x + i + 8), sum1);
+    }
+    float total = horizontalSum(_mm256_add_ps(sum0, sum1));
+    for (; i < count; ++i)
+        total += w[i] * x[i];
+    return total;
+}
+
+// e^x for eight values (Cephes polynomial, relative error about 1e-7; x is clamped to the
+// range of finite results).
+__attribute__((target("avx2,fma"))) __m256 exp8(__m256 x) {
+    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-87.0f)), _mm256_set1_ps(88.0f));
+    const __m256 n = _mm256_floor_ps(
+        _mm256_fmadd_ps(x, _mm256_set1_ps(1.44269504088896341f), _mm256_set1_ps(0.5f)));
+    x = _mm256_fnmadd_ps(n, _mm256_set1_ps(0.693359375f), x);
+    x = _mm256_fnmadd_ps(n, _mm256_set1_ps(-2.12194440e-4f), x);
+    __m256 y = _mm256_set1_ps(1.9875691500e-4f);
+    y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(1.3981999507e-3f));
+    y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(8.3334519073e-3f));
+    y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(4.1665795894e-2f));
+    y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(1.6666665459e-1f));
+    y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(5.0000001201e-1f));
+    y = _mm256_fmadd_ps(y, _mm256_mul_ps(x, x), _mm256_add_ps(x, _mm256_set1_ps(1.0f)));
+    const __m256i exponent =
+        _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127)), 23);
+    return _mm256_mul_ps(y, _mm256_castsi256_ps(exponent));
+}
+
+__attribute__((target("avx2,fma"))) void softmaxAvx2(float* row, int size) {
+    const float top = *std::max_element(row, row + size);
+    const __m256 shift = _mm256_set1_ps(top);
+    __m256 sums = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const __m256 e = exp8(_mm256_sub_ps(_mm256_loadu_ps(row + i), shift));
+        _mm256_storeu_ps(row + i, e);
+        sums = _mm256_add_ps(sums, e);
+    }
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, sums);
+    double sum = 0.0;
+    for (const float lane : lanes)
+        sum += lane;
+    for (; i < size; ++i) {
+        row[i] = std::exp(row[i] - top);
+        sum += row[i];
+    }
+    const __m256 inverse = _mm256_set1_ps(static_cast<float>(1.0 / sum));
+    i = 0;
+    for (; i + 8 <= size; i += 8)
+        _mm256_storeu_ps(row + i, _mm256_mul_ps(_mm256_loadu_ps(row + i), inverse));
+    for (; i < size; ++i)
+        row[i] *= static_cast<float>(1.0 / sum);
+}
+
+__attribute__((target("avx2,fma"))) void addScaledAvx(float* target, const float* source,
+                                                      float scale, int count) {
+    const __m256 factor = _mm256_set1_ps(scale);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_ps(target + i, _mm256_fmadd_ps(factor, _mm256_loadu_ps(source + i),
+                                                     _mm256_loadu_ps(target + i)));
+    for (; i < count; ++i)
+        target[i] += scale * source[i];
+}
+
+// x · Φ(x) with erf from Abramowitz and Stegun 7.1.26 (absolute error below 1.5e-7).
+__attribute__((target("avx2,fma"))) void geluAvx(float* x, int count) {
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 v = _mm256_loadu_ps(x + i);
+        const __m256 z = _mm256_mul_ps(v, _mm256_set1_ps(0.70710678118654752f));
+        const __m256 a = _mm256_andnot_ps(sign, z);
+        const __m256 t =
+            _mm256_div_ps(_mm256_set1_ps(1.0f),
+                          _mm256_fmadd_ps(a, _mm256_set1_ps(0.3275911f), _mm256_set1_ps(1.0f)));
+        __m256 poly = _mm256_set1_ps(1.061405429f);
+        poly = _mm256_fmadd_ps(poly, t, _mm256_set1_ps(-1.453152027f));
+        poly = _mm256_fmadd_ps(poly, t, _mm256_set1_ps(1.421413741f));
+        poly = _mm256_fmadd_ps(poly, t, _mm256_set1_ps(-0.284496736f));
+        poly = _mm256_fmadd_ps(poly, t, _mm256_set1_ps(0.254829592f));
+        poly = _mm256_mul_ps(poly, t);
+        const __m256 e = exp8(_mm256_sub_ps(_mm256_setzero_ps(), _mm256_mul_ps(a, a)));
+        const __m256 erfAbs = _mm256_fnmadd_ps(poly, e, _mm256_set1_ps(1.0f));
+        const __m256 erf = _mm256_or_ps(erfAbs, _mm256_and_ps(sign, z));
+        _mm256_storeu_ps(x + i, _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(0.5f), v),
+                                              _mm256_add_ps(_mm256_set1_ps(1.0f), erf)));
+    }
+    for (; i < count; ++i)
+        x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * 0.70710678118654752f));
+}
+
+} // namespace
+
+namespace WhisperKernels {
+
+void gelu(float* x, int count) {
+    if (hasAvx2()) {
+        geluAvx(x, count);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * 0.70710678118654752f));
+}
+
+void addScaled(float* target, const float* source, float scale, int count) {
+    if (hasAvx2()) {
+        addScaledAvx(target, source, scale, count);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        target[i] += scale * source[i];
+}
+
+void convertHalves(const uint16_t* in, float* out, int count) {
+    if (hasAvx2()) {
+        convertHalvesF16c(in, out, count);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        out[i] = Ggml::halfToFloat(loadHalf(in + i));
+}
+
+float dotHalf(const uint16_t* w, const float* x, int count) {
+    if (hasAvx2())
+        return dotHalfF16c(w, x, count);
+    float total = 0.0f;
+    for (int i = 0; i < count; ++i)
+        total += Ggml::halfToFloat(loadHalf(w + i)) * x[i];
+    return total;
+}
+
+float dot(const float* w, const float* x, int count) {
+    if (hasAvx2())
+        return dotF32Avx(w, x, count);
+    float total = 0.0f;
+    for (int i = 0; i < count; ++i)
+        total += w[i] * x[i];
+    return total;
+}
+
+void softmax(float* row, int size) {
+    if (hasAvx2()) {
+        softmaxAvx2(row, size);
+        return;
+    }
+    const float top = *std::max_element(row, row + size);
+    double sum = 0.0;
+    for (int i = 0; i < size; ++i) {
+        row[i] = std::exp(row[i] - top);
+        sum += row[i];
+    }
+    const auto inverse = static_cast<float>(1.0 / sum);
+    for (int i = 0; i < size; ++i)
+        row[i] *= inverse;
+}
+
+} // namespace WhisperKernels

@@ -1,0 +1,134 @@
+#include "whisper/WhisperModel.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+class MissingTensor : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads tensors by name, checking their shape (extents of 1 are ignored, so a bias stored as
+// [1, n] matches [n]).
+class TensorSource {
+public:
+    explicit TensorSource(const GgmlModelFile& file)
+        : m_file(file) {}
+
+    const GgmlTensor& checked(const std::string& name, std::vector<int64_t> expected) const {
+        const GgmlTensor* tensor = m_file.tensor(name);
+        if (tensor == nullptr)
+            throw MissingTensor("missing tensor " + name);
+        if (squeezed(tensor->shape) != squeezed(std::move(expected)))
+            throw MissingTensor("unexpected shape of tensor " + name);
+        return *tensor;
+    }
+
+    std::vector<float> values(const std::string& name, std::vector<int64_t> expected) const {
+        const GgmlTensor* tensor = &checked(name, std::move(expected));
+        std::vector<float> result(static_cast<size_t>(tensor->elementCount()));
+        Ggml::dequantize(tensor->type, tensor->data, result.data(), tensor->elementCount());
+        return result;
+    }
+
+    // A linear layer's weight: ggml extents [inputs, outputs].
+    WhisperMatrix matrix(const std::string& name, int outputs, int inputs) const {
+        const GgmlTensor& tensor = checked(name, {inputs, outputs});
+        if (tensor.type == GgmlType::F32)
+            return {values(name, {inputs, outputs}), outputs, inputs};
+        return {tensor.type, tensor.data, outputs, inputs};
+    }
+
+    WhisperLayerNorm norm(const std::string& prefix, int size) const {
+        return {values(prefix + ".weight", {size}), values(prefix + ".bias", {size})};
+    }
+
+    WhisperAttentionWeights attention(const std::string& prefix, int state) const {
+        WhisperAttentionWeights a;
+        a.query = matrix(prefix + ".query.weight", state, state);
+        a.queryBias = values(prefix + ".query.bias", {state});
+        a.key = matrix(prefix + ".key.weight", state, state);
+        a.value = matrix(prefix + ".value.weight", state, state);
+        a.valueBias = values(prefix + ".value.bias", {state});
+        a.out = matrix(prefix + ".out.weight", state, state);
+        a.outBias = values(prefix + ".out.bias", {state});
+        return a;
+    }
+
+    WhisperLayerWeights layer(const std::string& prefix, int state, bool cross) const {
+        WhisperLayerWeights l;
+        l.attentionNorm = norm(prefix + ".attn_ln", state);
+        l.attention = attention(prefix + ".attn", state);
+        if (cross) {
+            l.crossAttentionNorm = norm(prefix + ".cross_attn_ln", state);
+            l.crossAttention = attention(prefix + ".cross_attn", state);
+        }
+        l.mlpNorm = norm(prefix + ".mlp_ln", state);
+        l.mlpIn = matrix(prefix + ".mlp.0.weight", 4 * state, state);
+        l.mlpInBias = values(prefix + ".mlp.0.bias", {4 * state});
+        l.mlpOut = matrix(prefix + ".mlp.2.weight", state, 4 * state);
+        l.mlpOutBias = values(prefix + ".mlp.2.bias", {state});
+        return l;
+    }
+
+    // A convolution kernel stored as [outputs, inputs, 3] (ggml extents [3, inputs, outputs]),
+    // rearranged to [outputs, 3, inputs].
+    WhisperMatrix convolution(const std::string& name, int outputs, int inputs) const {
+        const std::vector<float> kernel = values(name, {3, inputs, outputs});
+        std::vector<float> arranged(kernel.size());
+        for (int o = 0; o < outputs; ++o)
+            for (int i = 0; i < inputs; ++i)
+                for (int k = 0; k < 3; ++k)
+                    arranged[(static_cast<size_t>(o) * 3 + k) * inputs + i] =
+                        kernel[(static_cast<size_t>(o) * inputs + i) * 3 + k];
+        return {std::move(arranged), outputs, 3 * inputs};
+    }
+
+private:
+    static std::vector<int64_t> squeezed(std::vector<int64_t> shape) {
+        std::erase(shape, int64_t{1});
+        return shape;
+    }
+
+    const GgmlModelFile& m_file;
+};
+
+} // namespace
+
+WhisperModel::Loaded WhisperModel::load(std::shared_ptr<const GgmlModelFile> file) {
+    auto model = std::make_unique<WhisperModel>();
+    const WhisperHyperParameters& h = file->hyperParameters();
+    model->hparams = h;
+    model->file = file;
+    const TensorSource source(*file);
+    try {
+        const int audio = h.audioState;
+        model->conv1 = source.convolution("encoder.conv1.weight", audio, h.melCount);
+        model->conv1Bias = source.values("encoder.conv1.bias", {audio});
+        model->conv2 = source.convolution("encoder.conv2.weight", audio, audio);
+        model->conv2Bias = source.values("encoder.conv2.bias", {audio});
+        model->encoderPositions =
+            source.values("encoder.positional_embedding", {audio, h.audioContext});
+        for (int i = 0; i < h.audioLayers; ++i)
+            model->encoderLayers.push_back(
+                source.layer("encoder.blocks." + std::to_string(i), audio, false));
+        model->encoderNorm = source.norm("encoder.ln_post", audio);
+
+        const int text = h.textState;
+        model->tokenEmbedding =
+            source.matrix("decoder.token_embedding.weight", h.vocabularySize, text);
+        model->decoderPositions =
+            source.values("decoder.positional_embedding", {text, h.textContext});
+        for (int i = 0; i < h.textLayers; ++i)
+            model->decoderLayers.push_back(
+                source.layer("decoder.blocks." + std::to_string(i), text, true));
+        model->decoderNorm = source.norm("decoder.ln", text);
+    } catch (const MissingTensor& missing) {
+        return {nullptr, QString::fromStdString(missing.what())};
+    } catch (const std::bad_alloc&) {
+        return {nullptr, QStringLiteral("not enough memory for the model")};
+    }
+    return {std::move(model), {}};
+}

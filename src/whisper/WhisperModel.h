@@ -1,0 +1,67 @@
+#pragma once
+
+#include "whisper/GgmlModelFile.h"
+#include "whisper/WhisperMatrix.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+struct WhisperLayerNorm {
+    std::vector<float> weight;
+    std::vector<float> bias;
+};
+
+// Query, key, value and output projections of one attention block; keys have no bias.
+struct WhisperAttentionWeights {
+    WhisperMatrix query;
+    std::vector<float> queryBias;
+    WhisperMatrix key;
+    WhisperMatrix value;
+    std::vector<float> valueBias;
+    WhisperMatrix out;
+    std::vector<float> outBias;
+};
+
+struct WhisperLayerWeights {
+    WhisperLayerNorm attentionNorm;
+    WhisperAttentionWeights attention;
+    WhisperLayerNorm crossAttentionNorm;    // decoder only
+    WhisperAttentionWeights crossAttention; // decoder only
+    WhisperLayerNorm mlpNorm;
+    WhisperMatrix mlpIn;
+    std::vector<float> mlpInBias;
+    WhisperMatrix mlpOut;
+    std::vector<float> mlpOutBias;
+};
+
+// The weights of a Whisper model in f32, taken from a ggml file by their standard names, with
+// every shape checked against the hyperparameters. f16 and quantised matrices stay in the
+// memory-mapped file, which the model keeps open; vectors, f32 matrices and the convolution
+// kernels are converted to f32 once here.
+struct WhisperModel {
+    std::shared_ptr<const GgmlModelFile> file;
+    WhisperHyperParameters hparams;
+
+    // Convolution kernels as matrices [state × (3 · inputs)], columns ordered by kernel tap,
+    // then input channel, so that a row of consecutive input frames is one patch.
+    WhisperMatrix conv1;
+    std::vector<float> conv1Bias;
+    WhisperMatrix conv2;
+    std::vector<float> conv2Bias;
+    std::vector<float> encoderPositions; // [audioContext × audioState]
+    std::vector<WhisperLayerWeights> encoderLayers;
+    WhisperLayerNorm encoderNorm;
+
+    WhisperMatrix tokenEmbedding;        // [vocabularySize × textState]
+    std::vector<float> decoderPositions; // [textContext × textState]
+    std::vector<WhisperLayerWeights> decoderLayers;
+    WhisperLayerNorm decoderNorm;
+
+    struct Loaded {
+        std::unique_ptr<WhisperModel> model;
+        QString error;
+    };
+    static Loaded load(std::shared_ptr<const GgmlModelFile> file);
+};

@@ -1,0 +1,118 @@
+#include "whisper/WhisperOps.h"
+
+#include "whisper/WhisperKernels.h"
+#include "whisper/WhisperModel.h"
+#include "whisper/WhisperThreadPool.h"
+
+#include <algorithm>
+#include <cblas.h>
+#include <cmath>
+
+namespace WhisperOps {
+
+namespace {
+
+constexpr size_t ElementGrain = 16384;
+constexpr size_t ScoreBlock = size_t{1} << 17;
+constexpr int FewQueries = 8;
+
+} // namespace
+
+void layerNorm(WhisperThreadPool& pool, const float* x, int n, int size,
+               const WhisperLayerNorm& norm, float* out) {
+    pool.parallelFor(static_cast<size_t>(n), 64, [&](size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r) {
+            const float* row = x + r * size;
+            float* target = out + r * size;
+            double sum = 0.0;
+            for (int i = 0; i < size; ++i)
+                sum += row[i];
+            const auto mean = static_cast<float>(sum / size);
+            double squares = 0.0;
+            for (int i = 0; i < size; ++i) {
+                const float d = row[i] - mean;
+                squares += static_cast<double>(d) * d;
+            }
+            const auto scale = static_cast<float>(1.0 / std::sqrt(squares / size + 1e-5));
+            for (int i = 0; i < size; ++i)
+                target[i] = (row[i] - mean) * scale * norm.weight[i] + norm.bias[i];
+        }
+    });
+}
+
+void gelu(WhisperThreadPool& pool, float* x, size_t count) {
+    pool.parallelFor(count, ElementGrain, [&](size_t begin, size_t end) {
+        WhisperKernels::gelu(x + begin, static_cast<int>(end - begin));
+    });
+}
+
+namespace {
+
+// A few queries (decoder steps): each head on its own thread, without OpenBLAS, whose threads
+// would spin between the many small products of a step.
+void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
+                       std::vector<float>& scores) {
+    scores.resize(static_cast<size_t>(in.heads) * in.nk);
+    const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
+    pool.parallelFor(static_cast<size_t>(in.heads), 1, [&](size_t begin, size_t end) {
+        for (size_t h = begin; h < end; ++h) {
+            const size_t column = h * static_cast<size_t>(in.headSize);
+            float* row = scores.data() + h * in.nk;
+            for (int i = 0; i < in.nq; ++i) {
+                const float* query = in.q + static_cast<size_t>(i) * in.ldq + column;
+                const int visible = in.causal ? std::min(in.nk, in.causalStart + i + 1) : in.nk;
+                for (int j = 0; j < visible; ++j)
+                    row[j] = scale * WhisperKernels::dot(
+                                         query, in.k + static_cast<size_t>(j) * in.ldk + column,
+                                         in.headSize);
+                WhisperKernels::softmax(row, visible);
+                float* target = out + static_cast<size_t>(i) * ldo + column;
+                std::fill(target, target + in.headSize, 0.0f);
+                for (int j = 0; j < visible; ++j)
+                    WhisperKernels::addScaled(target,
+                                              in.v + static_cast<size_t>(j) * in.ldv + column,
+                                              row[j], in.headSize);
+            }
+        }
+    });
+}
+
+} // namespace
+
+void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
+               std::vector<float>& scores) {
+    if (in.nq < FewQueries) {
+        fewQueryAttention(pool, in, out, ldo, scores);
+        return;
+    }
+    // Pieces of (head, block of queries), each with single-threaded products and scores of its
+    // own, a few hundred kilobytes.
+    const int block = std::max(1, std::min(in.nq, static_cast<int>(ScoreBlock / in.nk)));
+    const int blocks = (in.nq + block - 1) / block;
+    const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
+    pool.parallelFor(static_cast<size_t>(blocks) * in.heads, 1, [&](size_t begin, size_t end) {
+        thread_local std::vector<float> pieceScores;
+        pieceScores.resize(static_cast<size_t>(block) * in.nk);
+        for (size_t piece = begin; piece < end; ++piece) {
+            const int h = static_cast<int>(piece) % in.heads;
+            const int first = static_cast<int>(piece) / in.heads * block;
+            const int rows = std::min(block, in.nq - first);
+            const int column = h * in.headSize;
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, in.nk, in.headSize, scale,
+                        in.q + static_cast<size_t>(first) * in.ldq + column, in.ldq, in.k + column,
+                        in.ldk, 0.0f, pieceScores.data(), in.nk);
+            for (int i = 0; i < rows; ++i) {
+                float* row = pieceScores.data() + static_cast<size_t>(i) * in.nk;
+                const int visible =
+                    in.causal ? std::min(in.nk, in.causalStart + first + i + 1) : in.nk;
+                std::fill(row + visible, row + in.nk, 0.0f);
+                WhisperKernels::softmax(row, visible);
+            }
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, in.headSize, in.nk, 1.0f,
+                        pieceScores.data(), in.nk, in.v + column, in.ldv, 0.0f,
+                        out + static_cast<size_t>(first) * ldo + column, ldo);
+        }
+    });
+}
+
+} // namespace WhisperOps

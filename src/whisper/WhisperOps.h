@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+class WhisperThreadPool;
+struct WhisperLayerNorm;
+
+// The element-wise and attention steps of the Whisper forward pass on row-major f32 buffers.
+namespace WhisperOps {
+
+// out[n × size] = layer norm of each row of x, eps 1e-5.
+void layerNorm(WhisperThreadPool& pool, const float* x, int n, int size,
+               const WhisperLayerNorm& norm, float* out);
+
+// Exact (erf) GELU in place.
+void gelu(WhisperThreadPool& pool, float* x, size_t count);
+
+// Multi-head scaled dot-product attention. q has nq rows, k and v have nk rows; each with its
+// row stride. Query row i sees key rows up to causalStart + i when causal, all rows otherwise.
+// `scores` is scratch space for a few queries (decoder steps). Products run single-threaded
+// on the pool's threads: OpenBLAS must be set to one thread.
+struct AttentionInput {
+    const float* q;
+    int ldq;
+    const float* k;
+    int ldk;
+    const float* v;
+    int ldv;
+    int nq;
+    int nk;
+    int heads;
+    int headSize;
+    bool causal;
+    int causalStart;
+};
+void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
+               std::vector<float>& scores);
+
+} // namespace WhisperOps

@@ -1,0 +1,42 @@
+#include "whisper/WhisperThreadPool.h"
+
+#include <QTest>
+
+#include <atomic>
+
+class TestWhisperThreadPool : public QObject {
+    Q_OBJECT
+private slots:
+    // Every index is visited exactly once, over many rounds in a row (a late worker must never
+    // run a piece of a round that has ended).
+    void coversEveryIndexOnce_data() {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("grain");
+        QTest::newRow("one thread") << 1 << 1000 << 1;
+        QTest::newRow("more pieces than threads") << 4 << 1000 << 1;
+        QTest::newRow("fewer items than threads") << 8 << 3 << 1;
+        QTest::newRow("grain larger than count") << 4 << 100 << 1000;
+        QTest::newRow("empty") << 4 << 0 << 1;
+    }
+    void coversEveryIndexOnce() {
+        QFETCH(int, threads);
+        QFETCH(int, count);
+        QFETCH(int, grain);
+        WhisperThreadPool pool(threads);
+        QCOMPARE(pool.threads(), threads);
+        std::vector<std::atomic<int>> visits(static_cast<size_t>(count));
+        for (int round = 0; round < 200; ++round) {
+            pool.parallelFor(static_cast<size_t>(count), static_cast<size_t>(grain),
+                             [&](size_t begin, size_t end) {
+                                 for (size_t i = begin; i < end; ++i)
+                                     visits[i].fetch_add(1);
+                             });
+        }
+        for (const auto& visit : visits)
+            QCOMPARE(visit.load(), 200);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWhisperThreadPool)
+#include "tst_WhisperThreadPool.moc"
