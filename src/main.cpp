@@ -1,3 +1,4 @@
+#include "audio/FfmpegLog.h"
 #include "platform/SingleInstance.h"
 #include "ui/FontLoader.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     if (!instance.listen())
         return 0;
 
+    FfmpegLog::keepErrorsOnly();
     FontLoader::registerBundledFonts();
     return QApplication::exec();
 }
