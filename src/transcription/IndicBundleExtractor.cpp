@@ -91,7 +91,10 @@ std::optional<QString> refusal(archive_entry* entry, const QString& name,
     return std::nullopt;
 }
 
-std::optional<QString> listAndCheck(const QString& archivePath, const Expected& expected) {
+// Reads the archive's members in order; the visitor's refusal ends the walk. A visitor that
+// does not read a member's data leaves it to be skipped.
+template <typename Visit>
+std::optional<QString> forEachMember(const QString& archivePath, Visit visit) {
     QString error;
     const Reader reader = open(archivePath, error);
     if (!reader)
@@ -99,16 +102,22 @@ std::optional<QString> listAndCheck(const QString& archivePath, const Expected& 
     archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        const QString raw = QString::fromUtf8(archive_entry_pathname(entry));
-        if (raw.startsWith(QLatin1Char('/')))
-            return QStringLiteral("refused absolute path \"") + raw + QLatin1Char('"');
-        if (const auto refused = refusal(entry, memberName(entry), expected))
+        if (auto refused = visit(reader.get(), entry))
             return refused;
-        archive_read_data_skip(reader.get());
     }
     if (status != ARCHIVE_EOF)
         return QString::fromLocal8Bit(archive_error_string(reader.get()));
     return std::nullopt;
+}
+
+std::optional<QString> listAndCheck(const QString& archivePath, const Expected& expected) {
+    return forEachMember(archivePath, [&expected](archive*, archive_entry* entry) {
+        const QString raw = QString::fromUtf8(archive_entry_pathname(entry));
+        if (raw.startsWith(QLatin1Char('/')))
+            return std::optional(QStringLiteral("refused absolute path \"") + raw +
+                                 QLatin1Char('"'));
+        return refusal(entry, memberName(entry), expected);
+    });
 }
 
 std::optional<QString> writeMember(archive* reader, const QString& target) {
@@ -134,25 +143,16 @@ std::optional<QString> writeMember(archive* reader, const QString& target) {
 }
 
 std::optional<QString> unpack(const QString& archivePath, const QString& destination) {
-    QString error;
-    const Reader reader = open(archivePath, error);
-    if (!reader)
-        return error;
-    archive_entry* entry = nullptr;
-    int status = ARCHIVE_OK;
-    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+    return forEachMember(archivePath, [&destination](archive* reader, archive_entry* entry) {
         if (archive_entry_filetype(entry) != AE_IFREG)
-            continue;
+            return std::optional<QString>();
         const std::optional<QString> target =
             SafePath::resolveUnder(destination, memberName(entry));
         if (!target)
-            return QStringLiteral("refused unsafe path \"") + memberName(entry) + QLatin1Char('"');
-        if (const auto written = writeMember(reader.get(), *target))
-            return written;
-    }
-    if (status != ARCHIVE_EOF)
-        return QString::fromLocal8Bit(archive_error_string(reader.get()));
-    return std::nullopt;
+            return std::optional(QStringLiteral("refused unsafe path \"") + memberName(entry) +
+                                 QLatin1Char('"'));
+        return writeMember(reader, *target);
+    });
 }
 
 } // namespace

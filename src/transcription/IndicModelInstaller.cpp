@@ -540,8 +540,10 @@ IndicModelInstaller::downloadAndVerify(std::shared_ptr<Run> run, int index, Mani
         co_return std::nullopt;
     const bool flushed = out.flush();
     out.close();
-    if (transfer.aborted)
+    if (transfer.aborted) {
+        QFile::remove(*target);
         co_return std::nullopt;
+    }
     std::optional<InstallError> failed = transferError(transfer, url, true);
     if (!failed && !flushed)
         failed = InstallError::described(out.errorString());

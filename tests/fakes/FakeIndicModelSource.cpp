@@ -1,11 +1,11 @@
 #include "fakes/FakeIndicModelSource.h"
 
+#include "fakes/LoopbackHttp.h"
 #include "fakes/TarBuilder.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRandomGenerator>
 
 #include <atomic>
 #include <chrono>
@@ -63,15 +63,7 @@ struct FakeIndicModelSource::State {
         if (hosted.behaviour == Behaviour::WrongHash && !content.isEmpty())
             content[content.size() / 2] = static_cast<char>(content[content.size() / 2] ^ 0x5a);
         if (hosted.behaviour == Behaviour::Truncated) {
-            response.set_content_provider(
-                static_cast<std::size_t>(content.size()), "application/octet-stream",
-                [content](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                    const std::size_t half = static_cast<std::size_t>(content.size()) / 2;
-                    if (offset >= half)
-                        return false;
-                    sink.write(content.constData() + offset, half - offset);
-                    return true;
-                });
+            LoopbackHttp::sendHalfAndDrop(response, content);
             return;
         }
         response.set_content(content.constData(), static_cast<std::size_t>(content.size()),
@@ -86,12 +78,7 @@ FakeIndicModelSource::FakeIndicModelSource()
                       [state](const httplib::Request& request, httplib::Response& response) {
                           state->answer(QString::fromStdString(request.matches[1].str()), response);
                       });
-    state->port = state->server.bind_to_any_port("127.0.0.1");
-    if (state->port <= 0)
-        qFatal("FakeIndicModelSource: cannot bind a loopback port");
-    state->thread = std::thread([state] { state->server.listen_after_bind(); });
-    while (!state->server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    state->port = LoopbackHttp::start(state->server, state->thread, "FakeIndicModelSource");
 }
 
 FakeIndicModelSource::~FakeIndicModelSource() {
@@ -105,11 +92,7 @@ FakeIndicModelSource::~FakeIndicModelSource() {
 }
 
 QByteArray FakeIndicModelSource::content(qint64 size, quint32 seed) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(generator.bounded(256));
-    return bytes;
+    return LoopbackHttp::pseudoRandomBytes(size, seed);
 }
 
 QString FakeIndicModelSource::sha256(const QByteArray& content) {

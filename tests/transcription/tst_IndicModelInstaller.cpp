@@ -330,20 +330,29 @@ private slots:
         const auto installer = makeInstaller();
         runInstall(*installer);
         QCOMPARE(installer->state().kind, Kind::failed);
+        // Transfers still running when the 404 came were cancelled; what finished stays staged.
         const QString staging = root() + "/__staging__/";
-        QVERIFY(QFileInfo::exists(staging + "encoder.onnx"));
+        QStringList kept;
+        for (const auto& [path, content] : m_source->modelFiles()) {
+            if (QFileInfo::exists(staging + path))
+                kept.append(path);
+        }
+        QVERIFY(!kept.contains("config.json"));
         // Same size, other bytes: the resume scan must hash it, not trust its size.
-        QByteArray damaged = readFile(staging + "vocab/hi.txt");
-        damaged[0] = static_cast<char>(damaged[0] ^ 1);
-        QVERIFY(writeFile(staging + "vocab/hi.txt", damaged));
+        QVERIFY(writeFile(staging + "vocab/hi.txt", FakeIndicModelSource::content(3000, 99)));
+        kept.removeAll("vocab/hi.txt");
 
         m_source->setBehaviour("config.json", Behaviour::Serve);
+        const QMap<QString, int> before = [this] {
+            QMap<QString, int> counts;
+            for (const auto& [path, content] : m_source->modelFiles())
+                counts[path] = m_source->requestCount(path);
+            return counts;
+        }();
         runInstall(*installer);
         verifyInstalled(*installer);
-        QCOMPARE(m_source->requestCount("encoder.onnx"), 1);
-        QCOMPARE(m_source->requestCount("vocab/ta.txt"), 1);
-        QCOMPARE(m_source->requestCount("vocab/hi.txt"), 2);
-        QCOMPARE(m_source->requestCount("config.json"), 2);
+        for (const auto& [path, content] : m_source->modelFiles())
+            QCOMPARE(m_source->requestCount(path) - before[path], kept.contains(path) ? 0 : 1);
         QCOMPARE(m_states.first().kind, Kind::downloadingManifest);
     }
 
@@ -393,6 +402,39 @@ private slots:
         QCOMPARE(installer->state().kind, Kind::failed);
         QCOMPARE(readFile(root() + "/manifest.json"), previousManifest);
         QCOMPARE(readFile(root() + "/encoder.onnx"), FakeIndicModelSource::content(70000, 1));
+    }
+
+    void aValidArchiveInStagingIsNotFetchedAgain() {
+        addModel();
+        const QJsonObject manifest = m_source->publishManifest(true);
+        TarBuilder tar;
+        for (const auto& [path, content] : m_source->modelFiles())
+            tar.file(path, content);
+        QVERIFY(writeFile(root() + "/__staging__/bundle.tar", tar.finish()));
+        const auto installer = makeInstaller();
+        runInstall(*installer);
+        verifyInstalled(*installer);
+        QCOMPARE(m_source->requestOrder(), QStringList{"manifest.json"});
+    }
+
+    // A swap that cannot finish puts the previous installation back.
+    void aFailedSwapRestoresThePreviousInstall() {
+        QVERIFY(writeFile(root() + "/manifest.json", "old manifest"));
+        QVERIFY(writeFile(root() + "/old/weights.bin", "old weights"));
+        QVERIFY(writeFile(root() + "/__staging__/new.bin", "new"));
+        const IndicInstallFolder folder(root());
+        const auto failed =
+            folder.swap(root() + "/__staging__", {"new.bin", "absent.bin"}, "new manifest");
+        QVERIFY(failed);
+        QCOMPARE(tree(root()),
+                 (QStringList{"__staging__", "manifest.json", "old", "old/weights.bin"}));
+        QCOMPARE(readFile(root() + "/manifest.json"), QByteArray("old manifest"));
+
+        QVERIFY(writeFile(root() + "/__staging__/absent.bin", "now here"));
+        QVERIFY(writeFile(root() + "/__staging__/new.bin", "new"));
+        QVERIFY(!folder.swap(root() + "/__staging__", {"new.bin", "absent.bin"}, "new manifest"));
+        QCOMPARE(tree(root()), (QStringList{"absent.bin", "manifest.json", "new.bin"}));
+        QCOMPARE(readFile(root() + "/manifest.json"), QByteArray("new manifest"));
     }
 
     void anInterruptedSwapIsUndone() {
