@@ -1,5 +1,7 @@
 #include "transcription/IndicInstallFolder.h"
 
+#include "core/JsonFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -43,7 +45,10 @@ std::optional<InstalledManifest> IndicInstallFolder::loadInstalledManifest() con
     }
     auto decoded = InstalledManifest::decode(file.readAll());
     if (const auto* error = std::get_if<QString>(&decoded)) {
-        qCWarning(lcInstallFolder, "manifest read failed: %s", qUtf8Printable(*error));
+        file.close();
+        const QString movedTo = JsonFile::quarantine(file.fileName());
+        qCWarning(lcInstallFolder, "manifest read failed: %s (moved to %s)", qUtf8Printable(*error),
+                  qUtf8Printable(movedTo));
         return std::nullopt;
     }
     return std::get<InstalledManifest>(std::move(decoded));

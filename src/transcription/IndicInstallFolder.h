@@ -28,7 +28,8 @@ public:
     [[nodiscard]] const QString& root() const { return m_root; }
     [[nodiscard]] QString stagingFolder() const;
 
-    // The stored manifest; nothing when missing or unreadable (logged).
+    // The stored manifest; nothing when missing or unreadable (logged). One that does not
+    // decode is moved aside to "manifest.json.corrupt-<UTC time>".
     [[nodiscard]] std::optional<InstalledManifest> loadInstalledManifest() const;
     // The stored manifest and every listed file with its listed size; no digest is computed.
     [[nodiscard]] bool checkInstalledOnDisk() const;

@@ -404,6 +404,22 @@ private slots:
         QCOMPARE(readFile(root() + "/encoder.onnx"), FakeIndicModelSource::content(70000, 1));
     }
 
+    void aCorruptStoredManifestIsMovedAside() {
+        addModel();
+        m_source->publishManifest(true);
+        runInstall(*makeInstaller());
+        QVERIFY(writeFile(root() + "/manifest.json", "{ not json"));
+        const auto installer = makeInstaller();
+        QCOMPARE(installer->state().kind, Kind::notInstalled);
+        QVERIFY(!installer->isInstalled());
+        const QStringList aside =
+            QDir(root()).entryList({QStringLiteral("manifest.json.corrupt-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(root() + "/" + aside.first()), QByteArray("{ not json"));
+        runInstall(*installer);
+        verifyInstalled(*installer);
+    }
+
     void aValidArchiveInStagingIsNotFetchedAgain() {
         addModel();
         const QJsonObject manifest = m_source->publishManifest(true);
