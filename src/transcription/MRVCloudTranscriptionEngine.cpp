@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcCloudEngine, "com.murvane.mac.CloudEngine")
 
 namespace {
@@ -55,7 +57,8 @@ QCoro::Task<bool> MRVCloudTranscriptionEngine::sleep(std::chrono::milliseconds d
         const auto left = duration - std::chrono::milliseconds(elapsed.elapsed());
         if (left <= std::chrono::milliseconds::zero())
             co_return true;
-        co_await QCoro::sleepFor(std::min(left, kCancelCheck));
+        auto tick = QCoro::sleepFor(std::min(left, kCancelCheck));
+        co_await tick;
     }
     co_return false;
 }
