@@ -536,11 +536,9 @@ IndicModelInstaller::downloadAndVerify(std::shared_ptr<Run> run, int index, Mani
     const QUrl url = fileUrl(file.path);
     auto getting = run->get(url, kFileTimeoutMs, file.bytes, write, progress);
     const Transfer transfer = co_await getting;
-    if (run->cancel.isCancelled())
-        co_return std::nullopt;
     const bool flushed = out.flush();
     out.close();
-    if (transfer.aborted) {
+    if (run->cancel.isCancelled() || transfer.aborted) {
         QFile::remove(*target);
         co_return std::nullopt;
     }

@@ -383,6 +383,22 @@ private slots:
         QCOMPARE(all, paths);
     }
 
+    // An installer that goes away mid-download ends its install without touching anything.
+    void destroyingTheInstallerStopsItsInstall() {
+        addModel();
+        m_source->publishManifest(false);
+        m_source->setBehaviour("encoder.onnx", Behaviour::Held);
+        auto installer = makeInstaller();
+        installer->install();
+        QTRY_COMPARE(m_source->requestCount("encoder.onnx"), 1);
+        QTRY_COMPARE(m_source->requestCount("config.json"), 1);
+        installer.reset();
+        m_source->release();
+        QTest::qWait(200);
+        QVERIFY(!QFileInfo::exists(root() + "/manifest.json"));
+        QVERIFY(!QFileInfo::exists(root() + "/__staging__/encoder.onnx"));
+    }
+
     // A failed install touches nothing of what the install folder holds.
     void aFailedInstallKeepsTheFolder() {
         addModel();
