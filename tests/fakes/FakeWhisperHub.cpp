@@ -1,7 +1,8 @@
 #include "fakes/FakeWhisperHub.h"
 
+#include "fakes/LoopbackHttp.h"
+
 #include <QCryptographicHash>
-#include <QRandomGenerator>
 
 #include <atomic>
 #include <chrono>
@@ -63,15 +64,7 @@ struct FakeWhisperHub::State {
             content.append(QByteArray(4096, 'x'));
             break;
         case Behaviour::Truncated:
-            response.set_content_provider(
-                static_cast<std::size_t>(content.size()), "application/octet-stream",
-                [content](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                    const std::size_t half = static_cast<std::size_t>(content.size()) / 2;
-                    if (offset >= half)
-                        return false;
-                    sink.write(content.constData() + offset, half - offset);
-                    return true;
-                });
+            LoopbackHttp::sendHalfAndDrop(response, content);
             return;
         case Behaviour::Slow:
             response.set_content_provider(
@@ -104,13 +97,7 @@ FakeWhisperHub::FakeWhisperHub()
                       [state](const httplib::Request& request, httplib::Response& response) {
                           state->serve(request.matches[1].str(), true, response);
                       });
-    state->port = state->server.bind_to_any_port("127.0.0.1");
-    if (state->port <= 0)
-        qFatal("FakeWhisperHub: cannot bind a loopback port");
-    state->thread = std::thread([state] { state->server.listen_after_bind(); });
-    // stop() does nothing before the server runs, so the destructor must not come earlier.
-    while (!state->server.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    state->port = LoopbackHttp::start(state->server, state->thread, "FakeWhisperHub");
 }
 
 FakeWhisperHub::~FakeWhisperHub() {
@@ -120,10 +107,7 @@ FakeWhisperHub::~FakeWhisperHub() {
 }
 
 QByteArray FakeWhisperHub::generateModel(qint64 size, quint32 seed) {
-    QByteArray content(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (qint64 i = 0; i < size; ++i)
-        content[i] = static_cast<char>(generator.bounded(256));
+    QByteArray content = LoopbackHttp::pseudoRandomBytes(size, seed);
     const QByteArray magic("lmgg");
     content.replace(0, std::min<qint64>(magic.size(), size), magic.left(size));
     return content;
