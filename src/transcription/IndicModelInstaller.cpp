@@ -4,7 +4,7 @@
 #include "core/BuildConfig.h"
 #include "core/SafePath.h"
 #include "transcription/IndicBundleExtractor.h"
-#include "transcription/OffThread.h"
+#include "core/OffThread.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
@@ -342,7 +342,7 @@ IndicModelInstaller::runBundleInstall(std::shared_ptr<Run> run, InstalledManifes
         setState(State::of(State::Kind::verifyingBundle));
         const QString path = *archive;
         const QFuture<std::optional<QByteArray>> hashing =
-            runOffThread([path] { return IndicInstallFolder::sha256(path); });
+            OffThread::runOnPool([path] { return IndicInstallFolder::sha256(path); });
         const std::optional<QByteArray> digest = co_await hashing;
         if (run->cancel.isCancelled())
             co_return std::nullopt;
@@ -399,7 +399,7 @@ IndicModelInstaller::runBundleInstall(std::shared_ptr<Run> run, InstalledManifes
             QStringLiteral("The folder for unpacking the Indic model could not be created."));
     const QString archivePath = *archive;
     const QFuture<std::optional<InstallError>> extracting =
-        runOffThread([archivePath, unpackFolder, manifest] {
+        OffThread::runOnPool([archivePath, unpackFolder, manifest] {
             return IndicBundleExtractor::extract(archivePath, unpackFolder, manifest);
         });
     const std::optional<InstallError> extracted = co_await extracting;
@@ -440,7 +440,7 @@ IndicModelInstaller::runPerFileInstall(std::shared_ptr<Run> run, InstalledManife
     // anything else staged under a model file's name is fetched again.
     const QString staging = run->staging;
     const QList<ManifestFile> files = manifest.files;
-    const QFuture<QList<bool>> scanning = runOffThread([staging, files] {
+    const QFuture<QList<bool>> scanning = OffThread::runOnPool([staging, files] {
         QList<bool> valid;
         for (const ManifestFile& file : files) {
             const QString path = staging + QLatin1Char('/') + file.path;
