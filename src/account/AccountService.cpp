@@ -182,7 +182,7 @@ AccountService::completeSignIn(QString token, std::optional<QString> refreshToke
         KeychainStore::remove(KeychainStore::refreshTokenAccount);
         setState(AuthState::signedOut(std::nullopt));
         qCWarning(lcAccount, "signIn: profile load failed: %s",
-                  qUtf8Printable(loaded.error().message()));
+                  qUtf8Printable(accountLogText(loaded.error())));
         co_return SignInFailure(loaded.error());
     }
     applyProfile(loaded.value());
@@ -228,9 +228,9 @@ QCoro::Task<void> AccountService::validateOnLaunch() {
         setState(AuthState::signedOut(std::nullopt));
         co_return;
     }
-    const QString reason = loaded.error().message();
-    setState(AuthState::offline(std::move(*cached), reason));
-    qCInfo(lcAccount, "validateOnLaunch: offline — %s", qUtf8Printable(reason));
+    setState(AuthState::offline(std::move(*cached), loaded.error().message()));
+    qCInfo(lcAccount, "validateOnLaunch: offline — %s",
+           qUtf8Printable(accountLogText(loaded.error())));
 }
 
 QCoro::Task<void> AccountService::refreshProfile() {

@@ -246,8 +246,9 @@ private slots:
     void validateOnLaunch_data() {
         QTest::addColumn<bool>("token");
         QTest::addColumn<bool>("cache");
-        QTest::addColumn<QString>("service"); // up, down, 403, refused, rotated, refresh-500
-        QTest::addColumn<int>("kind");        // the AuthState::Kind expected
+        // up, down, 403, not-json, refused, rotated, refresh-500, down+corrupt-cache
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<int>("kind"); // the AuthState::Kind expected
         QTest::addColumn<bool>("tokensKept");
         using K = AuthState::Kind;
         QTest::newRow("fresh install") << false << false << "up" << int(K::signedOut) << false;
@@ -259,6 +260,10 @@ private slots:
         QTest::newRow("rotated once") << true << true << "rotated" << int(K::signedIn) << true;
         QTest::newRow("refresh fails on the server")
             << true << true << "refresh-500" << int(K::offline) << true;
+        QTest::newRow("reply of the wrong shape")
+            << true << true << "not-json" << int(K::offline) << true;
+        QTest::newRow("down, undecodable cache")
+            << true << false << "down+corrupt-cache" << int(K::signedOut) << true;
     }
 
     void validateOnLaunch() {
@@ -269,8 +274,13 @@ private slots:
         QFETCH(bool, tokensKept);
         if (token)
             seedSignIn(cache);
-        if (service == QLatin1String("down"))
+        if (service.startsWith(QLatin1String("down")))
             m_bed->fake.stop();
+        if (service.endsWith(QLatin1String("corrupt-cache")))
+            QVERIFY(!KeychainStore::setBlob("{not json", profileAccount));
+        if (service == QLatin1String("not-json"))
+            m_bed->fake.queueReply(QStringLiteral("GET"), QStringLiteral("user/me"),
+                                   FakeReply::raw("<html>oops</html>", 200));
         if (service == QLatin1String("403"))
             m_bed->fake.queueReply(QStringLiteral("GET"), QStringLiteral("user/me"),
                                    FakeReply::json({}, 403));
@@ -305,11 +315,13 @@ private slots:
             QCOMPARE(state.signOutReason(), SignOutReason::freshInstall);
         if (!token)
             QVERIFY(m_bed->fake.requests().isEmpty());
-        if (service == QLatin1String("down") && !cache)
+        if (service.startsWith(QLatin1String("down")) && !cache)
             QCOMPARE(state.signOutReason(), std::nullopt);
         if (state.kind() == AuthState::Kind::offline) {
             QCOMPARE(state.profile(), std::optional<UserProfile>(cachedAda()));
             QVERIFY(!state.offlineReason().isEmpty());
+            if (service == QLatin1String("not-json"))
+                QVERIFY(state.offlineReason().contains(QStringLiteral("body=<html>oops</html>")));
         }
         if (service == QLatin1String("refused")) {
             QCOMPARE(state.signOutReason(), SignOutReason::tokenExpired);
@@ -388,8 +400,11 @@ private slots:
         QVERIFY(m_bed->catalog.byID().isEmpty());
         QVERIFY(m_bed->fake.requests().isEmpty());
 
+        QSignalSpy changes(&m_bed->account, &AccountService::stateChanged);
         m_bed->account.signOut(SignOutReason::tokenExpired); // nothing stored: still fine
         QCOMPARE(m_bed->account.state(), AuthState::signedOut(SignOutReason::tokenExpired));
+        m_bed->account.signOut(SignOutReason::tokenExpired); // the same state wakes nobody
+        QCOMPARE(changes.count(), 1);
     }
 
     void refreshProfile() {
