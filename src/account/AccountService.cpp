@@ -3,6 +3,7 @@
 #include "account/AccountLog.h"
 #include "account/KeychainStore.h"
 #include "account/PromptCatalog.h"
+#include "account/TokenPairStore.h"
 #include "service/MurvaneAPI.h"
 
 #include <QDesktopServices>
@@ -144,36 +145,14 @@ AccountService::completeSignInFromDeepLink(QString token, std::optional<QString>
     co_return co_await completion;
 }
 
-std::optional<AccountError>
-AccountService::storeTokenPair(const QString& token, const std::optional<QString>& refreshToken) {
-    const std::optional<QByteArray> previousToken =
-        KeychainStore::getBlob(KeychainStore::accessTokenAccount);
-    if (auto error = KeychainStore::setKey(token, KeychainStore::accessTokenAccount))
-        return AccountError(AccountError::Kind::keychainWriteFailed, error->description);
-    if (!refreshToken || refreshToken->isEmpty()) {
-        KeychainStore::remove(KeychainStore::refreshTokenAccount);
-        qCInfo(lcAccount, "completeSignIn: no refreshToken in callback — session will end when "
-                          "the access token expires");
-        return std::nullopt;
-    }
-    if (auto error = KeychainStore::setKey(*refreshToken, KeychainStore::refreshTokenAccount)) {
-        // Put the earlier access token back, so that the keyring never holds half a sign-in.
-        if (previousToken)
-            KeychainStore::setBlob(*previousToken, KeychainStore::accessTokenAccount);
-        else
-            KeychainStore::remove(KeychainStore::accessTokenAccount);
-        return AccountError(AccountError::Kind::keychainWriteFailed, error->description);
-    }
-    return std::nullopt;
-}
-
 QCoro::Task<std::optional<SignInFailure>>
 AccountService::completeSignIn(QString token, std::optional<QString> refreshToken) {
-    if (const std::optional<AccountError> error = storeTokenPair(token, refreshToken)) {
+    if (const std::optional<KeychainError> error = TokenPairStore::store(token, refreshToken)) {
         setState(AuthState::signedOut(std::nullopt));
         qCCritical(lcAccount, "Keychain write failed during sign-in: %s",
-                   qUtf8Printable(error->message()));
-        co_return SignInFailure(*error);
+                   qUtf8Printable(error->description));
+        co_return SignInFailure(
+            AccountError(AccountError::Kind::keychainWriteFailed, error->description));
     }
     auto request = loadProfile(token);
     const APIResult<UserProfile> loaded = co_await request;

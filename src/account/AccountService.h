@@ -99,8 +99,6 @@ private:
     void setState(AuthState state);
     // Waits for the browser: no error when a callback took the sign-in over.
     QCoro::Task<std::optional<AccountError>> runWebSignIn();
-    std::optional<AccountError> storeTokenPair(const QString& token,
-                                               const std::optional<QString>& refreshToken);
     void applyProfile(const UserProfile& profile);
 
     MurvaneAPI& m_api;

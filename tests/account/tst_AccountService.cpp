@@ -1,6 +1,7 @@
 #include "account/AccountService.h"
 #include "account/DeepLinkHandler.h"
 #include "account/KeychainStore.h"
+#include "account/TokenPairStore.h"
 #include "fakes/AccountTestBed.h"
 #include "support/TestSupport.h"
 
@@ -241,6 +242,35 @@ private slots:
         QCOMPARE(KeychainStore::getKey(accessAccount), QStringLiteral("access-0"));
         QCOMPARE(KeychainStore::getKey(refreshAccount), QStringLiteral("refresh-0"));
         QCOMPARE(AccountService::readCachedProfile(), std::optional<UserProfile>(cachedAda()));
+    }
+
+    void refusedRefreshTokenWriteRestoresTheAccessToken_data() {
+        QTest::addColumn<bool>("earlierSignIn");
+        QTest::newRow("earlier sign-in") << true;
+        QTest::newRow("nothing stored") << false;
+    }
+
+    // When the keyring takes the access token but refuses the refresh token, the access token
+    // stored before comes back (or the new one goes): never half of a sign-in.
+    void refusedRefreshTokenWriteRestoresTheAccessToken() {
+        QFETCH(bool, earlierSignIn);
+        if (earlierSignIn)
+            QVERIFY(m_bed->storeSignIn());
+        const auto refuseRefreshToken = [](const QString& text, const QString& account) {
+            if (account == refreshAccount)
+                return std::optional<KeychainError>(
+                    KeychainError{KeychainError::Code::unhandled, 4, QStringLiteral("locked")});
+            return KeychainStore::setKey(text, account);
+        };
+        const auto error = TokenPairStore::store(QStringLiteral("access-new"),
+                                                 QStringLiteral("refresh-new"), refuseRefreshToken);
+        QVERIFY(error.has_value());
+        const auto expected = [&](const char* value) {
+            return earlierSignIn ? std::optional<QString>(QString::fromLatin1(value))
+                                 : std::nullopt;
+        };
+        QCOMPARE(KeychainStore::getKey(accessAccount), expected("access-0"));
+        QCOMPARE(KeychainStore::getKey(refreshAccount), expected("refresh-0"));
     }
 
     void validateOnLaunch_data() {
