@@ -5,5 +5,7 @@ extern "C" {
 }
 
 namespace FfmpegLog {
-void keepErrorsOnly() { av_log_set_level(AV_LOG_ERROR); }
+void keepErrorsOnly() {
+    av_log_set_level(AV_LOG_ERROR);
+}
 } // namespace FfmpegLog

@@ -2,9 +2,9 @@
 
 #include "core/AppPaths.h"
 #include "core/BuildConfig.h"
+#include "core/OffThread.h"
 #include "core/SafePath.h"
 #include "transcription/IndicBundleExtractor.h"
-#include "core/OffThread.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>

@@ -1,6 +1,6 @@
 #include "account/KeychainStore.h"
+#include "support/TestSupport.h"
 
-#include <QProcess>
 #include <QTest>
 
 // Runs against the gnome-keyring of the test session (scripts/test unlocks it).
@@ -58,7 +58,7 @@ private slots:
     // Without a Secret Service on the bus, writes fail with the keyring's error and reads find
     // nothing; nothing is kept anywhere else.
     void noSecretServiceIsAClearError() {
-        if (qEnvironmentVariableIsSet("MURVANE_KEYCHAIN_CHILD")) {
+        if (TestSupport::isChildWithoutSecretService()) {
             const auto error = KeychainStore::setKey(QStringLiteral("t"), QStringLiteral("x"));
             QVERIFY(error.has_value());
             QVERIFY(error->status != 0);
@@ -66,17 +66,8 @@ private slots:
             QCOMPARE(KeychainStore::getKey(QStringLiteral("x")), std::nullopt);
             return;
         }
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MURVANE_KEYCHAIN_CHILD"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=/nonexistent/bus"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("noSecretServiceIsAClearError")});
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(
+            TestSupport::runWithoutSecretService(QStringLiteral("noSecretServiceIsAClearError")));
     }
 };
 

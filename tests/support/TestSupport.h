@@ -12,4 +12,12 @@ QString testData(const QString& name);
 // Runs ffmpeg quietly, overwriting outputs; true when it succeeded within two minutes.
 bool runFfmpeg(const QStringList& arguments);
 
+// Whether this process is the child that runWithoutSecretService() started.
+bool isChildWithoutSecretService();
+
+// Runs one test function of the running test executable again in a child process whose
+// session bus does not exist, so that it has no Secret Service (reads find nothing, writes
+// fail). True when the child's test passed.
+bool runWithoutSecretService(const QString& testFunction);
+
 } // namespace TestSupport
