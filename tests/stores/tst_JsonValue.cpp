@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTest>
 
 class TestJsonValue : public QObject {
@@ -75,6 +76,43 @@ private slots:
         QString error;
         QVERIFY(!JsonValue::parse(text, &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // Damaged index files: whatever the damage, the parser never accepts text that is not
+    // JSON, and never reads past the end.
+    void mutatedDocumentsAreNeverMisread() {
+        const QByteArray original(
+            "[{\"audioFileName\": \"a.m4a\", \"createdAt\": \"2026-01-02T03:04:05Z\", "
+            "\"deliveredTo\": {\"appName\": \"Kate\", \"bundleID\": \"org.kde.kate\"}, "
+            "\"duration\": 12.5, \"status\": {\"succeeded\": {\"_0\": \"caf\xc3\xa9 \\u00e9\"}}, "
+            "\"online\": true, \"size\": 1024, \"language\": null}]");
+        QRandomGenerator random(20261216);
+        for (int round = 0; round < 20000; ++round) {
+            QByteArray text = original;
+            const int edits = 1 + random.bounded(4);
+            for (int e = 0; e < edits; ++e) {
+                const int at = random.bounded(int(text.size()));
+                switch (random.bounded(3)) {
+                case 0:
+                    text[at] = char(random.bounded(256));
+                    break;
+                case 1:
+                    text.remove(at, 1 + random.bounded(8));
+                    break;
+                default:
+                    text.insert(at, "{[\"\\,:]}"[random.bounded(8)]);
+                }
+            }
+            const QByteArray cut = text.left(random.bounded(int(text.size()) + 1));
+            QString error;
+            if (JsonValue::parse(cut, &error)) {
+                QJsonParseError qtError{};
+                QJsonDocument::fromJson(cut, &qtError);
+                QVERIFY2(qtError.error == QJsonParseError::NoError, cut.constData());
+            } else {
+                QVERIFY(!error.isEmpty());
+            }
+        }
     }
 
     void writesJsonThatQtReadsBack() {
