@@ -10,6 +10,7 @@
 #include "fakes/SelectionKeySynthesizer.h"
 #include "stores/FormatHistoryStore.h"
 #include "stores/RecordingsStore.h"
+#include "support/KeyProbe.h"
 
 #include <QCoro/QCoroTask>
 #include <QKeyEvent>
@@ -25,19 +26,6 @@ namespace {
 const QKeyCombination kToggle(Qt::ControlModifier, Qt::Key_Period);
 const QKeyCombination kSlot3(Qt::ControlModifier | Qt::AltModifier, Qt::Key_3);
 const QKeyCombination kEscape(Qt::Key_Escape);
-
-// Counts the key presses that reach it.
-class KeyProbe : public QObject {
-public:
-    int presses = 0;
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::KeyPress)
-            ++presses;
-        return QObject::event(event);
-    }
-};
 
 } // namespace
 
