@@ -1,0 +1,22 @@
+#pragma once
+
+#include "account/KeychainStore.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// What the coordinator reads of the account. The application connects it to the account
+// service; both are read at the moment they are needed.
+struct AccountAccess {
+    // The identifier of the user signed in (the account's signed-in or offline state); nothing
+    // while nobody is.
+    std::function<std::optional<QString>()> signedInUserID = [] {
+        return std::optional<QString>();
+    };
+    // The stored access token; nothing when none is stored.
+    std::function<std::optional<QString>()> accessToken = [] {
+        return KeychainStore::getKey(KeychainStore::accessTokenAccount);
+    };
+};

@@ -1,0 +1,251 @@
+#include "app/AppCoordinator.h"
+#include "app/AppSettings.h"
+#include "app/GlobalShortcuts.h"
+#include "core/UserDefaults.h"
+#include "fakes/FakeActivityPresenter.h"
+#include "fakes/FakeHotkeyGrabber.h"
+#include "fakes/FakeKeyMonitor.h"
+#include "fakes/ManualTimers.h"
+#include "fakes/RecordingNotificationPoster.h"
+#include "fakes/SelectionKeySynthesizer.h"
+#include "stores/FormatHistoryStore.h"
+#include "stores/RecordingsStore.h"
+#include "support/KeyProbe.h"
+
+#include <QCoro/QCoroTask>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using DisplayPhase = RecordingActivityState::DisplayPhase;
+
+namespace {
+
+const QKeyCombination kToggle(Qt::ControlModifier, Qt::Key_Period);
+const QKeyCombination kSlot3(Qt::ControlModifier | Qt::AltModifier, Qt::Key_3);
+const QKeyCombination kEscape(Qt::Key_Escape);
+
+} // namespace
+
+Q_DECLARE_METATYPE(AppPhase)
+
+class TestAppCoordinator : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<RecordingsStore> m_store;
+    std::unique_ptr<FormatHistoryStore> m_history;
+    std::unique_ptr<ManualTimers> m_timers;
+    std::unique_ptr<FakeHotkeyGrabber> m_grabber;
+    std::unique_ptr<GlobalShortcuts> m_shortcuts;
+    std::unique_ptr<SelectionKeySynthesizer> m_keys;
+    std::unique_ptr<FakeActivityPresenter> m_presenter;
+    std::unique_ptr<RecordingNotificationPoster> m_notifications;
+    std::unique_ptr<AppCoordinator> m_coordinator;
+    QPointer<FakeKeyMonitor> m_keyMonitor;
+    int m_keyMonitorsMade = 0;
+    std::optional<QString> m_user;
+
+    const DisplayPhase& pillPhase() const { return m_coordinator->activityState().phase(); }
+    QStringList notificationBodies() const {
+        QStringList bodies;
+        for (const LocalNotification& notification : std::as_const(m_notifications->posted))
+            bodies.append(notification.body);
+        return bodies;
+    }
+    void run(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_defaults = std::make_unique<UserDefaults>(m_dir->filePath("prefs.ini"));
+        m_settings = std::make_unique<AppSettings>(*m_defaults);
+        m_settings->setHasCompletedOnboarding(true);
+        m_settings->switchFormatUser(QStringLiteral("user-1"));
+        m_settings->setFormatSlot(2, QStringLiteral("p-bullets"));
+        m_store = std::make_unique<RecordingsStore>(m_dir->path());
+        m_history = std::make_unique<FormatHistoryStore>(m_dir->path());
+        m_timers = std::make_unique<ManualTimers>();
+        m_grabber = std::make_unique<FakeHotkeyGrabber>();
+        m_shortcuts = std::make_unique<GlobalShortcuts>(*m_grabber, *m_defaults);
+        m_keys = std::make_unique<SelectionKeySynthesizer>();
+        m_keys->available = false; // slot runs end at once, before any service call
+        m_presenter = std::make_unique<FakeActivityPresenter>();
+        m_notifications = std::make_unique<RecordingNotificationPoster>();
+        m_user.reset();
+        m_keyMonitorsMade = 0;
+
+        AccountAccess account;
+        account.signedInUserID = [this] { return m_user; };
+        account.accessToken = [] { return std::optional<QString>(QStringLiteral("token")); };
+        CoordinatorPlatform platform;
+        platform.timers = m_timers.get();
+        platform.escapeGrabber = m_grabber.get();
+        platform.shortcuts = m_shortcuts.get();
+        platform.makeKeyMonitor = [this](QObject* parent) {
+            ++m_keyMonitorsMade;
+            m_keyMonitor = new FakeKeyMonitor(parent);
+            return m_keyMonitor.data();
+        };
+        platform.formats.keys = m_keys.get();
+        m_coordinator =
+            std::make_unique<AppCoordinator>(*m_settings, *m_store, *m_history, account, platform);
+        m_coordinator->setActivityPresenter(m_presenter.get());
+    }
+
+    void cleanup() {
+        m_coordinator.reset();
+        m_notifications.reset();
+        m_shortcuts.reset();
+        m_grabber.reset();
+    }
+
+    void startRefusals_data() {
+        QTest::addColumn<bool>("byToggle");
+        QTest::addColumn<bool>("onboardingDone");
+        QTest::addColumn<bool>("tryItPage");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<AppPhase>("phase");
+        const AppPhase signInRequired = AppPhase::error(QStringLiteral("Sign-in required"));
+        for (const bool byToggle : {true, false}) {
+            const char* how = byToggle ? "toggle" : "start";
+            QTest::addRow("%s: onboarding not finished", how)
+                << byToggle << false << false << "Finish onboarding before recording."
+                << AppPhase::idle();
+            QTest::addRow("%s: try-it page, signed out", how)
+                << byToggle << false << true << "Sign in to Murvane before recording."
+                << signInRequired;
+            QTest::addRow("%s: signed out", how)
+                << byToggle << true << false << "Sign in to Murvane before recording."
+                << signInRequired;
+        }
+    }
+    void startRefusals() {
+        QFETCH(bool, byToggle);
+        QFETCH(bool, onboardingDone);
+        QFETCH(bool, tryItPage);
+        QFETCH(QString, notice);
+        QFETCH(AppPhase, phase);
+        m_settings->setHasCompletedOnboarding(onboardingDone);
+        m_coordinator->setOnboardingTryItActive(tryItPage);
+
+        run(byToggle ? m_coordinator->toggleRecording() : m_coordinator->beginRecording());
+
+        QCOMPARE(notificationBodies(), QStringList{notice});
+        QVERIFY(!m_notifications->posted.constFirst().withSound);
+        QCOMPARE(m_notifications->posted.constFirst().title, QStringLiteral("MRV Mac App"));
+        QCOMPARE(m_coordinator->phase(), phase);
+        QCOMPARE(pillPhase(), DisplayPhase::hidden());
+        QCOMPARE(m_presenter->shows, 0);
+    }
+
+    // The error phase behaves like idle for starting: the next toggle tries again; a stop
+    // outside a recording does nothing.
+    void errorPhaseStartsAgainAndStopIsIgnored() {
+        run(m_coordinator->toggleRecording());
+        run(m_coordinator->endRecordingAndProcess());
+        run(m_coordinator->toggleRecording());
+        QCOMPARE(notificationBodies(), QStringList(2, "Sign in to Murvane before recording."));
+        QCOMPARE(m_coordinator->phase(), AppPhase::error(QStringLiteral("Sign-in required")));
+    }
+
+    // Cancel from idle, from an error and from the pill's button: phase idle, the pill shows
+    // cancelled for 1.2 s, nothing is posted.
+    void cancelShowsCancelledBriefly_data() {
+        QTest::addColumn<bool>("fromError");
+        QTest::addColumn<bool>("byPillButton");
+        QTest::newRow("idle") << false << false;
+        QTest::newRow("error") << true << false;
+        QTest::newRow("pill button") << false << true;
+    }
+    void cancelShowsCancelledBriefly() {
+        QFETCH(bool, fromError);
+        QFETCH(bool, byPillButton);
+        if (fromError)
+            run(m_coordinator->beginRecording());
+        m_notifications->posted.clear();
+
+        if (byPillButton)
+            m_coordinator->activityState().onCancel()();
+        else
+            m_coordinator->cancelInFlight();
+
+        QCOMPARE(m_coordinator->phase(), AppPhase::idle());
+        QCOMPARE(pillPhase(), DisplayPhase::cancelled());
+        QVERIFY(m_presenter->visible);
+        QVERIFY(m_notifications->posted.isEmpty());
+        m_timers->advance(1199ms);
+        QCOMPARE(pillPhase(), DisplayPhase::cancelled());
+        m_timers->advance(1ms);
+        QCOMPARE(pillPhase(), DisplayPhase::hidden());
+        QVERIFY(!m_presenter->visible);
+    }
+
+    // Escape cancels only while a run is busy or its error pill shows: idle, or an error whose
+    // pill is gone (here: the sign-in refusal, which shows none), ignore it and let the key
+    // through.
+    void escapeIgnoredWithNothingToCancel_data() {
+        QTest::addColumn<bool>("inError");
+        QTest::newRow("idle") << false;
+        QTest::newRow("error without pill") << true;
+    }
+    void escapeIgnoredWithNothingToCancel() {
+        QFETCH(bool, inError);
+        m_coordinator->attachHotkeys();
+        if (inError)
+            run(m_coordinator->beginRecording());
+        const AppPhase before = m_coordinator->phase();
+        m_notifications->posted.clear();
+
+        QVERIFY(m_keyMonitor && m_keyMonitor->isActive());
+        m_keyMonitor->press(Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        KeyProbe receiver;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&receiver, &escape);
+
+        QCOMPARE(receiver.presses, 1);
+        QCOMPARE(m_coordinator->phase(), before);
+        QCOMPARE(pillPhase(), DisplayPhase::hidden());
+        QVERIFY(m_notifications->posted.isEmpty());
+        QVERIFY(!m_grabber->isGrabbed(kEscape));
+    }
+
+    // The shortcuts follow attach and detach; handlers are given once, so one press makes one
+    // call however often they were attached; the Escape monitors are made once.
+    void shortcutsFollowAttachAndDetach() {
+        m_coordinator->detachHotkeys();
+        QVERIFY(!m_grabber->isGrabbed(kToggle));
+
+        m_coordinator->attachHotkeys();
+        m_coordinator->attachHotkeys();
+        QVERIFY(m_grabber->isGrabbed(kToggle));
+        QVERIFY(m_grabber->isGrabbed(kSlot3));
+
+        QVERIFY(m_grabber->press(kSlot3));
+        QCOMPARE(pillPhase(), DisplayPhase::notice(QStringLiteral("Enable Accessibility for MRV "
+                                                                  "in system settings to use "
+                                                                  "format shortcuts."),
+                                                   true));
+        QVERIFY(m_grabber->press(kToggle));
+        QTRY_COMPARE(m_notifications->posted.size(), 1);
+
+        m_coordinator->detachHotkeys();
+        QVERIFY(!m_grabber->isGrabbed(kToggle));
+        QVERIFY(!m_grabber->isGrabbed(kSlot3));
+
+        m_coordinator->attachHotkeys();
+        QVERIFY(m_grabber->press(kToggle));
+        QTRY_COMPARE(m_notifications->posted.size(), 2);
+        QTest::qWait(50);
+        QCOMPARE(m_notifications->posted.size(), 2);
+        QCOMPARE(m_keyMonitorsMade, 1);
+    }
+};
+
+QTEST_MAIN(TestAppCoordinator)
+#include "tst_AppCoordinator.moc"
