@@ -108,8 +108,6 @@ public:
     QCoro::Task<bool> rerunFormatHistoryEntry(FormatHistoryEntry entry);
     QCoro::Task<> insertFormatHistoryResult(FormatHistoryEntry entry);
 
-    FormatRunner& formats() { return m_formats; }
-
 signals:
     void phaseChanged();
     void lastTranscriptChanged();
