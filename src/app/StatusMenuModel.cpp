@@ -23,7 +23,7 @@ Item choice(const QString& title, Command command, const std::optional<QString>&
 }
 
 QString languageTitle(const LanguageEntry& entry) {
-    return entry.name + QStringLiteral(" (") + entry.code + QLatin1Char(')');
+    return entry.displayName + QStringLiteral(" (") + entry.code + QLatin1Char(')');
 }
 
 Item languageItem(const LanguageEntry& entry, const std::optional<QString>& current) {
@@ -110,9 +110,10 @@ StatusMenuItem StatusMenuModel::buildLanguageSubmenu(const Input& input) {
     for (const LanguageEntry& entry : fullLanguageList(input))
         if (input.activeLanguageCodes.contains(entry.code))
             active.append(entry);
-    std::stable_sort(
-        active.begin(), active.end(),
-        [](const LanguageEntry& a, const LanguageEntry& b) { return a.name < b.name; });
+    std::stable_sort(active.begin(), active.end(),
+                     [](const LanguageEntry& a, const LanguageEntry& b) {
+                         return a.displayName < b.displayName;
+                     });
 
     std::vector<Item> items;
     for (const LanguageEntry& entry : active)

@@ -3,6 +3,8 @@
 #include "app/AppPhase.h"
 #include "app/SettingsEnums.h"
 #include "app/StatusMenuItem.h"
+#include "audio/MicrophoneCatalog.h"
+#include "core/LanguageCatalog.h"
 
 #include <QList>
 #include <QSet>
@@ -15,16 +17,8 @@
 // settings, so it never shows stale values. Plain data in, plain data out.
 class StatusMenuModel {
 public:
-    struct Microphone {
-        QString uniqueID;
-        QString name;
-        bool isSystemDefault = false;
-    };
-
-    struct LanguageEntry {
-        QString code;
-        QString name;
-    };
+    using Microphone = MicrophoneCatalog::Microphone;
+    using LanguageEntry = ::LanguageEntry;
 
     struct Input {
         // Signed in, or working offline with a cached profile.
