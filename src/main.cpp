@@ -1,10 +1,15 @@
+#include "account/AccountService.h"
 #include "audio/FfmpegLog.h"
 #include "platform/SingleInstance.h"
-#include "ui/FontLoader.h"
+#include "service/MurvaneAPI.h"
+#include "ui/shell/AppDelegate.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPalette>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleFactory>
 
 namespace {
 
@@ -39,7 +44,12 @@ int main(int argc, char** argv) {
     if (!instance.listen())
         return 0;
 
+    // A regular application that always draws in the light palette.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(QApplication::style()->standardPalette());
     FfmpegLog::keepErrorsOnly();
-    FontLoader::registerBundledFonts();
+
+    AppDelegate delegate(instance, AccountService::shared(), MurvaneAPI::shared());
+    delegate.applicationDidFinishLaunching();
     return QApplication::exec();
 }

@@ -1,0 +1,181 @@
+#include "ui/shell/AppDelegate.h"
+
+#include "account/AccountService.h"
+#include "account/DeepLinkHandler.h"
+#include "account/KeychainStore.h"
+#include "app/AppCoordinator.h"
+#include "app/AppSettings.h"
+#include "app/RefinePreferenceSync.h"
+#include "app/UpdateChecker.h"
+#include "app/UpdaterService.h"
+#include "core/BuildConfig.h"
+#include "platform/SingleInstance.h"
+#include "platform/ToastPresenter.h"
+#include "stores/FormatHistoryStore.h"
+#include "stores/RecordingsStore.h"
+#include "ui/FontLoader.h"
+#include "ui/menubar/MenuBarController.h"
+#include "ui/pill/RecordingActivityWindow.h"
+#include "ui/shell/AppWindows.h"
+#include "ui/shell/MenuBarBridge.h"
+#include "ui/shell/UpdateDialog.h"
+
+#include <QCoroTask>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QTimer>
+#include <QVersionNumber>
+
+namespace {
+
+QCoro::Task<> validateThenApply(AccountService& account, QPointer<AppDelegate> delegate) {
+    co_await account.validateOnLaunch();
+    if (delegate)
+        delegate->handleAuthStateChange();
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(SingleInstance& instance, AccountService& account, MurvaneAPI& api,
+                         QObject* parent)
+    : QObject(parent)
+    , m_instance(instance)
+    , m_account(account)
+    , m_api(api)
+    , m_windows(std::make_unique<AppWindows>(account)) {
+    connect(&m_instance, &SingleInstance::urlReceived, this,
+            [this](const QUrl& url) { DeepLinkHandler::handle(url, m_account); });
+    connect(&m_instance, &SingleInstance::reopenRequested, this,
+            &AppDelegate::applicationShouldHandleReopen);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    applicationDidBecomeActive();
+            });
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching() {
+    // The regular application with the light palette is set up by main() before this runs.
+    FontLoader::registerBundledFonts();
+    KeychainStore::purgeLegacyEntries();
+    ToastPresenter::requestAuthorizationIfNeeded();
+
+    AppSettings& settings = AppSettings::shared();
+    m_network = std::make_unique<QNetworkAccessManager>();
+    m_updateChecker = std::make_unique<UpdateChecker>(
+        *m_network, QUrl(QString::fromLatin1(BuildConfig::updateFeed)),
+        QVersionNumber::fromString(QString::fromLatin1(BuildConfig::version)));
+    m_updater = std::make_unique<UpdaterService>(*m_updateChecker, settings);
+    connect(m_updater.get(), &UpdaterService::checkFinished, this,
+            [](const UpdateChecker::Result& result, bool userInitiated) {
+                UpdateDialog::present(result, userInitiated);
+            });
+
+    AccountService& account = m_account;
+    RefinePreferenceSync::install(settings, account, m_api);
+    AccountAccess access;
+    access.signedInUserID = [&account]() -> std::optional<QString> {
+        if (!account.state().isSignedIn())
+            return std::nullopt;
+        return account.state().profile()->id;
+    };
+    m_coordinator = std::make_unique<AppCoordinator>(settings, RecordingsStore::shared(),
+                                                     FormatHistoryStore::shared(), access);
+    m_pill = std::make_unique<RecordingActivityWindow>(m_coordinator->activityState());
+    m_coordinator->setActivityPresenter(m_pill.get());
+    m_windows->setCoordinator(m_coordinator.get());
+
+    m_menuBridge = std::make_unique<MenuBarBridge>(*m_coordinator, account, *m_updater);
+    QPointer<AppDelegate> self(this);
+    MenuBarController::Callbacks callbacks;
+    callbacks.onOpenSettings = [self] {
+        if (self)
+            self->m_windows->showSettings(SettingsTab::general);
+    };
+    callbacks.onOpenOnboarding = [self] {
+        if (self)
+            self->m_windows->showOnboarding();
+    };
+    callbacks.onOpenTranscripts = [self] {
+        if (self)
+            self->m_windows->showTranscripts();
+    };
+    callbacks.onOpenStats = [self] {
+        if (self && self->m_coordinator) {
+            self->m_windows->showTranscripts();
+            self->m_coordinator->requestStatsPage();
+        }
+    };
+    callbacks.onOpenFormatHistory = [self] {
+        if (self && self->m_coordinator) {
+            self->m_windows->showTranscripts();
+            self->m_coordinator->requestFormatHistoryPage();
+        }
+    };
+    m_menuBar = std::make_unique<MenuBarController>(*m_menuBridge, callbacks);
+
+    validateThenApply(m_account, self);
+    observeAuthState();
+    if (!settings.hasCompletedOnboarding())
+        m_windows->showOnboarding();
+}
+
+void AppDelegate::observeAuthState() {
+    // Changes that come in a burst are applied once, with the state current at that moment.
+    connect(&m_account, &AccountService::stateChanged, this, [this] {
+        if (m_authStateApplyQueued)
+            return;
+        m_authStateApplyQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_authStateApplyQueued = false;
+            handleAuthStateChange();
+        });
+    });
+}
+
+void AppDelegate::handleAuthStateChange() {
+    if (!m_coordinator)
+        return;
+    const AuthState& state = m_account.state();
+    AppSettings& settings = m_coordinator->settings();
+    switch (state.kind()) {
+    case AuthState::Kind::signedOut:
+        m_coordinator->store().switchUser(std::nullopt);
+        m_coordinator->formatHistoryStore().switchUser(std::nullopt);
+        settings.switchFormatUser(std::nullopt);
+        m_coordinator->detachHotkeys();
+        if (settings.hasCompletedOnboarding())
+            m_windows->showSignInWindow();
+        break;
+    case AuthState::Kind::signedIn:
+    case AuthState::Kind::offline: {
+        const QString id = state.profile()->id;
+        m_coordinator->store().switchUser(id);
+        m_coordinator->formatHistoryStore().switchUser(id);
+        settings.switchFormatUser(id);
+        m_windows->closeSignInWindow();
+        m_coordinator->attachHotkeys();
+        break;
+    }
+    case AuthState::Kind::unknown:
+    case AuthState::Kind::signingIn:
+        break;
+    }
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (m_lastProfileRefreshAt.isValid() &&
+        m_lastProfileRefreshAt.secsTo(now) < profileRefreshMinIntervalSeconds)
+        return;
+    m_lastProfileRefreshAt = now; // stamped first: a failed refresh also waits
+    m_account.refreshProfile();
+}
+
+void AppDelegate::applicationShouldHandleReopen() {
+    if (!m_windows->hasVisibleWindow())
+        m_windows->showTranscripts();
+}

@@ -1,0 +1,170 @@
+#include "ui/shell/AppWindows.h"
+
+#include "account/AccountService.h"
+#include "app/AppCoordinator.h"
+#include "app/AppSettings.h"
+#include "platform/KeySynthesizer.h"
+#include "ui/shell/PlaceholderWindow.h"
+#include "ui/signin/KeyableBorderlessWindow.h"
+#include "ui/signin/SignInWindowController.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString signedOutOnboardingText =
+    QStringLiteral("Sign in to your Murvane account to start dictating.");
+const QString signedInOnboardingText =
+    QStringLiteral("You're signed in. Press Ctrl+. in any application, speak, and press it again.");
+
+} // namespace
+
+AppWindows::AppWindows(AccountService& account, QObject* parent)
+    : QObject(parent)
+    , m_account(account) {
+    connect(&m_account, &AccountService::stateChanged, this, &AppWindows::updateOnboardingActions);
+}
+
+AppWindows::~AppWindows() {
+    for (QWidget* window : {settingsWindow(), onboardingWindow(), transcriptsWindow()})
+        delete window;
+}
+
+void AppWindows::bringToFront(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void AppWindows::showSettings(SettingsTab tab) {
+    if (!m_coordinator)
+        return;
+    if (m_settings) {
+        bringToFront(m_settings); // an open window keeps the pane it shows
+        return;
+    }
+    m_settings = new PlaceholderWindow({QStringLiteral("Murvane — Settings"),
+                                        QStringLiteral("mrv.window.settings"), QSize(1080, 720),
+                                        std::nullopt, SettingsTabs::title(tab), QString()});
+    m_settings->setProperty("settingsTab", SettingsTabs::rawValue(tab));
+    bringToFront(m_settings);
+}
+
+void AppWindows::showTranscripts() {
+    if (!m_coordinator)
+        return;
+    if (m_transcripts) {
+        bringToFront(m_transcripts);
+        return;
+    }
+    m_transcripts = new PlaceholderWindow(
+        {QStringLiteral("Murvane"), QStringLiteral("mrv.window.transcripts"), QSize(900, 640),
+         QSize(760, 500), QStringLiteral("Transcripts"), QString()});
+    bringToFront(m_transcripts);
+}
+
+void AppWindows::showOnboarding() {
+    if (!m_coordinator)
+        return;
+    if (m_onboarding) {
+        bringToFront(m_onboarding);
+        return;
+    }
+    m_onboarding = new PlaceholderWindow(
+        {QStringLiteral("Welcome to Murvane"), QStringLiteral("mrv.window.onboarding"),
+         QSize(1100, 760), std::nullopt, QStringLiteral("Welcome to Murvane"), QString()});
+    m_openOnboarding = m_onboarding;
+    QPushButton* signIn = m_onboarding->addAction(QStringLiteral("Sign In"));
+    signIn->setObjectName(QStringLiteral("mrv.onboarding.signIn"));
+    connect(signIn, &QPushButton::clicked, this, [this] { m_account.signIn(); });
+    QPushButton* finish = m_onboarding->addAction(QStringLiteral("Get Started"));
+    finish->setObjectName(QStringLiteral("mrv.onboarding.finish"));
+    connect(finish, &QPushButton::clicked, this, [this] {
+        // Without XTest there is no paste at the cursor: the transcript stays on the clipboard.
+        AppSettings& settings = m_coordinator->settings();
+        if (!KeySynthesizer::system().isAvailable())
+            settings.setOutputMode(OutputMode::clipboardOnly);
+        settings.setHasCompletedOnboarding(true);
+        finishOnboarding();
+    });
+    connect(m_onboarding, &QObject::destroyed, this,
+            [this](QObject* window) { onboardingClosed(window); });
+    updateOnboardingActions();
+    bringToFront(m_onboarding);
+}
+
+void AppWindows::updateOnboardingActions() {
+    if (!m_onboarding)
+        return;
+    const bool signedIn = m_account.state().isSignedIn();
+    m_onboarding->setText(signedIn ? signedInOnboardingText : signedOutOnboardingText);
+    if (auto* signIn =
+            m_onboarding->findChild<QPushButton*>(QStringLiteral("mrv.onboarding.signIn")))
+        signIn->setVisible(!signedIn);
+    if (auto* finish =
+            m_onboarding->findChild<QPushButton*>(QStringLiteral("mrv.onboarding.finish")))
+        finish->setEnabled(signedIn);
+}
+
+void AppWindows::finishOnboarding() {
+    if (m_coordinator)
+        m_coordinator->attachHotkeys();
+    m_openOnboarding = nullptr; // closed by the finish: the try-it flag stays as it is
+    if (m_onboarding)
+        m_onboarding->close();
+    m_onboarding = nullptr;
+}
+
+void AppWindows::onboardingClosed(QObject* window) {
+    // The user closed it: dictations are refused again until onboarding is complete.
+    if (window != m_openOnboarding)
+        return;
+    m_openOnboarding = nullptr;
+    if (m_coordinator)
+        m_coordinator->setOnboardingTryItActive(false);
+}
+
+void AppWindows::showSignInWindow() {
+    for (QWidget* window : {settingsWindow(), transcriptsWindow(), onboardingWindow()}) {
+        if (window)
+            window->close();
+    }
+    if (!m_signIn)
+        m_signIn = std::make_unique<SignInWindowController>(m_account, [this] {
+            // Called from inside the controller: let it return first.
+            QTimer::singleShot(0, this, [this] { closeSignInWindow(); });
+        });
+    m_signIn->show();
+}
+
+void AppWindows::closeSignInWindow() {
+    if (m_signIn && m_signIn->window())
+        m_signIn->window()->close();
+    m_signIn.reset();
+}
+
+QWidget* AppWindows::settingsWindow() const {
+    return m_settings;
+}
+QWidget* AppWindows::onboardingWindow() const {
+    return m_onboarding;
+}
+QWidget* AppWindows::transcriptsWindow() const {
+    return m_transcripts;
+}
+QWidget* AppWindows::signInWindow() const {
+    return m_signIn ? m_signIn->window() : nullptr;
+}
+
+bool AppWindows::hasVisibleWindow() const {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        // The activity pill is a tool window and does not count.
+        const Qt::WindowType type = window->windowType();
+        if (window->isVisible() && !window->isMinimized() &&
+            (type == Qt::Window || type == Qt::Dialog))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/SettingsTab.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class AccountService;
+class AppCoordinator;
+class PlaceholderWindow;
+class SignInWindowController;
+class QWidget;
+
+// The application's windows: built on demand, brought to the front when asked for again,
+// forgotten when closed so the next request builds them anew. The transcripts, settings and
+// onboarding windows are placeholders with their titles, sizes and identifiers until their
+// content exists. GUI thread only.
+class AppWindows : public QObject {
+    Q_OBJECT
+public:
+    explicit AppWindows(AccountService& account, QObject* parent = nullptr);
+    ~AppWindows() override;
+
+    // Until a coordinator is set, every show operation but the sign-in window's does nothing.
+    void setCoordinator(AppCoordinator* coordinator) { m_coordinator = coordinator; }
+
+    void showSettings(SettingsTab tab);
+    void showOnboarding();
+    void showTranscripts();
+    // Closes the other windows and shows the sign-in window (one at most).
+    void showSignInWindow();
+    void closeSignInWindow();
+
+    // The onboarding's finish: attaches the shortcuts, closes the window, forgets it.
+    void finishOnboarding();
+
+    QWidget* settingsWindow() const;
+    QWidget* onboardingWindow() const;
+    QWidget* transcriptsWindow() const;
+    QWidget* signInWindow() const;
+    bool hasVisibleWindow() const;
+
+private:
+    static void bringToFront(QWidget* window);
+    void onboardingClosed(QObject* window);
+    void updateOnboardingActions();
+
+    AccountService& m_account;
+    AppCoordinator* m_coordinator = nullptr;
+    QPointer<PlaceholderWindow> m_settings;
+    QPointer<PlaceholderWindow> m_transcripts;
+    QPointer<PlaceholderWindow> m_onboarding;
+    QObject* m_openOnboarding = nullptr; // identity of the onboarding window closing now
+    std::unique_ptr<SignInWindowController> m_signIn;
+};

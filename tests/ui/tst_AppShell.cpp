@@ -1,0 +1,132 @@
+#include "app/AppCoordinator.h"
+#include "app/AppSettings.h"
+#include "fakes/AccountTestBed.h"
+#include "platform/SingleInstance.h"
+#include "stores/FormatHistoryStore.h"
+#include "stores/RecordingsStore.h"
+#include "ui/shell/AppDelegate.h"
+#include "ui/shell/AppWindows.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The application's launch against the fake service and the session's keyring.
+class TestAppShell : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AccountTestBed> m_bed;
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<AppDelegate> m_app;
+
+    AppDelegate& launch() {
+        m_app = std::make_unique<AppDelegate>(*m_instance, m_bed->account, m_bed->api);
+        m_app->applicationDidFinishLaunching();
+        return *m_app;
+    }
+
+private slots:
+    void init() {
+        m_bed = std::make_unique<AccountTestBed>();
+        QVERIFY(m_bed->started());
+        m_runtime = std::make_unique<QTemporaryDir>();
+        m_instance =
+            std::make_unique<SingleInstance>(m_runtime->filePath(QStringLiteral("s.socket")));
+        QVERIFY(m_instance->listen());
+        AppSettings::shared().setCheckForUpdatesAutomatically(false);
+        AppSettings::shared().setHasCompletedOnboarding(false);
+    }
+    void cleanup() {
+        m_app.reset();
+        m_instance.reset();
+        m_bed.reset();
+    }
+
+    void firstLaunchShowsOnboardingOnly() {
+        AppDelegate& app = launch();
+        QVERIFY(app.windows().onboardingWindow());
+        QCOMPARE(app.windows().onboardingWindow()->objectName(),
+                 QStringLiteral("mrv.window.onboarding"));
+        QTRY_COMPARE(m_bed->account.state().kind(), AuthState::Kind::signedOut);
+        QTest::qWait(20);
+        QVERIFY(!app.windows().signInWindow()); // onboarding has its own sign-in
+        QVERIFY(app.windows().onboardingWindow());
+    }
+
+    void signedOutAfterOnboardingShowsSignIn() {
+        AppSettings::shared().setHasCompletedOnboarding(true);
+        AppDelegate& app = launch();
+        QVERIFY(!app.windows().onboardingWindow());
+        QTRY_VERIFY(app.windows().signInWindow());
+        QCOMPARE(RecordingsStore::shared().currentUserID(), std::nullopt);
+    }
+
+    void storedSignInSwitchesTheUserAndSignOutClosesWindows() {
+        AppSettings::shared().setHasCompletedOnboarding(true);
+        QVERIFY(m_bed->storeSignIn());
+        AppDelegate& app = launch();
+        QTRY_COMPARE(m_bed->account.state().kind(), AuthState::Kind::signedIn);
+        QTRY_COMPARE(RecordingsStore::shared().currentUserID(), QStringLiteral("user-1"));
+        QCOMPARE(FormatHistoryStore::shared().currentUserID(), QStringLiteral("user-1"));
+        QCOMPARE(AppSettings::shared().formatUserID(), QStringLiteral("user-1"));
+        QVERIFY(!app.windows().signInWindow());
+
+        app.windows().showTranscripts();
+        app.windows().showSettings(SettingsTab::formats);
+        QPointer<QWidget> transcripts = app.windows().transcriptsWindow();
+        QVERIFY(transcripts && transcripts->isVisible());
+        m_bed->account.signOut(SignOutReason::userInitiated);
+        QTRY_VERIFY(app.windows().signInWindow());
+        QTRY_VERIFY(!transcripts);
+        QVERIFY(!app.windows().settingsWindow());
+        QCOMPARE(RecordingsStore::shared().currentUserID(), std::nullopt);
+        QCOMPARE(AppSettings::shared().formatUserID(), std::nullopt);
+    }
+
+    void aWindowIsFocusedWhenAskedAgainAndForgottenWhenClosed() {
+        AppDelegate& app = launch();
+        app.windows().showSettings(SettingsTab::formats);
+        QWidget* settings = app.windows().settingsWindow();
+        QCOMPARE(settings->windowTitle(), QStringLiteral("Murvane — Settings"));
+        QCOMPARE(settings->size(), QSize(1080, 720));
+        app.windows().showSettings(SettingsTab::general);
+        QCOMPARE(app.windows().settingsWindow(), settings);
+        QCOMPARE(settings->property("settingsTab").toString(), QStringLiteral("formats"));
+
+        app.windows().showTranscripts();
+        QCOMPARE(app.windows().transcriptsWindow()->minimumSize(), QSize(760, 500));
+        app.windows().transcriptsWindow()->close();
+        QTRY_VERIFY(!app.windows().transcriptsWindow());
+        app.windows().showTranscripts();
+        QVERIFY(app.windows().transcriptsWindow());
+    }
+
+    void closingOnboardingEndsTheTryItPage() {
+        AppDelegate& app = launch();
+        app.coordinator()->setOnboardingTryItActive(true);
+        app.windows().onboardingWindow()->close();
+        QTRY_VERIFY(!app.coordinator()->isOnboardingTryItActive());
+    }
+
+    void aSignInLinkFromASecondStartCompletesTheSignIn() {
+        AppSettings::shared().setHasCompletedOnboarding(true);
+        AppDelegate& app = launch();
+        QTRY_VERIFY(app.windows().signInWindow());
+        m_bed->account.signIn();
+        QTRY_VERIFY(!m_bed->lastLoginState().isEmpty());
+        const QString link =
+            QStringLiteral("mrv-desktop://auth?token=access-0&state=%1&refreshToken=refresh-0")
+                .arg(m_bed->lastLoginState());
+        QVERIFY(SingleInstance::forward({link}, m_runtime->filePath(QStringLiteral("s.socket"))));
+        QTRY_COMPARE(m_bed->account.state().kind(), AuthState::Kind::signedIn);
+        QTRY_VERIFY(!app.windows().signInWindow());
+        QTRY_COMPARE(RecordingsStore::shared().currentUserID(), QStringLiteral("user-1"));
+    }
+};
+
+QTEST_MAIN(TestAppShell)
+#include "tst_AppShell.moc"
