@@ -10,17 +10,17 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-PlaceholderWindow::PlaceholderWindow(const Spec& spec, QWidget* parent)
+PlaceholderWindow::PlaceholderWindow(const Appearance& look, QWidget* parent)
     : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(spec.title);
-    setObjectName(spec.identifier);
-    setAccessibleName(spec.identifier);
-    if (spec.minimumSize) {
-        resize(spec.contentSize);
-        setMinimumSize(*spec.minimumSize);
+    setWindowTitle(look.title);
+    setObjectName(look.identifier);
+    setAccessibleName(look.identifier);
+    if (look.minimumSize) {
+        resize(look.contentSize);
+        setMinimumSize(*look.minimumSize);
     } else {
-        setFixedSize(spec.contentSize);
+        setFixedSize(look.contentSize);
     }
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, MRVDesign::cream);
@@ -32,13 +32,13 @@ PlaceholderWindow::PlaceholderWindow(const Spec& spec, QWidget* parent)
     layout->setContentsMargins(48, 48, 48, 48);
     layout->setSpacing(16);
     layout->addStretch();
-    auto* heading = new QLabel(spec.heading, this);
+    auto* heading = new QLabel(look.heading, this);
     QFont headingFont(QString::fromLatin1(MRVDesign::fontFamily), 28);
     headingFont.setWeight(QFont::DemiBold);
     heading->setFont(headingFont);
     heading->setAlignment(Qt::AlignCenter);
     layout->addWidget(heading);
-    m_text = new QLabel(spec.text, this);
+    m_text = new QLabel(look.text, this);
     m_text->setFont(QFont(QString::fromLatin1(MRVDesign::fontFamily), 14));
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignCenter);

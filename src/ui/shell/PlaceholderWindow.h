@@ -12,7 +12,7 @@
 class PlaceholderWindow : public QWidget {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Appearance {
         QString title;
         QString identifier; // "mrv.window.…": the object name and the accessible name
         QSize contentSize;
@@ -21,7 +21,7 @@ public:
         QString text;
     };
 
-    explicit PlaceholderWindow(const Spec& spec, QWidget* parent = nullptr);
+    explicit PlaceholderWindow(const Appearance& look, QWidget* parent = nullptr);
 
     // Adds a button under the text; returns it so the caller can connect and enable it.
     class QPushButton* addAction(const QString& title);
