@@ -184,6 +184,7 @@ private slots:
         m_notifications.reset();
         for (const QString& path : std::as_const(m_capture->handedOut))
             QFile::remove(path);
+        m_api.reset();
         m_fake.reset();
         TestEnvironment::apiBaseOverride().reset();
     }
