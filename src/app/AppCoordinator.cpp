@@ -4,10 +4,28 @@
 #include "app/EscHotkey.h"
 #include "app/GlobalShortcuts.h"
 #include "app/HotkeyManager.h"
+#include "audio/AudioLevels.h"
+#include "audio/AudioPreparer.h"
+#include "audio/RecordingService.h"
+#include "delivery/DeliveryCapture.h"
+#include "delivery/OutputService.h"
+#include "delivery/PasteListener.h"
+#include "platform/CompletionSound.h"
 #include "platform/HotkeyGrabber.h"
 #include "platform/KeyMonitor.h"
+#include "platform/KeySynthesizer.h"
+#include "platform/SystemMicrophonePermission.h"
 #include "platform/ToastPresenter.h"
+#include "service/MurvaneAPI.h"
+#include "stores/RecordingsStore.h"
+#include "transcription/IndicConformerService.h"
+#include "transcription/IndicModelInstaller.h"
+#include "transcription/LocalWhisperService.h"
+#include "transcription/MRVCloudTranscriptionEngine.h"
+#include "transcription/WhisperModelDownloader.h"
+#include "whisper/GgmlWhisperRecognizerFactory.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -23,6 +41,52 @@ const QString AppCoordinator::signInRequiredPhaseMessage = QStringLiteral("Sign-
 const QString AppCoordinator::cancelledPressAgainMessage =
     QStringLiteral("Cancelled. Press the shortcut again to record.");
 const QString AppCoordinator::recordingCancelledMessage = QStringLiteral("Recording cancelled.");
+const QString AppCoordinator::failedToSaveRecordingMessage =
+    QStringLiteral("Failed to save recording.");
+const QString AppCoordinator::finishCurrentRecordingMessage =
+    QStringLiteral("Finish the current recording first.");
+const QString AppCoordinator::signInBeforeRetryingMessage =
+    QStringLiteral("Sign in to Murvane before retrying.");
+const QString AppCoordinator::signInForOnlineMessage =
+    QStringLiteral("Sign in to Murvane to use Online transcription. Open Settings \u2192 Account.");
+const QString AppCoordinator::stillProcessingMessage = QStringLiteral(
+    "Still processing on the server \u2014 this can take a bit for longer recordings.");
+const QString AppCoordinator::noSpeechMessage =
+    QStringLiteral("No speech detected \u2014 recording discarded.");
+const QString AppCoordinator::cleanupSkippedMessage =
+    QStringLiteral("Cleanup skipped \u2014 using raw transcript.");
+const QString AppCoordinator::pastedDoneMessage = QStringLiteral("Hey, transcribed");
+const QString AppCoordinator::copiedDoneMessage = QStringLiteral("Copied to clipboard");
+const QString AppCoordinator::copiedNotificationMessage = QStringLiteral("Copied to clipboard.");
+const QString AppCoordinator::transcriptCopiedMessage =
+    QStringLiteral("Transcript copied to clipboard.");
+const QString AppCoordinator::indicNotInstalledMessage =
+    QStringLiteral("The Indic Conformer model isn't installed yet. Open Settings, confirm your "
+                   "language, and click Download model.");
+
+namespace {
+
+// This application's own identifier: a delivery into it records no destination.
+const QString ownApplicationID = QStringLiteral("com.murvane.mac");
+
+QString viaFor(const StoredRecording& recording) {
+    return recording.source == RecordingSource::imported ? QStringLiteral("upload")
+                                                         : QStringLiteral("recording");
+}
+
+void removeFiles(const QStringList& paths) {
+    for (const QString& path : paths)
+        QFile::remove(path);
+}
+
+} // namespace
+
+QString AppCoordinator::shortLangTag(const QString& code) {
+    const QStringList pieces = code.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    const QString first = pieces.isEmpty() ? code : pieces.constFirst();
+    const QString tag = first.left(2).toUpper();
+    return tag.isEmpty() ? QStringLiteral("EN") : tag;
+}
 
 AppCoordinator::AppCoordinator(AppSettings& settings, RecordingsStore& store,
                                FormatHistoryStore& formatHistoryStore, AccountAccess account,
@@ -48,12 +112,72 @@ AppCoordinator::AppCoordinator(AppSettings& settings, RecordingsStore& store,
             self->cancelInFlight();
     });
     m_pill.state().setOnRetry([self] {
-        if (self)
+        if (!self)
+            return;
+        if (self->m_retryableStored)
+            self->retryStored(*self->m_retryableStored);
+        else
             self->beginRecording();
     });
 }
 
 AppCoordinator::~AppCoordinator() = default;
+
+AudioCapture& AppCoordinator::capture() {
+    if (m_platform.capture)
+        return *m_platform.capture;
+    if (!m_ownCapture) {
+        m_ownPermission = std::make_unique<SystemMicrophonePermission>();
+        m_ownCapture = std::make_unique<RecordingService>(*m_ownPermission);
+    }
+    return *m_ownCapture;
+}
+
+PasteListener& AppCoordinator::pasteListener() {
+    return m_platform.pasteListener ? *m_platform.pasteListener : PasteListener::shared();
+}
+
+MurvaneAPI& AppCoordinator::api() const {
+    return m_platform.formats.api ? *m_platform.formats.api : MurvaneAPI::shared();
+}
+
+KeySynthesizer& AppCoordinator::keys() const {
+    return m_platform.formats.keys ? *m_platform.formats.keys : KeySynthesizer::system();
+}
+
+ClipboardChangeCounter& AppCoordinator::clipboardChanges() const {
+    return m_platform.formats.clipboardChanges ? *m_platform.formats.clipboardChanges
+                                               : ClipboardChangeCounter::shared();
+}
+
+std::optional<DeliveryDestination> AppCoordinator::frontmost() const {
+    return m_platform.formats.frontmost ? m_platform.formats.frontmost()
+                                        : DeliveryCapture::snapshotFrontmost();
+}
+
+MRVCloudTranscriptionEngine AppCoordinator::cloudEngine() const {
+    MRVCloudTranscriptionEngine engine(api(), m_account.signedInUserID, m_account.accessToken);
+    engine.setPollInterval(m_platform.notePollInterval);
+    return engine;
+}
+
+void AppCoordinator::playCompletionSound() const {
+    if (m_platform.playCompletionSound)
+        m_platform.playCompletionSound();
+    else
+        CompletionSound::play();
+}
+
+LocalWhisperService& AppCoordinator::whisper() {
+    if (m_platform.offline.whisper)
+        return *m_platform.offline.whisper;
+    if (!m_ownWhisper) {
+        m_ownWhisper =
+            std::make_unique<LocalWhisperService>(std::make_shared<WhisperModelDownloader>(),
+                                                  std::make_shared<GgmlWhisperRecognizerFactory>());
+    }
+    return *m_ownWhisper;
+}
 
 bool AppCoordinator::isBusy() const {
     switch (m_phase.kind()) {
@@ -111,7 +235,7 @@ QCoro::Task<> AppCoordinator::toggleRecording() {
 }
 
 QCoro::Task<> AppCoordinator::beginRecording() {
-    if (isBusy())
+    if (isBusy() || m_captureStarting)
         co_return;
     if (!m_settings.hasCompletedOnboarding() && !m_isOnboardingTryItActive) {
         ToastPresenter::info(finishOnboardingMessage);
@@ -122,21 +246,495 @@ QCoro::Task<> AppCoordinator::beginRecording() {
         setPhase(Phase::error(signInRequiredPhaseMessage));
         co_return;
     }
-    qCInfo(lcCoordinator, "Recording start allowed.");
+    pasteListener().disarm(QStringLiteral("manual"));
+
+    const QPointer<AppCoordinator> self(this);
+    const quint64 generation = m_captureGeneration;
+    m_captureStarting = true;
+    QCoro::Task<RecordingResult> starting = capture().start(m_settings.selectedMicrophoneUID());
+    const RecordingResult started = co_await starting;
+    if (!self)
+        co_return;
+    m_captureStarting = false;
+    if (generation != m_captureGeneration) {
+        // Cancelled while the microphone was starting: it must not go on recording.
+        if (started.succeeded())
+            capture().cancel();
+        co_return;
+    }
+    if (!started.succeeded()) {
+        reportCaptureFailure(started.failure->message());
+        co_return;
+    }
+    qCInfo(lcCoordinator, "Recording started.");
+    setPhase(Phase::recording());
+    AudioLevels::shared().setSamples(AudioLevels::silence());
+    m_retryableStored.reset();
+    enterRecordingPill();
+}
+
+void AppCoordinator::enterRecordingPill() {
+    RecordingActivityState& state = m_pill.state();
+    state.setRecordingStartedAt(QDateTime::currentDateTime());
+    state.setLanguageTag(shortLangTag(m_settings.preferredLanguage().value_or(QString())));
+    state.setOffline(m_settings.processingMode() == ProcessingMode::offline);
+    state.setLiveTranscript(QString());
+    m_pill.show(DisplayPhase::recording());
+    armEscHotkeyIfEnabled();
 }
 
 QCoro::Task<> AppCoordinator::endRecordingAndProcess() {
-    if (m_phase.kind() != Phase::Kind::recording)
+    if (m_phase.kind() != Phase::Kind::recording || m_captureStopping)
         co_return;
+    const QPointer<AppCoordinator> self(this);
+    const quint64 generation = m_captureGeneration;
+    m_captureStopping = true;
+    QCoro::Task<RecordingResult> stopping = capture().stop();
+    const RecordingResult stopped = co_await stopping;
+    if (!self)
+        co_return;
+    m_captureStopping = false;
+    if (generation != m_captureGeneration) {
+        // Cancelled while the microphone was stopping: nothing of this recording stays.
+        if (!stopped.path.isEmpty())
+            QFile::remove(stopped.path);
+        co_return;
+    }
+    if (!stopped.succeeded() && stopped.failure->error == RecordingError::recordingTooShort) {
+        setPhase(Phase::idle());
+        disarmEscHotkey();
+        m_pill.state().setLiveTranscript(QString());
+        showCancelledPill(ActivityPill::tooShortDismiss);
+        co_return;
+    }
+    if (!stopped.succeeded() && stopped.path.isEmpty()) {
+        reportCaptureFailure(stopped.failure->message());
+        co_return;
+    }
+    m_pill.state().setLiveTranscript(QString());
+    const std::optional<StoredRecording> recording =
+        m_store.ingest(stopped.path, RecordingSource::recorded, std::nullopt, true);
+    if (!recording) {
+        reportCaptureFailure(failedToSaveRecordingMessage);
+        co_return;
+    }
+    if (!stopped.succeeded()) {
+        // The capture failed but kept what it had (the microphone went away midway): the audio
+        // is kept as a failed recording that Retry runs again.
+        const QString message = stopped.failure->message();
+        m_store.update(recording->id, RecordingStatus::failed(message));
+        reportCaptureFailure(message);
+        m_retryableStored = recording;
+        co_return;
+    }
+    beginProcessing();
+    QCoro::Task<> processing = runProcessing(*recording, DeliveryMode::automatic);
+    co_await processing;
+}
+
+QCoro::Task<> AppCoordinator::runProcessing(StoredRecording recording, DeliveryMode mode) {
+    // Called at once by run(), while this coordinator is certainly alive.
+    CurrentTask::Body body = [this, recording, mode](CancellationToken cancel) {
+        return runPipeline(recording, mode, std::move(cancel));
+    };
+    QCoro::Task<> running = m_currentTask.run(std::move(body));
+    co_await running;
+}
+
+QCoro::Task<std::optional<QString>> AppCoordinator::retryStored(StoredRecording recording) {
+    if (isBusy() || m_captureStarting) {
+        ToastPresenter::info(finishCurrentRecordingMessage);
+        co_return std::nullopt;
+    }
+    if (!m_account.signedInUserID()) {
+        ToastPresenter::info(signInBeforeRetryingMessage);
+        co_return std::nullopt;
+    }
+    const QPointer<AppCoordinator> self(this);
+    beginProcessing();
+    QCoro::Task<> processing = runProcessing(recording, DeliveryMode::clipboard);
+    co_await processing;
+    if (!self)
+        co_return std::nullopt;
+    for (const StoredRecording& stored : m_store.recordings()) {
+        if (stored.id != recording.id)
+            continue;
+        if (stored.status.kind() == RecordingStatus::Case::succeeded)
+            co_return stored.status.payload();
+        break;
+    }
+    co_return std::nullopt;
+}
+
+void AppCoordinator::reportCaptureFailure(const QString& message) {
+    setPhase(Phase::error(message));
+    ToastPresenter::error(message);
+    m_retryableStored.reset();
+    showErrorPill(message);
+}
+
+void AppCoordinator::showErrorPill(const QString& message) {
+    m_pill.show(DisplayPhase::error(message));
+    armEscHotkeyIfEnabled();
+    const QPointer<AppCoordinator> self(this);
+    m_pill.dismissAfter(ActivityPill::errorDismiss, DisplayPhase::Kind::error, [self] {
+        if (self)
+            self->disarmEscHotkey();
+    });
+}
+
+void AppCoordinator::showCancelledPill(ActivityPill::Duration dismissAfter) {
+    m_pill.show(DisplayPhase::cancelled());
+    m_pill.dismissAfter(dismissAfter, DisplayPhase::Kind::cancelled);
+}
+
+void AppCoordinator::armEscHotkeyIfEnabled() {
+    if (!m_settings.escToCancelEnabled())
+        return;
+    const QPointer<AppCoordinator> self(this);
+    m_escHotkey->install([self] {
+        if (self)
+            self->cancelInFlight();
+    });
 }
 
 void AppCoordinator::cancelInFlight() {
     m_currentTask.cancel();
+    ++m_captureGeneration;
+    capture().cancel();
     setPhase(Phase::idle());
     disarmEscHotkey();
     m_pill.state().setLiveTranscript(QString());
-    m_pill.show(DisplayPhase::cancelled());
-    m_pill.dismissAfter(ActivityPill::cancelledDismiss, DisplayPhase::Kind::cancelled);
+    showCancelledPill(ActivityPill::cancelledDismiss);
+}
+
+void AppCoordinator::beginProcessing() {
+    if (m_settings.processingMode() == ProcessingMode::online) {
+        setPhase(Phase::uploading());
+        m_pill.show(DisplayPhase::uploading());
+    } else {
+        setPhase(Phase::transcribing());
+        m_pill.show(DisplayPhase::transcribing());
+    }
+}
+
+std::optional<QString> AppCoordinator::usableAccessToken() const {
+    if (!m_account.signedInUserID())
+        return std::nullopt;
+    const std::optional<QString> token = m_account.accessToken();
+    if (!token || token->isEmpty())
+        return std::nullopt;
+    return token;
+}
+
+QCoro::Task<> AppCoordinator::runPipeline(StoredRecording recording, DeliveryMode mode,
+                                          CancellationToken cancel) {
+    const QPointer<AppCoordinator> self(this);
+    const std::optional<QString> language = m_settings.preferredLanguage();
+    const bool online = m_settings.processingMode() == ProcessingMode::online;
+
+    TranscriptionResult transcribed;
+    if (online) {
+        if (!m_account.signedInUserID()) {
+            failRun(recording, signInForOnlineMessage);
+            co_return;
+        }
+        QCoro::Task<APIResult<QString>> uploading = transcribeOnline(recording, language, cancel);
+        const APIResult<QString> uploaded = co_await uploading;
+        if (uploaded.ok())
+            transcribed.text = uploaded.value();
+        else
+            transcribed.failure = TranscriptionFailure{TranscriptionFailure::Kind::Failed,
+                                                       uploaded.error().message()};
+    } else {
+        QCoro::Task<TranscriptionResult> transcribing =
+            transcribeOffline(recording, language, cancel);
+        transcribed = co_await transcribing;
+    }
+    if (!self || cancel.isCancelled())
+        co_return;
+    if (transcribed.failure) {
+        if (transcribed.failure->kind == TranscriptionFailure::Kind::NoSpeech)
+            discardNoSpeech(recording, mode);
+        else if (transcribed.failure->kind == TranscriptionFailure::Kind::Failed)
+            failRun(recording, transcribed.failure->message);
+        co_return;
+    }
+    QString text = transcribed.text.value_or(QString()).trimmed();
+    if (text.isEmpty()) {
+        discardNoSpeech(recording, mode);
+        co_return;
+    }
+    m_store.setLanguage(recording.id, language);
+    m_store.setOnline(recording.id, m_settings.processingMode() == ProcessingMode::online);
+
+    if (m_settings.refineWithLLM()) {
+        if (const std::optional<QString> token = usableAccessToken()) {
+            setPhase(Phase::refining());
+            m_pill.show(DisplayPhase::refining());
+            QCoro::Task<APIResult<QString>> refining =
+                api().refineTranscript(*token, text, language, cancel);
+            const APIResult<QString> refined = co_await refining;
+            if (!self || cancel.isCancelled())
+                co_return;
+            if (refined.ok())
+                text = refined.value();
+            else
+                ToastPresenter::info(cleanupSkippedMessage);
+        }
+    }
+    m_store.update(recording.id, RecordingStatus::succeeded(text));
+    if (mode == DeliveryMode::automatic) {
+        const std::optional<DeliveryDestination> destination = frontmost();
+        if (destination && destination->bundleID != ownApplicationID)
+            m_store.setDeliveredTo(recording.id, destination);
+    }
+    QCoro::Task<> delivering = deliver(text, mode);
+    co_await delivering;
+    if (self && mode == DeliveryMode::automatic)
+        armPasteListenerIfClipboardMode(recording.id);
+}
+
+QCoro::Task<APIResult<QString>> AppCoordinator::transcribeOnline(StoredRecording recording,
+                                                                 std::optional<QString> language,
+                                                                 CancellationToken cancel) {
+    const QPointer<AppCoordinator> self(this);
+    const QString audioFile = m_store.audioFilePath(recording).value_or(QString());
+    const QString via = viaFor(recording);
+    QStringList temporaryFiles;
+
+    QString uploadFile = audioFile;
+    bool preConverted = true;
+    if (recording.source == RecordingSource::imported) {
+        QCoro::Task<AudioPreparer::Compacted> compacting = AudioPreparer::ensureCompact(audioFile);
+        const AudioPreparer::Compacted compacted = co_await compacting;
+        if (!compacted.failure) {
+            uploadFile = compacted.path;
+            if (compacted.isTemporary)
+                temporaryFiles.append(uploadFile);
+        } else {
+            preConverted = false;
+        }
+    }
+    if (!self || cancel.isCancelled()) {
+        removeFiles(temporaryFiles);
+        co_return MRVAPIError::cancelled();
+    }
+
+    std::optional<AudioPreparer::Chunked> chunked;
+    if (recording.duration && *recording.duration > longRecordingThreshold) {
+        QCoro::Task<AudioPreparer::Chunked> chunking =
+            AudioPreparer::chunkForUpload(uploadFile, chunkTargetDuration);
+        AudioPreparer::Chunked chunks = co_await chunking;
+        if (!chunks.failure) {
+            for (const AudioPreparer::Chunk& chunk : std::as_const(chunks.chunks))
+                temporaryFiles.prepend(chunk.path);
+            chunked = std::move(chunks);
+        }
+    }
+    if (!self || cancel.isCancelled()) {
+        removeFiles(temporaryFiles);
+        co_return MRVAPIError::cancelled();
+    }
+
+    const QUuid recordingID = recording.id;
+    const auto onBackground = [self, recordingID](const QString& noteId) {
+        if (self)
+            self->noteProcessingInBackground(recordingID, noteId);
+    };
+    APIResult<QString> text;
+    if (chunked) {
+        QStringList paths;
+        QList<double> durations;
+        for (const AudioPreparer::Chunk& chunk : std::as_const(chunked->chunks)) {
+            paths.append(chunk.path);
+            durations.append(chunk.duration);
+        }
+        MRVCloudTranscriptionEngine engine = cloudEngine();
+        QCoro::Task<APIResult<QString>> uploading =
+            engine.transcribeV2Chunked(paths, durations, language, via, onBackground, cancel);
+        text = co_await uploading;
+    } else {
+        QCoro::Task<APIResult<QString>> uploading =
+            transcribeSingleNote(uploadFile, language, via, preConverted, onBackground, cancel);
+        text = co_await uploading;
+    }
+    removeFiles(temporaryFiles);
+    co_return text;
+}
+
+QCoro::Task<APIResult<QString>> AppCoordinator::transcribeSingleNote(
+    QString uploadFile, std::optional<QString> language, QString via, bool preConverted,
+    std::function<void(const QString&)> onBackground, CancellationToken cancel) {
+    const std::optional<QString> token = usableAccessToken();
+    if (!token)
+        co_return MRVAPIError::unauthorized();
+    MurvaneAPI& service = api();
+    QCoro::Task<APIResult<ProcessNoteResult>> uploading =
+        service.processNoteV2(*token, uploadFile, language, via, preConverted, cancel);
+    const APIResult<ProcessNoteResult> note = co_await uploading;
+    if (!note.ok())
+        co_return note.error();
+    if (cancel.isCancelled())
+        co_return MRVAPIError::cancelled();
+    if (note.value().processInBackground) {
+        onBackground(note.value().noteId);
+        MRVCloudTranscriptionEngine engine = cloudEngine();
+        QCoro::Task<APIResult<void>> waiting =
+            engine.pollUntilNoLongerInFlight(note.value().noteId, cancel);
+        const APIResult<void> waited = co_await waiting;
+        if (!waited.ok())
+            co_return waited.error();
+        if (cancel.isCancelled())
+            co_return MRVAPIError::cancelled();
+    }
+    const std::optional<QString> fetchToken = usableAccessToken();
+    if (!fetchToken)
+        co_return MRVAPIError::unauthorized();
+    QCoro::Task<APIResult<V2NoteDetail>> fetching =
+        service.getNote(*fetchToken, note.value().noteId, cancel);
+    const APIResult<V2NoteDetail> detail = co_await fetching;
+    if (!detail.ok())
+        co_return detail.error();
+    if (detail.value().transcriptStatus == QLatin1String("error"))
+        co_return MRVAPIError::server(0, MRVCloudTranscriptionEngine::TranscriptionFailedText);
+    co_return detail.value().transcript();
+}
+
+QCoro::Task<TranscriptionResult> AppCoordinator::transcribeOffline(StoredRecording recording,
+                                                                   std::optional<QString> language,
+                                                                   CancellationToken cancel) {
+    const QPointer<AppCoordinator> self(this);
+    const QString audioFile = m_store.audioFilePath(recording).value_or(QString());
+    const RequiredEngine engine =
+        LanguageEngineRouter::required(language, m_platform.offline.whisperInstalled);
+    if (engine.isIndicConformer()) {
+        const bool installed = m_platform.offline.indicInstalled
+                                   ? m_platform.offline.indicInstalled()
+                                   : IndicModelInstaller::shared().isInstalled();
+        if (!installed)
+            co_return TranscriptionResult{
+                {},
+                TranscriptionFailure{TranscriptionFailure::Kind::Failed, indicNotInstalledMessage}};
+        TranscriptionEngine& indic =
+            m_platform.offline.indic ? *m_platform.offline.indic : IndicConformerService::shared();
+        QCoro::Task<TranscriptionResult> transcribing =
+            indic.transcribe(audioFile, language, cancel);
+        co_return co_await transcribing;
+    }
+    LocalWhisperService& local = whisper();
+    QCoro::Task<std::optional<LocalWhisperFailure>> loading =
+        local.ensureLoaded(*engine.whisperModel());
+    const std::optional<LocalWhisperFailure> loadFailure = co_await loading;
+    if (!self || cancel.isCancelled())
+        co_return TranscriptionResult{
+            {}, TranscriptionFailure{TranscriptionFailure::Kind::Cancelled, {}}};
+    if (loadFailure)
+        co_return TranscriptionResult{
+            {}, TranscriptionFailure{TranscriptionFailure::Kind::Failed, loadFailure->message()}};
+    QCoro::Task<TranscriptionResult> transcribing = local.transcribe(audioFile, language, cancel);
+    co_return co_await transcribing;
+}
+
+void AppCoordinator::noteProcessingInBackground(const QUuid& recordingID, const QString& noteId) {
+    const QPointer<AppCoordinator> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, recordingID, noteId] {
+            if (!self)
+                return;
+            self->m_store.update(recordingID, RecordingStatus::processing(noteId));
+            ToastPresenter::info(stillProcessingMessage);
+        },
+        Qt::QueuedConnection);
+}
+
+void AppCoordinator::failRun(const StoredRecording& recording, const QString& message) {
+    qCInfo(lcCoordinator, "Dictation run failed.");
+    m_store.update(recording.id, RecordingStatus::failed(message));
+    setPhase(Phase::error(message));
+    m_retryableStored = recording;
+    showErrorPill(message);
+    ToastPresenter::error(message);
+}
+
+void AppCoordinator::discardNoSpeech(const StoredRecording& recording, DeliveryMode mode) {
+    if (mode == DeliveryMode::automatic) {
+        m_store.deleteRecording(recording);
+        setPhase(Phase::idle());
+        disarmEscHotkey();
+        m_pill.hide();
+        ToastPresenter::info(noSpeechMessage);
+        return;
+    }
+    // A retried or imported recording keeps its audio: the user chose to run it.
+    failRun(recording, noSpeechMessage);
+}
+
+QCoro::Task<> AppCoordinator::deliver(QString text, DeliveryMode mode) {
+    const QPointer<AppCoordinator> self(this);
+    const OutputMode outputMode =
+        mode == DeliveryMode::clipboard ? OutputMode::clipboardOnly : m_settings.outputMode();
+    QCoro::Task<OutputService::DeliveryOutcome> delivering =
+        OutputService::deliver(text, outputMode, keys());
+    const OutputService::DeliveryOutcome outcome = co_await delivering;
+    if (!self)
+        co_return;
+    if (const auto* error = std::get_if<OutputServiceError>(&outcome)) {
+        const QString message = ::message(*error);
+        setPhase(Phase::error(message));
+        ToastPresenter::error(message);
+        m_retryableStored.reset();
+        showErrorPill(message);
+        co_return;
+    }
+    if (m_lastTranscript != text) {
+        m_lastTranscript = text;
+        emit lastTranscriptChanged();
+    }
+
+    const OutputDeliveryResult& result = std::get<OutputDeliveryResult>(outcome);
+    QString doneMessage = copiedDoneMessage;
+    switch (result.kind) {
+    case OutputDeliveryResult::Kind::pastedAtCursor:
+        doneMessage = pastedDoneMessage;
+        if (m_settings.showNotificationOnComplete()) {
+            const QString preview = text.size() > pastedPreviewLength
+                                        ? text.left(pastedPreviewLength) + QChar(0x2026)
+                                        : text;
+            ToastPresenter::info(QStringLiteral("Pasted: ") + preview);
+        }
+        break;
+    case OutputDeliveryResult::Kind::copiedToClipboard:
+        if (m_settings.showNotificationOnComplete())
+            ToastPresenter::info(copiedNotificationMessage);
+        else if (mode == DeliveryMode::clipboard)
+            ToastPresenter::info(transcriptCopiedMessage);
+        break;
+    case OutputDeliveryResult::Kind::accessibilityFallback:
+        ToastPresenter::error(result.message);
+        break;
+    }
+    if (m_settings.playSoundOnComplete())
+        playCompletionSound();
+    setPhase(Phase::idle());
+    disarmEscHotkey();
+    m_retryableStored.reset();
+    m_pill.show(DisplayPhase::done(doneMessage));
+    m_pill.dismissAfter(ActivityPill::doneDismiss, DisplayPhase::Kind::done);
+}
+
+void AppCoordinator::armPasteListenerIfClipboardMode(const QUuid& recordingID) {
+    if (m_settings.outputMode() != OutputMode::clipboardOnly || !keys().isAvailable())
+        return;
+    const QPointer<RecordingsStore> store(&m_store);
+    pasteListener().arm(
+        recordingID,
+        [store](const QUuid& id, const DeliveryDestination& destination) {
+            if (store)
+                store->setDeliveredTo(id, destination);
+        },
+        clipboardChanges().changeCount());
 }
 
 void AppCoordinator::disarmEscHotkey() {

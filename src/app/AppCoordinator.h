@@ -7,16 +7,30 @@
 #include "app/EscCancelMonitors.h"
 #include "app/FormatRunner.h"
 #include "app/HotkeyHandlers.h"
+#include "core/CancellationToken.h"
+#include "service/APIResult.h"
+#include "stores/StoredRecording.h"
+#include "transcription/LanguageEngineRouter.h"
+#include "transcription/MRVCloudTranscriptionEngine.h"
+#include "transcription/TranscriptionEngine.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class AppSettings;
+class AudioCapture;
+class ClipboardChangeCounter;
+class KeySynthesizer;
+class LocalWhisperService;
+class MurvaneAPI;
+class MicrophonePermission;
+class PasteListener;
 class EscHotkey;
 class FormatHistoryStore;
 class GlobalShortcuts;
@@ -25,13 +39,28 @@ class HotkeyManager;
 class RecordingActivityPresenter;
 class RecordingsStore;
 
+// The on-device engines of the offline route; each left empty is the application's own.
+struct OfflineEngines {
+    LocalWhisperService* whisper = nullptr; // one of the coordinator's own
+    TranscriptionEngine* indic = nullptr;   // IndicConformerService::shared()
+    std::function<bool()> indicInstalled;   // IndicModelInstaller::shared().isInstalled()
+    LanguageEngineRouter::InstalledCheck whisperInstalled; // WhisperKitModel::isInstalled
+};
+
 // The desktop parts the coordinator works through; each left empty is the session's own.
 struct CoordinatorPlatform {
     OneShotTimers* timers = nullptr;        // OneShotTimers::system()
     HotkeyGrabber* escapeGrabber = nullptr; // HotkeyGrabber::system(), for the Escape hot key
     GlobalShortcuts* shortcuts = nullptr;   // GlobalShortcuts::shared()
     EscCancelMonitors::MakeKeyMonitor makeKeyMonitor; // KeyMonitor::create
-    FormatRunServices formats;
+    FormatRunServices formats;       // also the service, keys and front application of dictations
+    AudioCapture* capture = nullptr; // a RecordingService of the coordinator's own
+    PasteListener* pasteListener = nullptr; // PasteListener::shared()
+    // How often a note that the service processes in the background is asked after.
+    std::chrono::milliseconds notePollInterval{5000};
+    // Plays the completion sound; empty: the bundled sound.
+    std::function<void()> playCompletionSound;
+    OfflineEngines offline;
 };
 
 // The one controller of dictations and format runs: it holds the dictation's phase, drives the
@@ -47,6 +76,9 @@ class AppCoordinator : public QObject, public HotkeyHandlers {
 
 public:
     using Phase = AppPhase;
+    // How a finished transcript leaves the pipeline: pasted or copied per the settings for a
+    // dictation just recorded, copied for a retried or imported recording.
+    enum class DeliveryMode { automatic, clipboard };
 
     // The notices of a dictation.
     static const QString finishOnboardingMessage;
@@ -54,6 +86,28 @@ public:
     static const QString signInRequiredPhaseMessage;
     static const QString cancelledPressAgainMessage;
     static const QString recordingCancelledMessage;
+    static const QString failedToSaveRecordingMessage;
+    static const QString finishCurrentRecordingMessage;
+    static const QString signInBeforeRetryingMessage;
+    static const QString signInForOnlineMessage;
+    static const QString stillProcessingMessage;
+    static const QString noSpeechMessage;
+    static const QString cleanupSkippedMessage;
+    static const QString pastedDoneMessage;
+    static const QString copiedDoneMessage;
+    static const QString copiedNotificationMessage;
+    static const QString transcriptCopiedMessage;
+    static const QString indicNotInstalledMessage;
+
+    // A recording longer than this (seconds) goes up in chunks of about chunkTargetDuration.
+    static constexpr double longRecordingThreshold = 1200;
+    static constexpr double chunkTargetDuration = 900;
+    // The longest transcript shown whole in the "Pasted: " notification.
+    static constexpr int pastedPreviewLength = 40;
+
+    // The short upper-case tag of a language code for the pill: "en-US" gives "EN", the
+    // empty code "EN".
+    static QString shortLangTag(const QString& code);
 
     AppCoordinator(AppSettings& settings, RecordingsStore& store,
                    FormatHistoryStore& formatHistoryStore, AccountAccess account,
@@ -92,6 +146,11 @@ public:
     QCoro::Task<> endRecordingAndProcess();
     // Abandons whatever runs: the phase becomes idle and the pill shows cancelled.
     void cancelInFlight();
+    // Runs a stored recording through the pipeline again, leaving the text on the clipboard;
+    // its final transcript when that succeeded. Refused while busy or signed out.
+    QCoro::Task<std::optional<QString>> retryStored(StoredRecording recording);
+    // The recording that the error pill's Retry button runs again.
+    const std::optional<StoredRecording>& retryableStored() const { return m_retryableStored; }
 
     // Enables the global shortcuts (the manager is made once) and installs the Escape monitors.
     void attachHotkeys();
@@ -117,11 +176,53 @@ signals:
 
 private:
     void setPhase(const Phase& phase);
+    AudioCapture& capture();
+    PasteListener& pasteListener();
+    void enterRecordingPill();
+    // A start or stop that failed.
+    void reportCaptureFailure(const QString& message);
+    void showErrorPill(const QString& message);
+    void showCancelledPill(ActivityPill::Duration dismissAfter);
+    void armEscHotkeyIfEnabled();
     void disarmEscHotkey();
+    // The pipeline: processing phase and pill, one run, its failure and no-speech ends.
+    void beginProcessing();
+    QCoro::Task<> runProcessing(StoredRecording recording, DeliveryMode mode);
+    QCoro::Task<> runPipeline(StoredRecording recording, DeliveryMode mode,
+                              CancellationToken cancel);
+    QCoro::Task<APIResult<QString>> transcribeOnline(StoredRecording recording,
+                                                     std::optional<QString> language,
+                                                     CancellationToken cancel);
+    QCoro::Task<APIResult<QString>>
+    transcribeSingleNote(QString uploadFile, std::optional<QString> language, QString via,
+                         bool preConverted, std::function<void(const QString&)> onBackground,
+                         CancellationToken cancel);
+    QCoro::Task<TranscriptionResult> transcribeOffline(StoredRecording recording,
+                                                       std::optional<QString> language,
+                                                       CancellationToken cancel);
+    void noteProcessingInBackground(const QUuid& recordingID, const QString& noteId);
+    void failRun(const StoredRecording& recording, const QString& message);
+    void discardNoSpeech(const StoredRecording& recording, DeliveryMode mode);
+    QCoro::Task<> deliver(QString text, DeliveryMode mode);
+    void armPasteListenerIfClipboardMode(const QUuid& recordingID);
+    std::optional<QString> usableAccessToken() const;
+    MurvaneAPI& api() const;
+    KeySynthesizer& keys() const;
+    ClipboardChangeCounter& clipboardChanges() const;
+    std::optional<DeliveryDestination> frontmost() const;
+    MRVCloudTranscriptionEngine cloudEngine() const;
+    void playCompletionSound() const;
+    LocalWhisperService& whisper();
     // The Escape monitors' action: cancels while a run is busy or its error pill shows.
     bool cancelFromEscapeMonitor();
 
     Phase m_phase;
+    std::optional<StoredRecording> m_retryableStored;
+    // Moves on with every cancel, so that a capture start or stop that returns afterwards
+    // knows it was abandoned.
+    quint64 m_captureGeneration = 0;
+    bool m_captureStarting = false;
+    bool m_captureStopping = false;
     std::optional<QString> m_lastTranscript;
     bool m_isOnboardingTryItActive = false;
     int m_statsNavRequest = 0;
@@ -131,6 +232,9 @@ private:
     FormatHistoryStore& m_formatHistoryStore;
     AccountAccess m_account;
     CoordinatorPlatform m_platform;
+    std::unique_ptr<MicrophonePermission> m_ownPermission;
+    std::unique_ptr<AudioCapture> m_ownCapture;
+    std::unique_ptr<LocalWhisperService> m_ownWhisper;
     ActivityPill m_pill;
     FormatRunner m_formats;
     CurrentTask m_currentTask;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/AudioCapture.h"
 #include "audio/RecordingError.h"
 
 #include <QAudioDevice>
@@ -21,7 +22,7 @@ struct CaptureRun;
 // folder) while a dictation runs. GUI thread: start(), stop() and cancel() never block it;
 // every recording gets a capture thread of its own ("com.murvane.mac.audio-capture") that
 // owns the device, converts, encodes and measures levels, which it hands to AudioLevels.
-class RecordingService : public QObject {
+class RecordingService : public QObject, public AudioCapture {
     Q_OBJECT
 public:
     enum class State { idle, recording };
@@ -44,14 +45,14 @@ public:
     // Starts recording from the chosen microphone (its unique id; nothing = the system
     // default; an id that is not connected falls back to the default). Gives the file's path
     // once the device runs.
-    QCoro::Task<RecordingResult> start(std::optional<QString> selectedMicrophoneUID);
+    QCoro::Task<RecordingResult> start(std::optional<QString> selectedMicrophoneUID) override;
     // Ends the recording and gives its file. Under half a second the file is deleted and the
     // failure is recordingTooShort. A microphone lost midway (inputDeviceLost) or a file
     // without audio (noAudioCaptured) fails with the file kept.
-    QCoro::Task<RecordingResult> stop();
+    QCoro::Task<RecordingResult> stop() override;
     // Discards the running recording, or the one being started or stopped: its device is
     // released and its file deleted. Does nothing when there is nothing to cancel.
-    void cancel();
+    void cancel() override;
 
     // The device to record from: the chosen one when connected, else the system default.
     static QAudioDevice resolveInputDevice(const std::optional<QString>& selectedMicrophoneUID);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "audio/RecordingError.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+// What a dictation needs of microphone capture: start, stop with the finished file, discard.
+class AudioCapture {
+public:
+    virtual ~AudioCapture() = default;
+
+    // Starts recording from the chosen microphone (nothing: the system default).
+    virtual QCoro::Task<RecordingResult> start(std::optional<QString> selectedMicrophoneUID) = 0;
+    // Ends the recording and gives its file.
+    virtual QCoro::Task<RecordingResult> stop() = 0;
+    // Discards the running recording, or the one being started or stopped.
+    virtual void cancel() = 0;
+};

@@ -1,0 +1,635 @@
+#include "app/AppCoordinator.h"
+#include "app/AppSettings.h"
+#include "audio/AudioLevels.h"
+#include "core/TestEnvironment.h"
+#include "core/UserDefaults.h"
+#include "delivery/PasteListener.h"
+#include "fakes/FakeActivityPresenter.h"
+#include "fakes/FakeAudioCapture.h"
+#include "fakes/FakeHotkeyGrabber.h"
+#include "fakes/FakeKeyMonitor.h"
+#include "fakes/FakeMurvaneService.h"
+#include "fakes/FakeWhisperModelSource.h"
+#include "fakes/FakeWhisperRecognizer.h"
+#include "fakes/ManualTimers.h"
+#include "fakes/RecordingNotificationPoster.h"
+#include "fakes/SelectionKeySynthesizer.h"
+#include "platform/ClipboardChangeCounter.h"
+#include "service/MurvaneAPI.h"
+#include "stores/FormatHistoryStore.h"
+#include "stores/RecordingsStore.h"
+#include "support/TestSupport.h"
+#include "transcription/LocalWhisperService.h"
+
+#include <QClipboard>
+#include <QCoro/QCoroTask>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using DisplayPhase = RecordingActivityState::DisplayPhase;
+
+Q_DECLARE_METATYPE(AppPhase)
+Q_DECLARE_METATYPE(RecordingError)
+Q_DECLARE_METATYPE(OutputMode)
+Q_DECLARE_METATYPE(std::optional<double>)
+
+namespace {
+
+const QString kUser = QStringLiteral("user-1");
+const QKeyCombination kEscape(Qt::Key_Escape);
+const DeliveryDestination kEditor{QStringLiteral("org.kde.kate"), QStringLiteral("Kate")};
+
+// The Indic engine: it answers with a scripted failure.
+class FailingIndicEngine : public TranscriptionEngine {
+public:
+    int calls = 0;
+    QCoro::Task<TranscriptionResult> transcribe(QString, std::optional<QString>,
+                                                CancellationToken) override {
+        ++calls;
+        co_return TranscriptionResult{
+            {},
+            TranscriptionFailure{TranscriptionFailure::Kind::Failed,
+                                 QStringLiteral("Indic engine unavailable.")}};
+    }
+};
+
+} // namespace
+
+// Whole dictations through the coordinator: a capture that needs no microphone, the fake cloud
+// service on loopback, the real stores in a temporary folder and a key synthesizer standing in
+// for the application in front.
+class TestDictation : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<RecordingsStore> m_store;
+    std::unique_ptr<FormatHistoryStore> m_history;
+    std::unique_ptr<FakeMurvaneService> m_fake;
+    std::unique_ptr<MurvaneAPI> m_api;
+    std::unique_ptr<ManualTimers> m_timers;
+    std::unique_ptr<FakeHotkeyGrabber> m_grabber;
+    std::unique_ptr<SelectionKeySynthesizer> m_keys;
+    std::unique_ptr<ClipboardChangeCounter> m_clipboardChanges;
+    std::unique_ptr<PasteListener> m_pasteListener;
+    std::unique_ptr<FakeAudioCapture> m_capture;
+    std::unique_ptr<FakeActivityPresenter> m_presenter;
+    std::unique_ptr<RecordingNotificationPoster> m_notifications;
+    std::shared_ptr<FakeWhisperRecognizerFactory> m_recognizers;
+    std::unique_ptr<LocalWhisperService> m_whisper;
+    FailingIndicEngine m_indic;
+    bool m_indicInstalled = false;
+    std::unique_ptr<AppCoordinator> m_coordinator;
+    std::optional<QString> m_user;
+    std::optional<DeliveryDestination> m_front;
+    int m_sounds = 0;
+
+    const DisplayPhase& pillPhase() const { return m_coordinator->activityState().phase(); }
+    QStringList notificationBodies() const {
+        QStringList bodies;
+        for (const LocalNotification& notification : std::as_const(m_notifications->posted))
+            bodies.append(notification.body);
+        return bodies;
+    }
+    template <typename T> T await(QCoro::Task<T> task) { return QCoro::waitFor(std::move(task)); }
+    void run(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+
+    // Records and stops one dictation, returning when its run has ended.
+    void dictate() {
+        run(m_coordinator->beginRecording());
+        QCOMPARE(m_coordinator->phase(), AppPhase::recording());
+        run(m_coordinator->endRecordingAndProcess());
+    }
+    StoredRecording onlyRecording() const {
+        [&] { QCOMPARE(m_store->recordings().size(), 1); }();
+        return m_store->recordings().constFirst();
+    }
+    StoredRecording storedCopy(std::optional<double> duration = std::nullopt) {
+        return *m_store->ingest(TestSupport::testData("speech-en-11s.wav"),
+                                RecordingSource::recorded, duration, false);
+    }
+    QString partValue(const RecordedRequest& request, const QString& name) const {
+        for (const RecordedPart& part : request.parts)
+            if (part.name == name)
+                return QString::fromUtf8(part.data);
+        return {};
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_defaults = std::make_unique<UserDefaults>(m_dir->filePath("prefs.ini"));
+        m_settings = std::make_unique<AppSettings>(*m_defaults);
+        m_settings->setHasCompletedOnboarding(true);
+        m_settings->setProcessingMode(ProcessingMode::online);
+        m_settings->setPreferredLanguage(QStringLiteral("en-US"));
+        m_settings->setOutputMode(OutputMode::pasteAtCursor);
+        m_store = std::make_unique<RecordingsStore>(m_dir->path());
+        m_store->switchUser(kUser);
+        m_history = std::make_unique<FormatHistoryStore>(m_dir->path());
+        m_fake = std::make_unique<FakeMurvaneService>();
+        QVERIFY(m_fake->start());
+        m_fake->setAccessToken(QStringLiteral("token"));
+        m_fake->setKeepUploadBodies(true);
+        TestEnvironment::apiBaseOverride() = m_fake->baseUrl();
+        m_api = std::make_unique<MurvaneAPI>();
+        m_timers = std::make_unique<ManualTimers>();
+        m_grabber = std::make_unique<FakeHotkeyGrabber>();
+        m_keys = std::make_unique<SelectionKeySynthesizer>();
+        m_clipboardChanges = std::make_unique<ClipboardChangeCounter>();
+        m_front = kEditor;
+        m_pasteListener = std::make_unique<PasteListener>(new FakeKeyMonitor, *m_clipboardChanges,
+                                                          [this] { return m_front; });
+        m_capture = std::make_unique<FakeAudioCapture>();
+        m_capture->sourceFile = TestSupport::testData("speech-en-11s.wav");
+        m_presenter = std::make_unique<FakeActivityPresenter>();
+        m_notifications = std::make_unique<RecordingNotificationPoster>();
+        m_user = kUser;
+        m_sounds = 0;
+        m_recognizers = std::make_shared<FakeWhisperRecognizerFactory>();
+        m_whisper = std::make_unique<LocalWhisperService>(
+            std::make_shared<FakeWhisperModelSource>(), m_recognizers);
+        m_indic.calls = 0;
+        m_indicInstalled = false;
+
+        AccountAccess account;
+        account.signedInUserID = [this] { return m_user; };
+        account.accessToken = [] { return std::optional<QString>(QStringLiteral("token")); };
+        CoordinatorPlatform platform;
+        platform.timers = m_timers.get();
+        platform.escapeGrabber = m_grabber.get();
+        platform.formats.api = m_api.get();
+        platform.formats.keys = m_keys.get();
+        platform.formats.clipboardChanges = m_clipboardChanges.get();
+        platform.formats.frontmost = [this] { return m_front; };
+        platform.capture = m_capture.get();
+        platform.pasteListener = m_pasteListener.get();
+        platform.notePollInterval = 20ms;
+        platform.playCompletionSound = [this] { ++m_sounds; };
+        platform.offline.whisper = m_whisper.get();
+        platform.offline.indic = &m_indic;
+        platform.offline.indicInstalled = [this] { return m_indicInstalled; };
+        platform.offline.whisperInstalled = [](WhisperKitModel) { return true; };
+        m_coordinator =
+            std::make_unique<AppCoordinator>(*m_settings, *m_store, *m_history, account, platform);
+        m_coordinator->setActivityPresenter(m_presenter.get());
+    }
+
+    void cleanup() {
+        m_coordinator.reset();
+        m_whisper.reset();
+        m_notifications.reset();
+        for (const QString& path : std::as_const(m_capture->handedOut))
+            QFile::remove(path);
+        m_api.reset();
+        m_fake.reset();
+        TestEnvironment::apiBaseOverride().reset();
+    }
+
+    void shortLangTag_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("en-US") << "en-US"
+                               << "EN";
+        QTest::newRow("hi") << "hi"
+                            << "HI";
+        QTest::newRow("empty") << ""
+                               << "EN";
+        QTest::newRow("zh-Hant") << "zh-Hant"
+                                 << "ZH";
+        QTest::newRow("pt-BR") << "pt-BR"
+                               << "PT";
+        QTest::newRow("yue") << "yue"
+                             << "YU";
+        QTest::newRow("leading dash") << "-fr"
+                                      << "FR";
+    }
+    void shortLangTag() {
+        QFETCH(QString, code);
+        QFETCH(QString, tag);
+        QCOMPARE(AppCoordinator::shortLangTag(code), tag);
+    }
+
+    // A start disarms the paste listener, clears the levels and shows the recording pill with
+    // its language and mode; Escape is taken while the setting is on.
+    void startShowsRecordingPill_data() {
+        QTest::addColumn<bool>("escToCancel");
+        QTest::newRow("Escape to cancel on") << true;
+        QTest::newRow("Escape to cancel off") << false;
+    }
+    void startShowsRecordingPill() {
+        QFETCH(bool, escToCancel);
+        m_settings->setEscToCancelEnabled(escToCancel);
+        m_settings->setPreferredLanguage(QStringLiteral("pt-BR"));
+        m_pasteListener->arm(QUuid::createUuid(), {}, m_clipboardChanges->changeCount());
+        AudioLevels::shared().push(0.8f);
+        const QDateTime before = QDateTime::currentDateTime();
+
+        run(m_coordinator->toggleRecording());
+
+        QCOMPARE(m_coordinator->phase(), AppPhase::recording());
+        QVERIFY(m_capture->recording);
+        QVERIFY(!m_pasteListener->armedRecordingID());
+        QCOMPARE(AudioLevels::shared().samples(), AudioLevels::silence());
+        const RecordingActivityState& state = m_coordinator->activityState();
+        QCOMPARE(pillPhase(), DisplayPhase::recording());
+        QVERIFY(m_presenter->visible);
+        QVERIFY(state.recordingStartedAt() && *state.recordingStartedAt() >= before);
+        QCOMPARE(state.languageTag(), std::optional<QString>(QStringLiteral("PT")));
+        QVERIFY(!state.isOffline());
+        QCOMPARE(m_grabber->isGrabbed(kEscape), escToCancel);
+        QVERIFY(m_notifications->posted.isEmpty());
+    }
+
+    // The whole online dictation: upload, refine, store, destination, paste, done pill.
+    void onlineDictationPastes() {
+        m_fake->setNextUpload({QStringLiteral("completed"), {QStringLiteral("  buy milk \n")}, 0});
+        m_fake->setRefineResult(QStringLiteral("Buy milk."));
+        QList<AppPhase> phases;
+        connect(m_coordinator.get(), &AppCoordinator::phaseChanged, this,
+                [&] { phases.append(m_coordinator->phase()); });
+
+        dictate();
+
+        QCOMPARE(phases, (QList<AppPhase>{AppPhase::recording(), AppPhase::uploading(),
+                                          AppPhase::refining(), AppPhase::idle()}));
+        const QList<RecordedRequest> uploads = m_fake->requests("POST", "note/process-note");
+        QCOMPARE(uploads.size(), 1);
+        QCOMPARE(partValue(uploads[0], "via"), QStringLiteral("recording"));
+        QCOMPARE(partValue(uploads[0], "preConverted"), QStringLiteral("true"));
+        const StoredRecording stored = onlyRecording();
+        QCOMPARE(stored.status, RecordingStatus::succeeded(QStringLiteral("Buy milk.")));
+        QCOMPARE(stored.language, std::optional<QString>(QStringLiteral("en-US")));
+        QCOMPARE(stored.wasOnline, std::optional<bool>(true));
+        QCOMPARE(stored.deliveredTo, std::optional<DeliveryDestination>(kEditor));
+        QCOMPARE(m_keys->pasted, QStringList{QStringLiteral("Buy milk.")});
+        QCOMPARE(m_coordinator->lastTranscript(), std::optional<QString>("Buy milk."));
+        QCOMPARE(pillPhase(), DisplayPhase::done(QStringLiteral("Hey, transcribed")));
+        QCOMPARE(m_sounds, 1);
+        QVERIFY(m_notifications->posted.isEmpty());
+        QVERIFY(!m_grabber->isGrabbed(kEscape));
+        QVERIFY(!m_pasteListener->armedRecordingID());
+        QVERIFY(!m_capture->handedOut.isEmpty() && !QFile::exists(m_capture->handedOut[0]));
+        m_timers->advance(1399ms);
+        QCOMPARE(pillPhase().kind(), DisplayPhase::Kind::done);
+        m_timers->advance(1ms);
+        QCOMPARE(pillPhase(), DisplayPhase::hidden());
+    }
+
+    // What delivery tells the user, by mode and settings; clipboard-only arms the paste
+    // listener for a fresh dictation when the keys can be watched.
+    void deliveryOutcome_data() {
+        QTest::addColumn<OutputMode>("outputMode");
+        QTest::addColumn<bool>("notify");
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("done");
+        QTest::addColumn<QStringList>("notices");
+        const QString forty(40, QLatin1Char('a'));
+        QTest::newRow("paste, notify, 40 chars")
+            << OutputMode::pasteAtCursor << true << false << forty << "Hey, transcribed"
+            << QStringList{"Pasted: " + forty};
+        QTest::newRow("paste, notify, 41 chars")
+            << OutputMode::pasteAtCursor << true << true << forty + "b"
+            << "Hey, transcribed" << QStringList{"Pasted: " + forty + QChar(0x2026)};
+        QTest::newRow("clipboard, notify")
+            << OutputMode::clipboardOnly << true << true << "Hello."
+            << "Copied to clipboard" << QStringList{"Copied to clipboard."};
+        QTest::newRow("clipboard, quiet") << OutputMode::clipboardOnly << false << false << "Hello."
+                                          << "Copied to clipboard" << QStringList{};
+    }
+    void deliveryOutcome() {
+        QFETCH(OutputMode, outputMode);
+        QFETCH(bool, notify);
+        QFETCH(bool, sound);
+        QFETCH(QString, text);
+        QFETCH(QString, done);
+        QFETCH(QStringList, notices);
+        m_settings->setOutputMode(outputMode);
+        m_settings->setShowNotificationOnComplete(notify);
+        m_settings->setPlaySoundOnComplete(sound);
+        m_settings->setRefineWithLLM(false);
+        m_fake->setNextUpload({QStringLiteral("completed"), {text}, 0});
+
+        dictate();
+
+        QCOMPARE(pillPhase(), DisplayPhase::done(done));
+        QCOMPARE(notificationBodies(), notices);
+        QCOMPARE(m_sounds, sound ? 1 : 0);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        QCOMPARE(m_fake->requestCount("POST", "transcript/refine"), 0);
+        const bool clipboardOnly = outputMode == OutputMode::clipboardOnly;
+        QCOMPARE(m_pasteListener->armedRecordingID(),
+                 clipboardOnly ? std::optional<QUuid>(onlyRecording().id) : std::nullopt);
+    }
+
+    // A recording under half a second: nothing stored, nothing posted, cancelled for 0.9 s.
+    void tooShortRecordingIsDropped() {
+        m_capture->stopFailure = RecordingFailure{RecordingError::recordingTooShort, {}};
+        dictate();
+        QCOMPARE(m_coordinator->phase(), AppPhase::idle());
+        QVERIFY(m_store->recordings().isEmpty());
+        QVERIFY(m_notifications->posted.isEmpty());
+        QCOMPARE(pillPhase(), DisplayPhase::cancelled());
+        QVERIFY(!m_grabber->isGrabbed(kEscape));
+        m_timers->advance(899ms);
+        QCOMPARE(pillPhase(), DisplayPhase::cancelled());
+        m_timers->advance(1ms);
+        QCOMPARE(pillPhase(), DisplayPhase::hidden());
+    }
+
+    // Capture that fails to start or stop: the error phase, a notification with sound and the
+    // error pill for 6 s; the next toggle tries again.
+    void captureFailure_data() {
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<RecordingError>("error");
+        QTest::newRow("start: permission") << true << RecordingError::microphonePermissionDenied;
+        QTest::newRow("start: no device") << true << RecordingError::noInputDevice;
+        QTest::newRow("stop: file") << false << RecordingError::fileCreationFailed;
+    }
+    void captureFailure() {
+        QFETCH(bool, atStart);
+        QFETCH(RecordingError, error);
+        const RecordingFailure failure{error, {}};
+        (atStart ? m_capture->startFailure : m_capture->stopFailure) = failure;
+
+        run(m_coordinator->beginRecording());
+        if (!atStart)
+            run(m_coordinator->endRecordingAndProcess());
+
+        QCOMPARE(m_coordinator->phase(), AppPhase::error(failure.message()));
+        QCOMPARE(notificationBodies(), QStringList{failure.message()});
+        QVERIFY(m_notifications->posted.constFirst().withSound);
+        QCOMPARE(pillPhase(), DisplayPhase::error(failure.message()));
+        QVERIFY(m_grabber->isGrabbed(kEscape));
+        QVERIFY(!m_coordinator->retryableStored());
+        QVERIFY(m_store->recordings().isEmpty());
+        m_timers->advance(6s);
+        QCOMPARE(pillPhase(), DisplayPhase::hidden());
+        QVERIFY(!m_grabber->isGrabbed(kEscape));
+        QCOMPARE(m_coordinator->phase(), AppPhase::error(failure.message()));
+
+        m_capture->startFailure.reset();
+        run(m_coordinator->toggleRecording());
+        QCOMPARE(m_coordinator->phase(), AppPhase::recording());
+    }
+
+    // A microphone lost midway keeps what was recorded: a failed recording that Retry runs.
+    void lostMicrophoneKeepsTheAudio() {
+        m_capture->stopFailure = RecordingFailure{RecordingError::inputDeviceLost, {}};
+        m_capture->stopKeepsFile = true;
+        dictate();
+        const QString message = m_capture->stopFailure->message();
+        QCOMPARE(m_coordinator->phase(), AppPhase::error(message));
+        QCOMPARE(onlyRecording().status, RecordingStatus::failed(message));
+        QCOMPARE(m_coordinator->retryableStored()->id, onlyRecording().id);
+    }
+
+    // A cancel while the microphone starts or stops wins: no microphone stays on, no
+    // recording is stored, the phase stays idle.
+    void cancelDuringCaptureStartOrStop_data() {
+        QTest::addColumn<bool>("duringStart");
+        QTest::newRow("start") << true;
+        QTest::newRow("stop") << false;
+    }
+    void cancelDuringCaptureStartOrStop() {
+        QFETCH(bool, duringStart);
+        if (!duringStart)
+            run(m_coordinator->beginRecording());
+        m_capture->holdStart = duringStart;
+        m_capture->holdStop = !duringStart;
+        QCoro::Task<> pending =
+            duringStart ? m_coordinator->beginRecording() : m_coordinator->endRecordingAndProcess();
+        m_coordinator->cancelInFlight();
+        m_capture->release();
+        run(std::move(pending));
+
+        QVERIFY(!m_capture->recording);
+        QCOMPARE(m_coordinator->phase(), AppPhase::idle());
+        QCOMPARE(pillPhase(), DisplayPhase::cancelled());
+        QVERIFY(m_store->recordings().isEmpty());
+        for (const QString& path : std::as_const(m_capture->handedOut))
+            QVERIFY(!QFile::exists(path));
+        QVERIFY(m_notifications->posted.isEmpty());
+    }
+
+    // A toggle while the run uploads cancels it: nothing delivered, the recording keeps its
+    // status, and the user is told how to start again.
+    void toggleWhileProcessingCancels() {
+        m_fake->setDelay("POST", "note/process-note", 300ms);
+        run(m_coordinator->beginRecording());
+        QCoro::Task<> stopping = m_coordinator->endRecordingAndProcess();
+        QTRY_COMPARE(m_coordinator->phase(), AppPhase::uploading());
+        QCOMPARE(pillPhase(), DisplayPhase::uploading());
+
+        run(m_coordinator->toggleRecording());
+        run(std::move(stopping));
+
+        QCOMPARE(m_coordinator->phase(), AppPhase::idle());
+        QCOMPARE(notificationBodies(),
+                 QStringList{"Cancelled. Press the shortcut again to record."});
+        QCOMPARE(onlyRecording().status, RecordingStatus::awaiting());
+        QVERIFY(m_keys->pasted.isEmpty());
+        QCOMPARE(pillPhase(), DisplayPhase::cancelled());
+        QVERIFY(!m_capture->recording);
+    }
+
+    // Failed runs: the recording is marked failed, the error shows with the exact message and
+    // the pill's Retry runs the recording again onto the clipboard.
+    void failedRunIsRetried_data() {
+        QTest::addColumn<bool>("signedOutMidway");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("signed out") << true
+                                    << "Sign in to Murvane to use Online transcription. Open "
+                                       "Settings \u2192 Account.";
+        QTest::newRow("note failed on the server")
+            << false << "Transcription failed on the server.";
+    }
+    void failedRunIsRetried() {
+        QFETCH(bool, signedOutMidway);
+        QFETCH(QString, message);
+        if (signedOutMidway) {
+            m_fake->setDelay("POST", "note/process-note", 0ms);
+            run(m_coordinator->beginRecording());
+            m_user.reset();
+            run(m_coordinator->endRecordingAndProcess());
+            QCOMPARE(m_fake->requestCount("POST", "note/process-note"), 0);
+            m_user = kUser;
+        } else {
+            m_fake->setNextUpload({QStringLiteral("error"), {}, 0});
+            dictate();
+        }
+        const StoredRecording failed = onlyRecording();
+        QVERIFY(failed.status.kind() == RecordingStatus::Case::failed);
+        QVERIFY2(failed.status.payload().contains(message), qPrintable(failed.status.payload()));
+        QCOMPARE(m_coordinator->phase(), AppPhase::error(failed.status.payload()));
+        QCOMPARE(pillPhase(), DisplayPhase::error(failed.status.payload()));
+        QCOMPARE(notificationBodies(), QStringList{failed.status.payload()});
+        QCOMPARE(m_coordinator->retryableStored()->id, failed.id);
+
+        m_notifications->posted.clear();
+        m_fake->setNextUpload({QStringLiteral("completed"), {QStringLiteral("Again.")}, 0});
+        m_settings->setRefineWithLLM(false);
+        m_coordinator->activityState().onRetry()();
+        QTRY_COMPARE(m_coordinator->phase(), AppPhase::idle());
+
+        QCOMPARE(onlyRecording().status, RecordingStatus::succeeded(QStringLiteral("Again.")));
+        QCOMPARE(notificationBodies(), QStringList{"Transcript copied to clipboard."});
+        QVERIFY(m_keys->pasted.isEmpty());
+        QVERIFY(!onlyRecording().deliveredTo);
+        QVERIFY(!m_coordinator->retryableStored());
+    }
+
+    // Retry is refused while busy and while signed out; it returns the final transcript.
+    void retryStoredRefusalsAndResult() {
+        const StoredRecording recording = storedCopy();
+        run(m_coordinator->beginRecording());
+        QCOMPARE(await(m_coordinator->retryStored(recording)), std::nullopt);
+        m_coordinator->cancelInFlight();
+        m_user.reset();
+        QCOMPARE(await(m_coordinator->retryStored(recording)), std::nullopt);
+        m_user = kUser;
+        QCOMPARE(notificationBodies(), (QStringList{"Finish the current recording first.",
+                                                    "Sign in to Murvane before retrying."}));
+        m_fake->setRefineResult(QStringLiteral("Refined."));
+        QCOMPARE(await(m_coordinator->retryStored(recording)),
+                 std::optional<QString>(QStringLiteral("Refined.")));
+    }
+
+    // A note the service finishes in the background: marked processing, told once, polled,
+    // then fetched.
+    void backgroundNoteIsPolled() {
+        m_settings->setRefineWithLLM(false);
+        m_fake->setNextUpload({QStringLiteral("completed"), {QStringLiteral("Later.")}, 2});
+        QList<RecordingStatus> statuses;
+        connect(m_store.get(), &RecordingsStore::recordingsChanged, this, [&] {
+            if (!m_store->recordings().isEmpty())
+                statuses.append(m_store->recordings().constFirst().status);
+        });
+        dictate();
+
+        QVERIFY(statuses.contains(RecordingStatus::processing(QStringLiteral("note-1"))));
+        QCOMPARE(onlyRecording().status, RecordingStatus::succeeded(QStringLiteral("Later.")));
+        QCOMPARE(notificationBodies().count(
+                     "Still processing on the server \u2014 this can take a bit for longer "
+                     "recordings."),
+                 1);
+        QVERIFY(m_fake->requestCount("GET", "note/background-process") >= 2);
+        QCOMPARE(m_keys->pasted, QStringList{"Later."});
+    }
+
+    // A refine that fails keeps the raw, trimmed transcript.
+    void refineFailureKeepsRawText() {
+        m_fake->setNextUpload({QStringLiteral("completed"), {QStringLiteral(" raw text ")}, 0});
+        m_fake->queueReply("POST", "transcript/refine", FakeReply::raw("down", 500));
+        dictate();
+        QCOMPARE(notificationBodies(), QStringList{"Cleanup skipped \u2014 using raw transcript."});
+        QCOMPARE(onlyRecording().status, RecordingStatus::succeeded(QStringLiteral("raw text")));
+        QCOMPARE(m_keys->pasted, QStringList{"raw text"});
+    }
+
+    // No speech: a fresh dictation is deleted quietly; a retried one keeps its audio and is
+    // marked failed.
+    void noSpeech() {
+        m_fake->setNextUpload({QStringLiteral("completed"), {QStringLiteral(" \n ")}, 0});
+        dictate();
+        QVERIFY(m_store->recordings().isEmpty());
+        QCOMPARE(m_coordinator->phase(), AppPhase::idle());
+        QCOMPARE(pillPhase(), DisplayPhase::hidden());
+        QCOMPARE(notificationBodies(),
+                 QStringList{"No speech detected \u2014 recording discarded."});
+        QCOMPARE(m_sounds, 0);
+        QVERIFY(m_keys->pasted.isEmpty());
+
+        const StoredRecording retried = storedCopy();
+        m_fake->setNextUpload({QStringLiteral("completed"), {QStringLiteral(" ")}, 0});
+        QCOMPARE(await(m_coordinator->retryStored(retried)), std::nullopt);
+        const StoredRecording kept = onlyRecording();
+        QCOMPARE(kept.status,
+                 RecordingStatus::failed("No speech detected \u2014 recording discarded."));
+        QVERIFY(m_store->audioFilePath(kept) && QFile::exists(*m_store->audioFilePath(kept)));
+    }
+
+    // Over 1200 s the recording goes up in chunks (the chunk files are removed afterwards); at
+    // 1200 s, or with no stored duration, as one file.
+    void longRecordingsGoUpInChunks_data() {
+        QTest::addColumn<std::optional<double>>("duration");
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("1200.5 s") << std::optional<double>(1200.5) << true;
+        QTest::newRow("1200 s") << std::optional<double>(1200) << false;
+        QTest::newRow("unknown") << std::optional<double>() << false;
+    }
+    void longRecordingsGoUpInChunks() {
+        QFETCH(std::optional<double>, duration);
+        QFETCH(bool, chunked);
+        m_settings->setRefineWithLLM(false);
+        const StoredRecording recording = storedCopy(duration);
+        const QStringList tempBefore = QDir::temp().entryList({"mrv-chunk-*"});
+
+        QVERIFY(await(m_coordinator->retryStored(recording)));
+
+        const QList<RecordedRequest> uploads = m_fake->requests("POST", "note/process-note");
+        QCOMPARE(uploads.size(), 1);
+        QCOMPARE(partValue(uploads[0], "preConverted").isEmpty(), chunked);
+        QCOMPARE(QDir::temp().entryList({"mrv-chunk-*"}), tempBefore);
+    }
+
+    // Offline: the Whisper engine transcribes on this computer; nothing goes to the service
+    // but the refine.
+    void offlineWhisperDictation() {
+        m_settings->setProcessingMode(ProcessingMode::offline);
+        m_settings->setRefineWithLLM(false);
+        m_recognizers->setSegments({QStringLiteral(" Hello offline. ")});
+        QList<AppPhase> phases;
+        connect(m_coordinator.get(), &AppCoordinator::phaseChanged, this,
+                [&] { phases.append(m_coordinator->phase()); });
+
+        dictate();
+
+        QCOMPARE(phases, (QList<AppPhase>{AppPhase::recording(), AppPhase::transcribing(),
+                                          AppPhase::idle()}));
+        QCOMPARE(m_fake->requestCount("POST", "note/process-note"), 0);
+        const StoredRecording stored = onlyRecording();
+        QCOMPARE(stored.status, RecordingStatus::succeeded(QStringLiteral("Hello offline.")));
+        QCOMPARE(stored.wasOnline, std::optional<bool>(false));
+        QCOMPARE(m_keys->pasted, QStringList{"Hello offline."});
+    }
+
+    // Offline failures: the Indic model missing, the Indic engine failing, Whisper failing to
+    // load; each leaves a failed, retryable recording.
+    void offlineFailures_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("indicInstalled");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Indic model missing")
+            << "hi" << false
+            << "The Indic Conformer model isn't installed yet. Open Settings, confirm your "
+               "language, and click Download model.";
+        QTest::newRow("Indic engine fails") << "hi" << true << "Indic engine unavailable.";
+        QTest::newRow("Whisper model fails to load") << "en" << false << "broken model";
+    }
+    void offlineFailures() {
+        QFETCH(QString, language);
+        QFETCH(bool, indicInstalled);
+        QFETCH(QString, message);
+        m_settings->setProcessingMode(ProcessingMode::offline);
+        m_settings->setPreferredLanguage(language);
+        m_indicInstalled = indicInstalled;
+        m_recognizers->setCreateError(QStringLiteral("broken model"));
+
+        dictate();
+
+        const StoredRecording stored = onlyRecording();
+        QVERIFY(stored.status.kind() == RecordingStatus::Case::failed);
+        QVERIFY2(stored.status.payload().contains(message), qPrintable(stored.status.payload()));
+        QCOMPARE(m_coordinator->phase(), AppPhase::error(stored.status.payload()));
+        QCOMPARE(m_coordinator->retryableStored()->id, stored.id);
+        QCOMPARE(m_indic.calls, indicInstalled ? 1 : 0);
+    }
+};
+
+QTEST_MAIN(TestDictation)
+#include "tst_Dictation.moc"
