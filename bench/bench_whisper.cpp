@@ -6,7 +6,7 @@
 #include "whisper/GgmlWhisperRecognizerFactory.h"
 #include "whisper/WhisperDecoder.h"
 #include "whisper/WhisperEncoder.h"
-#include "whisper/WhisperMelSpectrogram.h"
+#include "whisper/WhisperMelFeatures.h"
 #include "whisper/WhisperModel.h"
 #include "whisper/WhisperThreadPool.h"
 
@@ -208,7 +208,7 @@ void encoder(benchmark::State& state) {
     const Layout& layout = Layouts[state.range(0)];
     openblas_set_num_threads(1);
     auto& entry = loaded(layout);
-    const WhisperMelSpectrogram mel(entry.file->melFilters(), 80);
+    const WhisperMelFeatures mel(entry.file->melFilters(), 80);
     const auto samples = speech(11);
     const auto spectrogram = mel.compute(samples.data(), samples.size(), 3000);
     WhisperThreadPool pool(static_cast<int>(state.range(1)));

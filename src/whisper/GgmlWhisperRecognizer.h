@@ -2,7 +2,7 @@
 
 #include "whisper/WhisperDecoder.h"
 #include "whisper/WhisperEncoder.h"
-#include "whisper/WhisperMelSpectrogram.h"
+#include "whisper/WhisperMelFeatures.h"
 #include "whisper/WhisperModel.h"
 #include "whisper/WhisperRecognizer.h"
 #include "whisper/WhisperThreadPool.h"
@@ -26,7 +26,7 @@ private:
     WhisperTokenizer m_tokenizer;
     int m_threads;
     WhisperThreadPool m_pool;
-    WhisperMelSpectrogram m_mel;
+    WhisperMelFeatures m_mel;
     WhisperEncoder m_encoder;
     WhisperDecoder m_decoder;
 };

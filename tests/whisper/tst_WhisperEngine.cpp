@@ -3,7 +3,7 @@
 #include "whisper/GgmlWhisperRecognizerFactory.h"
 #include "whisper/WhisperDecoder.h"
 #include "whisper/WhisperEncoder.h"
-#include "whisper/WhisperMelSpectrogram.h"
+#include "whisper/WhisperMelFeatures.h"
 #include "whisper/WhisperModel.h"
 #include "whisper/WhisperThreadPool.h"
 #include "whisper/WhisperTokenizer.h"
@@ -119,7 +119,7 @@ private slots:
     }
 
     void melMatchesReference() {
-        const WhisperMelSpectrogram mel(m_file->melFilters(), 80);
+        const WhisperMelFeatures mel(m_file->melFilters(), 80);
         const auto computed = mel.compute(m_audio.data(), m_audio.size(), 3000);
         QCOMPARE(computed.size(), m_mel.size());
         QVERIFY2(relativeError(computed, m_mel) < 1e-4,

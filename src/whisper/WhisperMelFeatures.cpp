@@ -1,4 +1,4 @@
-#include "whisper/WhisperMelSpectrogram.h"
+#include "whisper/WhisperMelFeatures.h"
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -11,7 +11,7 @@ extern "C" {
 #include <numbers>
 #include <stdexcept>
 
-WhisperMelSpectrogram::WhisperMelSpectrogram(std::vector<float> filters, int melCount)
+WhisperMelFeatures::WhisperMelFeatures(std::vector<float> filters, int melCount)
     : m_filters(std::move(filters))
     , m_melCount(melCount)
     , m_window(FftSize) {
@@ -43,7 +43,7 @@ WhisperMelSpectrogram::WhisperMelSpectrogram(std::vector<float> filters, int mel
 
 // |DFT|² of one windowed 400-sample frame for bins 0..200: X[k] = Σ_r w^(r·k) F_r[k mod 80],
 // where F_r is the 80-point FFT of the samples r, r + 5, r + 10, ...
-void WhisperMelSpectrogram::powerSpectrum(const float* frame, float* power) const {
+void WhisperMelFeatures::powerSpectrum(const float* frame, float* power) const {
     std::array<std::array<AVComplexFloat, SubLength>, Radix> parts{};
     std::array<AVComplexFloat, SubLength> input{};
     for (int r = 0; r < Radix; ++r) {
@@ -67,12 +67,12 @@ void WhisperMelSpectrogram::powerSpectrum(const float* frame, float* power) cons
     }
 }
 
-WhisperMelSpectrogram::~WhisperMelSpectrogram() {
+WhisperMelFeatures::~WhisperMelFeatures() {
     av_tx_uninit(&m_fft);
 }
 
-std::vector<float> WhisperMelSpectrogram::compute(const float* samples, size_t count,
-                                                  int frames) const {
+std::vector<float> WhisperMelFeatures::compute(const float* samples, size_t count,
+                                               int frames) const {
     const auto sample = [&](int64_t index) -> float {
         if (index < 0)
             index = -index; // reflection of the start

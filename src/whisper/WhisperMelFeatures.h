@@ -10,17 +10,17 @@ struct AVTXContext;
 // filter bank, log10 clamped to 8 below the maximum, then (x + 4) / 4. The 400-point DFT is
 // split into five 80-point FFTs (FFmpeg's tx, which has fast transforms only for lengths of
 // 2^n times 3, 5 or 15) joined with twiddle factors. Not thread-safe: one instance per thread.
-class WhisperMelSpectrogram {
+class WhisperMelFeatures {
 public:
     static constexpr int FftSize = 400;
     static constexpr int HopLength = 160;
     static constexpr int Bins = FftSize / 2 + 1;
 
     // `filters` holds melCount rows of Bins weights.
-    WhisperMelSpectrogram(std::vector<float> filters, int melCount);
-    ~WhisperMelSpectrogram();
-    WhisperMelSpectrogram(const WhisperMelSpectrogram&) = delete;
-    WhisperMelSpectrogram& operator=(const WhisperMelSpectrogram&) = delete;
+    WhisperMelFeatures(std::vector<float> filters, int melCount);
+    ~WhisperMelFeatures();
+    WhisperMelFeatures(const WhisperMelFeatures&) = delete;
+    WhisperMelFeatures& operator=(const WhisperMelFeatures&) = delete;
 
     // `frames` frames of the samples followed by silence, as [melCount × frames].
     [[nodiscard]] std::vector<float> compute(const float* samples, size_t count, int frames) const;
