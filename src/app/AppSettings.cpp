@@ -3,6 +3,8 @@
 #include "core/SafePath.h"
 #include "core/TestEnvironment.h"
 #include "core/UserDefaults.h"
+#include "transcription/LanguageGroup.h"
+#include "transcription/WhisperKitModel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -83,25 +85,9 @@ QByteArray encodeSlots(const AppSettings::FormatSlots& values) {
 } // namespace
 
 const QString AppSettings::defaultWhisperModel =
-    QStringLiteral("openai_whisper-large-v3-v20240930_turbo_632MB");
-const QString AppSettings::fallbackWhisperModel = QStringLiteral("openai_whisper-large-v3_turbo");
-
-const QStringList& AppSettings::whisperModelRawValues() {
-    static const QStringList values{defaultWhisperModel,
-                                    fallbackWhisperModel,
-                                    QStringLiteral("openai_whisper-large-v3"),
-                                    QStringLiteral("distil-whisper_distil-large-v3_turbo_600MB"),
-                                    QStringLiteral("distil-whisper_distil-large-v3"),
-                                    QStringLiteral("openai_whisper-small.en"),
-                                    QStringLiteral("openai_whisper-base")};
-    return values;
-}
-
-const QStringList& AppSettings::languageGroupRawValues() {
-    static const QStringList values{QStringLiteral("english"), QStringLiteral("indian"),
-                                    QStringLiteral("european")};
-    return values;
-}
+    WhisperKitModel(WhisperKitModel::largeV3TurboV20240930Compressed).rawValue();
+const QString AppSettings::fallbackWhisperModel =
+    WhisperKitModel(WhisperKitModel::largeV3Turbo).rawValue();
 
 AppSettings::AppSettings(UserDefaults& defaults, QObject* parent)
     : QObject(parent)
@@ -149,11 +135,11 @@ void AppSettings::readAll() {
                            ? ProcessingMode::online
                            : ProcessingMode::offline;
     const QString model = d.string(Key::localWhisperModel).value_or(QString());
-    m_localWhisperModel = whisperModelRawValues().contains(model) ? model : fallbackWhisperModel;
+    m_localWhisperModel = WhisperKitModel::fromRawValue(model) ? model : fallbackWhisperModel;
     m_customVocabulary = d.stringArray(Key::customVocabulary).value_or(QStringList());
     m_spokenLanguageGroups.clear();
     for (const QString& group : d.stringArray(Key::spokenLanguageGroups).value_or(QStringList())) {
-        if (languageGroupRawValues().contains(group))
+        if (LanguageGroup::fromRawValue(group))
             m_spokenLanguageGroups.insert(group);
     }
     m_selectedMicrophoneUID = d.string(Key::selectedMicrophoneUID);

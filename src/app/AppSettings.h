@@ -52,12 +52,8 @@ public:
     using FormatSlots = QList<std::optional<QString>>;
     static constexpr int formatSlotCount = 9;
 
-    // The raw values of the Whisper model variants, in catalogue order.
-    static const QStringList& whisperModelRawValues();
     static const QString defaultWhisperModel;  // registered default (compressed large-v3 turbo)
     static const QString fallbackWhisperModel; // what an unknown stored value reads as
-    // The raw values of the language groups.
-    static const QStringList& languageGroupRawValues();
 
     // Registers the defaults and reads every key; writes nothing.
     explicit AppSettings(UserDefaults& defaults, QObject* parent = nullptr);
