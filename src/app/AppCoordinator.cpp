@@ -4,6 +4,7 @@
 #include "app/EscHotkey.h"
 #include "app/GlobalShortcuts.h"
 #include "app/HotkeyManager.h"
+#include "app/OfflinePrewarmer.h"
 #include "audio/AudioLevels.h"
 #include "audio/AudioPreparer.h"
 #include "audio/RecordingService.h"
@@ -26,6 +27,7 @@
 #include "whisper/GgmlWhisperRecognizerFactory.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -64,6 +66,8 @@ const QString AppCoordinator::indicNotInstalledMessage =
     QStringLiteral("The Indic Conformer model isn't installed yet. Open Settings, confirm your "
                    "language, and click Download model.");
 
+const QString AppCoordinator::couldNotImportMessage = QStringLiteral("Could not import file.");
+
 namespace {
 
 // This application's own identifier: a delivery into it records no destination.
@@ -80,6 +84,14 @@ void removeFiles(const QStringList& paths) {
 }
 
 } // namespace
+
+QString AppCoordinator::unsupportedFileTypeMessage(const QString& extension) {
+    QStringList accepted(RecordingsStore::supportedExtensions().cbegin(),
+                         RecordingsStore::supportedExtensions().cend());
+    accepted.sort();
+    return QStringLiteral("Unsupported file type .") + extension +
+           QStringLiteral(". Groq accepts: ") + accepted.join(QStringLiteral(", "));
+}
 
 QString AppCoordinator::shortLangTag(const QString& code) {
     const QStringList pieces = code.split(QLatin1Char('-'), Qt::SkipEmptyParts);
@@ -101,7 +113,11 @@ AppCoordinator::AppCoordinator(AppSettings& settings, RecordingsStore& store,
     , m_formats(settings, formatHistoryStore, m_pill, account, m_platform.formats)
     , m_escHotkey(new EscHotkey(
           m_platform.escapeGrabber ? *m_platform.escapeGrabber : HotkeyGrabber::system(), this))
-    , m_escMonitors([this] { return cancelFromEscapeMonitor(); }) {
+    , m_escMonitors([this] { return cancelFromEscapeMonitor(); })
+    , m_prewarmer(new OfflinePrewarmer(
+          settings, [this]() -> LocalWhisperService& { return whisper(); },
+          m_platform.offline.whisperInstalled, this))
+    , m_reconciler(store, [this] { return cloudEngine(); }) {
     const QPointer<AppCoordinator> self(this);
     m_pill.state().setOnStop([self] {
         if (self)
@@ -247,6 +263,7 @@ QCoro::Task<> AppCoordinator::beginRecording() {
         co_return;
     }
     pasteListener().disarm(QStringLiteral("manual"));
+    prewarmOfflineModelIfNeeded();
 
     const QPointer<AppCoordinator> self(this);
     const quint64 generation = m_captureGeneration;
@@ -364,6 +381,37 @@ QCoro::Task<std::optional<QString>> AppCoordinator::retryStored(StoredRecording 
         break;
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<StoredRecording>> AppCoordinator::importFile(QString path) {
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (!RecordingsStore::supportedExtensions().contains(extension)) {
+        ToastPresenter::error(unsupportedFileTypeMessage(extension));
+        co_return std::nullopt;
+    }
+    const std::optional<StoredRecording> recording =
+        m_store.ingest(path, RecordingSource::imported, std::nullopt, false);
+    if (!recording) {
+        ToastPresenter::error(couldNotImportMessage);
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> running = retryStored(*recording);
+    co_await running;
+    co_return recording;
+}
+
+void AppCoordinator::prewarmOfflineModelIfNeeded() {
+    m_prewarmer->prewarmIfNeeded();
+}
+
+void AppCoordinator::reconcileInFlightRecordings() {
+    const std::optional<QString> user = m_account.signedInUserID();
+    if (!user)
+        return;
+    const std::optional<QString> token = m_account.accessToken();
+    if (!token || token->isEmpty())
+        return;
+    m_reconciler.reconcile(api(), *user, *token);
 }
 
 void AppCoordinator::reportCaptureFailure(const QString& message) {
@@ -577,9 +625,9 @@ QCoro::Task<APIResult<QString>> AppCoordinator::transcribeSingleNote(
         co_return note.error();
     if (cancel.isCancelled())
         co_return MRVAPIError::cancelled();
+    MRVCloudTranscriptionEngine engine = cloudEngine();
     if (note.value().processInBackground) {
         onBackground(note.value().noteId);
-        MRVCloudTranscriptionEngine engine = cloudEngine();
         QCoro::Task<APIResult<void>> waiting =
             engine.pollUntilNoLongerInFlight(note.value().noteId, cancel);
         const APIResult<void> waited = co_await waiting;
@@ -588,17 +636,8 @@ QCoro::Task<APIResult<QString>> AppCoordinator::transcribeSingleNote(
         if (cancel.isCancelled())
             co_return MRVAPIError::cancelled();
     }
-    const std::optional<QString> fetchToken = usableAccessToken();
-    if (!fetchToken)
-        co_return MRVAPIError::unauthorized();
-    QCoro::Task<APIResult<V2NoteDetail>> fetching =
-        service.getNote(*fetchToken, note.value().noteId, cancel);
-    const APIResult<V2NoteDetail> detail = co_await fetching;
-    if (!detail.ok())
-        co_return detail.error();
-    if (detail.value().transcriptStatus == QLatin1String("error"))
-        co_return MRVAPIError::server(0, MRVCloudTranscriptionEngine::TranscriptionFailedText);
-    co_return detail.value().transcript();
+    QCoro::Task<APIResult<QString>> fetching = engine.fetchTranscript(note.value().noteId, cancel);
+    co_return co_await fetching;
 }
 
 QCoro::Task<TranscriptionResult> AppCoordinator::transcribeOffline(StoredRecording recording,

@@ -7,6 +7,7 @@
 #include "app/EscCancelMonitors.h"
 #include "app/FormatRunner.h"
 #include "app/HotkeyHandlers.h"
+#include "app/InFlightReconciler.h"
 #include "core/CancellationToken.h"
 #include "service/APIResult.h"
 #include "stores/StoredRecording.h"
@@ -30,6 +31,7 @@ class KeySynthesizer;
 class LocalWhisperService;
 class MurvaneAPI;
 class MicrophonePermission;
+class OfflinePrewarmer;
 class PasteListener;
 class EscHotkey;
 class FormatHistoryStore;
@@ -98,6 +100,10 @@ public:
     static const QString copiedNotificationMessage;
     static const QString transcriptCopiedMessage;
     static const QString indicNotInstalledMessage;
+    static const QString couldNotImportMessage;
+
+    // "Unsupported file type .<ext>. Groq accepts: " and the supported extensions.
+    static QString unsupportedFileTypeMessage(const QString& extension);
 
     // A recording longer than this (seconds) goes up in chunks of about chunkTargetDuration.
     static constexpr double longRecordingThreshold = 1200;
@@ -151,6 +157,17 @@ public:
     QCoro::Task<std::optional<QString>> retryStored(StoredRecording recording);
     // The recording that the error pill's Retry button runs again.
     const std::optional<StoredRecording>& retryableStored() const { return m_retryableStored; }
+    // Copies an audio file chosen by the user into the store and runs it as a retry does; the
+    // new recording (as stored), whether or not its run succeeded, or nothing when the file was
+    // not taken.
+    QCoro::Task<std::optional<StoredRecording>> importFile(QString path);
+
+    // Starts loading the installed Whisper model that the next offline dictation needs; returns
+    // at once. Also follows the processing mode and the preferred language by itself.
+    void prewarmOfflineModelIfNeeded();
+    // Starts finishing the signed-in user's recordings still processing on the server; returns
+    // at once.
+    void reconcileInFlightRecordings();
 
     // Enables the global shortcuts (the manager is made once) and installs the Escape monitors.
     void attachHotkeys();
@@ -241,4 +258,6 @@ private:
     HotkeyManager* m_hotkeys = nullptr;
     EscHotkey* m_escHotkey;
     EscCancelMonitors m_escMonitors;
+    OfflinePrewarmer* m_prewarmer;
+    InFlightReconciler m_reconciler;
 };

@@ -91,10 +91,23 @@ QCoro::Task<APIResult<QString>> MRVCloudTranscriptionEngine::transcribeV2Chunked
     }
 
     // The wait may have run long; the token may have been refreshed meanwhile.
-    const APIResult<QString> fetchToken = tokenFor(user);
-    if (!fetchToken.ok())
-        co_return fetchToken.error();
-    auto fetching = m_api.getNote(fetchToken.value(), note.noteId, cancel);
+    auto fetching = fetchTranscriptFor(user, note.noteId, cancel);
+    co_return co_await fetching;
+}
+
+QCoro::Task<APIResult<QString>>
+MRVCloudTranscriptionEngine::fetchTranscript(QString noteId, CancellationToken cancel) {
+    auto fetching = fetchTranscriptFor(m_currentUser(), std::move(noteId), cancel);
+    co_return co_await fetching;
+}
+
+QCoro::Task<APIResult<QString>>
+MRVCloudTranscriptionEngine::fetchTranscriptFor(std::optional<QString> user, QString noteId,
+                                                CancellationToken cancel) {
+    const APIResult<QString> token = tokenFor(user);
+    if (!token.ok())
+        co_return token.error();
+    auto fetching = m_api.getNote(token.value(), noteId, cancel);
     const APIResult<V2NoteDetail> detail = co_await fetching;
     if (!detail.ok())
         co_return detail.error();

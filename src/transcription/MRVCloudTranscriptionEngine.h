@@ -59,7 +59,14 @@ public:
     QCoro::Task<APIResult<void>> pollUntilNoLongerInFlight(QString noteId,
                                                            CancellationToken cancel);
 
+    // Fetches the note's transcript, untrimmed: "Transcription failed on the server." when the
+    // service marks the note failed, and NoTranscriptText when it has no text without having
+    // completed (an empty completed note is a recording without speech).
+    QCoro::Task<APIResult<QString>> fetchTranscript(QString noteId, CancellationToken cancel);
+
 private:
+    QCoro::Task<APIResult<QString>> fetchTranscriptFor(std::optional<QString> user, QString noteId,
+                                                       CancellationToken cancel);
     // A non-empty token while the same user is signed in; else `unauthorized`.
     [[nodiscard]] APIResult<QString> tokenFor(const std::optional<QString>& user) const;
     QCoro::Task<bool> sleep(std::chrono::milliseconds duration, CancellationToken cancel) const;

@@ -34,6 +34,7 @@ Q_DECLARE_METATYPE(AppPhase)
 Q_DECLARE_METATYPE(RecordingError)
 Q_DECLARE_METATYPE(OutputMode)
 Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -84,6 +85,7 @@ class TestDictation : public QObject {
     bool m_indicInstalled = false;
     std::unique_ptr<AppCoordinator> m_coordinator;
     std::optional<QString> m_user;
+    std::optional<QString> m_token;
     std::optional<DeliveryDestination> m_front;
     int m_sounds = 0;
 
@@ -148,6 +150,7 @@ private slots:
         m_presenter = std::make_unique<FakeActivityPresenter>();
         m_notifications = std::make_unique<RecordingNotificationPoster>();
         m_user = kUser;
+        m_token = QStringLiteral("token");
         m_sounds = 0;
         m_recognizers = std::make_shared<FakeWhisperRecognizerFactory>();
         m_whisper = std::make_unique<LocalWhisperService>(
@@ -157,7 +160,7 @@ private slots:
 
         AccountAccess account;
         account.signedInUserID = [this] { return m_user; };
-        account.accessToken = [] { return std::optional<QString>(QStringLiteral("token")); };
+        account.accessToken = [this] { return m_token; };
         CoordinatorPlatform platform;
         platform.timers = m_timers.get();
         platform.escapeGrabber = m_grabber.get();
@@ -628,6 +631,100 @@ private slots:
         QCOMPARE(m_coordinator->phase(), AppPhase::error(stored.status.payload()));
         QCOMPARE(m_coordinator->retryableStored()->id, stored.id);
         QCOMPARE(m_indic.calls, indicInstalled ? 1 : 0);
+    }
+
+    // An imported file is copied into the store (the chosen file stays where it is), compacted,
+    // uploaded as "upload" and left on the clipboard; the extension's case does not matter.
+    void importFileRunsOntoTheClipboard() {
+        m_settings->setRefineWithLLM(false);
+        m_fake->setNextUpload({QStringLiteral("completed"), {QStringLiteral("Imported.")}, 0});
+        const QString chosen = m_dir->filePath(QStringLiteral("Talk.WAV"));
+        QVERIFY(QFile::copy(TestSupport::testData("speech-en-11s.wav"), chosen));
+
+        const std::optional<StoredRecording> imported = await(m_coordinator->importFile(chosen));
+
+        QVERIFY(imported);
+        QVERIFY(QFile::exists(chosen));
+        QCOMPARE(imported->source, RecordingSource::imported);
+        QCOMPARE(onlyRecording().id, imported->id);
+        QCOMPARE(onlyRecording().status, RecordingStatus::succeeded(QStringLiteral("Imported.")));
+        const QList<RecordedRequest> uploads = m_fake->requests("POST", "note/process-note");
+        QCOMPARE(uploads.size(), 1);
+        QCOMPARE(partValue(uploads[0], "via"), QStringLiteral("upload"));
+        QCOMPARE(partValue(uploads[0], "preConverted"), QStringLiteral("true"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Imported."));
+        QVERIFY(m_keys->pasted.isEmpty());
+        QCOMPARE(notificationBodies(), QStringList{"Transcript copied to clipboard."});
+    }
+
+    void importFileRefusals_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unsupported type")
+            << "clip.MOV"
+            << "Unsupported file type .mov. Groq accepts: flac, m4a, mp3, mp4, mpeg, mpga, ogg, "
+               "wav, webm";
+        QTest::newRow("no extension")
+            << "clip"
+            << "Unsupported file type .. Groq accepts: flac, m4a, mp3, mp4, mpeg, mpga, ogg, wav, "
+               "webm";
+        QTest::newRow("file gone") << "gone.mp3"
+                                   << "Could not import file.";
+    }
+    void importFileRefusals() {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QCOMPARE(await(m_coordinator->importFile(m_dir->filePath(name))), std::nullopt);
+        QVERIFY(m_store->recordings().isEmpty());
+        QCOMPARE(notificationBodies(), QStringList{message});
+        QCOMPARE(m_fake->requests().size(), 0);
+    }
+
+    // While a dictation records, an import is kept in the store but not run.
+    void importWhileBusyIsStoredNotRun() {
+        run(m_coordinator->beginRecording());
+        const std::optional<StoredRecording> imported = await(
+            m_coordinator->importFile(TestSupport::testData(QStringLiteral("speech-en-11s.wav"))));
+        QVERIFY(imported);
+        QCOMPARE(onlyRecording().status, RecordingStatus::awaiting());
+        QCOMPARE(notificationBodies(), QStringList{"Finish the current recording first."});
+        QCOMPARE(m_coordinator->phase(), AppPhase::recording());
+    }
+
+    // Recordings left processing are finished for the user signed in, with a stored token;
+    // otherwise nothing is asked of the service.
+    void reconcileNeedsASignedInUserAndToken_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<std::optional<QString>>("token");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("signed in") << true << std::optional<QString>("token") << true;
+        QTest::newRow("signed out") << false << std::optional<QString>("token") << false;
+        QTest::newRow("no token") << true << std::optional<QString>() << false;
+        QTest::newRow("empty token") << true << std::optional<QString>("") << false;
+    }
+    void reconcileNeedsASignedInUserAndToken() {
+        QFETCH(bool, signedIn);
+        QFETCH(std::optional<QString>, token);
+        QFETCH(bool, finished);
+        m_fake->addNote(QStringLiteral("n1"),
+                        {QStringLiteral("completed"), {QStringLiteral("Finished.")}, 0});
+        const StoredRecording recording = storedCopy();
+        m_store->update(recording.id, RecordingStatus::processing(QStringLiteral("n1")));
+        if (!signedIn)
+            m_user.reset();
+        m_token = token;
+
+        m_coordinator->reconcileInFlightRecordings();
+
+        if (finished) {
+            QTRY_COMPARE(onlyRecording().status,
+                         RecordingStatus::succeeded(QStringLiteral("Finished.")));
+        } else {
+            QTest::qWait(100);
+            QCOMPARE(m_fake->requests().size(), 0);
+            QCOMPARE(onlyRecording().status, RecordingStatus::processing(QStringLiteral("n1")));
+        }
+        QVERIFY(notificationBodies().isEmpty());
     }
 };
 

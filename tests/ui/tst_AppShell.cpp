@@ -4,6 +4,7 @@
 #include "platform/SingleInstance.h"
 #include "stores/FormatHistoryStore.h"
 #include "stores/RecordingsStore.h"
+#include "support/TestSupport.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/AppWindows.h"
 
@@ -85,6 +86,30 @@ private slots:
         QVERIFY(!app.windows().settingsWindow());
         QCOMPARE(RecordingsStore::shared().currentUserID(), std::nullopt);
         QCOMPARE(AppSettings::shared().formatUserID(), std::nullopt);
+    }
+
+    // A recording the service was still processing when the application quit is finished once
+    // the stored sign-in is applied.
+    void aRecordingLeftProcessingIsFinishedAtSignIn() {
+        m_bed->fake.addNote(QStringLiteral("n1"),
+                            {QStringLiteral("completed"), {QStringLiteral("Finished later.")}, 0});
+        RecordingsStore& store = RecordingsStore::shared();
+        store.switchUser(QStringLiteral("user-1"));
+        const std::optional<StoredRecording> recording =
+            store.ingest(TestSupport::testData(QStringLiteral("speech-en-11s.wav")),
+                         RecordingSource::recorded, 11.0, false);
+        QVERIFY(recording);
+        store.update(recording->id, RecordingStatus::processing(QStringLiteral("n1")));
+        store.switchUser(std::nullopt);
+        AppSettings::shared().setHasCompletedOnboarding(true);
+        QVERIFY(m_bed->storeSignIn());
+
+        launch();
+
+        QTRY_COMPARE(store.currentUserID(), QStringLiteral("user-1"));
+        QTRY_COMPARE(store.recordings().constFirst().status,
+                     RecordingStatus::succeeded(QStringLiteral("Finished later.")));
+        store.deleteRecording(store.recordings().constFirst());
     }
 
     void aWindowIsFocusedWhenAskedAgainAndForgottenWhenClosed() {

@@ -82,8 +82,10 @@ void AppDelegate::applicationDidFinishLaunching() {
             return std::nullopt;
         return account.state().profile()->id;
     };
-    m_coordinator = std::make_unique<AppCoordinator>(settings, RecordingsStore::shared(),
-                                                     FormatHistoryStore::shared(), access);
+    CoordinatorPlatform platform;
+    platform.formats.api = &m_api;
+    m_coordinator = std::make_unique<AppCoordinator>(
+        settings, RecordingsStore::shared(), FormatHistoryStore::shared(), access, platform);
     m_pill = std::make_unique<RecordingActivityWindow>(m_coordinator->activityState());
     m_coordinator->setActivityPresenter(m_pill.get());
     m_windows->setCoordinator(m_coordinator.get());
@@ -156,8 +158,10 @@ void AppDelegate::handleAuthStateChange() {
         m_coordinator->store().switchUser(id);
         m_coordinator->formatHistoryStore().switchUser(id);
         settings.switchFormatUser(id);
+        m_coordinator->reconcileInFlightRecordings();
         m_windows->closeSignInWindow();
         m_coordinator->attachHotkeys();
+        m_coordinator->prewarmOfflineModelIfNeeded();
         break;
     }
     case AuthState::Kind::unknown:
@@ -167,6 +171,8 @@ void AppDelegate::handleAuthStateChange() {
 }
 
 void AppDelegate::applicationDidBecomeActive() {
+    if (m_coordinator)
+        m_coordinator->prewarmOfflineModelIfNeeded();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (m_lastProfileRefreshAt.isValid() &&
         m_lastProfileRefreshAt.secsTo(now) < profileRefreshMinIntervalSeconds)
