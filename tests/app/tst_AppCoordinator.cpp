@@ -1,25 +1,9 @@
-#include "app/AppCoordinator.h"
-#include "app/AppSettings.h"
-#include "app/GlobalShortcuts.h"
-#include "core/UserDefaults.h"
-#include "fakes/FakeActivityPresenter.h"
-#include "fakes/FakeHotkeyGrabber.h"
-#include "fakes/FakeKeyMonitor.h"
-#include "fakes/ManualTimers.h"
-#include "fakes/RecordingNotificationPoster.h"
-#include "fakes/SelectionKeySynthesizer.h"
-#include "stores/FormatHistoryStore.h"
-#include "stores/RecordingsStore.h"
+#include "support/DictationFixture.h"
 #include "support/KeyProbe.h"
 
-#include <QCoro/QCoroTask>
 #include <QKeyEvent>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
 
 using namespace std::chrono_literals;
-using DisplayPhase = RecordingActivityState::DisplayPhase;
 
 namespace {
 
@@ -31,78 +15,19 @@ const QKeyCombination kEscape(Qt::Key_Escape);
 
 Q_DECLARE_METATYPE(AppPhase)
 
-class TestAppCoordinator : public QObject {
+// The coordinator's refusals, cancel, Escape and shortcuts, with nobody signed in.
+class TestAppCoordinator : public DictationFixture {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<AppSettings> m_settings;
-    std::unique_ptr<RecordingsStore> m_store;
-    std::unique_ptr<FormatHistoryStore> m_history;
-    std::unique_ptr<ManualTimers> m_timers;
-    std::unique_ptr<FakeHotkeyGrabber> m_grabber;
-    std::unique_ptr<GlobalShortcuts> m_shortcuts;
-    std::unique_ptr<SelectionKeySynthesizer> m_keys;
-    std::unique_ptr<FakeActivityPresenter> m_presenter;
-    std::unique_ptr<RecordingNotificationPoster> m_notifications;
-    std::unique_ptr<AppCoordinator> m_coordinator;
-    QPointer<FakeKeyMonitor> m_keyMonitor;
-    int m_keyMonitorsMade = 0;
-    std::optional<QString> m_user;
-
-    const DisplayPhase& pillPhase() const { return m_coordinator->activityState().phase(); }
-    QStringList notificationBodies() const {
-        QStringList bodies;
-        for (const LocalNotification& notification : std::as_const(m_notifications->posted))
-            bodies.append(notification.body);
-        return bodies;
-    }
-    void run(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
 
 private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_defaults = std::make_unique<UserDefaults>(m_dir->filePath("prefs.ini"));
-        m_settings = std::make_unique<AppSettings>(*m_defaults);
-        m_settings->setHasCompletedOnboarding(true);
+        setUpCoordinator();
         m_settings->switchFormatUser(QStringLiteral("user-1"));
         m_settings->setFormatSlot(2, QStringLiteral("p-bullets"));
-        m_store = std::make_unique<RecordingsStore>(m_dir->path());
-        m_history = std::make_unique<FormatHistoryStore>(m_dir->path());
-        m_timers = std::make_unique<ManualTimers>();
-        m_grabber = std::make_unique<FakeHotkeyGrabber>();
-        m_shortcuts = std::make_unique<GlobalShortcuts>(*m_grabber, *m_defaults);
-        m_keys = std::make_unique<SelectionKeySynthesizer>();
         m_keys->available = false; // slot runs end at once, before any service call
-        m_presenter = std::make_unique<FakeActivityPresenter>();
-        m_notifications = std::make_unique<RecordingNotificationPoster>();
         m_user.reset();
-        m_keyMonitorsMade = 0;
-
-        AccountAccess account;
-        account.signedInUserID = [this] { return m_user; };
-        account.accessToken = [] { return std::optional<QString>(QStringLiteral("token")); };
-        CoordinatorPlatform platform;
-        platform.timers = m_timers.get();
-        platform.escapeGrabber = m_grabber.get();
-        platform.shortcuts = m_shortcuts.get();
-        platform.makeKeyMonitor = [this](QObject* parent) {
-            ++m_keyMonitorsMade;
-            m_keyMonitor = new FakeKeyMonitor(parent);
-            return m_keyMonitor.data();
-        };
-        platform.formats.keys = m_keys.get();
-        m_coordinator =
-            std::make_unique<AppCoordinator>(*m_settings, *m_store, *m_history, account, platform);
-        m_coordinator->setActivityPresenter(m_presenter.get());
     }
-
-    void cleanup() {
-        m_coordinator.reset();
-        m_notifications.reset();
-        m_shortcuts.reset();
-        m_grabber.reset();
-    }
+    void cleanup() { tearDownCoordinator(); }
 
     void startRefusals_data() {
         QTest::addColumn<bool>("byToggle");

@@ -1,34 +1,11 @@
-#include "app/AppCoordinator.h"
-#include "app/AppSettings.h"
 #include "audio/AudioLevels.h"
-#include "core/TestEnvironment.h"
-#include "core/UserDefaults.h"
-#include "delivery/PasteListener.h"
-#include "fakes/FakeActivityPresenter.h"
-#include "fakes/FakeAudioCapture.h"
-#include "fakes/FakeHotkeyGrabber.h"
-#include "fakes/FakeKeyMonitor.h"
-#include "fakes/FakeMurvaneService.h"
-#include "fakes/FakeWhisperModelSource.h"
-#include "fakes/FakeWhisperRecognizer.h"
-#include "fakes/ManualTimers.h"
-#include "fakes/RecordingNotificationPoster.h"
-#include "fakes/SelectionKeySynthesizer.h"
-#include "platform/ClipboardChangeCounter.h"
-#include "service/MurvaneAPI.h"
-#include "stores/FormatHistoryStore.h"
-#include "stores/RecordingsStore.h"
-#include "support/TestSupport.h"
-#include "transcription/LocalWhisperService.h"
+#include "support/DictationFixture.h"
 
 #include <QClipboard>
-#include <QCoro/QCoroTask>
+#include <QDir>
 #include <QGuiApplication>
-#include <QTemporaryDir>
-#include <QTest>
 
 using namespace std::chrono_literals;
-using DisplayPhase = RecordingActivityState::DisplayPhase;
 
 Q_DECLARE_METATYPE(AppPhase)
 Q_DECLARE_METATYPE(RecordingError)
@@ -38,81 +15,16 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-const QString kUser = QStringLiteral("user-1");
 const QKeyCombination kEscape(Qt::Key_Escape);
-const DeliveryDestination kEditor{QStringLiteral("org.kde.kate"), QStringLiteral("Kate")};
-
-// The Indic engine: it answers with a scripted failure.
-class FailingIndicEngine : public TranscriptionEngine {
-public:
-    int calls = 0;
-    QCoro::Task<TranscriptionResult> transcribe(QString, std::optional<QString>,
-                                                CancellationToken) override {
-        ++calls;
-        co_return TranscriptionResult{
-            {},
-            TranscriptionFailure{TranscriptionFailure::Kind::Failed,
-                                 QStringLiteral("Indic engine unavailable.")}};
-    }
-};
 
 } // namespace
 
 // Whole dictations through the coordinator: a capture that needs no microphone, the fake cloud
 // service on loopback, the real stores in a temporary folder and a key synthesizer standing in
 // for the application in front.
-class TestDictation : public QObject {
+class TestDictation : public DictationFixture {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<AppSettings> m_settings;
-    std::unique_ptr<RecordingsStore> m_store;
-    std::unique_ptr<FormatHistoryStore> m_history;
-    std::unique_ptr<FakeMurvaneService> m_fake;
-    std::unique_ptr<MurvaneAPI> m_api;
-    std::unique_ptr<ManualTimers> m_timers;
-    std::unique_ptr<FakeHotkeyGrabber> m_grabber;
-    std::unique_ptr<SelectionKeySynthesizer> m_keys;
-    std::unique_ptr<ClipboardChangeCounter> m_clipboardChanges;
-    std::unique_ptr<PasteListener> m_pasteListener;
-    std::unique_ptr<FakeAudioCapture> m_capture;
-    std::unique_ptr<FakeActivityPresenter> m_presenter;
-    std::unique_ptr<RecordingNotificationPoster> m_notifications;
-    std::shared_ptr<FakeWhisperRecognizerFactory> m_recognizers;
-    std::unique_ptr<LocalWhisperService> m_whisper;
-    FailingIndicEngine m_indic;
-    bool m_indicInstalled = false;
-    std::unique_ptr<AppCoordinator> m_coordinator;
-    std::optional<QString> m_user;
-    std::optional<QString> m_token;
-    std::optional<DeliveryDestination> m_front;
-    int m_sounds = 0;
-
-    const DisplayPhase& pillPhase() const { return m_coordinator->activityState().phase(); }
-    QStringList notificationBodies() const {
-        QStringList bodies;
-        for (const LocalNotification& notification : std::as_const(m_notifications->posted))
-            bodies.append(notification.body);
-        return bodies;
-    }
-    template <typename T> T await(QCoro::Task<T> task) { return QCoro::waitFor(std::move(task)); }
-    void run(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
-
-    // Records and stops one dictation, returning when its run has ended.
-    void dictate() {
-        run(m_coordinator->beginRecording());
-        QCOMPARE(m_coordinator->phase(), AppPhase::recording());
-        run(m_coordinator->endRecordingAndProcess());
-    }
-    StoredRecording onlyRecording() const {
-        [&] { QCOMPARE(m_store->recordings().size(), 1); }();
-        return m_store->recordings().constFirst();
-    }
-    StoredRecording storedCopy(std::optional<double> duration = std::nullopt) {
-        return *m_store->ingest(TestSupport::testData("speech-en-11s.wav"),
-                                RecordingSource::recorded, duration, false);
-    }
     QString partValue(const RecordedRequest& request, const QString& name) const {
         for (const RecordedPart& part : request.parts)
             if (part.name == name)
@@ -121,76 +33,8 @@ class TestDictation : public QObject {
     }
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_defaults = std::make_unique<UserDefaults>(m_dir->filePath("prefs.ini"));
-        m_settings = std::make_unique<AppSettings>(*m_defaults);
-        m_settings->setHasCompletedOnboarding(true);
-        m_settings->setProcessingMode(ProcessingMode::online);
-        m_settings->setPreferredLanguage(QStringLiteral("en-US"));
-        m_settings->setOutputMode(OutputMode::pasteAtCursor);
-        m_store = std::make_unique<RecordingsStore>(m_dir->path());
-        m_store->switchUser(kUser);
-        m_history = std::make_unique<FormatHistoryStore>(m_dir->path());
-        m_fake = std::make_unique<FakeMurvaneService>();
-        QVERIFY(m_fake->start());
-        m_fake->setAccessToken(QStringLiteral("token"));
-        m_fake->setKeepUploadBodies(true);
-        TestEnvironment::apiBaseOverride() = m_fake->baseUrl();
-        m_api = std::make_unique<MurvaneAPI>();
-        m_timers = std::make_unique<ManualTimers>();
-        m_grabber = std::make_unique<FakeHotkeyGrabber>();
-        m_keys = std::make_unique<SelectionKeySynthesizer>();
-        m_clipboardChanges = std::make_unique<ClipboardChangeCounter>();
-        m_front = kEditor;
-        m_pasteListener = std::make_unique<PasteListener>(new FakeKeyMonitor, *m_clipboardChanges,
-                                                          [this] { return m_front; });
-        m_capture = std::make_unique<FakeAudioCapture>();
-        m_capture->sourceFile = TestSupport::testData("speech-en-11s.wav");
-        m_presenter = std::make_unique<FakeActivityPresenter>();
-        m_notifications = std::make_unique<RecordingNotificationPoster>();
-        m_user = kUser;
-        m_token = QStringLiteral("token");
-        m_sounds = 0;
-        m_recognizers = std::make_shared<FakeWhisperRecognizerFactory>();
-        m_whisper = std::make_unique<LocalWhisperService>(
-            std::make_shared<FakeWhisperModelSource>(), m_recognizers);
-        m_indic.calls = 0;
-        m_indicInstalled = false;
-
-        AccountAccess account;
-        account.signedInUserID = [this] { return m_user; };
-        account.accessToken = [this] { return m_token; };
-        CoordinatorPlatform platform;
-        platform.timers = m_timers.get();
-        platform.escapeGrabber = m_grabber.get();
-        platform.formats.api = m_api.get();
-        platform.formats.keys = m_keys.get();
-        platform.formats.clipboardChanges = m_clipboardChanges.get();
-        platform.formats.frontmost = [this] { return m_front; };
-        platform.capture = m_capture.get();
-        platform.pasteListener = m_pasteListener.get();
-        platform.notePollInterval = 20ms;
-        platform.playCompletionSound = [this] { ++m_sounds; };
-        platform.offline.whisper = m_whisper.get();
-        platform.offline.indic = &m_indic;
-        platform.offline.indicInstalled = [this] { return m_indicInstalled; };
-        platform.offline.whisperInstalled = [](WhisperKitModel) { return true; };
-        m_coordinator =
-            std::make_unique<AppCoordinator>(*m_settings, *m_store, *m_history, account, platform);
-        m_coordinator->setActivityPresenter(m_presenter.get());
-    }
-
-    void cleanup() {
-        m_coordinator.reset();
-        m_whisper.reset();
-        m_notifications.reset();
-        for (const QString& path : std::as_const(m_capture->handedOut))
-            QFile::remove(path);
-        m_api.reset();
-        m_fake.reset();
-        TestEnvironment::apiBaseOverride().reset();
-    }
+    void init() { setUpCoordinator(); }
+    void cleanup() { tearDownCoordinator(); }
 
     void shortLangTag_data() {
         QTest::addColumn<QString>("code");

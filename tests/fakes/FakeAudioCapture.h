@@ -20,12 +20,18 @@ public:
     bool holdStart = false;
     bool holdStop = false;
     bool recording = false;
+    int starts = 0;
+    int stops = 0;
     int cancels = 0;
+    int held = 0; // starts and stops waiting for release()
     QStringList handedOut;
 
     QCoro::Task<RecordingResult> start(std::optional<QString>) override {
-        if (holdStart)
-            co_await qCoro(this, &FakeAudioCapture::released);
+        ++starts;
+        if (holdStart) {
+            QCoro::Task<> waiting = waitForRelease();
+            co_await waiting;
+        }
         if (startFailure)
             co_return RecordingResult{{}, startFailure};
         recording = true;
@@ -33,10 +39,13 @@ public:
     }
 
     QCoro::Task<RecordingResult> stop() override {
+        ++stops;
         if (!recording)
             co_return RecordingResult{{}, RecordingFailure{RecordingError::notRecording, {}}};
-        if (holdStop)
-            co_await qCoro(this, &FakeAudioCapture::released);
+        if (holdStop) {
+            QCoro::Task<> waiting = waitForRelease();
+            co_await waiting;
+        }
         recording = false;
         if (stopFailure && !stopKeepsFile)
             co_return RecordingResult{{}, stopFailure};
@@ -52,8 +61,24 @@ public:
         recording = false;
     }
 
-    void release() { emit released(); }
+    // Lets the held starts and stops go on, on the next turn of the event loop.
+    void release() {
+        if (held > 0 && !m_releasing) {
+            m_releasing = true;
+            emit released();
+        }
+    }
 
 signals:
     void released();
+
+private:
+    QCoro::Task<> waitForRelease() {
+        ++held;
+        co_await qCoro(this, &FakeAudioCapture::released);
+        if (--held == 0)
+            m_releasing = false;
+    }
+
+    bool m_releasing = false;
 };
