@@ -121,6 +121,7 @@ struct FakeMurvaneService::Private {
     FakeReply answer(const RecordedRequest& request, const QString& path);
     FakeReply authorised(const RecordedRequest& request, const QString& path);
     FakeReply upload(const RecordedRequest& request);
+    FakeReply webLogin(const RecordedRequest& request) const;
     FakeReply promptPage(const RecordedRequest& request, const QJsonArray& source);
     void wait(std::chrono::milliseconds delay);
 };
@@ -217,6 +218,8 @@ void FakeMurvaneService::Private::wait(std::chrono::milliseconds delay) {
 }
 
 FakeReply FakeMurvaneService::Private::answer(const RecordedRequest& request, const QString& path) {
+    if (request.method == QLatin1String("GET") && path == QLatin1String("/login"))
+        return webLogin(request);
     if (request.method == QLatin1String("POST") && path == QLatin1String("auth/refresh")) {
         if (request.json().value(QStringLiteral("refreshToken")).toString() != refreshToken ||
             refreshToken.isEmpty())
@@ -290,6 +293,25 @@ FakeReply FakeMurvaneService::Private::authorised(const RecordedRequest& request
     if (method == QLatin1String("GET") && path == QLatin1String("prompt/categories"))
         return FakeReply::envelope(categories);
     return message(404, QStringLiteral("Not found"));
+}
+
+FakeReply FakeMurvaneService::Private::webLogin(const RecordedRequest& request) const {
+    const QString state = request.queryValue(QStringLiteral("state")).value_or(QString());
+    if (state.isEmpty())
+        return message(400, QStringLiteral("Missing state"));
+    QByteArray query;
+    for (const auto& [name, value] :
+         {std::pair{"token", accessToken}, std::pair{"refreshToken", refreshToken},
+          std::pair{"state", state}}) {
+        if (!query.isEmpty())
+            query += '&';
+        query += QByteArray(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    const QByteArray callback = "mrv-desktop://auth?" + query;
+    FakeReply reply =
+        FakeReply::raw("<a href=\"" + callback + "\">Open Murvane</a>", 302, "text/html");
+    reply.headers.append({"Location", callback});
+    return reply;
 }
 
 FakeReply FakeMurvaneService::Private::upload(const RecordedRequest& request) {

@@ -67,9 +67,12 @@ struct FakeNote {
 
 // A real HTTP/1.1 server on 127.0.0.1 that speaks the Murvane service's endpoints under
 // "/v2": notes (multipart upload, status, background processes), refine, apply, user config,
-// token refresh, format lists and categories, and the user profile. Every request is logged;
-// authorised endpoints check the bearer token. Replies can be scripted per endpoint (queued,
-// used once each, before the built-in behaviour).
+// token refresh, format lists and categories, and the user profile. It also plays the web
+// application's "/login" page: a browser that opens it is sent straight on to the
+// "mrv-desktop:" callback with the current token pair and the state it was given (a request
+// without a state gets 400). Every request is logged; authorised endpoints check the bearer
+// token. Replies can be scripted per endpoint (queued, used once each, before the built-in
+// behaviour).
 //
 //     FakeMurvaneService fake;
 //     QVERIFY(fake.start());

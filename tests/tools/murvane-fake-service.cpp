@@ -1,5 +1,6 @@
 // Runs the fake Murvane service on 127.0.0.1 until interrupted. Build the application with
-// -DMURVANE_API_BASE=<printed base URL> to point it here.
+// -DMURVANE_API_BASE=<printed base URL> -DMURVANE_APP_URL=<the same without "/v2"> to point it
+// here; its "/login" page signs the browser in at once with the tokens given below.
 
 #include "fakes/FakeMurvaneService.h"
 
@@ -105,7 +106,10 @@ int main(int argc, char** argv) {
     QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
     QTextStream out(stdout);
-    out << "murvane-fake-service listening on " << service.baseUrl().toString() << "\n";
+    QUrl web = service.baseUrl();
+    web.setPath(QString());
+    out << "murvane-fake-service listening on " << service.baseUrl().toString() << " (web login "
+        << web.toString() << "/login)\n";
     out.flush();
     const int status = QCoreApplication::exec();
     service.stop();

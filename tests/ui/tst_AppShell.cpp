@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,16 @@ class TestAppShell : public QObject {
     std::unique_ptr<QTemporaryDir> m_runtime;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<AppDelegate> m_app;
+
+    // Plays the browser's return: the pending sign-in's link, handed over by a second start.
+    bool forwardSignInLink() {
+        if (!QTest::qWaitFor([this] { return !m_bed->lastLoginState().isEmpty(); }))
+            return false;
+        const QString link =
+            QStringLiteral("mrv-desktop://auth?token=access-0&state=%1&refreshToken=refresh-0")
+                .arg(m_bed->lastLoginState());
+        return SingleInstance::forward({link}, m_runtime->filePath(QStringLiteral("s.socket")));
+    }
 
     AppDelegate& launch() {
         m_app = std::make_unique<AppDelegate>(*m_instance, m_bed->account, m_bed->api);
@@ -142,14 +153,26 @@ private slots:
         AppDelegate& app = launch();
         QTRY_VERIFY(app.windows().signInWindow());
         m_bed->account.signIn();
-        QTRY_VERIFY(!m_bed->lastLoginState().isEmpty());
-        const QString link =
-            QStringLiteral("mrv-desktop://auth?token=access-0&state=%1&refreshToken=refresh-0")
-                .arg(m_bed->lastLoginState());
-        QVERIFY(SingleInstance::forward({link}, m_runtime->filePath(QStringLiteral("s.socket"))));
+        QVERIFY(forwardSignInLink());
         QTRY_COMPARE(m_bed->account.state().kind(), AuthState::Kind::signedIn);
         QTRY_VERIFY(!app.windows().signInWindow());
         QTRY_COMPARE(RecordingsStore::shared().currentUserID(), QStringLiteral("user-1"));
+    }
+
+    void signingInFromOnboardingMovesTheFocusToGetStarted() {
+        AppDelegate& app = launch();
+        QWidget* onboarding = app.windows().onboardingWindow();
+        QVERIFY(QTest::qWaitForWindowActive(onboarding));
+        auto* signIn = onboarding->findChild<QPushButton*>(QStringLiteral("mrv.onboarding.signIn"));
+        auto* finish = onboarding->findChild<QPushButton*>(QStringLiteral("mrv.onboarding.finish"));
+        QTRY_COMPARE(m_bed->account.state().kind(), AuthState::Kind::signedOut);
+        QTRY_VERIFY(signIn->hasFocus());
+        QTest::keyClick(signIn, Qt::Key_Space);
+        QVERIFY(forwardSignInLink());
+        QTRY_COMPARE(m_bed->account.state().kind(), AuthState::Kind::signedIn);
+        QTRY_VERIFY(finish->isEnabled());
+        QVERIFY(signIn->isHidden());
+        QVERIFY(finish->hasFocus()); // a keyboard user goes on with Space
     }
 };
 

@@ -100,12 +100,13 @@ void AppWindows::updateOnboardingActions() {
         return;
     const bool signedIn = m_account.state().isSignedIn();
     m_onboarding->setText(signedIn ? signedInOnboardingText : signedOutOnboardingText);
-    if (auto* signIn =
-            m_onboarding->findChild<QPushButton*>(QStringLiteral("mrv.onboarding.signIn")))
-        signIn->setVisible(!signedIn);
+    // Enabled first: hiding the focused Sign In button passes the focus on to Get Started.
     if (auto* finish =
             m_onboarding->findChild<QPushButton*>(QStringLiteral("mrv.onboarding.finish")))
         finish->setEnabled(signedIn);
+    if (auto* signIn =
+            m_onboarding->findChild<QPushButton*>(QStringLiteral("mrv.onboarding.signIn")))
+        signIn->setVisible(!signedIn);
 }
 
 void AppWindows::finishOnboarding() {
