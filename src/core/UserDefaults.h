@@ -14,7 +14,7 @@
 // registered at run time answer for keys that were never written and are never persisted.
 class UserDefaults {
 public:
-    // The application's own preferences file (~/.config/Murvane/Murvane.conf).
+    // The application's own preferences file (~/.config/Murvane/Murvane.ini).
     UserDefaults();
     // A store over a given INI file (tests).
     explicit UserDefaults(const QString& iniPath);
