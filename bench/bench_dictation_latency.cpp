@@ -13,8 +13,10 @@
 // timers in the figure (it is the event loop's, so Murvane's). The X server's and the text
 // window's own work for the paste are in the figure too. The recording before each stop (three
 // seconds of speech fed through a private PulseAudio daemon) is not timed, and each run starts
-// with one untimed dictation that connects to the service and loads the model. Counter
-// "delivered_ms": the part up to the paste keystroke, the same waits subtracted.
+// with one untimed dictation that connects to the service and loads the model. Time is the mean;
+// counters: "median_ms" and "max_ms" of the same figure (a loaded machine gives single slow
+// dictations), "delivered_ms" the mean of the part up to the paste keystroke, the same waits
+// subtracted.
 //
 // Run under an X server with XTEST, e.g. `xvfb-run -a build/bench/bench_dictation_latency`.
 // Goal: under 50 ms.
@@ -33,8 +35,10 @@
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -114,15 +118,20 @@ void stopToPastedText(benchmark::State& state) {
         state.SkipWithError("the warm-up dictation did not reach the text window");
         return;
     }
+    std::vector<double> totalsMs;
     for (auto _ : state) {
         if (!dictate(&totalNs, &deliveredNs)) {
             state.SkipWithError("the dictation did not reach the text window");
             return;
         }
-        state.SetIterationTime(double(totalNs - fixedWaitsNs) / 1e9);
+        totalsMs.push_back(double(totalNs - fixedWaitsNs) / 1e6);
+        state.SetIterationTime(totalsMs.back() / 1e3);
         deliveredMs += double(deliveredNs - fixedWaitsNs) / 1e6;
     }
-    state.counters["delivered_ms"] = benchmark::Counter(deliveredMs / double(state.iterations()));
+    std::sort(totalsMs.begin(), totalsMs.end());
+    state.counters["delivered_ms"] = benchmark::Counter(deliveredMs / double(totalsMs.size()));
+    state.counters["median_ms"] = benchmark::Counter(totalsMs[totalsMs.size() / 2]);
+    state.counters["max_ms"] = benchmark::Counter(totalsMs.back());
 }
 BENCHMARK(stopToPastedText)
     ->ArgNames({"online", "cleanup"})
