@@ -210,8 +210,7 @@ QCoro::Task<RecordingResult> RecordingService::stop() {
         return summary;
     });
     const CaptureSession::Summary summary = co_await finishing;
-    const std::chrono::milliseconds settle(150);
-    co_await QCoro::sleepFor(settle);
+    co_await QCoro::sleepFor(stopSettle);
     std::erase(m_stopping, run);
 
     if (run->cancelled) {

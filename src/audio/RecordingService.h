@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,8 @@ public:
 
     // The shortest wall-clock length, in seconds, of a recording that stop() keeps.
     static constexpr double minimumDuration = 0.5;
+    // How long stop() lets the finished file settle before it measures the recording.
+    static constexpr std::chrono::milliseconds stopSettle{150};
 
     explicit RecordingService(MicrophonePermission& permission, QObject* parent = nullptr);
     ~RecordingService() override;

@@ -41,7 +41,7 @@ QCoro::Task<DeliveryOutcome> deliver(QString text, OutputMode mode, KeySynthesiz
     const bool available = keys.isAvailable();
     qCInfo(lcOutput, "Mode=pasteAtCursor; keystrokes available=%d", available);
     if (available) {
-        co_await QCoro::sleepFor(80ms);
+        co_await QCoro::sleepFor(pasteDelay);
         if (keys.send(kPaste)) {
             qCInfo(lcOutput, "Posted Ctrl+V via XTest.");
             co_return OutputDeliveryResult{OutputDeliveryResult::Kind::pastedAtCursor, {}};

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <variant>
 
 // Moves text between Murvane and the application in front: delivers a finished text on the
@@ -19,7 +20,10 @@ namespace OutputService {
 
 using DeliveryOutcome = std::variant<OutputDeliveryResult, OutputServiceError>;
 
-// Puts the text on the clipboard and, in paste mode, pastes it 80 ms later. A text of only
+// How long the clipboard has to settle before the paste keystroke.
+inline constexpr std::chrono::milliseconds pasteDelay{80};
+
+// Puts the text on the clipboard and, in paste mode, pastes it pasteDelay later. A text of only
 // whitespace is refused and the clipboard left alone. In every mode the text stays on the
 // clipboard; when the paste cannot be sent the result says so (accessibilityFallback).
 QCoro::Task<DeliveryOutcome> deliver(QString text, OutputMode mode,

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,51 +20,6 @@
 #include <cmath>
 
 namespace {
-
-// 16 kHz mono 16-bit samples of the shared speech recording, cut to the given length.
-QByteArray speech(double seconds) {
-    QFile wav(TestSupport::testData(QStringLiteral("speech-en-11s.wav")));
-    if (!wav.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = wav.readAll();
-    const qsizetype data = bytes.indexOf("data");
-    if (data < 0)
-        return {};
-    const QByteArray samples = bytes.mid(data + 8);
-    return samples.left(static_cast<qsizetype>(seconds * 16000) * 2);
-}
-
-struct Probe {
-    QString codec;
-    int sampleRate = 0;
-    int channels = 0;
-    double duration = 0;
-};
-
-// What ffprobe reads from the file.
-Probe probe(const QString& path) {
-    QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"),
-                  {"-v", "error", "-select_streams", "a:0", "-show_entries",
-                   "stream=codec_name,sample_rate,channels:format=duration", "-of",
-                   "default=noprint_wrappers=1", path});
-    ffprobe.waitForFinished(20000);
-    Probe result;
-    for (const QByteArray& line : ffprobe.readAllStandardOutput().split('\n')) {
-        const auto parts = line.split('=');
-        if (parts.size() != 2)
-            continue;
-        if (parts[0] == "codec_name")
-            result.codec = QString::fromUtf8(parts[1]);
-        else if (parts[0] == "sample_rate")
-            result.sampleRate = parts[1].toInt();
-        else if (parts[0] == "channels")
-            result.channels = parts[1].toInt();
-        else if (parts[0] == "duration")
-            result.duration = parts[1].toDouble();
-    }
-    return result;
-}
 
 QByteArray describe(const RecordingResult& result) {
     return result.failure ? result.failure->message().toUtf8() : QByteArray("succeeded");
@@ -141,7 +95,7 @@ private slots:
         QCOMPARE(QFileInfo(path).dir().path(), m_temp.path());
         QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("mrv-")));
         QCOMPARE(service.state(), RecordingService::State::recording);
-        QVERIFY(m_pulse.feed(QStringLiteral("vmic"), speech(11.0)));
+        QVERIFY(m_pulse.feed(QStringLiteral("vmic"), TestSupport::speechSamples(11.0)));
         settle();
         QVERIFY(loudest > 0.3f);
         QVERIFY(levelsOnGuiThread);
@@ -150,7 +104,7 @@ private slots:
         QVERIFY2(stopped.succeeded(), describe(stopped));
         QCOMPARE(stopped.path, path);
         QCOMPARE(service.state(), RecordingService::State::idle);
-        const Probe file = probe(path);
+        const TestSupport::AudioProbe file = TestSupport::probeAudio(path);
         QCOMPARE(file.codec, QStringLiteral("aac"));
         QCOMPARE(file.sampleRate, 16000);
         QCOMPARE(file.channels, 1);
@@ -181,11 +135,11 @@ private slots:
         RecordingService service(m_permission);
         const QString path = startRecording(service, chosen);
         QVERIFY(!path.isEmpty());
-        QVERIFY(m_pulse.feed(fed, speech(2.0)));
+        QVERIFY(m_pulse.feed(fed, TestSupport::speechSamples(2.0)));
         settle();
         const RecordingResult stopped = QCoro::waitFor(service.stop());
         QVERIFY2(stopped.succeeded(), describe(stopped));
-        const double duration = probe(path).duration;
+        const double duration = TestSupport::probeAudio(path).duration;
         QVERIFY2(std::abs(duration - 2.0) < 0.1, qPrintable(QString::number(duration)));
         QFile::remove(path);
     }
@@ -201,7 +155,7 @@ private slots:
         const RecordingResult second = QCoro::waitFor(service.start(std::nullopt));
         QCOMPARE(second.failure->error, RecordingError::notRecording);
         QCOMPARE(recordingsOnDisk().size(), 1);
-        QVERIFY(m_pulse.feed(QStringLiteral("vmic"), speech(1.0)));
+        QVERIFY(m_pulse.feed(QStringLiteral("vmic"), TestSupport::speechSamples(1.0)));
         settle();
         const RecordingResult stopped = QCoro::waitFor(service.stop());
         QVERIFY2(stopped.succeeded(), describe(stopped));
@@ -236,7 +190,7 @@ private slots:
         RecordingService service(m_permission);
         const QString first = startRecording(service);
         QVERIFY(!first.isEmpty());
-        QVERIFY(m_pulse.feed(QStringLiteral("vmic"), speech(1.0)));
+        QVERIFY(m_pulse.feed(QStringLiteral("vmic"), TestSupport::speechSamples(1.0)));
         service.cancel();
         QCOMPARE(service.state(), RecordingService::State::idle);
         QTRY_VERIFY(!QFile::exists(first));
@@ -257,7 +211,7 @@ private slots:
         QTRY_VERIFY(recordingsOnDisk().isEmpty());
 
         QVERIFY(!startRecording(service).isEmpty());
-        QVERIFY(m_pulse.feed(QStringLiteral("vmic"), speech(1.0)));
+        QVERIFY(m_pulse.feed(QStringLiteral("vmic"), TestSupport::speechSamples(1.0)));
         settle();
         auto stopping = service.stop();
         service.cancel();
@@ -272,7 +226,7 @@ private slots:
         QSignalSpy interrupted(&service, &RecordingService::captureInterrupted);
         const QString path = startRecording(service, QStringLiteral("vusb"));
         QVERIFY(!path.isEmpty());
-        QVERIFY(m_pulse.feed(QStringLiteral("vusb"), speech(2.0)));
+        QVERIFY(m_pulse.feed(QStringLiteral("vusb"), TestSupport::speechSamples(2.0)));
         settle();
         QVERIFY(m_pulse.removeSource(QStringLiteral("vusb")));
         QTRY_COMPARE(interrupted.count(), 1);
@@ -281,7 +235,7 @@ private slots:
         QVERIFY(stopped.failure);
         QCOMPARE(stopped.failure->error, RecordingError::inputDeviceLost);
         QCOMPARE(stopped.path, path);
-        const double duration = probe(path).duration;
+        const double duration = TestSupport::probeAudio(path).duration;
         QVERIFY2(std::abs(duration - 2.0) < 0.1, qPrintable(QString::number(duration)));
         QFile::remove(path);
     }

@@ -378,6 +378,9 @@ FakeMurvaneService::FakeMurvaneService()
     d->server.new_task_queue = [] { return new httplib::ThreadPool(ServerThreads); };
     d->server.set_keep_alive_timeout(5);
     d->server.set_keep_alive_max_count(100);
+    // Replies leave at once: with Nagle's algorithm the body of a reply on a kept-alive
+    // connection waits for the client's delayed acknowledgement of its headers (40 ms).
+    d->server.set_tcp_nodelay(true);
     const auto plain = [this](const httplib::Request& request, httplib::Response& response) {
         d->handle(request, response, nullptr);
     };

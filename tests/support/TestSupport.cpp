@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 
 namespace {
@@ -13,6 +14,42 @@ namespace TestSupport {
 
 QString testData(const QString& name) {
     return QStringLiteral(MURVANE_TESTDATA_DIR) + QLatin1Char('/') + name;
+}
+
+QByteArray speechSamples(double seconds) {
+    QFile wav(testData(QStringLiteral("speech-en-11s.wav")));
+    if (!wav.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = wav.readAll();
+    const qsizetype data = bytes.indexOf("data");
+    if (data < 0)
+        return {};
+    const QByteArray samples = bytes.mid(data + 8);
+    return samples.left(static_cast<qsizetype>(seconds * 16000) * 2);
+}
+
+AudioProbe probeAudio(const QString& path) {
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                   "stream=codec_name,sample_rate,channels:format=duration", "-of",
+                   "default=noprint_wrappers=1", path});
+    ffprobe.waitForFinished(20000);
+    AudioProbe result;
+    for (const QByteArray& line : ffprobe.readAllStandardOutput().split('\n')) {
+        const auto parts = line.split('=');
+        if (parts.size() != 2)
+            continue;
+        if (parts[0] == "codec_name")
+            result.codec = QString::fromUtf8(parts[1]);
+        else if (parts[0] == "sample_rate")
+            result.sampleRate = parts[1].toInt();
+        else if (parts[0] == "channels")
+            result.channels = parts[1].toInt();
+        else if (parts[0] == "duration")
+            result.duration = parts[1].toDouble();
+    }
+    return result;
 }
 
 bool runFfmpeg(const QStringList& arguments) {

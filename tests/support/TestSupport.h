@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -8,6 +9,18 @@ namespace TestSupport {
 
 // A file of the shared test data folder.
 QString testData(const QString& name);
+
+// 16 kHz mono 16-bit samples of the shared speech recording, cut to the given length.
+QByteArray speechSamples(double seconds);
+
+// What ffprobe reads of a file's first audio stream.
+struct AudioProbe {
+    QString codec;
+    int sampleRate = 0;
+    int channels = 0;
+    double duration = 0;
+};
+AudioProbe probeAudio(const QString& path);
 
 // Runs ffmpeg quietly, overwriting outputs; true when it succeeded within two minutes.
 bool runFfmpeg(const QStringList& arguments);

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -63,6 +64,8 @@ public:
         m_process.start(program, arguments);
     }
     ~TextWindow() {
+        // What the window prints while it closes reaches no onLine() handler.
+        QObject::disconnect(&m_process, &QProcess::readyReadStandardOutput, nullptr, nullptr);
         m_process.closeWriteChannel();
         if (!m_process.waitForFinished(3000)) {
             m_process.kill();
@@ -145,6 +148,19 @@ public:
     }
 
     QStringList lines() const { return m_lines; }
+
+    // Calls the handler with every line the window prints from now on, as the event loop reads
+    // it: for waiting on the window without blocking the loop that answers its clipboard
+    // requests.
+    void onLine(std::function<void(const QString&)> handler) {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
+                         [this, handler = std::move(handler)] {
+                             while (m_process.canReadLine()) {
+                                 m_lines.append(QString::fromUtf8(m_process.readLine()).chopped(1));
+                                 handler(m_lines.constLast());
+                             }
+                         });
+    }
 
 private:
     QProcess m_process;
