@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QString>
 
 // The palette every window and the activity pill draw with (light appearance only).
 namespace MRVDesign {
@@ -24,5 +26,13 @@ inline const QColor positive{26, 110, 56};
 
 // The typeface every view names.
 inline constexpr const char* fontFamily = "Gabarito";
+
+// The typeface at a pixel size and weight.
+inline QFont gabarito(int pixelSize, QFont::Weight weight) {
+    QFont font(QString::fromLatin1(fontFamily));
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
 
 } // namespace MRVDesign

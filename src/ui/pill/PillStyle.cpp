@@ -21,10 +21,6 @@ QEasingCurve bezier(double x1, double y1, double x2, double y2) {
 
 } // namespace
 
-QFont PillStyle::gabarito(int pixelSize, QFont::Weight weight) {
-    return sized(QFont(QString::fromLatin1(MRVDesign::fontFamily)), pixelSize, weight);
-}
-
 QFont PillStyle::system(int pixelSize, QFont::Weight weight) {
     return sized(QGuiApplication::font(), pixelSize, weight);
 }
@@ -34,7 +30,7 @@ QFont PillStyle::monospaced(int pixelSize, QFont::Weight weight) {
 }
 
 QFont PillStyle::phaseText() {
-    return gabarito(14, QFont::DemiBold);
+    return MRVDesign::gabarito(14, QFont::DemiBold);
 }
 
 QColor PillStyle::white(double opacity) {

@@ -11,8 +11,6 @@
 // device-independent pixels.
 namespace PillStyle {
 
-// The family "Gabarito" at a pixel size and weight.
-QFont gabarito(int pixelSize, QFont::Weight weight);
 // The system font at a pixel size and weight.
 QFont system(int pixelSize, QFont::Weight weight);
 // The system's monospaced font at a pixel size and weight.

@@ -319,7 +319,7 @@ void RecordingActivityView::refresh() {
             m_textLabel->setText(m_state.isOffline() ? QStringLiteral("Listening · on-device")
                                                      : QStringLiteral("Listening"));
         } else {
-            const QFont font = PillStyle::gabarito(13, QFont::Medium);
+            const QFont font = MRVDesign::gabarito(13, QFont::Medium);
             const int natural = QFontMetrics(font).horizontalAdvance(m_state.liveTranscript());
             const int width = std::clamp(natural, transcriptMinWidth, transcriptMaxWidth);
             m_textLabel->setFont(font);

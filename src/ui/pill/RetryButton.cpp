@@ -1,14 +1,13 @@
 #include "ui/pill/RetryButton.h"
 
 #include "ui/MRVDesign.h"
-#include "ui/pill/PillStyle.h"
 
 #include <QPainter>
 
 namespace {
 
 QFont labelFont() {
-    return PillStyle::gabarito(12, QFont::ExtraBold);
+    return MRVDesign::gabarito(12, QFont::ExtraBold);
 }
 
 } // namespace

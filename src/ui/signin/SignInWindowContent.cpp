@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -18,13 +19,6 @@ namespace {
 
 constexpr int cardWidth = 380;
 constexpr int controlHeight = 42;
-
-QFont gabarito(int pixelSize, QFont::Weight weight) {
-    QFont font(QString::fromLatin1(MRVDesign::fontFamily));
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
 
 QString rgba(const QColor& colour, qreal opacity = 1.0) {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -37,7 +31,7 @@ QString rgba(const QColor& colour, qreal opacity = 1.0) {
 QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& colour,
                   qreal opacity = 1.0) {
     auto* label = new QLabel(text);
-    label->setFont(gabarito(pixelSize, weight));
+    label->setFont(MRVDesign::gabarito(pixelSize, weight));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(colour, opacity)));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
@@ -46,7 +40,7 @@ QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, cons
 
 QPushButton* makePrimaryButton(const QString& text, const QColor& fill) {
     auto* button = new QPushButton(text);
-    button->setFont(gabarito(14, QFont::Black));
+    button->setFont(MRVDesign::gabarito(14, QFont::Black));
     button->setFixedHeight(controlHeight);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
@@ -84,10 +78,13 @@ public:
             m_angle = (m_angle + 30) % 360;
             update();
         });
-        m_timer.start();
     }
 
 protected:
+    // It turns only while shown: most of the time the card shows another control.
+    void showEvent(QShowEvent*) override { m_timer.start(); }
+    void hideEvent(QHideEvent*) override { m_timer.stop(); }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -193,7 +190,7 @@ QWidget* SignInWindowContent::buildCard() {
     m_cancelButton->setObjectName(QStringLiteral("mrv.signIn.cancel"));
     m_cancelButton->setFlat(true);
     m_cancelButton->setCursor(Qt::PointingHandCursor);
-    m_cancelButton->setFont(gabarito(12, QFont::DemiBold));
+    m_cancelButton->setFont(MRVDesign::gabarito(12, QFont::DemiBold));
     m_cancelButton->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; }").arg(rgba(MRVDesign::inkMute)));
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { m_account.cancelSignIn(); });
