@@ -23,24 +23,21 @@ const QHash<QString, QString>& symbolFiles() {
 
 constexpr int iconSizes[] = {16, 22, 24, 32, 48, 64};
 
-} // namespace
-
-QString SymbolIcons::resourcePath(const QString& symbol) {
-    return symbolFiles().value(symbol);
-}
-
-QPixmap SymbolIcons::pixmap(const QString& symbol, const QColor& color, int size,
-                            qreal devicePixelRatio, double strokeWidth) {
-    QFile file(resourcePath(symbol));
+// Loads the symbol's file into the renderer, drawn in the colour with lines strokeWidth wide;
+// false for a name without a usable file.
+bool loadTinted(QSvgRenderer& renderer, const QString& symbol, const QColor& color,
+                double strokeWidth) {
+    QFile file(SymbolIcons::resourcePath(symbol));
     if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
-        return {};
+        return false;
     // The files draw in "currentColor"; give it the wanted colour.
     QByteArray svg = file.readAll();
     svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
     svg.replace("stroke-width=\"2\"", "stroke-width=\"" + QByteArray::number(strokeWidth) + '"');
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid())
-        return {};
+    return renderer.load(svg);
+}
+
+QPixmap render(QSvgRenderer& renderer, const QColor& color, int size, qreal devicePixelRatio) {
     QPixmap result(QSize(size, size) * devicePixelRatio);
     result.setDevicePixelRatio(devicePixelRatio);
     result.fill(Qt::transparent);
@@ -50,13 +47,26 @@ QPixmap SymbolIcons::pixmap(const QString& symbol, const QColor& color, int size
     return result;
 }
 
+} // namespace
+
+QString SymbolIcons::resourcePath(const QString& symbol) {
+    return symbolFiles().value(symbol);
+}
+
+QPixmap SymbolIcons::pixmap(const QString& symbol, const QColor& color, int size,
+                            qreal devicePixelRatio, double strokeWidth) {
+    QSvgRenderer renderer;
+    if (!loadTinted(renderer, symbol, color, strokeWidth))
+        return {};
+    return render(renderer, color, size, devicePixelRatio);
+}
+
 QIcon SymbolIcons::icon(const QString& symbol, const QColor& color) {
+    QSvgRenderer renderer;
+    if (!loadTinted(renderer, symbol, color, 2.0))
+        return {};
     QIcon result;
-    for (int size : iconSizes) {
-        const QPixmap drawn = pixmap(symbol, color, size);
-        if (drawn.isNull())
-            return {};
-        result.addPixmap(drawn);
-    }
+    for (int size : iconSizes)
+        result.addPixmap(render(renderer, color, size, 1.0));
     return result;
 }

@@ -65,13 +65,12 @@ MenuBarController::IconAppearance MenuBarController::appearance(const AppPhase& 
 
 void MenuBarController::pollOnce() {
     const AppPhase phase = m_coordinator.phase();
-    if (phase == m_lastRenderedPhase)
-        return;
-    m_lastRenderedPhase = phase;
-    updateIcon(phase);
+    if (phase != m_lastRenderedPhase)
+        updateIcon(phase);
 }
 
 void MenuBarController::updateIcon(const AppPhase& phase) {
+    m_lastRenderedPhase = phase;
     const IconAppearance look = appearance(phase);
     QIcon icon = SymbolIcons::icon(look.symbol, look.tint.value_or(templateColor));
     icon.setIsMask(!look.tint.has_value());
