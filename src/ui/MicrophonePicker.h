@@ -11,7 +11,6 @@
 #include <optional>
 
 class QComboBox;
-class QLabel;
 
 // Chooses the microphone to record from: "System default" (no choice) or one connected
 // device by its unique id. While shown it refreshes the list every 2 seconds; a chosen device
@@ -28,7 +27,6 @@ public:
     std::optional<QString> selection() const { return m_selection; }
     void setSelection(const std::optional<QString>& selection);
 
-    const QList<MicrophoneCatalog::Microphone>& mics() const { return m_mics; }
     // Lists the devices again (what the 2-second refresh does).
     void refresh();
 

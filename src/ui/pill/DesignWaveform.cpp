@@ -1,7 +1,6 @@
 #include "ui/pill/DesignWaveform.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 #include <numbers>

@@ -11,8 +11,6 @@ public:
 
     explicit ProcessingSpinner(QWidget* parent = nullptr);
 
-    bool isSpinning() const { return m_animation.state() == QAbstractAnimation::Running; }
-
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -14,8 +14,6 @@ public:
 
     explicit PulsingDot(QWidget* parent = nullptr);
 
-    double pulse() const { return m_pulse; }
-
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -17,8 +17,11 @@ namespace {
 
 const QString pillIdentifier = QStringLiteral("mrv.window.pill");
 
-// Below the resting frame: the panel's top edge 12 pixels under the visible area.
-constexpr int belowVisible = 12;
+// The frame moved down out of sight: its top edge 12 pixels under the visible area.
+QRect belowVisible(const QRect& visible, QRect frame) {
+    frame.moveTop(visible.y() + visible.height() + 12);
+    return frame;
+}
 
 } // namespace
 
@@ -51,10 +54,7 @@ int RecordingActivityWindow::panelWidth(const RecordingActivityState::DisplayPha
 QScreen* RecordingActivityWindow::chooseScreen() const {
     if (QScreen* underCursor = QGuiApplication::screenAt(QCursor::pos()))
         return underCursor;
-    if (QScreen* primary = QGuiApplication::primaryScreen())
-        return primary;
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    return screens.isEmpty() ? nullptr : screens.first();
+    return QGuiApplication::primaryScreen();
 }
 
 QRect RecordingActivityWindow::restingFrame(const QRect& visible, int width) const {
@@ -88,7 +88,7 @@ void RecordingActivityWindow::showIfNeeded() {
         m_state, m_levels, bleedTop, bleedBottom, bleedH,
         [self](const RecordingActivityState::DisplayPhase& phase) {
             if (self)
-                self->fit(phase, true);
+                self->fit(phase);
         },
         panel);
     if (m_clock)
@@ -103,10 +103,8 @@ void RecordingActivityWindow::showIfNeeded() {
     const int width = panelWidth(m_state.phase());
     const QRect visible = screen->availableGeometry();
     const QRect resting = restingFrame(visible, width);
-    const QRect hidden(resting.x(), visible.y() + visible.height() + belowVisible, width,
-                       panelHeight);
 
-    panel->setGeometry(hidden);
+    panel->setGeometry(belowVisible(visible, resting));
     panel->setWindowOpacity(0.0);
     panel->show();
     panel->raise();
@@ -125,10 +123,7 @@ void RecordingActivityWindow::hide() {
         m_hideAnimating = false;
         return;
     }
-    const QRect visible = screen->availableGeometry();
-    const QRect current = m_panel->geometry();
-    const QRect target(current.x(), visible.y() + visible.height() + belowVisible, current.width(),
-                       current.height());
+    const QRect target = belowVisible(screen->availableGeometry(), m_panel->geometry());
 
     QPointer<RecordingActivityWindow> self(this);
     connect(animateOpacity(0.0, hideDurationMs, PillStyle::easeIn()), &QAbstractAnimation::finished,
@@ -148,8 +143,7 @@ void RecordingActivityWindow::finishHide() {
     m_levels.setSamples(AudioLevels::silence());
 }
 
-void RecordingActivityWindow::fit(const RecordingActivityState::DisplayPhase& phase,
-                                  bool animated) {
+void RecordingActivityWindow::fit(const RecordingActivityState::DisplayPhase& phase) {
     if (!m_panel || m_hideAnimating ||
         phase.kind() == RecordingActivityState::DisplayPhase::Kind::hidden)
         return;
@@ -158,12 +152,8 @@ void RecordingActivityWindow::fit(const RecordingActivityState::DisplayPhase& ph
         return;
     const int width = panelWidth(phase);
     const QRect target = restingFrame(screen->availableGeometry(), width);
-    if (m_panel->geometry() == target)
-        return;
-    if (animated)
+    if (m_panel->geometry() != target)
         animateFrame(target, fitDurationMs, PillStyle::easeInOut());
-    else
-        m_panel->setGeometry(target);
 }
 
 QPropertyAnimation* RecordingActivityWindow::animateOpacity(double target, int durationMs,

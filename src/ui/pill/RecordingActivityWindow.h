@@ -47,7 +47,7 @@ public:
     void setClock(RecordingActivityView::Clock clock);
 
 private:
-    void fit(const RecordingActivityState::DisplayPhase& phase, bool animated);
+    void fit(const RecordingActivityState::DisplayPhase& phase);
     // The ideal width of the phase plus the bleed, or the capsule's own width when wider.
     int panelWidth(const RecordingActivityState::DisplayPhase& phase) const;
     QScreen* chooseScreen() const;

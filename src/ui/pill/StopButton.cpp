@@ -4,7 +4,6 @@
 #include "ui/pill/PillStyle.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 StopButton::StopButton(std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent) {

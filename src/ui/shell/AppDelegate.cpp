@@ -91,35 +91,22 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_windows->setCoordinator(m_coordinator.get());
 
     m_menuBridge = std::make_unique<MenuBarBridge>(*m_coordinator, account, *m_updater);
-    QPointer<AppDelegate> self(this);
+    // The status item is the last member: it and its openers go before anything they use.
     MenuBarController::Callbacks callbacks;
-    callbacks.onOpenSettings = [self] {
-        if (self)
-            self->m_windows->showSettings(SettingsTab::general);
+    callbacks.onOpenSettings = [this] { m_windows->showSettings(SettingsTab::general); };
+    callbacks.onOpenOnboarding = [this] { m_windows->showOnboarding(); };
+    callbacks.onOpenTranscripts = [this] { m_windows->showTranscripts(); };
+    callbacks.onOpenStats = [this] {
+        m_windows->showTranscripts();
+        m_coordinator->requestStatsPage();
     };
-    callbacks.onOpenOnboarding = [self] {
-        if (self)
-            self->m_windows->showOnboarding();
-    };
-    callbacks.onOpenTranscripts = [self] {
-        if (self)
-            self->m_windows->showTranscripts();
-    };
-    callbacks.onOpenStats = [self] {
-        if (self && self->m_coordinator) {
-            self->m_windows->showTranscripts();
-            self->m_coordinator->requestStatsPage();
-        }
-    };
-    callbacks.onOpenFormatHistory = [self] {
-        if (self && self->m_coordinator) {
-            self->m_windows->showTranscripts();
-            self->m_coordinator->requestFormatHistoryPage();
-        }
+    callbacks.onOpenFormatHistory = [this] {
+        m_windows->showTranscripts();
+        m_coordinator->requestFormatHistoryPage();
     };
     m_menuBar = std::make_unique<MenuBarController>(*m_menuBridge, callbacks);
 
-    validateThenApply(m_account, self);
+    validateThenApply(m_account, this);
     observeAuthState();
     if (!settings.hasCompletedOnboarding())
         m_windows->showOnboarding();
