@@ -19,4 +19,15 @@ struct AccountAccess {
     std::function<std::optional<QString>()> accessToken = [] {
         return KeychainStore::getKey(KeychainStore::accessTokenAccount);
     };
+
+    // The stored access token while someone is signed in; nothing when nobody is or the token
+    // is missing or empty.
+    std::optional<QString> usableAccessToken() const {
+        if (!signedInUserID())
+            return std::nullopt;
+        std::optional<QString> token = accessToken();
+        if (!token || token->isEmpty())
+            return std::nullopt;
+        return token;
+    }
 };

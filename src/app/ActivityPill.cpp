@@ -2,6 +2,8 @@
 
 #include "app/RecordingActivityPresenter.h"
 
+#include <QPointer>
+
 ActivityPill::ActivityPill(OneShotTimers& timers, QObject* parent)
     : QObject(parent)
     , m_timers(timers) {}

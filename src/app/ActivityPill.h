@@ -4,7 +4,6 @@
 #include "app/RecordingActivityState.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <chrono>
 #include <functional>

@@ -22,7 +22,6 @@
 #include "transcription/IndicConformerService.h"
 #include "transcription/IndicModelInstaller.h"
 #include "transcription/LocalWhisperService.h"
-#include "transcription/MRVCloudTranscriptionEngine.h"
 #include "transcription/WhisperModelDownloader.h"
 #include "whisper/GgmlWhisperRecognizerFactory.h"
 
@@ -70,9 +69,6 @@ const QString AppCoordinator::couldNotImportMessage = QStringLiteral("Could not 
 
 namespace {
 
-// This application's own identifier: a delivery into it records no destination.
-const QString ownApplicationID = QStringLiteral("com.murvane.mac");
-
 QString viaFor(const StoredRecording& recording) {
     return recording.source == RecordingSource::imported ? QStringLiteral("upload")
                                                          : QStringLiteral("recording");
@@ -81,6 +77,13 @@ QString viaFor(const StoredRecording& recording) {
 void removeFiles(const QStringList& paths) {
     for (const QString& path : paths)
         QFile::remove(path);
+}
+
+// The platform with the application's own service, keys and front application wherever the
+// caller left them empty.
+CoordinatorPlatform withOwnParts(CoordinatorPlatform platform) {
+    platform.formats = platform.formats.withDefaults();
+    return platform;
 }
 
 } // namespace
@@ -108,7 +111,7 @@ AppCoordinator::AppCoordinator(AppSettings& settings, RecordingsStore& store,
     , m_store(store)
     , m_formatHistoryStore(formatHistoryStore)
     , m_account(account)
-    , m_platform(std::move(platform))
+    , m_platform(withOwnParts(std::move(platform)))
     , m_pill(m_platform.timers ? *m_platform.timers : OneShotTimers::system())
     , m_formats(settings, formatHistoryStore, m_pill, account, m_platform.formats)
     , m_escHotkey(new EscHotkey(
@@ -154,21 +157,7 @@ PasteListener& AppCoordinator::pasteListener() {
 }
 
 MurvaneAPI& AppCoordinator::api() const {
-    return m_platform.formats.api ? *m_platform.formats.api : MurvaneAPI::shared();
-}
-
-KeySynthesizer& AppCoordinator::keys() const {
-    return m_platform.formats.keys ? *m_platform.formats.keys : KeySynthesizer::system();
-}
-
-ClipboardChangeCounter& AppCoordinator::clipboardChanges() const {
-    return m_platform.formats.clipboardChanges ? *m_platform.formats.clipboardChanges
-                                               : ClipboardChangeCounter::shared();
-}
-
-std::optional<DeliveryDestination> AppCoordinator::frontmost() const {
-    return m_platform.formats.frontmost ? m_platform.formats.frontmost()
-                                        : DeliveryCapture::snapshotFrontmost();
+    return *m_platform.formats.api;
 }
 
 MRVCloudTranscriptionEngine AppCoordinator::cloudEngine() const {
@@ -280,7 +269,7 @@ QCoro::Task<> AppCoordinator::beginRecording() {
         co_return;
     }
     if (!started.succeeded()) {
-        reportCaptureFailure(started.failure->message());
+        reportFailure(started.failure->message());
         co_return;
     }
     qCInfo(lcCoordinator, "Recording started.");
@@ -325,14 +314,14 @@ QCoro::Task<> AppCoordinator::endRecordingAndProcess() {
         co_return;
     }
     if (!stopped.succeeded() && stopped.path.isEmpty()) {
-        reportCaptureFailure(stopped.failure->message());
+        reportFailure(stopped.failure->message());
         co_return;
     }
     m_pill.state().setLiveTranscript(QString());
     const std::optional<StoredRecording> recording =
         m_store.ingest(stopped.path, RecordingSource::recorded, std::nullopt, true);
     if (!recording) {
-        reportCaptureFailure(failedToSaveRecordingMessage);
+        reportFailure(failedToSaveRecordingMessage);
         co_return;
     }
     if (!stopped.succeeded()) {
@@ -340,7 +329,7 @@ QCoro::Task<> AppCoordinator::endRecordingAndProcess() {
         // is kept as a failed recording that Retry runs again.
         const QString message = stopped.failure->message();
         m_store.update(recording->id, RecordingStatus::failed(message));
-        reportCaptureFailure(message);
+        reportFailure(message);
         m_retryableStored = recording;
         co_return;
     }
@@ -406,15 +395,13 @@ void AppCoordinator::prewarmOfflineModelIfNeeded() {
 
 void AppCoordinator::reconcileInFlightRecordings() {
     const std::optional<QString> user = m_account.signedInUserID();
-    if (!user)
-        return;
-    const std::optional<QString> token = m_account.accessToken();
-    if (!token || token->isEmpty())
+    const std::optional<QString> token = m_account.usableAccessToken();
+    if (!user || !token)
         return;
     m_reconciler.reconcile(api(), *user, *token);
 }
 
-void AppCoordinator::reportCaptureFailure(const QString& message) {
+void AppCoordinator::reportFailure(const QString& message) {
     setPhase(Phase::error(message));
     ToastPresenter::error(message);
     m_retryableStored.reset();
@@ -466,15 +453,6 @@ void AppCoordinator::beginProcessing() {
     }
 }
 
-std::optional<QString> AppCoordinator::usableAccessToken() const {
-    if (!m_account.signedInUserID())
-        return std::nullopt;
-    const std::optional<QString> token = m_account.accessToken();
-    if (!token || token->isEmpty())
-        return std::nullopt;
-    return token;
-}
-
 QCoro::Task<> AppCoordinator::runPipeline(StoredRecording recording, DeliveryMode mode,
                                           CancellationToken cancel) {
     const QPointer<AppCoordinator> self(this);
@@ -517,7 +495,7 @@ QCoro::Task<> AppCoordinator::runPipeline(StoredRecording recording, DeliveryMod
     m_store.setOnline(recording.id, m_settings.processingMode() == ProcessingMode::online);
 
     if (m_settings.refineWithLLM()) {
-        if (const std::optional<QString> token = usableAccessToken()) {
+        if (const std::optional<QString> token = m_account.usableAccessToken()) {
             setPhase(Phase::refining());
             m_pill.show(DisplayPhase::refining());
             QCoro::Task<APIResult<QString>> refining =
@@ -533,8 +511,9 @@ QCoro::Task<> AppCoordinator::runPipeline(StoredRecording recording, DeliveryMod
     }
     m_store.update(recording.id, RecordingStatus::succeeded(text));
     if (mode == DeliveryMode::automatic) {
-        const std::optional<DeliveryDestination> destination = frontmost();
-        if (destination && destination->bundleID != ownApplicationID)
+        const std::optional<DeliveryDestination> destination = m_platform.formats.frontmost();
+        if (destination &&
+            destination->bundleID != QString::fromUtf16(DeliveryCapture::kOwnBundleID))
             m_store.setDeliveredTo(recording.id, destination);
     }
     QCoro::Task<> delivering = deliver(text, mode);
@@ -614,7 +593,7 @@ QCoro::Task<APIResult<QString>> AppCoordinator::transcribeOnline(StoredRecording
 QCoro::Task<APIResult<QString>> AppCoordinator::transcribeSingleNote(
     QString uploadFile, std::optional<QString> language, QString via, bool preConverted,
     std::function<void(const QString&)> onBackground, CancellationToken cancel) {
-    const std::optional<QString> token = usableAccessToken();
+    const std::optional<QString> token = m_account.usableAccessToken();
     if (!token)
         co_return MRVAPIError::unauthorized();
     MurvaneAPI& service = api();
@@ -691,10 +670,8 @@ void AppCoordinator::noteProcessingInBackground(const QUuid& recordingID, const 
 void AppCoordinator::failRun(const StoredRecording& recording, const QString& message) {
     qCInfo(lcCoordinator, "Dictation run failed.");
     m_store.update(recording.id, RecordingStatus::failed(message));
-    setPhase(Phase::error(message));
+    reportFailure(message);
     m_retryableStored = recording;
-    showErrorPill(message);
-    ToastPresenter::error(message);
 }
 
 void AppCoordinator::discardNoSpeech(const StoredRecording& recording, DeliveryMode mode) {
@@ -715,16 +692,12 @@ QCoro::Task<> AppCoordinator::deliver(QString text, DeliveryMode mode) {
     const OutputMode outputMode =
         mode == DeliveryMode::clipboard ? OutputMode::clipboardOnly : m_settings.outputMode();
     QCoro::Task<OutputService::DeliveryOutcome> delivering =
-        OutputService::deliver(text, outputMode, keys());
+        OutputService::deliver(text, outputMode, *m_platform.formats.keys);
     const OutputService::DeliveryOutcome outcome = co_await delivering;
     if (!self)
         co_return;
     if (const auto* error = std::get_if<OutputServiceError>(&outcome)) {
-        const QString message = ::message(*error);
-        setPhase(Phase::error(message));
-        ToastPresenter::error(message);
-        m_retryableStored.reset();
-        showErrorPill(message);
+        reportFailure(::message(*error));
         co_return;
     }
     if (m_lastTranscript != text) {
@@ -764,7 +737,8 @@ QCoro::Task<> AppCoordinator::deliver(QString text, DeliveryMode mode) {
 }
 
 void AppCoordinator::armPasteListenerIfClipboardMode(const QUuid& recordingID) {
-    if (m_settings.outputMode() != OutputMode::clipboardOnly || !keys().isAvailable())
+    if (m_settings.outputMode() != OutputMode::clipboardOnly ||
+        !m_platform.formats.keys->isAvailable())
         return;
     const QPointer<RecordingsStore> store(&m_store);
     pasteListener().arm(
@@ -773,7 +747,7 @@ void AppCoordinator::armPasteListenerIfClipboardMode(const QUuid& recordingID) {
             if (store)
                 store->setDeliveredTo(id, destination);
         },
-        clipboardChanges().changeCount());
+        m_platform.formats.clipboardChanges->changeCount());
 }
 
 void AppCoordinator::disarmEscHotkey() {

@@ -26,8 +26,6 @@
 
 class AppSettings;
 class AudioCapture;
-class ClipboardChangeCounter;
-class KeySynthesizer;
 class LocalWhisperService;
 class MurvaneAPI;
 class MicrophonePermission;
@@ -196,8 +194,9 @@ private:
     AudioCapture& capture();
     PasteListener& pasteListener();
     void enterRecordingPill();
-    // A start or stop that failed.
-    void reportCaptureFailure(const QString& message);
+    // A failure: the error phase, its notice and the error pill, with nothing for Retry to run
+    // again (a caller that kept the recording names it afterwards).
+    void reportFailure(const QString& message);
     void showErrorPill(const QString& message);
     void showCancelledPill(ActivityPill::Duration dismissAfter);
     void armEscHotkeyIfEnabled();
@@ -222,11 +221,7 @@ private:
     void discardNoSpeech(const StoredRecording& recording, DeliveryMode mode);
     QCoro::Task<> deliver(QString text, DeliveryMode mode);
     void armPasteListenerIfClipboardMode(const QUuid& recordingID);
-    std::optional<QString> usableAccessToken() const;
     MurvaneAPI& api() const;
-    KeySynthesizer& keys() const;
-    ClipboardChangeCounter& clipboardChanges() const;
-    std::optional<DeliveryDestination> frontmost() const;
     MRVCloudTranscriptionEngine cloudEngine() const;
     void playCompletionSound() const;
     LocalWhisperService& whisper();

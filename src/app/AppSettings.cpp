@@ -44,6 +44,22 @@ const QString legacyFormatSlots = QStringLiteral("formatSlots");
 const QString legacyFavoriteFormatIDs = QStringLiteral("favoriteFormatIDs");
 } // namespace Key
 
+// The stored case name of one of the enumerations, else the fallback.
+template <typename Enum, std::size_t N>
+Enum storedCase(const UserDefaults& defaults, const QString& key, const std::array<Enum, N>& cases,
+                Enum fallback) {
+    return SettingsEnums::fromRawValue(cases, defaults.string(key).value_or(QString()))
+        .value_or(fallback);
+}
+
+QString formatSlotsKey(const QString& userID) {
+    return QStringLiteral("formatSlots.") + userID;
+}
+
+QString favoriteFormatIDsKey(const QString& userID) {
+    return QStringLiteral("favoriteFormatIDs.") + userID;
+}
+
 QStringList sorted(const QSet<QString>& set) {
     QStringList list(set.cbegin(), set.cend());
     std::sort(list.begin(), list.end());
@@ -122,18 +138,16 @@ AppSettings& AppSettings::shared() {
 
 void AppSettings::readAll() {
     const UserDefaults& d = m_defaults;
-    m_outputMode = d.string(Key::outputMode) == QStringLiteral("clipboardOnly")
-                       ? OutputMode::clipboardOnly
-                       : OutputMode::pasteAtCursor;
+    m_outputMode =
+        storedCase(d, Key::outputMode, SettingsEnums::outputModes, OutputMode::pasteAtCursor);
     m_refineWithLLM = d.boolValue(Key::refineWithLLM);
     m_preferredLanguage = d.string(Key::preferredLanguage).value_or(QStringLiteral("en"));
     m_hasCompletedOnboarding = d.boolValue(Key::hasCompletedOnboarding);
     m_playSoundOnComplete = d.boolValue(Key::playSoundOnComplete);
     m_showNotificationOnComplete = d.boolValue(Key::showNotificationOnComplete);
     m_escToCancelEnabled = d.boolValue(Key::escToCancelEnabled);
-    m_processingMode = d.string(Key::processingMode) == QStringLiteral("online")
-                           ? ProcessingMode::online
-                           : ProcessingMode::offline;
+    m_processingMode =
+        storedCase(d, Key::processingMode, SettingsEnums::processingModes, ProcessingMode::offline);
     const QString model = d.string(Key::localWhisperModel).value_or(QString());
     m_localWhisperModel = WhisperKitModel::fromRawValue(model) ? model : fallbackWhisperModel;
     m_customVocabulary = d.stringArray(Key::customVocabulary).value_or(QStringList());
@@ -150,19 +164,15 @@ void AppSettings::readAll() {
     m_autoStopOnSilence = d.boolValue(Key::autoStopOnSilence);
     const double silence = d.doubleValue(Key::autoStopSilenceSeconds);
     m_autoStopSilenceSeconds = silence > 0.0 ? silence : 2.0;
-    m_triggerStyle = d.string(Key::triggerStyle) == QStringLiteral("twoShortcuts")
-                         ? TriggerStyle::twoShortcuts
-                         : TriggerStyle::oneShortcut;
-    m_autoDeleteAudio =
-        SettingsEnums::fromRawValue(SettingsEnums::autoDeleteAudioOptions,
-                                    d.string(Key::autoDeleteAudio).value_or(QString()))
-            .value_or(AutoDeleteAudioOption::never);
+    m_triggerStyle =
+        storedCase(d, Key::triggerStyle, SettingsEnums::triggerStyles, TriggerStyle::oneShortcut);
+    m_autoDeleteAudio = storedCase(d, Key::autoDeleteAudio, SettingsEnums::autoDeleteAudioOptions,
+                                   AutoDeleteAudioOption::never);
     m_sendAnonymousDiagnostics = d.boolValue(Key::sendAnonymousDiagnostics);
 
     const QStringList codes = d.stringArray(Key::activeLanguageCodes).value_or(QStringList());
-    const QString language = d.string(Key::preferredLanguage).value_or(QStringLiteral("en"));
-    if (codes.isEmpty() && !language.isEmpty())
-        m_activeLanguageCodes = {language};
+    if (codes.isEmpty() && !m_preferredLanguage->isEmpty())
+        m_activeLanguageCodes = {*m_preferredLanguage};
     else
         m_activeLanguageCodes = QSet<QString>(codes.cbegin(), codes.cend());
 }
@@ -329,14 +339,12 @@ void AppSettings::setFavoriteFormatIDs(const QSet<QString>& value) {
 
 void AppSettings::writeFormatSlots() {
     if (m_formatUserID)
-        m_defaults.setValue(QStringLiteral("formatSlots.") + *m_formatUserID,
-                            encodeSlots(m_formatSlots));
+        m_defaults.setValue(formatSlotsKey(*m_formatUserID), encodeSlots(m_formatSlots));
 }
 
 void AppSettings::writeFavoriteFormatIDs() {
     if (m_formatUserID)
-        m_defaults.setValue(QStringLiteral("favoriteFormatIDs.") + *m_formatUserID,
-                            sorted(m_favoriteFormatIDs));
+        m_defaults.setValue(favoriteFormatIDsKey(*m_formatUserID), sorted(m_favoriteFormatIDs));
 }
 
 void AppSettings::switchFormatUser(const std::optional<QString>& requested) {
@@ -358,8 +366,8 @@ void AppSettings::switchFormatUser(const std::optional<QString>& requested) {
         return;
     }
 
-    const QString slotsKey = QStringLiteral("formatSlots.") + *id;
-    const QString favouritesKey = QStringLiteral("favoriteFormatIDs.") + *id;
+    const QString slotsKey = formatSlotsKey(*id);
+    const QString favouritesKey = favoriteFormatIDsKey(*id);
     if (!m_defaults.contains(slotsKey)) {
         if (const auto legacy = m_defaults.data(Key::legacyFormatSlots))
             m_defaults.setValue(slotsKey, *legacy);

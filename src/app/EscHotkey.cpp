@@ -10,9 +10,6 @@ EscHotkey::EscHotkey(HotkeyGrabber& grabber, QObject* parent)
     connect(&m_grabber, &HotkeyGrabber::activated, this, &EscHotkey::handleActivated);
 }
 
-EscHotkey::EscHotkey(QObject* parent)
-    : EscHotkey(HotkeyGrabber::system(), parent) {}
-
 EscHotkey::~EscHotkey() {
     uninstall();
 }

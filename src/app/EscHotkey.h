@@ -12,8 +12,6 @@ class EscHotkey : public QObject {
     Q_OBJECT
 public:
     explicit EscHotkey(HotkeyGrabber& grabber, QObject* parent = nullptr);
-    // Over the desktop session.
-    explicit EscHotkey(QObject* parent = nullptr);
     ~EscHotkey() override;
 
     // Takes Escape with the handler as its action; does nothing while installed (the first

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcFormatRunner, "com.murvane.mac.FormatRunner")
 
@@ -94,6 +95,21 @@ private:
     bool m_abandoned = false;
 };
 
+FormatRunServices FormatRunServices::withDefaults() const {
+    FormatRunServices own = *this;
+    if (!own.api)
+        own.api = &MurvaneAPI::shared();
+    if (!own.catalog)
+        own.catalog = &PromptCatalog::shared();
+    if (!own.keys)
+        own.keys = &KeySynthesizer::system();
+    if (!own.clipboardChanges)
+        own.clipboardChanges = &ClipboardChangeCounter::shared();
+    if (!own.frontmost)
+        own.frontmost = [] { return DeliveryCapture::snapshotFrontmost(); };
+    return own;
+}
+
 FormatRunner::FormatRunner(AppSettings& settings, FormatHistoryStore& history, ActivityPill& pill,
                            AccountAccess account, FormatRunServices services, QObject* parent)
     : QObject(parent)
@@ -101,14 +117,7 @@ FormatRunner::FormatRunner(AppSettings& settings, FormatHistoryStore& history, A
     , m_history(history)
     , m_pill(pill)
     , m_account(std::move(account))
-    , m_api(services.api ? *services.api : MurvaneAPI::shared())
-    , m_catalog(services.catalog ? *services.catalog : PromptCatalog::shared())
-    , m_keys(services.keys ? *services.keys : KeySynthesizer::system())
-    , m_clipboardChanges(services.clipboardChanges ? *services.clipboardChanges
-                                                   : ClipboardChangeCounter::shared())
-    , m_frontmost(services.frontmost ? std::move(services.frontmost)
-                                     : std::function<std::optional<DeliveryDestination>()>(
-                                           [] { return DeliveryCapture::snapshotFrontmost(); })) {}
+    , m_services(services.withDefaults()) {}
 
 FormatRunner::~FormatRunner() {
     m_cancel.cancel();
@@ -133,7 +142,7 @@ QCoro::Task<> FormatRunner::runSlotFormat(QString promptId, int slotNumber) {
     qCInfo(lcFormatRunner, "Format run for slot %d started.", slotNumber);
 
     QCoro::Task<SelectionCaptureResult> capturing =
-        OutputService::captureSelection(m_keys, m_clipboardChanges);
+        OutputService::captureSelection(*m_services.keys, *m_services.clipboardChanges);
     const SelectionCaptureResult selection = co_await capturing;
     if (!guard.mayGoOn())
         co_return;
@@ -148,7 +157,7 @@ QCoro::Task<> FormatRunner::runSlotFormat(QString promptId, int slotNumber) {
         break;
     }
 
-    const std::optional<QString> token = signedInToken();
+    const std::optional<QString> token = m_account.usableAccessToken();
     if (!token) {
         showNotice(signInMessage, true);
         co_return;
@@ -156,8 +165,8 @@ QCoro::Task<> FormatRunner::runSlotFormat(QString promptId, int slotNumber) {
     guard.bindUser(m_account.signedInUserID());
 
     showWorking(reformattingMessage);
-    QCoro::Task<APIResult<QString>> applying =
-        m_api.applyPrompt(*token, promptId, selection.text, languageName(), guard.token());
+    QCoro::Task<APIResult<QString>> applying = m_services.api->applyPrompt(
+        *token, promptId, selection.text, languageName(), guard.token());
     const APIResult<QString> applied = co_await applying;
     if (!guard.mayGoOn())
         co_return;
@@ -171,7 +180,7 @@ QCoro::Task<> FormatRunner::runSlotFormat(QString promptId, int slotNumber) {
     }
 
     QCoro::Task<OutputService::DeliveryOutcome> delivering =
-        OutputService::deliver(applied.value(), OutputMode::pasteAtCursor, m_keys);
+        OutputService::deliver(applied.value(), OutputMode::pasteAtCursor, *m_services.keys);
     const OutputService::DeliveryOutcome delivered = co_await delivering;
     if (!guard.mayGoOn())
         co_return;
@@ -183,12 +192,12 @@ QCoro::Task<> FormatRunner::runSlotFormat(QString promptId, int slotNumber) {
                         OutputDeliveryResult::Kind::pastedAtCursor;
     showNotice(pasted ? appliedMessage : copiedResultMessage, false);
 
-    QCoro::Task<> warming = m_catalog.warmIfNeeded(*token);
+    QCoro::Task<> warming = m_services.catalog->warmIfNeeded(*token);
     co_await warming;
     if (!guard.mayGoOn())
         co_return;
-    const std::optional<V2Prompt> prompt = m_catalog.prompt(promptId);
-    std::optional<DeliveryDestination> destination = m_frontmost();
+    const std::optional<V2Prompt> prompt = m_services.catalog->prompt(promptId);
+    std::optional<DeliveryDestination> destination = m_services.frontmost();
     if (destination && destination->bundleID == QString::fromUtf16(DeliveryCapture::kOwnBundleID))
         destination.reset();
 
@@ -210,7 +219,7 @@ QCoro::Task<> FormatRunner::runSlotFormat(QString promptId, int slotNumber) {
 
 QCoro::Task<bool> FormatRunner::rerun(FormatHistoryEntry entry) {
     RunGuard guard(this);
-    const std::optional<QString> token = signedInToken();
+    const std::optional<QString> token = m_account.usableAccessToken();
     if (!token) {
         showNotice(signInMessage, true);
         co_return false;
@@ -218,7 +227,7 @@ QCoro::Task<bool> FormatRunner::rerun(FormatHistoryEntry entry) {
     guard.bindUser(m_account.signedInUserID());
 
     showWorking(rerunningMessage(entry.formatTitle));
-    QCoro::Task<APIResult<QString>> applying = m_api.applyPrompt(
+    QCoro::Task<APIResult<QString>> applying = m_services.api->applyPrompt(
         *token, entry.promptId, entry.originalText, languageName(), guard.token());
     const APIResult<QString> applied = co_await applying;
     if (!guard.mayGoOn())
@@ -237,7 +246,7 @@ QCoro::Task<bool> FormatRunner::rerun(FormatHistoryEntry entry) {
 QCoro::Task<> FormatRunner::insertResult(FormatHistoryEntry entry) {
     RunGuard guard(this);
     QCoro::Task<OutputService::DeliveryOutcome> delivering =
-        OutputService::deliver(entry.resultText, OutputMode::pasteAtCursor, m_keys);
+        OutputService::deliver(entry.resultText, OutputMode::pasteAtCursor, *m_services.keys);
     const OutputService::DeliveryOutcome delivered = co_await delivering;
     if (!guard.mayGoOn())
         co_return;
@@ -248,15 +257,6 @@ QCoro::Task<> FormatRunner::insertResult(FormatHistoryEntry entry) {
     const bool pasted = std::get<OutputDeliveryResult>(delivered).kind ==
                         OutputDeliveryResult::Kind::pastedAtCursor;
     showNotice(pasted ? insertedMessage : insertCopiedMessage, false);
-}
-
-std::optional<QString> FormatRunner::signedInToken() const {
-    if (!m_account.signedInUserID())
-        return std::nullopt;
-    std::optional<QString> token = m_account.accessToken();
-    if (!token || token->isEmpty())
-        return std::nullopt;
-    return token;
 }
 
 QString FormatRunner::languageName() const {

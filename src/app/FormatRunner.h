@@ -7,7 +7,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -30,6 +29,9 @@ struct FormatRunServices {
     ClipboardChangeCounter* clipboardChanges = nullptr; // ClipboardChangeCounter::shared()
     // DeliveryCapture::snapshotFrontmost
     std::function<std::optional<DeliveryDestination>()> frontmost;
+
+    // A copy with every part left empty replaced by the application's own.
+    FormatRunServices withDefaults() const;
 };
 
 // Format runs: a slot press applies the slot's format to the selection of the application in
@@ -78,8 +80,6 @@ private:
     class RunGuard;
 
     QCoro::Task<> runSlotFormat(QString promptId, int slotNumber);
-    // The access token, when someone is signed in and a token is stored.
-    std::optional<QString> signedInToken() const;
     // The display name of the preferred language (English when none is set).
     QString languageName() const;
     void runStarted();
@@ -95,11 +95,7 @@ private:
     FormatHistoryStore& m_history;
     ActivityPill& m_pill;
     AccountAccess m_account;
-    MurvaneAPI& m_api;
-    PromptCatalog& m_catalog;
-    KeySynthesizer& m_keys;
-    ClipboardChangeCounter& m_clipboardChanges;
-    std::function<std::optional<DeliveryDestination>()> m_frontmost;
+    FormatRunServices m_services; // every part set
     int m_activeRuns = 0;
     // Cancelled when the runner goes, so that running calls of the service end.
     CancellationToken m_cancel;

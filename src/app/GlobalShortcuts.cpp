@@ -66,7 +66,7 @@ void GlobalShortcuts::enable(const QList<HotkeyName>& names) {
     for (const HotkeyName& name : names) {
         if (m_grabIds.contains(name.name))
             continue; // enabled and taken already; a name that failed is tried again
-        m_enabled.insert(name.name, true);
+        m_enabled.insert(name.name);
         grab(name.name);
     }
 }
@@ -80,18 +80,18 @@ void GlobalShortcuts::disable(const QList<HotkeyName>& names) {
 }
 
 bool GlobalShortcuts::isEnabled(const HotkeyName& name) const {
-    return m_enabled.value(name.name);
+    return m_enabled.contains(name.name);
 }
 
 void GlobalShortcuts::setSuspended(bool suspended) {
     if (m_suspended == suspended)
         return;
     m_suspended = suspended;
-    for (auto it = m_enabled.cbegin(); it != m_enabled.cend(); ++it) {
+    for (const QString& name : std::as_const(m_enabled)) {
         if (suspended)
-            release(it.key());
+            release(name);
         else
-            grab(it.key());
+            grab(name);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -58,7 +59,7 @@ private:
     HotkeyGrabber& m_grabber;
     UserDefaults& m_defaults;
     QHash<QString, QList<std::function<void()>>> m_handlers;
-    QHash<QString, bool> m_enabled;
+    QSet<QString> m_enabled;
     QHash<QString, int> m_grabIds;
     QHash<QString, HotkeyError> m_errors;
     bool m_suspended = false;

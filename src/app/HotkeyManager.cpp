@@ -17,15 +17,11 @@ HotkeyHandlers* HotkeyManager::coordinator() const {
 
 void HotkeyManager::registerHotkeys() {
     registerHandlersOnce();
-    m_shortcuts.enable(
-        {HotkeyName::toggleRecording(), HotkeyName::startRecording(), HotkeyName::stopRecording()});
-    m_shortcuts.enable(HotkeyName::formatSlots());
+    m_shortcuts.enable(HotkeyName::all());
 }
 
 void HotkeyManager::unregisterHotkeys() {
-    m_shortcuts.disable(
-        {HotkeyName::toggleRecording(), HotkeyName::startRecording(), HotkeyName::stopRecording()});
-    m_shortcuts.disable(HotkeyName::formatSlots());
+    m_shortcuts.disable(HotkeyName::all());
 }
 
 void HotkeyManager::registerHandlersOnce() {

@@ -1,6 +1,5 @@
 #include "app/HotkeyName.h"
 
-#include "core/TestEnvironment.h"
 #include "core/UserDefaults.h"
 
 #include <QKeySequence>
@@ -56,17 +55,6 @@ std::optional<QKeyCombination> HotkeyName::shortcut(const UserDefaults& defaults
     if (sequence.isEmpty() || sequence[0].key() == Qt::Key_unknown)
         return defaultShortcut; // unreadable: as if nothing were stored
     return sequence[0];
-}
-
-std::optional<QKeyCombination> HotkeyName::shortcut() const {
-    return shortcut(TestEnvironment::defaults());
-}
-
-std::optional<QString> HotkeyName::shortcutDescription() const {
-    const auto current = shortcut();
-    if (!current)
-        return std::nullopt;
-    return displayText(*current);
 }
 
 QStringList HotkeyName::keyCaps(QKeyCombination shortcut) {

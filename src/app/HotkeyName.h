@@ -26,13 +26,10 @@ struct HotkeyName {
 
     // The stored choice, else the default; nothing when neither gives a key.
     std::optional<QKeyCombination> shortcut(const UserDefaults& defaults) const;
-    std::optional<QKeyCombination> shortcut() const;
-
-    // The display text of the shortcut, e.g. "Ctrl+." or "Ctrl+Alt+1"; nothing when none.
-    std::optional<QString> shortcutDescription() const;
 
     // The key caps of a shortcut: the modifiers ("Ctrl", "Alt", "Shift", "Meta"), then the key.
     static QStringList keyCaps(QKeyCombination shortcut);
+    // The key caps joined, e.g. "Ctrl+." or "Ctrl+Alt+1".
     static QString displayText(QKeyCombination shortcut);
 
     friend bool operator==(const HotkeyName& a, const HotkeyName& b) { return a.name == b.name; }

@@ -17,9 +17,8 @@ UpdaterService::UpdaterService(UpdateChecker& checker, AppSettings& settings, QO
 }
 
 void UpdaterService::setAutomaticallyChecksForUpdates(bool enabled) {
-    if (enabled == m_automatic)
+    if (enabled == m_schedule.isActive())
         return;
-    m_automatic = enabled;
     if (!enabled) {
         m_schedule.stop();
         return;
@@ -37,7 +36,8 @@ QCoro::Task<> UpdaterService::runCheck(bool userInitiated) {
         co_return;
     m_checking = true;
     QPointer<UpdaterService> self(this);
-    const UpdateChecker::Result result = co_await m_checker.check();
+    QCoro::Task<UpdateChecker::Result> checking = m_checker.check();
+    const UpdateChecker::Result result = co_await checking;
     if (!self)
         co_return;
     m_checking = false;

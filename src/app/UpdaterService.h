@@ -17,7 +17,7 @@ public:
     // Starts the updater: automatic checks take the setting's value now and on every change.
     UpdaterService(UpdateChecker& checker, AppSettings& settings, QObject* parent = nullptr);
 
-    bool automaticallyChecksForUpdates() const { return m_automatic; }
+    bool automaticallyChecksForUpdates() const { return m_schedule.isActive(); }
 
     // A check the user asked for (menu, settings window); runs whatever the setting says.
     void checkForUpdates();
@@ -32,7 +32,6 @@ private:
 
     UpdateChecker& m_checker;
     AppSettings& m_settings;
-    QTimer m_schedule;
-    bool m_automatic = false;
+    QTimer m_schedule; // runs while automatic checks are on
     bool m_checking = false;
 };

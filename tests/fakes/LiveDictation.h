@@ -56,7 +56,6 @@ public:
     RecordingsStore& store() { return *m_store; }
     FakeMurvaneService& service() { return m_service; }
     FakeWhisperRecognizerFactory& recognizers() { return *m_recognizers; }
-    GlobalShortcuts& shortcuts() { return *m_shortcuts; }
     X11TestSession::TextWindow& window() { return *m_window; }
     const QList<LocalNotification>& notifications() const { return m_notifications.posted; }
     int completionSounds() const { return m_completionSounds; }
