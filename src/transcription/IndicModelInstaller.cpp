@@ -84,21 +84,30 @@ std::optional<InstallError> transferError(const Transfer& transfer, const QUrl& 
     return connectionError(transfer);
 }
 
+QString bytesText(qint64 bytes) {
+    return QString::number(bytes) + QStringLiteral(" bytes");
+}
+
 // A file's content matches the manifest's size and digest.
 std::optional<InstallError> contentError(const Transfer& transfer, const ManifestFile& file) {
     if (transfer.overLimit || transfer.received != file.bytes)
         return InstallError::checksumMismatch(
-            file.path, QString::number(file.bytes) + QStringLiteral(" bytes"),
+            file.path, bytesText(file.bytes),
             (transfer.overLimit ? QStringLiteral("more than ") : QString()) +
-                QString::number(transfer.received) + QStringLiteral(" bytes"));
+                bytesText(transfer.received));
     if (transfer.sha256 != file.sha256.toLower().toLatin1())
         return InstallError::checksumMismatch(file.path, file.sha256,
                                               QString::fromLatin1(transfer.sha256));
     return std::nullopt;
 }
 
-QString bytesText(qint64 bytes) {
-    return QString::number(bytes) + QStringLiteral(" bytes");
+// A sink that writes every piece to the open file.
+Sink writingTo(QFile& out) {
+    return [&out](const QByteArray& data) -> std::optional<QString> {
+        if (out.write(data) != data.size())
+            return out.errorString();
+        return std::nullopt;
+    };
 }
 
 bool removeTree(const QString& path) {
@@ -246,9 +255,8 @@ QUrl IndicModelInstaller::fileUrl(const QString& relativePath) const {
 }
 
 void IndicModelInstaller::install() {
-    if (m_state.kind == State::Kind::ready || m_running)
+    if (m_state.kind == State::Kind::ready || m_run)
         return;
-    m_running = true;
     m_run = std::make_shared<Run>();
     runInstall(m_run);
 }
@@ -270,7 +278,6 @@ QCoro::Task<> IndicModelInstaller::runInstall(std::shared_ptr<Run> run) {
         setState(State::of(State::Kind::ready));
     }
     m_run.reset();
-    m_running = false;
 }
 
 QCoro::Task<IndicModelInstaller::Outcome>
@@ -362,11 +369,6 @@ IndicModelInstaller::runBundleInstall(std::shared_ptr<Run> run, InstalledManifes
                static_cast<long long>(bundle.bytes));
         State downloading = State::of(State::Kind::downloadingBundle);
         setState(downloading);
-        Sink write = [&out](const QByteArray& data) -> std::optional<QString> {
-            if (out.write(data) != data.size())
-                return out.errorString();
-            return std::nullopt;
-        };
         Progress progress = [this](qint64 received, qint64 total) {
             if (total <= 0)
                 return;
@@ -376,7 +378,7 @@ IndicModelInstaller::runBundleInstall(std::shared_ptr<Run> run, InstalledManifes
             setState(state);
         };
         const QUrl url = fileUrl(bundle.path);
-        auto getting = run->get(url, kFileTimeoutMs, bundle.bytes, write, progress);
+        auto getting = run->get(url, kFileTimeoutMs, bundle.bytes, writingTo(out), progress);
         const Transfer transfer = co_await getting;
         if (run->cancel.isCancelled())
             co_return std::nullopt;
@@ -524,17 +526,12 @@ IndicModelInstaller::downloadAndVerify(std::shared_ptr<Run> run, int index, Mani
     QFile out(*target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         co_return InstallError::described(out.errorString());
-    Sink write = [&out](const QByteArray& data) -> std::optional<QString> {
-        if (out.write(data) != data.size())
-            return out.errorString();
-        return std::nullopt;
-    };
     const QString path = file.path;
     Progress progress = [this, index, path](qint64 received, qint64) {
         publishThrottled(index, path, received);
     };
     const QUrl url = fileUrl(file.path);
-    auto getting = run->get(url, kFileTimeoutMs, file.bytes, write, progress);
+    auto getting = run->get(url, kFileTimeoutMs, file.bytes, writingTo(out), progress);
     const Transfer transfer = co_await getting;
     const bool flushed = out.flush();
     out.close();

@@ -74,7 +74,7 @@ public:
     // Starts an install unless one runs or the model is ready; returns at once.
     void install();
     // True while an install runs.
-    [[nodiscard]] bool isRunning() const { return m_running; }
+    [[nodiscard]] bool isRunning() const { return m_run != nullptr; }
 
     // `state` is ready, or the folder checks out.
     [[nodiscard]] bool isInstalled() const;
@@ -104,8 +104,7 @@ private:
     QUrl m_baseURL;
     IndicInstallFolder m_folder;
     State m_state;
-    bool m_running = false;
-    std::shared_ptr<Run> m_run;
+    std::shared_ptr<Run> m_run; // the running install
 
     // Per-file bookkeeping of the running install.
     qint64 m_cumulativeBytes = 0;

@@ -54,11 +54,7 @@ QString decoderErrorText(const AudioFileDecoder::Failure& failure) {
 
 // The texts of all windows, one space between neighbours, trimmed at both ends only.
 QString joinSegments(const std::vector<QString>& segments) {
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(segments.size()));
-    for (const QString& segment : segments)
-        texts.append(segment);
-    return texts.join(QLatin1Char(' ')).trimmed();
+    return QStringList(segments.cbegin(), segments.cend()).join(QLatin1Char(' ')).trimmed();
 }
 
 TranscribeOutcome transcribeFile(LocalWhisperService::Loaded& loaded, const QString& path,

@@ -218,7 +218,8 @@ QCoro::Task<WhisperModelSource::Fetched> WhisperModelDownloader::fetch(WhisperKi
     if (WhisperKitModel::isCompleteModelFile(target, file.size))
         co_return Fetched{target, {}};
 
-    Transfer transfer(file, target + QStringLiteral(".part"), std::move(progress));
+    const QString partPath = target + QStringLiteral(".part");
+    Transfer transfer(file, partPath, std::move(progress));
     if (!transfer.open())
         co_return failed(message(Error::CannotWriteFile, transfer.fileError()));
 
@@ -260,7 +261,6 @@ QCoro::Task<WhisperModelSource::Fetched> WhisperModelDownloader::fetch(WhisperKi
         transfer.discard();
         co_return failed(*failure);
     }
-    const QString partPath = target + QStringLiteral(".part");
     const QFuture<std::optional<QString>> installing =
         OffThread::runOnPool([partPath, target] { return install(partPath, target); });
     const std::optional<QString> installError = co_await installing;

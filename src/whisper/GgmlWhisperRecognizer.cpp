@@ -23,8 +23,7 @@ GgmlWhisperRecognizer::GgmlWhisperRecognizer(std::unique_ptr<WhisperModel> model
                                              std::vector<float> melFilters, int threads)
     : m_model(std::move(model))
     , m_tokenizer(std::move(tokenizer))
-    , m_threads(std::max(1, threads))
-    , m_pool(m_threads)
+    , m_pool(threads)
     , m_mel(std::move(melFilters), m_model->hparams.melCount)
     , m_encoder(*m_model, m_pool)
     , m_decoder(*m_model, m_pool) {}

@@ -24,7 +24,6 @@ public:
 private:
     std::unique_ptr<WhisperModel> m_model;
     WhisperTokenizer m_tokenizer;
-    int m_threads;
     WhisperThreadPool m_pool;
     WhisperMelFeatures m_mel;
     WhisperEncoder m_encoder;

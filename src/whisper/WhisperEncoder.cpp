@@ -87,13 +87,18 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
             x[i] += normed[i];
 
         WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.mlpNorm, normed.data());
-        // The MLP goes in row blocks, so its 4× wider hidden layer stays small.
+        // The MLP goes in row blocks, so its 4× wider hidden layer stays small; its matrices are
+        // converted once for all blocks.
+        const float* mlpIn = layer.mlpIn.values(m_mlpIn, m_pool);
+        const float* mlpOut = layer.mlpOut.values(m_mlpOut, m_pool);
         for (int first = 0; first < context; first += mlpRows) {
             const int rows = std::min(mlpRows, context - first);
             float* block = normed.data() + static_cast<size_t>(first) * state;
-            layer.mlpIn.multiply(block, rows, hidden.data(), m_pool, layer.mlpInBias.data());
+            layer.mlpIn.multiplyConverted(mlpIn, block, rows, hidden.data(), m_pool,
+                                          layer.mlpInBias.data());
             WhisperOps::gelu(m_pool, hidden.data(), static_cast<size_t>(rows) * 4 * state);
-            layer.mlpOut.multiply(hidden.data(), rows, block, m_pool, layer.mlpOutBias.data());
+            layer.mlpOut.multiplyConverted(mlpOut, hidden.data(), rows, block, m_pool,
+                                           layer.mlpOutBias.data());
         }
         for (size_t i = 0; i < x.size(); ++i)
             x[i] += normed[i];

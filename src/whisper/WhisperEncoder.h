@@ -21,4 +21,8 @@ private:
     const WhisperModel& m_model;
     WhisperThreadPool& m_pool;
     std::vector<float> m_scores;
+    // The MLP matrices of the layer at hand as f32 (when stored as f16 or quantised), kept
+    // between windows.
+    std::vector<float> m_mlpIn;
+    std::vector<float> m_mlpOut;
 };

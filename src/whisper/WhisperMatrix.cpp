@@ -1,12 +1,10 @@
 #include "whisper/WhisperMatrix.h"
 
-#include "whisper/GgmlTensor.h"
 #include "whisper/WhisperKernels.h"
 #include "whisper/WhisperThreadPool.h"
 
 #include <algorithm>
 #include <cblas.h>
-#include <cstring>
 
 namespace {
 
@@ -71,19 +69,26 @@ void WhisperMatrix::multiply(const float* x, int n, float* y, WhisperThreadPool&
         });
         return;
     }
-    const float* weights = m_values.data();
     // Kept between calls, so converting a matrix costs no allocation and no page faults.
     thread_local std::vector<float> converted;
-    if (m_data != nullptr) {
-        converted.resize(std::max(converted.size(), static_cast<size_t>(m_rows) * m_cols));
-        // The workers have buffers of their own under that name: they get this one's address.
-        float* target = converted.data();
-        pool.parallelFor(static_cast<size_t>(m_rows), RowGrain, [&](size_t begin, size_t end) {
-            for (size_t r = begin; r < end; ++r)
-                row(static_cast<int>(r), target + r * static_cast<size_t>(m_cols));
-        });
-        weights = target;
-    }
+    multiplyConverted(values(converted, pool), x, n, y, pool, bias, ldy);
+}
+
+const float* WhisperMatrix::values(std::vector<float>& buffer, WhisperThreadPool& pool) const {
+    if (m_data == nullptr)
+        return m_values.data();
+    buffer.resize(std::max(buffer.size(), static_cast<size_t>(m_rows) * m_cols));
+    float* target = buffer.data();
+    pool.parallelFor(static_cast<size_t>(m_rows), RowGrain, [&](size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r)
+            row(static_cast<int>(r), target + r * static_cast<size_t>(m_cols));
+    });
+    return target;
+}
+
+void WhisperMatrix::multiplyConverted(const float* weights, const float* x, int n, float* y,
+                                      WhisperThreadPool& pool, const float* bias, int ldy) const {
+    const size_t stride = ldy == 0 ? static_cast<size_t>(m_rows) : static_cast<size_t>(ldy);
     float beta = 0.0f;
     if (bias != nullptr) {
         for (int i = 0; i < n; ++i)

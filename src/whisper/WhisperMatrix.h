@@ -30,6 +30,13 @@ public:
     void multiply(const float* x, int n, float* y, WhisperThreadPool& pool,
                   const float* bias = nullptr, int ldy = 0) const;
 
+    // The rows as f32, for several products with many rows of x each: the matrix's own values,
+    // or its rows converted once into `buffer` on the pool.
+    [[nodiscard]] const float* values(std::vector<float>& buffer, WhisperThreadPool& pool) const;
+    // multiply() through OpenBLAS with the rows that values() gave, whatever the number of rows.
+    void multiplyConverted(const float* weights, const float* x, int n, float* y,
+                           WhisperThreadPool& pool, const float* bias = nullptr, int ldy = 0) const;
+
 private:
     std::vector<float> m_values;
     GgmlType m_type = GgmlType::F32;

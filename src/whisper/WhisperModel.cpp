@@ -1,6 +1,5 @@
 #include "whisper/WhisperModel.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -27,17 +26,14 @@ public:
     }
 
     std::vector<float> values(const std::string& name, std::vector<int64_t> expected) const {
-        const GgmlTensor* tensor = &checked(name, std::move(expected));
-        std::vector<float> result(static_cast<size_t>(tensor->elementCount()));
-        Ggml::dequantize(tensor->type, tensor->data, result.data(), tensor->elementCount());
-        return result;
+        return converted(checked(name, std::move(expected)));
     }
 
     // A linear layer's weight: ggml extents [inputs, outputs].
     WhisperMatrix matrix(const std::string& name, int outputs, int inputs) const {
         const GgmlTensor& tensor = checked(name, {inputs, outputs});
         if (tensor.type == GgmlType::F32)
-            return {values(name, {inputs, outputs}), outputs, inputs};
+            return {converted(tensor), outputs, inputs};
         return {tensor.type, tensor.data, outputs, inputs};
     }
 
@@ -87,6 +83,12 @@ public:
     }
 
 private:
+    static std::vector<float> converted(const GgmlTensor& tensor) {
+        std::vector<float> result(static_cast<size_t>(tensor.elementCount()));
+        Ggml::dequantize(tensor.type, tensor.data, result.data(), tensor.elementCount());
+        return result;
+    }
+
     static std::vector<int64_t> squeezed(std::vector<int64_t> shape) {
         std::erase(shape, int64_t{1});
         return shape;

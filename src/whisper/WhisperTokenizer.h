@@ -19,10 +19,9 @@ public:
 
     [[nodiscard]] int endOfText() const { return m_endOfText; }
     [[nodiscard]] int startOfTranscript() const { return m_endOfText + 1; }
-    [[nodiscard]] int translate() const { return m_translate; }
+    // The task tokens: translate, transcribe, start of LM, start of previous, no speech, no
+    // timestamps; then the timestamps.
     [[nodiscard]] int transcribe() const { return m_translate + 1; }
-    [[nodiscard]] int startOfLm() const { return m_translate + 2; }
-    [[nodiscard]] int startOfPrevious() const { return m_translate + 3; }
     [[nodiscard]] int noSpeech() const { return m_translate + 4; }
     [[nodiscard]] int noTimestamps() const { return m_translate + 5; }
     [[nodiscard]] int timestampBegin() const { return m_translate + 6; }
