@@ -2,6 +2,9 @@
 
 #include "audio/FfmpegError.h"
 
+#include <QDir>
+#include <QUuid>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -11,6 +14,12 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+
+QString AacFileWriter::temporaryPath(const QString& prefix) {
+    return QDir::temp().filePath(prefix +
+                                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                                 QStringLiteral(".m4a"));
+}
 
 std::unique_ptr<AacFileWriter> AacFileWriter::create(const QString& path, QString* error,
                                                      int bitRate) {

@@ -6,11 +6,9 @@
 #include "core/OffThread.h"
 
 #include <QCoroFuture>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -23,12 +21,6 @@ namespace {
 
 const QString transcodeThreadName = QStringLiteral("com.murvane.mac.transcode");
 constexpr int rate = AacFileWriter::sampleRate;
-
-QString newTemporaryPath(const QString& prefix) {
-    return QDir::temp().filePath(prefix +
-                                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-                                 QStringLiteral(".m4a"));
-}
 
 AudioPrepFailure fromDecoder(const AudioFileDecoder::Failure& failure) {
     const QString detail =
@@ -48,7 +40,7 @@ AudioPrepFailure fromDecoder(const AudioFileDecoder::Failure& failure) {
 
 AudioPreparer::Compacted transcodeToCompactM4A(const QString& input) {
     AudioPreparer::Compacted result;
-    const QString output = newTemporaryPath(QStringLiteral("mrv-prep-"));
+    const QString output = AacFileWriter::temporaryPath(QStringLiteral("mrv-prep-"));
     std::unique_ptr<AacFileWriter> writer;
     std::optional<AudioPrepFailure> writeFailure;
     const auto decodeFailure =
@@ -159,7 +151,7 @@ private:
     }
 
     bool openNext() {
-        m_currentPath = newTemporaryPath(QStringLiteral("mrv-chunk-"));
+        m_currentPath = AacFileWriter::temporaryPath(QStringLiteral("mrv-chunk-"));
         QString error;
         m_writer = AacFileWriter::create(m_currentPath, &error);
         if (!m_writer)

@@ -51,10 +51,10 @@ CaptureSession::~CaptureSession() {
 
 QString CaptureSession::start() {
     const QAudioFormat format = captureFormat(m_device);
-    m_delegate = new CaptureDelegate(format, m_fileBox, std::move(m_pcmStream), this);
+    auto* delegate = new CaptureDelegate(format, m_fileBox, std::move(m_pcmStream), this);
     m_source = new QAudioSource(m_device, format, this);
     connect(m_source, &QAudioSource::stateChanged, this, &CaptureSession::onStateChanged);
-    m_source->start(m_delegate);
+    m_source->start(delegate);
     if (m_source->error() != QAudio::NoError || m_source->state() == QAudio::StoppedState) {
         const QString reason = describe(m_source->error());
         stop();

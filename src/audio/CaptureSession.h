@@ -1,15 +1,12 @@
 #pragma once
 
 #include <QAudioDevice>
-#include <QAudioFormat>
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
-class CaptureDelegate;
 class FileBox;
 class PCMStream;
 class QAudioSource;
@@ -49,6 +46,5 @@ private:
     std::shared_ptr<FileBox> m_fileBox;
     std::unique_ptr<PCMStream> m_pcmStream;
     QAudioSource* m_source = nullptr;
-    CaptureDelegate* m_delegate = nullptr;
     bool m_stopped = false;
 };

@@ -15,20 +15,17 @@ void FileBox::write(const PcmBuffer& input) {
     QMutexLocker locker(&m_lock);
     if (!m_file)
         return;
-    if (!m_converter) {
+    if (!m_converterTried) {
+        m_converterTried = true;
         m_converter =
             MonoResampler::create(input.sampleRate, input.channels, MonoResampler::Output::Float);
-        m_converterFailed = !m_converter;
-        if (!m_loggedSourceFormat) {
-            m_loggedSourceFormat = true;
-            qCInfo(lcFileBox,
-                   "FileBox: built converter from sampleRate=%d channels=%d → 16 kHz "
-                   "AAC mono%s",
-                   input.sampleRate, input.channels, m_converter ? "" : " (failed)");
-        }
-        if (!m_converter)
-            return;
+        qCInfo(lcFileBox,
+               "FileBox: built converter from sampleRate=%d channels=%d → 16 kHz "
+               "AAC mono%s",
+               input.sampleRate, input.channels, m_converter ? "" : " (failed)");
     }
+    if (!m_converter)
+        return;
     append(m_converter->convert(input));
 }
 
@@ -58,5 +55,5 @@ std::int64_t FileBox::samplesWritten() const {
 
 bool FileBox::converterFailed() const {
     QMutexLocker locker(&m_lock);
-    return m_converterFailed;
+    return m_converterTried && !m_converter;
 }

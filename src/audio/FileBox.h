@@ -37,6 +37,5 @@ private:
     std::unique_ptr<AacFileWriter> m_file;
     std::unique_ptr<MonoResampler> m_converter;
     std::int64_t m_samplesWritten = 0;
-    bool m_converterFailed = false;
-    bool m_loggedSourceFormat = false;
+    bool m_converterTried = false; // built (or not) from the first block, never again
 };

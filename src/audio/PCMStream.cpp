@@ -10,19 +10,17 @@ PCMStream::PCMStream(Handler handler)
     : m_handler(std::move(handler)) {}
 
 void PCMStream::forward(const PcmBuffer& input) {
-    if (!m_converter) {
+    if (!m_converterTried) {
+        m_converterTried = true;
         m_converter =
             MonoResampler::create(input.sampleRate, input.channels, MonoResampler::Output::Int16);
-        if (!m_loggedSourceFormat) {
-            m_loggedSourceFormat = true;
-            qCInfo(lcPCMStream,
-                   "PCMStream: built converter from sampleRate=%d channels=%d → 16 "
-                   "kHz Int16 mono%s",
-                   input.sampleRate, input.channels, m_converter ? "" : " (failed)");
-        }
-        if (!m_converter)
-            return;
+        qCInfo(lcPCMStream,
+               "PCMStream: built converter from sampleRate=%d channels=%d → 16 "
+               "kHz Int16 mono%s",
+               input.sampleRate, input.channels, m_converter ? "" : " (failed)");
     }
+    if (!m_converter)
+        return;
     const int count = m_converter->convert(input);
     if (count <= 0)
         return;

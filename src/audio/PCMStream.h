@@ -22,5 +22,5 @@ public:
 private:
     Handler m_handler;
     std::unique_ptr<MonoResampler> m_converter;
-    bool m_loggedSourceFormat = false;
+    bool m_converterTried = false; // built (or not) from the first block, never again
 };

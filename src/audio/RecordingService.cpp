@@ -10,14 +10,13 @@
 
 #include <QCoroFuture>
 #include <QCoroTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QPointer>
 #include <QThread>
-#include <QUuid>
 
 #include <chrono>
 #include <cmath>
@@ -43,12 +42,6 @@ namespace {
 RecordingResult failure(RecordingError error, const QString& detail = {},
                         const QString& path = {}) {
     return RecordingResult{path, RecordingFailure{error, detail}};
-}
-
-QString newRecordingPath() {
-    return QDir::temp().filePath(QStringLiteral("mrv-") +
-                                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-                                 QStringLiteral(".m4a"));
 }
 
 // Stops the run's device and ends its thread, deleting the file when asked. Does not wait.
@@ -143,7 +136,7 @@ QCoro::Task<RecordingResult> RecordingService::start(std::optional<QString> sele
            qUtf8Printable(device.description()), device.id().constData());
 
     auto run = std::make_shared<CaptureRun>();
-    run->path = newRecordingPath();
+    run->path = AacFileWriter::temporaryPath(QStringLiteral("mrv-"));
     run->deviceId = device.id();
     QString error;
     auto writer = AacFileWriter::create(run->path, &error);

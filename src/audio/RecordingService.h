@@ -31,7 +31,7 @@ public:
 
     // The shortest wall-clock length, in seconds, of a recording that stop() keeps.
     static constexpr double minimumDuration = 0.5;
-    // How long stop() lets the finished file settle before it measures the recording.
+    // How long stop() waits once the file is closed; the wall-clock length it checks includes it.
     static constexpr std::chrono::milliseconds stopSettle{150};
 
     explicit RecordingService(MicrophonePermission& permission, QObject* parent = nullptr);

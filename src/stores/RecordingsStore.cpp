@@ -1,11 +1,11 @@
 #include "stores/RecordingsStore.h"
 
+#include "audio/AudioFileInfo.h"
 #include "core/AppPaths.h"
 #include "core/SafePath.h"
 #include "platform/FileRevealer.h"
 #include "stores/IndexFile.h"
 #include "stores/JsonFields.h"
-#include "stores/MediaDuration.h"
 #include "stores/StoreFolders.h"
 #include "stores/TextAnalysis.h"
 #include "stores/TranscriptStatistics.h"
@@ -213,7 +213,13 @@ std::optional<StoredRecording> RecordingsStore::ingest(const QString& sourceURL,
     recording.fileName = fileName;
     recording.source = source;
     recording.fileSize = std::max<qint64>(0, QFileInfo(destination).size());
-    recording.duration = duration ? duration : MediaDuration::of(destination);
+    if (!duration) {
+        // The length the file states, when it is audio of some length.
+        const auto measured = AudioFileInfo::duration(destination);
+        if (measured && *measured > 0.0)
+            duration = measured;
+    }
+    recording.duration = duration;
     m_recordings.prepend(recording);
     emit recordingsChanged();
     persist();
