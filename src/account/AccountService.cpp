@@ -187,8 +187,9 @@ QCoro::Task<void> AccountService::validateOnLaunch() {
         setState(AuthState::signedOut(SignOutReason::freshInstall));
         co_return;
     }
-    if (std::optional<UserProfile> cached = readCachedProfile())
-        setState(AuthState::signedIn(std::move(*cached), false));
+    const std::optional<UserProfile> cached = readCachedProfile();
+    if (cached)
+        setState(AuthState::signedIn(*cached, false));
     auto request = loadProfile(*token);
     const APIResult<UserProfile> loaded = co_await request;
     if (loaded.ok()) {
@@ -202,12 +203,11 @@ QCoro::Task<void> AccountService::validateOnLaunch() {
         signOut(SignOutReason::tokenExpired);
         co_return;
     }
-    std::optional<UserProfile> cached = readCachedProfile();
     if (!cached) {
         setState(AuthState::signedOut(std::nullopt));
         co_return;
     }
-    setState(AuthState::offline(std::move(*cached), loaded.error().message()));
+    setState(AuthState::offline(*cached, loaded.error().message()));
     qCInfo(lcAccount, "validateOnLaunch: offline — %s",
            qUtf8Printable(accountLogText(loaded.error())));
 }

@@ -52,14 +52,8 @@ bool UserDefaults::boolValue(const QString& key) const {
 }
 
 double UserDefaults::doubleValue(const QString& key) const {
-    const QVariant value = object(key);
-    if (value.typeId() == QMetaType::QString) {
-        bool ok = false;
-        const double number = value.toString().trimmed().toDouble(&ok);
-        return ok ? number : 0.0;
-    }
     bool ok = false;
-    const double number = value.toDouble(&ok);
+    const double number = object(key).toDouble(&ok);
     return ok ? number : 0.0;
 }
 
@@ -109,8 +103,4 @@ void UserDefaults::remove(const QString& key) {
 
 void UserDefaults::sync() {
     m_settings->sync();
-}
-
-QString UserDefaults::fileName() const {
-    return m_settings->fileName();
 }

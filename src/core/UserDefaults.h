@@ -39,8 +39,6 @@ public:
     void remove(const QString& key);
     void sync();
 
-    QString fileName() const;
-
 private:
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_registered;

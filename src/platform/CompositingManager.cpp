@@ -1,5 +1,7 @@
 #include "platform/CompositingManager.h"
 
+#include "platform/X11Session.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 
@@ -8,8 +10,7 @@
 bool CompositingManager::isRunning() {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return true;
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display* display = x11 ? x11->display() : nullptr;
+    Display* display = X11Session::display();
     if (!display)
         return false;
     const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));

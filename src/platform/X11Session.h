@@ -28,7 +28,7 @@ QList<ModifierKey> modifierKeys(_XDisplay* display);
 } // namespace X11Session
 
 // Collects the X errors of the requests made while it lives. Qt's connection answers errors
-// asynchronously, so failed() makes a round trip first. Main thread only.
+// asynchronously, so sync() makes a round trip first. Main thread only.
 class X11ErrorTrap {
 public:
     explicit X11ErrorTrap(_XDisplay* display);

@@ -1,7 +1,6 @@
 #include "service/ServiceTransport.h"
 
 #include "service/APILog.h"
-#include "service/TokenRefresher.h"
 
 #include <QElapsedTimer>
 #include <QHttpMultiPart>

@@ -42,10 +42,8 @@ Field<QString> optionalString(const QJsonObject& object, const QString& key) {
 }
 
 std::optional<QString> lenientString(const QJsonObject& object, const QString& key) {
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
+    // The same read as a required string; only what the caller makes of none differs.
+    return requiredString(object, key);
 }
 
 std::optional<QJsonValue> envelopePayload(const QByteArray& body) {
