@@ -414,6 +414,16 @@ private slots:
         QFETCH(bool, chunked);
         m_settings->setRefineWithLLM(false);
         const StoredRecording recording = storedCopy(duration);
+        // A temporary folder of this test's own: other tests running alongside make chunks too.
+        const QTemporaryDir temp;
+        const QByteArray sharedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        const auto restoreTemp = qScopeGuard([&] {
+            if (sharedTemp.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", sharedTemp);
+        });
         const QStringList tempBefore = QDir::temp().entryList({"mrv-chunk-*"});
 
         QVERIFY(await(m_coordinator->retryStored(recording)));
