@@ -17,7 +17,6 @@
 #include <QTest>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -398,19 +397,19 @@ private slots:
     }
 
     void aMoveThatFailsFallsBackToACopy() {
-        if (::geteuid() == 0)
-            QSKIP("root may remove files from a read-only folder");
-        const QString lockedFolder = m_dir.filePath("locked");
-        writeFile(lockedFolder + "/take.m4a", "audio");
-        QFile::setPermissions(lockedFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QString source = m_dir.filePath("take.m4a");
+        writeFile(source, "audio");
         RecordingsStore store(root());
         store.switchUser(QStringLiteral("u1"));
-        const auto recording =
-            store.ingest(lockedFolder + "/take.m4a", RecordingSource::recorded, std::nullopt, true);
-        QFile::setPermissions(lockedFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                QFileDevice::ExeOwner);
+        int moves = 0;
+        store.setFileMover([&moves](QFile&, const QString&) {
+            ++moves;
+            return false; // as when the folder refuses or another file system is in the way
+        });
+        const auto recording = store.ingest(source, RecordingSource::recorded, std::nullopt, true);
         QVERIFY(recording);
-        QVERIFY(QFile::exists(lockedFolder + "/take.m4a"));
+        QCOMPARE(moves, 1);
+        QVERIFY(QFile::exists(source));
         QCOMPARE(readFile(store.rootURL() + "/" + recording->fileName), QByteArray("audio"));
     }
 
