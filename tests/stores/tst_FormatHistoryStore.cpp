@@ -222,6 +222,31 @@ private slots:
         QCOMPARE(readFile(m_dir.path() + "/users/alice/" + moved.first()), content);
     }
 
+    // Dates at the edges of what the file holds survive a save and the next start; one that
+    // could not be written back does not load.
+    void datesAtTheEdgesSurviveASave() {
+        QJsonArray array;
+        for (const char* date : {"0001-01-01T01:00:00+01:00", "9999-12-31T22:59:59-01:00",
+                                 "0001-01-01T00:30:00+01:00"}) {
+            QJsonObject entry = jsonOf(makeEntry(kNow, true)); // pinned: never expires
+            entry.insert("createdAt", date);
+            array.append(entry);
+        }
+        writeFile(fileOf("alice"), QJsonDocument(array).toJson());
+        QList<FormatHistoryEntry> loaded;
+        {
+            auto store = makeStore();
+            store->switchUser(QStringLiteral("alice"));
+            loaded = store->entries();
+            QCOMPARE(loaded.size(), 2);
+            store->togglePin(loaded.first().id); // saved
+            store->togglePin(loaded.first().id);
+        }
+        auto store = makeStore();
+        store->switchUser(QStringLiteral("alice"));
+        QCOMPARE(store->entries(), loaded);
+    }
+
     void rerunPinDeleteAndClear() {
         auto store = makeStore();
         store->switchUser(QStringLiteral("alice"));

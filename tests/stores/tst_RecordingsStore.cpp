@@ -218,6 +218,32 @@ private slots:
         QCOMPARE(readFile(userFolder("u1") + "/" + moved.first()), content);
     }
 
+    // Dates at the edges of what the index holds survive a save and the next start; one that
+    // could not be written back does not load.
+    void datesAtTheEdgesSurviveASave() {
+        QJsonArray array;
+        for (const char* date : {"0001-01-01T01:00:00+01:00", "9999-12-31T22:59:59-01:00",
+                                 "0001-01-01T00:30:00+01:00"}) {
+            QJsonObject record = jsonOf(makeRecording(RecordingStatus::awaiting()));
+            record.insert("createdAt", date);
+            array.append(record);
+        }
+        writeIndexJson("u1", array);
+        QList<StoredRecording> loaded;
+        {
+            RecordingsStore store(root());
+            store.switchUser(QStringLiteral("u1"));
+            loaded = store.recordings();
+            QCOMPARE(loaded.size(), 2);
+            store.update(loaded.first().id, RecordingStatus::failed("x")); // saved
+        }
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        QCOMPARE(store.recordings().size(), 2);
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(store.recordings().at(i).createdAt, loaded.at(i).createdAt);
+    }
+
     void indexNamingPathsOutsideTheFolderIsRefused_data() {
         QTest::addColumn<QString>("fileName");
         QTest::newRow("parent") << QStringLiteral("../x");
