@@ -244,6 +244,30 @@ private slots:
             QCOMPARE(store.recordings().at(i).createdAt, loaded.at(i).createdAt);
     }
 
+    // One record that does not decode is dropped alone: the others stay listed, the original
+    // index is kept aside and the index holds the records that were kept.
+    void aRecordThatDoesNotDecodeIsDroppedAlone() {
+        QJsonObject bad = validRecordJson();
+        bad.insert("source", "dictated");
+        const StoredRecording first = makeRecording(RecordingStatus::awaiting());
+        const StoredRecording last = makeRecording(RecordingStatus::failed("x"));
+        const QByteArray content =
+            QJsonDocument(QJsonArray{jsonOf(first), bad, jsonOf(last)}).toJson();
+        const QString index = userFolder("u1") + "/index.json";
+        writeFile(index, content);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Index entry 1 dropped: .*source"));
+
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        QCOMPARE(store.recordings().size(), 2);
+        QVERIFY(store.recordings().contains(first) && store.recordings().contains(last));
+        const QStringList moved =
+            QDir(userFolder("u1")).entryList({"index.json.corrupt-*"}, QDir::Files);
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(readFile(userFolder("u1") + "/" + moved.first()), content);
+        QCOMPARE(QJsonDocument::fromJson(readFile(index)).array().size(), 2);
+    }
+
     void indexNamingPathsOutsideTheFolderIsRefused_data() {
         QTest::addColumn<QString>("fileName");
         QTest::newRow("parent") << QStringLiteral("../x");
