@@ -18,6 +18,7 @@
 #include "ui/pill/RecordingActivityWindow.h"
 #include "ui/shell/AppWindows.h"
 #include "ui/shell/MenuBarBridge.h"
+#include "ui/shell/PasteFallbackDialog.h"
 #include "ui/shell/UpdateDialog.h"
 
 #include <QCoroTask>
@@ -84,6 +85,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     };
     CoordinatorPlatform platform;
     platform.formats.api = &m_api;
+    platform.pasteFallbackAlert = &PasteFallbackDialog::shared();
     m_coordinator = std::make_unique<AppCoordinator>(
         settings, RecordingsStore::shared(), FormatHistoryStore::shared(), access, platform);
     m_pill = std::make_unique<RecordingActivityWindow>(m_coordinator->activityState());
