@@ -106,10 +106,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     };
     m_menuBar = std::make_unique<MenuBarController>(*m_menuBridge, callbacks);
 
-    validateThenApply(m_account, this);
+    // The observation comes first: the validation sets the stored sign-in at once, before the
+    // service answers, and that state must reach the stores and the shortcuts.
     observeAuthState();
     if (!settings.hasCompletedOnboarding())
         m_windows->showOnboarding();
+    validateThenApply(m_account, this);
 }
 
 void AppDelegate::observeAuthState() {
