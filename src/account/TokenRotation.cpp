@@ -7,12 +7,9 @@
 
 namespace {
 
-std::optional<MRVAPIError> write(const QString& value, const QString& account) {
-    const std::optional<KeychainError> error = KeychainStore::setKey(value, account);
-    if (!error)
-        return std::nullopt;
+MRVAPIError keychainFailure(const KeychainError& error) {
     return MRVAPIError::server(
-        0, AccountError(AccountError::Kind::keychainWriteFailed, error->description).message());
+        0, AccountError(AccountError::Kind::keychainWriteFailed, error.description).message());
 }
 
 } // namespace
@@ -34,10 +31,8 @@ QCoro::Task<APIResult<QString>> TokenRotation::refreshAccessToken(QString reject
     const APIResult<TokenPair> pair = co_await request;
     if (!pair.ok())
         co_return pair.error();
-    if (auto error = write(pair.value().token, KeychainStore::accessTokenAccount))
-        co_return *error;
-    if (auto error = write(pair.value().refreshToken, KeychainStore::refreshTokenAccount))
-        co_return *error;
+    if (auto error = TokenPairStore::store(pair.value().token, pair.value().refreshToken, m_write))
+        co_return keychainFailure(*error);
     qCInfo(lcAccount, "refreshTokens: rotated token pair");
     co_return pair.value().token;
 }

@@ -2,6 +2,7 @@
 #include "account/DeepLinkHandler.h"
 #include "account/KeychainStore.h"
 #include "account/TokenPairStore.h"
+#include "account/TokenRotation.h"
 #include "fakes/AccountTestBed.h"
 #include "support/TestSupport.h"
 
@@ -244,16 +245,19 @@ private slots:
         QCOMPARE(AccountService::readCachedProfile(), std::optional<UserProfile>(cachedAda()));
     }
 
-    void refusedRefreshTokenWriteRestoresTheAccessToken_data() {
+    void refusedRefreshTokenWriteKeepsTheEarlierPair_data() {
         QTest::addColumn<bool>("earlierSignIn");
-        QTest::newRow("earlier sign-in") << true;
-        QTest::newRow("nothing stored") << false;
+        QTest::addColumn<bool>("rotating");
+        QTest::newRow("sign-in over an earlier one") << true << false;
+        QTest::newRow("first sign-in") << false << false;
+        QTest::newRow("rotation") << true << true;
     }
 
     // When the keyring takes the access token but refuses the refresh token, the access token
-    // stored before comes back (or the new one goes): never half of a sign-in.
-    void refusedRefreshTokenWriteRestoresTheAccessToken() {
+    // stored before comes back (or the new one goes): never half of a pair.
+    void refusedRefreshTokenWriteKeepsTheEarlierPair() {
         QFETCH(bool, earlierSignIn);
+        QFETCH(bool, rotating);
         if (earlierSignIn)
             QVERIFY(m_bed->storeSignIn());
         const auto refuseRefreshToken = [](const QString& text, const QString& account) {
@@ -262,9 +266,18 @@ private slots:
                     KeychainError{KeychainError::Code::unhandled, 4, QStringLiteral("locked")});
             return KeychainStore::setKey(text, account);
         };
-        const auto error = TokenPairStore::store(QStringLiteral("access-new"),
-                                                 QStringLiteral("refresh-new"), refuseRefreshToken);
-        QVERIFY(error.has_value());
+        if (rotating) {
+            m_bed->fake.expireAccessToken();
+            TokenRotation rotation(m_bed->api, refuseRefreshToken);
+            const APIResult<QString> rotated =
+                await(rotation.refreshAccessToken(QStringLiteral("access-0")));
+            QVERIFY(!rotated.ok());
+            QCOMPARE(rotated.error().status(), 0);
+        } else {
+            QVERIFY(TokenPairStore::store(QStringLiteral("access-new"),
+                                          QStringLiteral("refresh-new"), refuseRefreshToken)
+                        .has_value());
+        }
         const auto expected = [&](const char* value) {
             return earlierSignIn ? std::optional<QString>(QString::fromLatin1(value))
                                  : std::nullopt;
