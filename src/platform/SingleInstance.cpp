@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QUrl>
 
 #include <unistd.h>
 
@@ -96,10 +97,11 @@ void SingleInstance::readConnection(QLocalSocket* socket) {
         return;
     bool sawUrl = false;
     for (const QString& argument : std::as_const(arguments)) {
-        const QUrl url(argument, QUrl::StrictMode);
-        if (url.isValid() && url.scheme() == urlScheme) {
+        // The scheme is checked on the text: QUrl lower-cases it.
+        if (argument.startsWith(urlScheme + QLatin1Char(':')) &&
+            QUrl(argument, QUrl::StrictMode).isValid()) {
             sawUrl = true;
-            emit urlReceived(url);
+            emit urlReceived(argument);
         }
     }
     if (!sawUrl)

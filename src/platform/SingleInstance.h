@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
 class QLocalServer;
 class QLocalSocket;
@@ -29,8 +28,8 @@ public:
     bool listen();
 
 signals:
-    // A second start passed a "mrv-desktop:" URL.
-    void urlReceived(const QUrl& url);
+    // A second start passed a "mrv-desktop:" URL (its text as passed, the scheme exact).
+    void urlReceived(const QString& link);
     // A second start passed no URL: the user opened the application again.
     void reopenRequested();
 

@@ -62,8 +62,8 @@ class TestAccountService : public QObject {
         return m_bed->lastLoginState();
     }
 
-    static QUrl callback(const QString& query) {
-        return QUrl(QStringLiteral("mrv-desktop://auth?") + query);
+    static QString callback(const QString& query) {
+        return QStringLiteral("mrv-desktop://auth?") + query;
     }
 
     void seedSignIn(bool withCache) {
@@ -101,7 +101,7 @@ private slots:
             {QStringLiteral("state"), state}};
         QCOMPARE(QUrlQuery(m_bed->openedPages[0]).queryItems(), items);
 
-        const QUrl url =
+        const QString url =
             callback(QStringLiteral("token=access-0&state=%1&refreshToken=refresh-0").arg(state));
         QVERIFY(DeepLinkHandler::handle(url, m_bed->account));
         QTRY_VERIFY(m_bed->account.state().isSignedIn());
@@ -131,6 +131,7 @@ private slots:
         QTest::newRow("token name in other case") << "mrv-desktop://auth?Token=t&state=%1";
         QTest::newRow("no query") << "mrv-desktop://auth";
         QTest::newRow("other scheme") << "https://app.example/auth?token=t&state=%1";
+        QTest::newRow("scheme in other case") << "MRV-DESKTOP://auth?token=t&state=%1";
     }
 
     // A refused callback leaves the sign-in pending, and one without a token does not use up
@@ -138,8 +139,8 @@ private slots:
     void callbacksThatAreIgnored() {
         QFETCH(QString, url);
         const QString state = beginSignIn();
-        QVERIFY(!DeepLinkHandler::handle(
-            QUrl(url.contains(QLatin1String("%1")) ? url.arg(state) : url), m_bed->account));
+        QVERIFY(!DeepLinkHandler::handle(url.contains(QLatin1String("%1")) ? url.arg(state) : url,
+                                         m_bed->account));
         QCOMPARE(m_bed->account.state(), AuthState::signingIn());
         QVERIFY(m_bed->account.hasPendingSignIn());
         QVERIFY(DeepLinkHandler::handle(callback(QStringLiteral("token=access-0&state=") + state),

@@ -20,21 +20,28 @@ private slots:
                      {QStringLiteral("mrv-desktop://auth?x=1")});
         QVERIFY(second.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(urls.count(), 1, 10000);
-        QCOMPARE(urls.first().first().toUrl(), QUrl(QStringLiteral("mrv-desktop://auth?x=1")));
+        QCOMPARE(urls.first().first().toString(), QStringLiteral("mrv-desktop://auth?x=1"));
         QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(10000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QVERIFY(second.readAllStandardOutput().isEmpty());
     }
 
-    void plainSecondStartAsksToReopen() {
+    // A second start that passes no "mrv-desktop:" link (the scheme is exact) reopens.
+    void aSecondStartWithoutOurLinkAsksToReopen_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("an option") << "--verbose";
+        QTest::newRow("scheme in other case") << "MRV-DESKTOP://auth?token=t&state=s";
+    }
+    void aSecondStartWithoutOurLinkAsksToReopen() {
+        QFETCH(QString, argument);
         QTemporaryDir runtime;
         const QString path = runtime.filePath(QStringLiteral("s.socket"));
         SingleInstance running(path);
         QVERIFY(running.listen());
         QSignalSpy reopen(&running, &SingleInstance::reopenRequested);
         QSignalSpy urls(&running, &SingleInstance::urlReceived);
-        QVERIFY(SingleInstance::forward({QStringLiteral("--verbose")}, path));
+        QVERIFY(SingleInstance::forward({argument}, path));
         QTRY_COMPARE(reopen.count(), 1);
         QCOMPARE(urls.count(), 0);
     }

@@ -45,7 +45,7 @@ AppDelegate::AppDelegate(SingleInstance& instance, AccountService& account, Murv
     , m_api(api)
     , m_windows(std::make_unique<AppWindows>(account)) {
     connect(&m_instance, &SingleInstance::urlReceived, this,
-            [this](const QUrl& url) { DeepLinkHandler::handle(url, m_account); });
+            [this](const QString& link) { DeepLinkHandler::handle(link, m_account); });
     connect(&m_instance, &SingleInstance::reopenRequested, this,
             &AppDelegate::applicationShouldHandleReopen);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
