@@ -2,7 +2,6 @@
 
 #include "account/AccountError.h"
 #include "account/AccountLog.h"
-#include "account/KeychainStore.h"
 #include "service/MurvaneAPI.h"
 
 namespace {
@@ -16,14 +15,12 @@ MRVAPIError keychainFailure(const KeychainError& error) {
 
 QCoro::Task<APIResult<QString>> TokenRotation::refreshAccessToken(QString rejectedToken) {
     if (!rejectedToken.isEmpty()) {
-        const std::optional<QString> stored =
-            KeychainStore::getKey(KeychainStore::accessTokenAccount);
-        if (stored && !stored->isEmpty() && *stored != rejectedToken)
+        const std::optional<QString> stored = m_tokens.accessToken();
+        if (stored && *stored != rejectedToken)
             co_return *stored;
     }
-    const std::optional<QString> refreshToken =
-        KeychainStore::getKey(KeychainStore::refreshTokenAccount);
-    if (!refreshToken || refreshToken->isEmpty()) {
+    const std::optional<QString> refreshToken = m_tokens.refreshToken();
+    if (!refreshToken) {
         qCInfo(lcAccount, "refreshTokens: no refresh token stored");
         co_return MRVAPIError::unauthorized();
     }
@@ -31,7 +28,7 @@ QCoro::Task<APIResult<QString>> TokenRotation::refreshAccessToken(QString reject
     const APIResult<TokenPair> pair = co_await request;
     if (!pair.ok())
         co_return pair.error();
-    if (auto error = TokenPairStore::store(pair.value().token, pair.value().refreshToken, m_write))
+    if (auto error = m_tokens.store(pair.value().token, pair.value().refreshToken))
         co_return keychainFailure(*error);
     qCInfo(lcAccount, "refreshTokens: rotated token pair");
     co_return pair.value().token;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/TokenPairStore.h"
+#include "account/SessionTokens.h"
 #include "service/TokenRefresher.h"
 
 class MurvaneAPI;
@@ -13,16 +13,14 @@ class MurvaneAPI;
 // concurrent rotations (TokenRefreshFlight).
 class TokenRotation : public TokenRefresher {
 public:
-    // `write` stores one keyring item (KeychainStore::setKey; tests make it fail).
-    explicit TokenRotation(MurvaneAPI& api,
-                           TokenPairStore::KeyWriter write = &KeychainStore::setKey)
+    TokenRotation(MurvaneAPI& api, SessionTokens& tokens)
         : m_api(api)
-        , m_write(std::move(write)) {}
+        , m_tokens(tokens) {}
 
     // An empty rejected token means the caller has none to compare with.
     QCoro::Task<APIResult<QString>> refreshAccessToken(QString rejectedToken) override;
 
 private:
     MurvaneAPI& m_api;
-    TokenPairStore::KeyWriter m_write;
+    SessionTokens& m_tokens;
 };

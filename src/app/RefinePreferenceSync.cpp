@@ -1,7 +1,6 @@
 #include "app/RefinePreferenceSync.h"
 
 #include "account/AccountService.h"
-#include "account/KeychainStore.h"
 #include "app/AppSettings.h"
 #include "service/MurvaneAPI.h"
 
@@ -18,8 +17,8 @@ QCoro::Task<void> RefinePreferenceSync::push(AppSettings& settings, AccountServi
                                              MurvaneAPI& api) {
     if (!account.state().isSignedIn())
         co_return;
-    const std::optional<QString> token = KeychainStore::getKey(KeychainStore::accessTokenAccount);
-    if (!token || token->isEmpty())
+    const std::optional<QString> token = account.accessToken();
+    if (!token)
         co_return;
     const QJsonObject fields{{QStringLiteral("refineTranscript"), settings.refineWithLLM()}};
     auto request = api.updateConfig(*token, fields);

@@ -1,7 +1,7 @@
 #include "account/AccountService.h"
 #include "account/DeepLinkHandler.h"
 #include "account/KeychainStore.h"
-#include "account/TokenPairStore.h"
+#include "account/SessionTokens.h"
 #include "account/TokenRotation.h"
 #include "fakes/AccountTestBed.h"
 #include "support/TestSupport.h"
@@ -267,16 +267,16 @@ private slots:
                     KeychainError{KeychainError::Code::unhandled, 4, QStringLiteral("locked")});
             return KeychainStore::setKey(text, account);
         };
+        SessionTokens tokens(refuseRefreshToken);
         if (rotating) {
             m_bed->fake.expireAccessToken();
-            TokenRotation rotation(m_bed->api, refuseRefreshToken);
+            TokenRotation rotation(m_bed->api, tokens);
             const APIResult<QString> rotated =
                 await(rotation.refreshAccessToken(QStringLiteral("access-0")));
             QVERIFY(!rotated.ok());
             QCOMPARE(rotated.error().status(), 0);
         } else {
-            QVERIFY(TokenPairStore::store(QStringLiteral("access-new"),
-                                          QStringLiteral("refresh-new"), refuseRefreshToken)
+            QVERIFY(tokens.store(QStringLiteral("access-new"), QStringLiteral("refresh-new"))
                         .has_value());
         }
         const auto expected = [&](const char* value) {
@@ -285,6 +285,8 @@ private slots:
         };
         QCOMPARE(KeychainStore::getKey(accessAccount), expected("access-0"));
         QCOMPARE(KeychainStore::getKey(refreshAccount), expected("refresh-0"));
+        QCOMPARE(tokens.accessToken(), expected("access-0"));
+        QCOMPARE(tokens.refreshToken(), expected("refresh-0"));
     }
 
     void validateOnLaunch_data() {
@@ -422,9 +424,31 @@ private slots:
         QCOMPARE(m_bed->fake.requestCount(QStringLiteral("POST"), QStringLiteral("auth/refresh")),
                  1);
 
-        KeychainStore::remove(refreshAccount);
+        m_bed->account.signOut(SignOutReason::userInitiated);
         const APIResult<QString> none = await(m_bed->account.refreshTokens(rotated));
         QCOMPARE(none.error().kind(), MRVAPIError::Kind::Unauthorized);
+    }
+
+    // Once read, the signed-in user's tokens stay in memory: a keyring that then finds nothing
+    // (locked, or too slow to answer) stops no call and does not sign the user out, and a
+    // rotation is still written through to it.
+    void theTokensAreReadFromTheKeyringOnce() {
+        seedSignIn(true);
+        await(m_bed->account.validateOnLaunch());
+        QVERIFY(m_bed->account.state().hasValidated());
+        KeychainStore::remove(accessAccount);
+        KeychainStore::remove(refreshAccount);
+        m_bed->fake.expireAccessToken();
+
+        await(m_bed->account.refreshProfile());
+
+        const QList<RecordedRequest> loads =
+            m_bed->fake.requests(QStringLiteral("GET"), QStringLiteral("user/me"));
+        QCOMPARE(loads.size(), 3);
+        QCOMPARE(loads[1].header("authorization"), QByteArray("Bearer access-0"));
+        QCOMPARE(m_bed->account.state().kind(), AuthState::Kind::signedIn);
+        QCOMPARE(KeychainStore::getKey(accessAccount), m_bed->fake.accessToken());
+        QCOMPARE(KeychainStore::getKey(refreshAccount), m_bed->fake.refreshToken());
     }
 
     void signOutClearsTheThreeItems() {

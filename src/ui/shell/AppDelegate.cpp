@@ -82,6 +82,7 @@ void AppDelegate::applicationDidFinishLaunching() {
             return std::nullopt;
         return account.state().profile()->id;
     };
+    access.accessToken = [&account] { return account.accessToken(); };
     CoordinatorPlatform platform;
     platform.formats.api = &m_api;
     m_coordinator = std::make_unique<AppCoordinator>(
