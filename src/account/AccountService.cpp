@@ -155,7 +155,7 @@ AccountService::completeSignIn(QString token, std::optional<QString> refreshToke
         m_tokens.clear();
         setState(AuthState::signedOut(std::nullopt));
         qCWarning(lcAccount, "signIn: profile load failed: %s",
-                  qUtf8Printable(accountLogText(loaded.error())));
+                  qUtf8Printable(loaded.error().logText()));
         co_return SignInFailure(loaded.error());
     }
     applyProfile(loaded.value());
@@ -202,8 +202,7 @@ QCoro::Task<void> AccountService::validateOnLaunch() {
         co_return;
     }
     setState(AuthState::offline(*cached, loaded.error().message()));
-    qCInfo(lcAccount, "validateOnLaunch: offline — %s",
-           qUtf8Printable(accountLogText(loaded.error())));
+    qCInfo(lcAccount, "validateOnLaunch: offline — %s", qUtf8Printable(loaded.error().logText()));
 }
 
 QCoro::Task<void> AccountService::refreshProfile() {
@@ -224,7 +223,7 @@ QCoro::Task<void> AccountService::refreshProfile() {
         co_return;
     }
     qCDebug(lcAccount, "refreshProfile: silent fail — %s",
-            qUtf8Printable(loaded.error().message()));
+            qUtf8Printable(loaded.error().logText()));
 }
 
 void AccountService::applyProfile(const UserProfile& profile) {

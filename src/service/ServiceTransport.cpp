@@ -126,7 +126,7 @@ QCoro::Task<APIResult<RawReply>> ServiceTransport::sendAuthorized(ServiceRequest
     if (cancel.isCancelled())
         co_return MRVAPIError::cancelled();
     if (!refreshed.ok()) {
-        APILog::line(QStringLiteral("✗ token refresh failed: ") + refreshed.error().message());
+        APILog::line(QStringLiteral("✗ token refresh failed: ") + refreshed.error().logText());
         if (refreshed.error().kind() == MRVAPIError::Kind::Unauthorized)
             co_return first;
         co_return refreshed.error();
