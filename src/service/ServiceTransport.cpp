@@ -112,6 +112,8 @@ QCoro::Task<APIResult<RawReply>> ServiceTransport::sendRaw(ServiceRequest reques
     RawReply result{std::nullopt, reply->readAll()};
     if (status.isValid())
         result.status = status.toInt();
+    if (request.bearerToken && result.status && *result.status >= 200 && *result.status <= 299)
+        emit authorizedCallSucceeded();
     co_return result;
 }
 
