@@ -8,7 +8,9 @@ class QLocalServer;
 class QLocalSocket;
 
 // Keeps one running Murvane per user. The first process listens on a private local socket
-// in the user's runtime folder; a later start forwards its arguments there and exits.
+// in the user's runtime folder; a later start forwards its arguments there and exits. Both
+// ends check that the process at the other end runs as the same user before anything is sent
+// or taken, so a socket that another user made under the name never counts.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -16,11 +18,12 @@ public:
                             QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // "$XDG_RUNTIME_DIR/murvane-<uid>.socket" (the temporary folder when there is no runtime
-    // folder).
+    // "$XDG_RUNTIME_DIR/murvane-<uid>.socket"; without a runtime folder, the same name in the
+    // application's private data folder (never the shared temporary folder). Empty when
+    // neither exists.
     static QString defaultSocketPath();
 
-    // Hands the arguments to a running instance. True when one took them.
+    // Hands the arguments to a running instance of this user. True when one took them.
     static bool forward(const QStringList& arguments, const QString& socketPath,
                         int timeoutMs = 2000);
 
