@@ -155,6 +155,8 @@ void RecordingsStore::load() {
             recording.fileSize = 0;
         }
     }
+    qCInfo(lcRecordingsStore).noquote()
+        << QStringLiteral("Loaded %1 recordings").arg(loaded.size());
     setRecordings(std::move(loaded));
     backfillLanguagesIfNeeded();
 }
