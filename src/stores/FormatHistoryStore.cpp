@@ -4,6 +4,7 @@
 #include "stores/IndexFile.h"
 #include "stores/StoreFolders.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcFormatHistoryStore, "com.murvane.mac.FormatHistoryStore")
@@ -19,7 +20,10 @@ FormatHistoryStore::FormatHistoryStore(const std::optional<QString>& appSupportR
     : QObject(parent)
     , m_appSupportRoot(appSupportRoot)
     , m_clock(std::move(clock))
-    , m_zone(zone) {
+    , m_zone(zone)
+    , m_writer(lcFormatHistoryStore()) {
+    if (const QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &FormatHistoryStore::flush);
     if (!m_appSupportRoot)
         qCCritical(lcFormatHistoryStore)
             << "The data folder cannot be created; format runs are kept in memory only";
@@ -33,6 +37,7 @@ FormatHistoryStore& FormatHistoryStore::shared() {
 void FormatHistoryStore::switchUser(const std::optional<QString>& id) {
     if (id == m_currentUserID)
         return;
+    flush();
     if (!StoreFolders::isUsableUserID(id) || !m_appSupportRoot) {
         if (m_currentUserID) {
             m_currentUserID.reset();
@@ -58,7 +63,11 @@ void FormatHistoryStore::load() {
 void FormatHistoryStore::persist() {
     if (!m_currentUserID)
         return;
-    IndexFile::save(lcFormatHistoryStore(), m_indexURL, m_entries);
+    m_writer.schedule(m_indexURL, [entries = m_entries] { return IndexFile::encode(entries); });
+}
+
+void FormatHistoryStore::flush() {
+    m_writer.wait();
 }
 
 void FormatHistoryStore::pruneExpired() {

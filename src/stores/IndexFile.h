@@ -60,22 +60,20 @@ QList<Record> load(const QLoggingCategory& category, const QString& path, Decode
     return records;
 }
 
-// Writes every record (its `writeJson()`) atomically; false when the file cannot be written.
-template <typename Record> bool write(const QString& path, const QList<Record>& records) {
+// The file's bytes for the records (each one's `writeJson()`).
+template <typename Record> QByteArray encode(const QList<Record>& records) {
     JsonWriter writer;
     writer.reserve(records.size() * 640);
     writer.beginArray();
     for (const Record& record : records)
         record.writeJson(writer);
     writer.endArray();
-    return writeText(path, writer.text());
+    return writer.text();
 }
 
-// Writes the records, logging a failure to `category`; the caller's list keeps its changes.
-template <typename Record>
-void save(const QLoggingCategory& category, const QString& path, const QList<Record>& records) {
-    if (!write(path, records))
-        logPersistFailure(category, path);
+// Writes every record atomically; false when the file cannot be written.
+template <typename Record> bool write(const QString& path, const QList<Record>& records) {
+    return writeText(path, encode(records));
 }
 
 } // namespace IndexFile

@@ -10,6 +10,7 @@
 #include "stores/TextAnalysis.h"
 #include "stores/TranscriptStatistics.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,7 +48,10 @@ QStringList entriesOf(const QString& folder) {
 
 RecordingsStore::RecordingsStore(const std::optional<QString>& appSupportRoot, QObject* parent)
     : QObject(parent)
-    , m_appSupportRoot(appSupportRoot) {
+    , m_appSupportRoot(appSupportRoot)
+    , m_writer(lcRecordingsStore()) {
+    if (const QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &RecordingsStore::flush);
     if (!m_appSupportRoot) {
         qCCritical(lcRecordingsStore) << "The data folder cannot be created; recordings are kept"
                                          " in memory only";
@@ -79,6 +83,8 @@ std::optional<QString> RecordingsStore::audioFilePath(const StoredRecording& rec
 void RecordingsStore::switchUser(const std::optional<QString>& id) {
     if (id == m_currentUserID)
         return;
+    // The folders may move and the index is read again: every change made so far is on disk.
+    flush();
     if (!StoreFolders::isUsableUserID(id) || !m_appSupportRoot) {
         setCurrentUserID(std::nullopt);
         setRecordings({});
@@ -164,7 +170,11 @@ void RecordingsStore::load() {
 void RecordingsStore::persist() {
     if (!m_currentUserID)
         return;
-    IndexFile::save(lcRecordingsStore(), m_indexURL, m_recordings);
+    m_writer.schedule(m_indexURL, [records = m_recordings] { return IndexFile::encode(records); });
+}
+
+void RecordingsStore::flush() {
+    m_writer.wait();
 }
 
 void RecordingsStore::backfillLanguagesIfNeeded() {
