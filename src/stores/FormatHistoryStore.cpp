@@ -21,7 +21,9 @@ FormatHistoryStore::FormatHistoryStore(const std::optional<QString>& appSupportR
     , m_appSupportRoot(appSupportRoot)
     , m_clock(std::move(clock))
     , m_zone(zone)
-    , m_writer(lcFormatHistoryStore()) {
+    , m_writer(lcFormatHistoryStore(), [this] {
+        return IndexWriter::Job{m_indexURL, IndexFile::snapshotEncoder(m_entries)};
+    }) {
     if (const QCoreApplication* application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &FormatHistoryStore::flush);
     if (!m_appSupportRoot)
@@ -63,11 +65,11 @@ void FormatHistoryStore::load() {
 void FormatHistoryStore::persist() {
     if (!m_currentUserID)
         return;
-    m_writer.schedule(m_indexURL, [entries = m_entries] { return IndexFile::encode(entries); });
+    m_writer.changed();
 }
 
 void FormatHistoryStore::flush() {
-    m_writer.wait();
+    m_writer.flush();
 }
 
 void FormatHistoryStore::pruneExpired() {

@@ -8,6 +8,8 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <functional>
+
 // The JSON array file of a per-user store: one object per record, in list order, written
 // atomically. A file that cannot be used is moved aside (core/JsonFile's quarantine), never
 // deleted.
@@ -69,6 +71,13 @@ template <typename Record> QByteArray encode(const QList<Record>& records) {
         record.writeJson(writer);
     writer.endArray();
     return writer.text();
+}
+
+// The maker of the file's bytes for a snapshot of a store's list, to run on another thread. The
+// snapshot is a list of its own (the records are copied, their texts stay shared): the store then
+// changes its list in place, never copying it whole while the thread reads it.
+template <typename Record> std::function<QByteArray()> snapshotEncoder(const QList<Record>& list) {
+    return [own = QList<Record>(list.cbegin(), list.cend())] { return encode(own); };
 }
 
 // Writes every record atomically; false when the file cannot be written.

@@ -2,10 +2,12 @@
 
 #include "stores/IndexFile.h"
 
-IndexWriter::IndexWriter(const QLoggingCategory& category)
-    : m_category(category) {}
+IndexWriter::IndexWriter(const QLoggingCategory& category, Snapshot snapshot)
+    : m_category(category)
+    , m_snapshot(std::move(snapshot)) {}
 
 IndexWriter::~IndexWriter() {
+    flush();
     if (!m_thread.joinable())
         return;
     {
@@ -16,39 +18,55 @@ IndexWriter::~IndexWriter() {
     m_thread.join();
 }
 
-void IndexWriter::schedule(const QString& path, Encode encode) {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (!m_pending.empty() && m_pending.back().path == path)
-            m_pending.back().encode = std::move(encode);
-        else
-            m_pending.push_back({path, std::move(encode)});
-        if (!m_thread.joinable())
-            m_thread = std::thread(&IndexWriter::run, this);
-    }
-    m_wake.notify_one();
+void IndexWriter::changed() {
+    const std::lock_guard lock(m_mutex);
+    if (m_job || m_writing)
+        m_changedSinceSnapshot = true;
+    else
+        startLocked();
 }
 
-void IndexWriter::wait() {
+void IndexWriter::flush() {
     std::unique_lock lock(m_mutex);
-    m_done.wait(lock, [this] { return m_pending.empty() && !m_writing; });
+    for (;;) {
+        m_idle.wait(lock, [this] { return !m_job && !m_writing; });
+        if (!m_changedSinceSnapshot)
+            return;
+        startLocked();
+    }
+}
+
+void IndexWriter::written() {
+    const std::lock_guard lock(m_mutex);
+    if (m_changedSinceSnapshot && !m_job && !m_writing)
+        startLocked();
+}
+
+void IndexWriter::startLocked() {
+    m_changedSinceSnapshot = false;
+    m_job = m_snapshot();
+    if (!m_thread.joinable())
+        m_thread = std::thread(&IndexWriter::run, this);
+    m_wake.notify_one();
 }
 
 void IndexWriter::run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_quit || !m_pending.empty(); });
-        if (m_pending.empty())
+        m_wake.wait(lock, [this] { return m_quit || m_job; });
+        if (!m_job)
             return;
-        Job job = std::move(m_pending.front());
-        m_pending.pop_front();
+        Job job = std::move(*m_job);
+        m_job.reset();
         m_writing = true;
         lock.unlock();
-        if (!IndexFile::writeText(job.path, job.encode()))
+        const bool written = IndexFile::writeText(job.path, job.encode());
+        job.encode = nullptr;
+        if (!written)
             IndexFile::logPersistFailure(m_category, job.path);
-        job = {};
         lock.lock();
         m_writing = false;
-        m_done.notify_all();
+        m_idle.notify_all();
+        QMetaObject::invokeMethod(this, &IndexWriter::written, Qt::QueuedConnection);
     }
 }

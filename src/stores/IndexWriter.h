@@ -2,48 +2,55 @@
 
 #include <QByteArray>
 #include <QLoggingCategory>
+#include <QObject>
 #include <QString>
 
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
-// Writes a store's index files on a thread of its own, one write at a time, so that a change
-// never waits on the disk. A write scheduled while an earlier one of the same file has not yet
-// begun takes its place: a burst of changes costs at most two writes, and a crash loses at most
-// the changes made while the last write ran. Each write is atomic; a failed one leaves the
-// previous file intact and is logged to the store's category.
-class IndexWriter {
+// Writes a store's index file on a thread of its own, so that a change never waits on the disk.
+// The store says that its list changed; the writer takes a snapshot of it (on the store's thread)
+// when its thread is free, so changes made while a write runs cost one more write after it. A
+// crash loses at most the changes made since the last write began. Each write is atomic; a
+// failed one leaves the previous file intact and is logged to the store's category.
+class IndexWriter : public QObject {
+    Q_OBJECT
 public:
-    // Makes the file's bytes, on the writer's thread: it must hold what it encodes by value
-    // (a copy of an implicitly shared list is such a snapshot).
-    using Encode = std::function<QByteArray()>;
-
-    explicit IndexWriter(const QLoggingCategory& category);
-    // Makes every write scheduled so far.
-    ~IndexWriter();
-    IndexWriter(const IndexWriter&) = delete;
-    IndexWriter& operator=(const IndexWriter&) = delete;
-
-    void schedule(const QString& path, Encode encode);
-    // Blocks until every write scheduled so far has been made (or has failed).
-    void wait();
-
-private:
+    // One write: the file, and the maker of its bytes, which runs on the writer's thread and
+    // holds what it encodes by value (IndexFile::snapshotEncoder).
     struct Job {
         QString path;
-        Encode encode;
+        std::function<QByteArray()> encode;
     };
+    // Called on the store's thread when a write can begin.
+    using Snapshot = std::function<Job()>;
+
+    IndexWriter(const QLoggingCategory& category, Snapshot snapshot);
+    // Makes every write asked for so far.
+    ~IndexWriter() override;
+
+    // The list changed: it is written now, or as soon as the write that runs has ended.
+    void changed();
+    // Blocks until the file holds every change reported so far (or its write has failed).
+    void flush();
+
+private:
+    // On the store's thread, after each write.
+    void written();
+    void startLocked();
     void run();
 
     const QLoggingCategory& m_category;
+    Snapshot m_snapshot;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::condition_variable m_done;
-    std::deque<Job> m_pending;
+    std::condition_variable m_idle;
+    std::optional<Job> m_job;
     bool m_writing = false;
+    bool m_changedSinceSnapshot = false;
     bool m_quit = false;
     std::thread m_thread;
 };

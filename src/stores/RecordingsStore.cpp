@@ -49,7 +49,9 @@ QStringList entriesOf(const QString& folder) {
 RecordingsStore::RecordingsStore(const std::optional<QString>& appSupportRoot, QObject* parent)
     : QObject(parent)
     , m_appSupportRoot(appSupportRoot)
-    , m_writer(lcRecordingsStore()) {
+    , m_writer(lcRecordingsStore(), [this] {
+        return IndexWriter::Job{m_indexURL, IndexFile::snapshotEncoder(m_recordings)};
+    }) {
     if (const QCoreApplication* application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &RecordingsStore::flush);
     if (!m_appSupportRoot) {
@@ -170,11 +172,11 @@ void RecordingsStore::load() {
 void RecordingsStore::persist() {
     if (!m_currentUserID)
         return;
-    m_writer.schedule(m_indexURL, [records = m_recordings] { return IndexFile::encode(records); });
+    m_writer.changed();
 }
 
 void RecordingsStore::flush() {
-    m_writer.wait();
+    m_writer.flush();
 }
 
 void RecordingsStore::backfillLanguagesIfNeeded() {

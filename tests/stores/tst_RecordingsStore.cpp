@@ -532,6 +532,7 @@ private slots:
 
         // Not in the list: its file still goes, and the unchanged list is written.
         StoredRecording stranger = makeRecording(RecordingStatus::awaiting(), "b.m4a");
+        store.flush();
         const ino_t before = inodeOf(store.indexURL());
         store.deleteRecording(stranger);
         store.flush();
