@@ -20,10 +20,11 @@ IndexWriter::~IndexWriter() {
 
 void IndexWriter::changed() {
     const std::lock_guard lock(m_mutex);
-    if (m_job || m_writing)
-        m_changedSinceSnapshot = true;
-    else
-        startLocked();
+    m_changedSinceSnapshot = true;
+    if (!m_job && !m_writing && !m_startPosted) {
+        m_startPosted = true;
+        QMetaObject::invokeMethod(this, &IndexWriter::startIfChanged, Qt::QueuedConnection);
+    }
 }
 
 void IndexWriter::flush() {
@@ -36,8 +37,9 @@ void IndexWriter::flush() {
     }
 }
 
-void IndexWriter::written() {
+void IndexWriter::startIfChanged() {
     const std::lock_guard lock(m_mutex);
+    m_startPosted = false;
     if (m_changedSinceSnapshot && !m_job && !m_writing)
         startLocked();
 }
@@ -67,6 +69,6 @@ void IndexWriter::run() {
         lock.lock();
         m_writing = false;
         m_idle.notify_all();
-        QMetaObject::invokeMethod(this, &IndexWriter::written, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &IndexWriter::startIfChanged, Qt::QueuedConnection);
     }
 }
