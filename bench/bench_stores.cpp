@@ -97,10 +97,9 @@ void BM_LoadIndex(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-// The time the caller (the GUI thread) is held by one status change, with changes 10 ms apart
-// and the event loop running between them as in the application, so that the writer takes a new
-// snapshot whenever a write has ended. The mean, and in "max_ms" the longest: a change that must
-// copy the list because a write still holds it.
+// The time the GUI thread is held by one status change: the change, then the event loop's turn
+// in which the writer takes its snapshot when its thread is free. Changes come 10 ms apart. The
+// mean, and in "max_ms" the longest: a change that pays for the snapshot of the list.
 void BM_StatusChange(benchmark::State& state) {
     RecordingsStore& store = fixture(static_cast<int>(state.range(0))).store();
     const QUuid id = store.recordings().at(store.recordings().size() / 2).id;
@@ -110,11 +109,11 @@ void BM_StatusChange(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         store.update(id, RecordingStatus::succeeded(QStringLiteral("take %1").arg(++n)));
+        QCoreApplication::processEvents();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1e3);
         longestMs = std::max(longestMs, ms);
         QThread::msleep(10);
-        QCoreApplication::processEvents();
     }
     store.flush();
     state.counters["max_ms"] = benchmark::Counter(longestMs);
