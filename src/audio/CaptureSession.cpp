@@ -53,13 +53,13 @@ CaptureSession::~CaptureSession() {
 
 QString CaptureSession::start() {
     const QAudioFormat format = captureFormat(m_device);
-    auto* delegate = new CaptureDelegate(format, m_fileBox, std::move(m_pcmStream), this);
+    m_delegate = new CaptureDelegate(format, m_fileBox, std::move(m_pcmStream), this);
     m_source = new QAudioSource(m_device, format, this);
     // The audio server hands the audio over in blocks of this length: short blocks keep the
     // waveform close to the voice. The server keeps what is not yet read, so nothing is lost.
     m_source->setBufferSize(format.bytesForDuration(kBlockMicroseconds));
     connect(m_source, &QAudioSource::stateChanged, this, &CaptureSession::onStateChanged);
-    m_source->start(delegate);
+    m_source->start(m_delegate);
     if (m_source->error() != QAudio::NoError || m_source->state() == QAudio::StoppedState) {
         const QString reason = describe(m_source->error());
         stop();
@@ -76,6 +76,8 @@ void CaptureSession::stop() {
         disconnect(m_source, nullptr, this, nullptr);
         m_source->stop();
     }
+    if (m_delegate)
+        m_deliveringDuration = m_delegate->secondsSinceFirstBuffer();
     m_fileBox->close();
 }
 
@@ -86,6 +88,7 @@ CaptureSession::Summary CaptureSession::finish(const QString& path) {
     summary.converterFailed = m_fileBox->converterFailed();
     summary.bytes = QFileInfo(path).size();
     summary.audioDuration = AudioFileInfo::duration(path).value_or(0.0);
+    summary.deliveringDuration = m_deliveringDuration;
     return summary;
 }
 
