@@ -168,6 +168,7 @@ private slots:
         QCOMPARE(entry.wasRegenerated, std::optional<bool>());
 
         // The entry is on disk, in the user's own history file.
+        m_history->flush();
         FormatHistoryStore reread(m_dir->path());
         reread.switchUser(kUser);
         QCOMPARE(reread.entries().size(), 1);
