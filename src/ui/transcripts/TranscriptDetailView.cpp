@@ -43,9 +43,8 @@ void clear(QLayout* layout) {
             widget->deleteLater();
         } else if (QLayout* inner = item->layout()) {
             clear(inner);
-            delete inner;
         }
-        delete item;
+        delete item; // a nested layout is its own item
     }
 }
 

@@ -9,8 +9,7 @@
 #include "ui/transcripts/TranscriptsViewState.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
+#include <QElapsedTimer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -22,18 +21,19 @@ const QString transcript = QStringLiteral(
     "Before then, please collect the notes from the last three interviews and share the "
     "prototype link in the channel.\n\nAlso remind Priya about the budget sheet.");
 
-// One recording of the fixture store, made from a small audio file.
-StoredRecording addRecording(RecordingsStore& store, const QString& folder,
-                             const RecordingStatus& status, double seconds) {
-    const QString audio = QDir(folder).filePath(QStringLiteral("take.m4a"));
-    QFile file(audio);
-    file.open(QIODevice::WriteOnly);
-    file.write(QByteArray(48'213, 'a'));
-    file.close();
-    const auto recording = store.ingest(audio, RecordingSource::recorded, seconds, true);
-    store.update(recording->id, status);
-    store.setLanguage(recording->id, QStringLiteral("en"));
-    return store.recordings().first();
+// A recording as the page is opened with; the store holds none, so the page shows this copy.
+StoredRecording recording(const RecordingStatus& status, bool audio) {
+    StoredRecording recording;
+    recording.id = QUuid::createUuid();
+    recording.createdAt = ScreenshotDemo::fixedNow;
+    recording.duration = 65.9;
+    recording.status = status;
+    recording.language = QStringLiteral("en");
+    if (audio) {
+        recording.fileName = recording.id.toString(QUuid::WithoutBraces).toUpper() + ".m4a";
+        recording.fileSize = 48'213;
+    }
+    return recording;
 }
 
 } // namespace
@@ -73,30 +73,27 @@ int main(int argc, char** argv) {
     struct State {
         QString name;
         RecordingStatus status;
-        std::function<void(StoredRecording&)> prepare;
+        bool audio = true;
     };
-    const auto none = [](StoredRecording&) {};
     const QList<State> states{
-        {QStringLiteral("detail-succeeded"), RecordingStatus::succeeded(transcript), none},
-        {QStringLiteral("detail-awaiting"), RecordingStatus::awaiting(), none},
-        {QStringLiteral("detail-processing"), RecordingStatus::processing(QStringLiteral("n1")),
-         none},
-        {QStringLiteral("detail-failed"),
-         RecordingStatus::failed(QStringLiteral("The server could not transcribe this recording.")),
-         none},
-        {QStringLiteral("detail-no-audio"), RecordingStatus::awaiting(),
-         [&store](StoredRecording& recording) {
-             store.deleteRecording(recording); // the page keeps the copy it was opened with
-             recording.fileName.clear();
-         }},
-        {QStringLiteral("detail-copied"), RecordingStatus::succeeded(transcript), none},
+        {QStringLiteral("detail-succeeded"), RecordingStatus::succeeded(transcript)},
+        {QStringLiteral("detail-awaiting"), RecordingStatus::awaiting()},
+        {QStringLiteral("detail-processing"), RecordingStatus::processing(QStringLiteral("n1"))},
+        {QStringLiteral("detail-failed"), RecordingStatus::failed(QStringLiteral(
+                                              "The server could not transcribe this recording."))},
+        {QStringLiteral("detail-no-audio"), RecordingStatus::awaiting(), false},
+        {QStringLiteral("detail-copied"), RecordingStatus::succeeded(transcript)},
     };
     for (const State& each : states) {
-        StoredRecording recording = addRecording(store, demo.home(), each.status, 65.9);
-        each.prepare(recording);
-        state.openDetail(recording);
-        if (each.name == QStringLiteral("detail-copied"))
+        state.openDetail(recording(each.status, each.audio));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the last page's
+        if (each.name == QStringLiteral("detail-copied")) {
             page->findChild<CopyPillButton*>()->click();
+            QElapsedTimer settling; // the confirmation's animation runs to its end
+            settling.start();
+            while (settling.elapsed() < 300)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
         QApplication::processEvents();
         demo.save(window, each.name);
     }
