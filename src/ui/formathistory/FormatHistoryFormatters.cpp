@@ -21,4 +21,8 @@ QString dayLabel(QDate day, const QDateTime& now, const QTimeZone& zone) {
     return weekdayLong(day);
 }
 
+QString slotShortcut(int slot) {
+    return QStringLiteral("Ctrl+Alt+") + QString::number(slot);
+}
+
 } // namespace FormatHistoryFormatters

@@ -15,4 +15,7 @@ QString weekdayLong(QDate day);
 // "Today", "Yesterday" (relative to the day of `now` in the zone), else weekdayLong.
 QString dayLabel(QDate day, const QDateTime& now, const QTimeZone& zone);
 
+// "Ctrl+Alt+3": the shortcut of a format slot (1 to 9).
+QString slotShortcut(int slot);
+
 } // namespace FormatHistoryFormatters

@@ -297,8 +297,6 @@ private:
     }
 
     void enterFrame(const QTextFrameFormat& format) {
-        if (!m_blockFresh)
-            m_cursor.insertBlock();
         m_cursor.insertFrame(format);
         m_blockFresh = true;
     }

@@ -3,12 +3,9 @@
 #include "ui/MRVDesign.h"
 
 #include <QFontDatabase>
-#include <QGuiApplication>
-#include <QScreen>
 
 const MarkdownTheme& mrvFormatResult() {
     static const MarkdownTheme theme = [] {
-        const QScreen* screen = QGuiApplication::primaryScreen();
         return MarkdownTheme{
             .text = MRVDesign::inkSoft,
             .textSize = 13.5,
@@ -32,7 +29,7 @@ const MarkdownTheme& mrvFormatResult() {
             .tableCellInset = 8,
             .tableBorder = MRVDesign::cream3,
             .monospaceFamily = QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
-            .dotsPerInch = screen ? screen->logicalDotsPerInchY() : 96.0,
+            .dotsPerInch = 96.0,
         };
     }();
     return theme;

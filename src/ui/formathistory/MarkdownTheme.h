@@ -34,11 +34,11 @@ struct MarkdownTheme {
     QColor tableBorder;
 
     QString monospaceFamily; // the system's fixed-width face
-    double dotsPerInch;      // of the screen the text is drawn on
+    double dotsPerInch;      // logical dots per inch the windows are laid out at
 
     // The font size in points that draws `pixels` logical pixels high.
     double points(double pixels) const { return pixels * 72.0 / dotsPerInch; }
 };
 
-// The format history's theme, for the primary screen. GUI thread only on first use.
+// The format history's theme. GUI thread only on first use.
 const MarkdownTheme& mrvFormatResult();
