@@ -31,18 +31,6 @@ namespace {
 
 using MRVDesign::Weight;
 
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour,
-                  QWidget* parent = nullptr) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
 // An eliding label in the font and colour.
 QLabel* makeElidingLabel(const QFont& font, const QColor& colour) {
     auto* label = new ElidingLabel;
@@ -54,7 +42,8 @@ QLabel* makeElidingLabel(const QFont& font, const QColor& colour) {
 }
 
 QLabel* blockLabel(const QString& text) {
-    return makeLabel(text.toUpper(), FormatHistoryStyle::sectionLabelFont(), MRVDesign::inkMute);
+    return FormatHistoryStyle::label(text.toUpper(), FormatHistoryStyle::sectionLabelFont(),
+                                     MRVDesign::inkMute);
 }
 
 QFont headerChipFont() {
@@ -92,13 +81,7 @@ FormatHistoryDetail::FormatHistoryDetail(const FormatHistoryEntry& entry, bool i
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    auto* line = new QWidget;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette linePalette = line->palette();
-    linePalette.setColor(QPalette::Window, MRVDesign::cream2);
-    line->setPalette(linePalette);
-    column->addWidget(line);
+    column->addWidget(FormatHistoryStyle::rule(Qt::Horizontal));
 
     auto* content = new QWidget;
     auto* blocks = new QVBoxLayout(content);
@@ -147,7 +130,7 @@ QWidget* FormatHistoryDetail::buildHeader() {
     const QFont subtitleFont = MRVDesign::gabarito(12, Weight::regular);
     m_subtitle = makeElidingLabel(subtitleFont, MRVDesign::inkMute);
     subtitleRow->addWidget(m_subtitle, 0, Qt::AlignVCenter);
-    m_chipDot = makeLabel(QStringLiteral("·"), subtitleFont, MRVDesign::cream3);
+    m_chipDot = FormatHistoryStyle::label(QStringLiteral("·"), subtitleFont, MRVDesign::cream3);
     subtitleRow->addWidget(m_chipDot, 0, Qt::AlignVCenter);
     m_chip = new PaintedWidget(QSize(1, 1), {});
     subtitleRow->addWidget(m_chip, 0, Qt::AlignVCenter);
@@ -186,9 +169,10 @@ QWidget* FormatHistoryDetail::buildBanner() {
     row->addWidget(new PaintedWidget(symbolSize(symbol, 12, Weight::semibold),
                                      symbolDrawing(symbol, MRVDesign::ink, 12, Weight::semibold)),
                    0, Qt::AlignVCenter);
-    QLabel* text = makeLabel(QStringLiteral("This result is on your clipboard rather than pasted "
-                                            "in place — paste it with Ctrl+V."),
-                             MRVDesign::gabarito(12, Weight::semibold), MRVDesign::ink);
+    QLabel* text = FormatHistoryStyle::label(
+        QStringLiteral("This result is on your clipboard rather than pasted "
+                       "in place — paste it with Ctrl+V."),
+        MRVDesign::gabarito(12, Weight::semibold), MRVDesign::ink);
     text->setWordWrap(true);
     row->addWidget(text, 1, Qt::AlignVCenter);
     return m_banner;
@@ -211,8 +195,9 @@ QWidget* FormatHistoryDetail::buildResultBlock() {
     auto* inside = new QVBoxLayout(card);
     inside->setContentsMargins(20, 20, 20, 20);
     inside->setSpacing(8);
-    m_plainNote = makeLabel(QStringLiteral("Shown as plain text — too long to format."),
-                            MRVDesign::gabarito(11.5, Weight::semibold), MRVDesign::inkMute);
+    m_plainNote =
+        FormatHistoryStyle::label(QStringLiteral("Shown as plain text — too long to format."),
+                                  MRVDesign::gabarito(11.5, Weight::semibold), MRVDesign::inkMute);
     inside->addWidget(m_plainNote);
     m_result = new FormatResultView;
     inside->addWidget(m_result);
@@ -253,8 +238,9 @@ QWidget* FormatHistoryDetail::buildFacts() {
         auto* column = new QVBoxLayout(tile);
         column->setContentsMargins(12, 12, 12, 12);
         column->setSpacing(4);
-        QLabel* label = makeLabel(labels[i], labelFont, MRVDesign::inkMute);
-        m_factValues[i] = makeLabel({}, MRVDesign::gabarito(14, Weight::heavy), MRVDesign::ink);
+        QLabel* label = FormatHistoryStyle::label(labels[i], labelFont, MRVDesign::inkMute);
+        m_factValues[i] =
+            FormatHistoryStyle::label({}, MRVDesign::gabarito(14, Weight::heavy), MRVDesign::ink);
         for (QLabel* text : {label, m_factValues[i]}) {
             text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             column->addWidget(text);

@@ -3,6 +3,7 @@
 #include "ui/MRVDesign.h"
 
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -50,6 +51,34 @@ void paintChip(QPainter& painter, const QPointF& leftCentre, const QString& text
     painter.setFont(font);
     painter.setPen(MRVDesign::inkSoft);
     painter.drawText(box, Qt::AlignCenter, text);
+}
+
+QLabel* label(const QString& text, const QFont& font, const QColor& colour) {
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+QWidget* filled(QWidget* widget, const QColor& colour) {
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    return widget;
+}
+
+QWidget* rule(Qt::Orientation orientation) {
+    QWidget* line = filled(new QWidget, MRVDesign::cream2);
+    if (orientation == Qt::Horizontal)
+        line->setFixedHeight(1);
+    else
+        line->setFixedWidth(1);
+    return line;
 }
 
 } // namespace FormatHistoryStyle

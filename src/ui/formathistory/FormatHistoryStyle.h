@@ -7,7 +7,9 @@
 
 #include <optional>
 
+class QLabel;
 class QPainter;
+class QWidget;
 
 // Drawing shared by the format history list and detail.
 namespace FormatHistoryStyle {
@@ -25,5 +27,12 @@ double chipWidth(const QString& text, const QFont& font);
 // `leftCentre.x()`, vertically centred there.
 void paintChip(QPainter& painter, const QPointF& leftCentre, const QString& text, const QFont& font,
                const QColor& fill);
+
+// A plain-text label in the font and colour.
+QLabel* label(const QString& text, const QFont& font, const QColor& colour);
+// The widget with its background filled in the colour.
+QWidget* filled(QWidget* widget, const QColor& colour);
+// A 1-pixel cream2 line across (horizontal) or down (vertical).
+QWidget* rule(Qt::Orientation orientation);
 
 } // namespace FormatHistoryStyle

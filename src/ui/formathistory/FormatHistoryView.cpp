@@ -8,6 +8,7 @@
 #include "ui/formathistory/FormatHistoryDetail.h"
 #include "ui/formathistory/FormatHistoryListModel.h"
 #include "ui/formathistory/FormatHistoryRowDelegate.h"
+#include "ui/formathistory/FormatHistoryStyle.h"
 #include "ui/formathistory/RectPillButton.h"
 #include "ui/formathistory/SearchField.h"
 #include "ui/formathistory/TimeFilterMenu.h"
@@ -27,33 +28,8 @@ namespace {
 
 using MRVDesign::Weight;
 
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour) {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
-QWidget* filled(QWidget* widget, const QColor& colour) {
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    return widget;
-}
-
-QWidget* rule(Qt::Orientation orientation) {
-    auto* line = filled(new QWidget, MRVDesign::cream2);
-    if (orientation == Qt::Horizontal)
-        line->setFixedHeight(1);
-    else
-        line->setFixedWidth(1);
-    return line;
-}
+using FormatHistoryStyle::filled;
+using FormatHistoryStyle::rule;
 
 QFont countFont() {
     QFont font = MRVDesign::monospaced(9.5, Weight::bold);
@@ -61,15 +37,27 @@ QFont countFont() {
     return font;
 }
 
-// Lines centred in a column: the empty states of the list and of the detail.
+// Lines centred in a column: the empty states of the list and of the detail. Wrapped lines
+// take the column's width up to their maximum.
 QWidget* centredBlock(const QList<QWidget*>& lines, int spacing, int padding) {
     auto* block = new QWidget;
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(spacing);
     column->addStretch(1);
-    for (QWidget* line : lines)
-        column->addWidget(line, 0, Qt::AlignHCenter);
+    for (QWidget* line : lines) {
+        auto* label = qobject_cast<QLabel*>(line);
+        if (!label || !label->wordWrap()) {
+            column->addWidget(line, 0, Qt::AlignHCenter);
+            continue;
+        }
+        label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(label, 1000);
+        row->addStretch(1);
+        column->addLayout(row);
+    }
     column->addStretch(1);
     return block;
 }
@@ -166,26 +154,21 @@ QWidget* FormatHistoryView::buildListColumn() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_setAside = makeLabel({}, MRVDesign::gabarito(11.5, Weight::semibold), MRVDesign::red);
-    m_setAside->setWordWrap(true);
-    m_setAside->setContentsMargins(16, 10, 16, 0);
-    m_setAside->hide();
-    layout->addWidget(m_setAside);
-
     auto* countLine = new QHBoxLayout;
     countLine->setContentsMargins(16, 11, 16, 8);
-    m_count = makeLabel({}, countFont(), MRVDesign::inkMute);
+    m_count = FormatHistoryStyle::label({}, countFont(), MRVDesign::inkMute);
     countLine->addWidget(m_count);
     countLine->addStretch(1);
-    countLine->addWidget(makeLabel(QStringLiteral("Kept ") + QString::asprintf("%lld", 30LL) +
-                                       QStringLiteral(" days"),
-                                   countFont(), MRVDesign::inkMute));
+    countLine->addWidget(FormatHistoryStyle::label(
+        QStringLiteral("Kept ") + QString::asprintf("%lld", 30LL) + QStringLiteral(" days"),
+        countFont(), MRVDesign::inkMute));
     layout->addLayout(countLine);
 
     m_listStack = new QStackedWidget;
-    m_emptyListTitle = makeLabel({}, MRVDesign::gabarito(13, Weight::heavy), MRVDesign::ink);
+    m_emptyListTitle =
+        FormatHistoryStyle::label({}, MRVDesign::gabarito(13, Weight::heavy), MRVDesign::ink);
     m_emptyListSubtitle =
-        makeLabel({}, MRVDesign::gabarito(12, Weight::regular), MRVDesign::inkMute);
+        FormatHistoryStyle::label({}, MRVDesign::gabarito(12, Weight::regular), MRVDesign::inkMute);
     m_emptyListSubtitle->setAlignment(Qt::AlignHCenter);
     m_emptyListSubtitle->setWordWrap(true);
     m_listStack->addWidget(centredBlock({m_emptyListTitle, m_emptyListSubtitle}, 6, 24));
@@ -219,11 +202,12 @@ QWidget* FormatHistoryView::buildDetailColumn() {
     m_detailStack = new QStackedWidget;
     m_detailStack->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     filled(m_detailStack, MRVDesign::paper);
-    auto* emoji = makeLabel(QStringLiteral("\U0001F5C2"), MRVDesign::system(32, Weight::regular),
-                            MRVDesign::ink);
-    m_emptyDetailTitle = makeLabel({}, MRVDesign::gabarito(16, Weight::heavy), MRVDesign::ink);
-    m_emptyDetailSubtitle =
-        makeLabel({}, MRVDesign::gabarito(12.5, Weight::regular), MRVDesign::inkMute);
+    auto* emoji = FormatHistoryStyle::label(QStringLiteral("\U0001F5C2"),
+                                            MRVDesign::system(32, Weight::regular), MRVDesign::ink);
+    m_emptyDetailTitle =
+        FormatHistoryStyle::label({}, MRVDesign::gabarito(16, Weight::heavy), MRVDesign::ink);
+    m_emptyDetailSubtitle = FormatHistoryStyle::label(
+        {}, MRVDesign::gabarito(12.5, Weight::regular), MRVDesign::inkMute);
     m_emptyDetailSubtitle->setAlignment(Qt::AlignHCenter);
     m_emptyDetailSubtitle->setWordWrap(true);
     m_emptyDetailSubtitle->setMaximumWidth(320);

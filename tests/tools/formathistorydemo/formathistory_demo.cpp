@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
         demo.save(*view, "pinned-clipboard-regenerated" + suffix);
 
         QListView* list = view->listView();
-        const QRect hovered = list->visualRect(list->model()->index(6, 0));
+        const QRect hovered = list->visualRect(list->model()->index(3, 0));
         QTest::mouseMove(list->viewport(), hovered.center());
         settle();
         demo.save(*view, "row-hover" + suffix);
