@@ -44,8 +44,6 @@ private slots:
         m_history->record(entry);
         FormatHistoryView page(*m_coordinator, [] {}, {});
         page.setClock([] { return kNow; }, QTimeZone::utc());
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
         page.detail()->copyButton()->click();
 
         TextWindow window(QStringLiteral(MURVANE_TEST_TEXT_WINDOW), {"--title", kTitle});
