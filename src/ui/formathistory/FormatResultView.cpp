@@ -97,9 +97,13 @@ void FormatResultView::setMarkdown(const QString& markdown) {
     m_markdown = markdown;
     const quint64 generation = ++*m_generation;
     const MarkdownTheme& theme = mrvFormatResult();
-    display(plainDocument(markdown, theme), false);
-    if (isTooLong(markdown))
+    if (isTooLong(markdown)) {
+        display(plainDocument(markdown, theme), false);
         return;
+    }
+    // Until the parse is done, the start of the text: laying out all of a long text that the
+    // formatted document replaces a moment later would hold up the GUI thread.
+    display(plainDocument(markdown.left(placeholderLength), theme), false);
     const std::shared_ptr<std::atomic<quint64>> latest = m_generation;
     const QPointer<FormatResultView> self(this);
     QThread* gui = thread();

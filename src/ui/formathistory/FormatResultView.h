@@ -11,15 +11,17 @@
 class QTextDocument;
 
 // A format result as formatted, selectable text, as tall as its content. The Markdown is
-// parsed on a worker thread; the plain text shows meanwhile, and only the latest text is
-// shown when several were given. Text longer than `formatLimit` bytes stays plain. Links
-// open in the desktop's handler on click, and only http, https and mailto ones; nothing else
-// is ever loaded.
+// parsed on a worker thread; the start of the plain text shows meanwhile, and only the latest text
+// is shown when several were given. Text longer than `formatLimit` bytes stays plain. Links open in
+// the desktop's handler on click, and only http, https and mailto ones; nothing else is ever
+// loaded.
 class FormatResultView : public QTextBrowser {
     Q_OBJECT
 
 public:
     static constexpr qsizetype formatLimit = 32 * 1024;
+    // How much of the plain text shows while the parse runs.
+    static constexpr qsizetype placeholderLength = 2000;
 
     explicit FormatResultView(QWidget* parent = nullptr);
     ~FormatResultView() override;
