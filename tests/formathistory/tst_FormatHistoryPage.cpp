@@ -304,6 +304,31 @@ private slots:
         QCOMPARE(detail()->originalToggle()->text(), QStringLiteral("Collapse"));
     }
 
+    // A file that cannot be read is kept aside, said once, and new runs are recorded.
+    void unreadableFileIsSaidOnce() {
+        m_history->switchUser(std::nullopt);
+        const QString file = m_dir->filePath("users/" + kUser + "/format-history.json");
+        QDir().mkpath(QFileInfo(file).path());
+        QFile broken(file);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("[{\"id\": ");
+        broken.close();
+        makePage();
+        QVERIFY(m_page->setAsideLabel()->isHidden());
+        m_history->switchUser(kUser);
+        QVERIFY(!m_page->setAsideLabel()->isHidden());
+        QVERIFY(m_page->setAsideLabel()->text().contains("format-history.json.corrupt-"));
+        QVERIFY(!m_history->setAsideFile());
+        const QStringList kept =
+            QDir(QFileInfo(file).path()).entryList({"format-history.json.corrupt-*"});
+        QCOMPARE(kept.size(), 1);
+        m_history->record(makeRun("Fresh", kNow, "fresh"));
+        QCOMPARE(m_page->countLabel()->text(), QStringLiteral("1 result"));
+        m_page.reset();
+        makePage();
+        QVERIFY(m_page->setAsideLabel()->isHidden());
+    }
+
     void escapeGoesBackOnlyWithABackButton() {
         makePage();
         m_page->activateWindow();

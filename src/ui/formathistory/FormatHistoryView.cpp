@@ -15,6 +15,7 @@
 #include "ui/kit/BackButton.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -92,7 +93,21 @@ FormatHistoryView::FormatHistoryView(AppCoordinator& coordinator,
     page->addLayout(columns, 1);
 
     connect(&m_store, &FormatHistoryStore::entriesChanged, this, &FormatHistoryView::refresh);
+    connect(&m_store, &FormatHistoryStore::setAsideFileChanged, this,
+            &FormatHistoryView::tellSetAside);
     refresh();
+    tellSetAside();
+}
+
+void FormatHistoryView::tellSetAside() {
+    const std::optional<QString> file = m_store.setAsideFile();
+    if (!file)
+        return;
+    m_setAside->setText(QStringLiteral("Your format history could not be read. The file was kept "
+                                       "as ") +
+                        QDir::toNativeSeparators(*file) + QStringLiteral("."));
+    m_setAside->show();
+    m_store.acknowledgeSetAside();
 }
 
 void FormatHistoryView::setClock(Clock clock, const QTimeZone& zone) {
@@ -153,6 +168,13 @@ QWidget* FormatHistoryView::buildListColumn() {
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+
+    m_setAside =
+        FormatHistoryStyle::label({}, MRVDesign::gabarito(11.5, Weight::semibold), MRVDesign::red);
+    m_setAside->setWordWrap(true);
+    m_setAside->setContentsMargins(16, 10, 16, 0);
+    m_setAside->hide();
+    layout->addWidget(m_setAside);
 
     auto* countLine = new QHBoxLayout;
     countLine->setContentsMargins(16, 11, 16, 8);

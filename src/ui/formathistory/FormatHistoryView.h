@@ -53,6 +53,8 @@ public:
     RectPillButton* manageButton() const { return m_manage; }
     QListView* listView() const { return m_list; }
     QLabel* countLabel() const { return m_count; }
+    // Says that the store set an unreadable file aside, once.
+    QLabel* setAsideLabel() const { return m_setAside; }
     // The detail of the run shown, or null while the detail column is empty.
     FormatHistoryDetail* detail() const { return m_detail; }
     // The titles of the empty list and the empty detail, while shown.
@@ -65,6 +67,7 @@ private:
     QWidget* buildListColumn();
     QWidget* buildDetailColumn();
     void refresh();
+    void tellSetAside();
     void showDetail(const FormatHistoryEntry* run);
     void select(const QUuid& id);
     void rerun(const FormatHistoryEntry& entry);
@@ -94,6 +97,7 @@ private:
     TimeFilterMenu* m_timeMenu = nullptr;
     RectPillButton* m_manage = nullptr;
     RectPillButton* m_clear = nullptr;
+    QLabel* m_setAside = nullptr;
     QLabel* m_count = nullptr;
     QStackedWidget* m_listStack = nullptr;
     QLabel* m_emptyListTitle = nullptr;
