@@ -61,7 +61,7 @@ protected:
         m_settings->setOutputMode(OutputMode::pasteAtCursor);
         m_store = std::make_unique<RecordingsStore>(m_dir->path());
         m_store->switchUser(kUser);
-        m_history = std::make_unique<FormatHistoryStore>(m_dir->path());
+        m_history = std::make_unique<FormatHistoryStore>(m_dir->path(), m_historyClock);
         m_fake = std::make_unique<FakeMurvaneService>();
         QVERIFY(m_fake->start());
         m_fake->setAccessToken(QStringLiteral("token"));
@@ -164,6 +164,8 @@ protected:
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<RecordingsStore> m_store;
     std::unique_ptr<FormatHistoryStore> m_history;
+    // The clock by which the format history expires runs; set before setUpCoordinator().
+    FormatHistoryStore::Clock m_historyClock = &QDateTime::currentDateTimeUtc;
     std::unique_ptr<FakeMurvaneService> m_fake;
     std::unique_ptr<MurvaneAPI> m_api;
     std::unique_ptr<ManualTimers> m_timers;

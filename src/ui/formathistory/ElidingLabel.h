@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QLabel>
+
+// A one-line plain-text label that ends its text with an ellipsis when it is too narrow.
+class ElidingLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidingLabel(QWidget* parent = nullptr);
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

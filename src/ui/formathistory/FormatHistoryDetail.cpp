@@ -1,0 +1,330 @@
+#include "ui/formathistory/FormatHistoryDetail.h"
+
+#include "stores/RecordingsStore.h"
+#include "ui/MRVDesign.h"
+#include "ui/SymbolIcons.h"
+#include "ui/formathistory/ElidingLabel.h"
+#include "ui/formathistory/FormatHistoryFormatters.h"
+#include "ui/formathistory/FormatHistoryStyle.h"
+#include "ui/formathistory/FormatMarkdown.h"
+#include "ui/formathistory/FormatResultView.h"
+#include "ui/formathistory/OriginalTextBox.h"
+#include "ui/formathistory/PaintedWidget.h"
+#include "ui/formathistory/PlainTextButton.h"
+#include "ui/formathistory/RectIconButton.h"
+#include "ui/formathistory/RectPillButton.h"
+#include "ui/formathistory/RoundedPanel.h"
+
+#include <QFontMetricsF>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+using MRVDesign::Weight;
+
+// An eliding label in the font and colour.
+QLabel* makeElidingLabel(const QFont& font, const QColor& colour) {
+    auto* label = new ElidingLabel;
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* blockLabel(const QString& text) {
+    return FormatHistoryStyle::label(text.toUpper(), FormatHistoryStyle::sectionLabelFont(),
+                                     MRVDesign::inkMute);
+}
+
+QFont headerChipFont() {
+    return MRVDesign::monospaced(10.5, Weight::bold);
+}
+
+PaintedWidget::Painter symbolDrawing(const QString& symbol, const QColor& colour, double size,
+                                     Weight weight) {
+    return [=](QPainter& painter, const QRectF& box) {
+        SymbolIcons::paint(painter, box.center(), symbol, colour, size, weight);
+    };
+}
+
+QSize symbolSize(const QString& symbol, double size, Weight weight) {
+    const int side = int(std::ceil(SymbolIcons::boxSize(size)));
+    return {int(std::ceil(SymbolIcons::width(symbol, size, weight))), side};
+}
+
+QString words(const QString& text) {
+    return QString::number(RecordingsStore::wordCount(text)) + QStringLiteral(" words");
+}
+
+} // namespace
+
+FormatHistoryDetail::FormatHistoryDetail(const FormatHistoryEntry& entry, bool isBusy,
+                                         Actions actions, QDateTime now, QTimeZone zone,
+                                         QWidget* parent)
+    : QWidget(parent)
+    , m_entry(entry)
+    , m_isBusy(isBusy)
+    , m_actions(std::move(actions))
+    , m_now(std::move(now))
+    , m_zone(std::move(zone)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+    column->addWidget(FormatHistoryStyle::rule(Qt::Horizontal));
+
+    auto* content = new QWidget;
+    auto* blocks = new QVBoxLayout(content);
+    blocks->setContentsMargins(28, 22, 28, 22);
+    blocks->setSpacing(22);
+    blocks->addWidget(buildBanner());
+    blocks->addWidget(buildResultBlock());
+    blocks->addWidget(buildOriginalBlock());
+    blocks->addWidget(buildFacts());
+    blocks->addStretch(1);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidget(content);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    column->addWidget(m_scroll, 1);
+    refresh();
+}
+
+QWidget* FormatHistoryDetail::buildHeader() {
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(28, 20, 28, 16);
+    row->setSpacing(0);
+
+    m_badge = new PaintedWidget(QSize(42, 42), {});
+    row->addWidget(m_badge, 0, Qt::AlignTop);
+    row->addSpacing(14);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    m_title = makeElidingLabel(MRVDesign::gabarito(19, Weight::heavy), MRVDesign::ink);
+    titleRow->addWidget(m_title, 0, Qt::AlignVCenter);
+    m_titleStar = new PaintedWidget(
+        symbolSize(QStringLiteral("star.fill"), 13, Weight::regular),
+        symbolDrawing(QStringLiteral("star.fill"), MRVDesign::peach, 13, Weight::regular));
+    titleRow->addWidget(m_titleStar, 0, Qt::AlignVCenter);
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    auto* subtitleRow = new QHBoxLayout;
+    subtitleRow->setSpacing(6);
+    const QFont subtitleFont = MRVDesign::gabarito(12, Weight::regular);
+    m_subtitle = makeElidingLabel(subtitleFont, MRVDesign::inkMute);
+    subtitleRow->addWidget(m_subtitle, 0, Qt::AlignVCenter);
+    m_chipDot = FormatHistoryStyle::label(QStringLiteral("·"), subtitleFont, MRVDesign::cream3);
+    subtitleRow->addWidget(m_chipDot, 0, Qt::AlignVCenter);
+    m_chip = new PaintedWidget(QSize(1, 1), {});
+    subtitleRow->addWidget(m_chip, 0, Qt::AlignVCenter);
+    subtitleRow->addStretch(1);
+    texts->addLayout(subtitleRow);
+    row->addLayout(texts, 1);
+    row->addSpacing(12);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    m_pin = new RectIconButton(QStringLiteral("star"), MRVDesign::inkSoft, QStringLiteral("Pin"),
+                               m_actions.togglePin);
+    m_rerun = new RectPillButton(QStringLiteral("Re-run"), QStringLiteral("arrow.clockwise"), {},
+                                 m_actions.rerun);
+    m_copy = new RectPillButton(QStringLiteral("Copy result"), QStringLiteral("doc.on.doc"),
+                                {.dark = true}, [this] { copyWithFlash(); });
+    m_delete = new RectIconButton(QStringLiteral("trash"), MRVDesign::inkSoft,
+                                  QStringLiteral("Delete"), m_actions.remove);
+    for (QWidget* action : {static_cast<QWidget*>(m_pin), static_cast<QWidget*>(m_rerun),
+                            static_cast<QWidget*>(m_copy), static_cast<QWidget*>(m_delete)}) {
+        action->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        actions->addWidget(action, 0, Qt::AlignVCenter);
+    }
+    row->addLayout(actions);
+    row->setAlignment(texts, Qt::AlignTop);
+    row->setAlignment(actions, Qt::AlignTop);
+    return header;
+}
+
+QWidget* FormatHistoryDetail::buildBanner() {
+    m_banner = new RoundedPanel(MRVDesign::butter, 11);
+    auto* row = new QHBoxLayout(m_banner);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(9);
+    const QString symbol = QStringLiteral("doc.on.clipboard");
+    row->addWidget(new PaintedWidget(symbolSize(symbol, 12, Weight::semibold),
+                                     symbolDrawing(symbol, MRVDesign::ink, 12, Weight::semibold)),
+                   0, Qt::AlignVCenter);
+    QLabel* text = FormatHistoryStyle::label(
+        QStringLiteral("This result is on your clipboard rather than pasted "
+                       "in place — paste it with Ctrl+V."),
+        MRVDesign::gabarito(12, Weight::semibold), MRVDesign::ink);
+    text->setWordWrap(true);
+    row->addWidget(text, 1, Qt::AlignVCenter);
+    return m_banner;
+}
+
+QWidget* FormatHistoryDetail::buildResultBlock() {
+    auto* block = new QWidget;
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* top = new QHBoxLayout;
+    top->addWidget(blockLabel(QStringLiteral("Result")), 0, Qt::AlignVCenter);
+    top->addStretch(1);
+    m_insert = new RectPillButton(QStringLiteral("Insert"), QStringLiteral("arrow.down.doc"),
+                                  {.small = true}, m_actions.insert);
+    top->addWidget(m_insert, 0, Qt::AlignVCenter);
+    column->addLayout(top);
+
+    auto* card = new RoundedPanel(MRVDesign::cream, 14);
+    auto* inside = new QVBoxLayout(card);
+    inside->setContentsMargins(20, 20, 20, 20);
+    inside->setSpacing(8);
+    m_plainNote =
+        FormatHistoryStyle::label(QStringLiteral("Shown as plain text — too long to format."),
+                                  MRVDesign::gabarito(11.5, Weight::semibold), MRVDesign::inkMute);
+    inside->addWidget(m_plainNote);
+    m_result = new FormatResultView;
+    inside->addWidget(m_result);
+    column->addWidget(card);
+    return block;
+}
+
+QWidget* FormatHistoryDetail::buildOriginalBlock() {
+    auto* block = new QWidget;
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* top = new QHBoxLayout;
+    top->addWidget(blockLabel(QStringLiteral("Original selection")), 0, Qt::AlignVCenter);
+    top->addStretch(1);
+    m_toggle = new PlainTextButton(QStringLiteral("Show full"),
+                                   MRVDesign::gabarito(11.5, Weight::semibold), MRVDesign::ink,
+                                   [this] { toggleOriginal(); });
+    top->addWidget(m_toggle, 0, Qt::AlignVCenter);
+    column->addLayout(top);
+    m_original = new OriginalTextBox;
+    column->addWidget(m_original);
+    return block;
+}
+
+QWidget* FormatHistoryDetail::buildFacts() {
+    auto* grid = new QWidget;
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(9);
+    layout->setVerticalSpacing(9);
+    const QString labels[] = {QStringLiteral("ORIGINAL"), QStringLiteral("RESULT"),
+                              QStringLiteral("SHORTCUT"), QStringLiteral("OUTCOME")};
+    QFont labelFont = MRVDesign::monospaced(9, Weight::bold);
+    labelFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    for (int i = 0; i < 4; ++i) {
+        auto* tile = new RoundedPanel(MRVDesign::cream, 12);
+        auto* column = new QVBoxLayout(tile);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->setSpacing(4);
+        QLabel* label = FormatHistoryStyle::label(labels[i], labelFont, MRVDesign::inkMute);
+        m_factValues[i] =
+            FormatHistoryStyle::label({}, MRVDesign::gabarito(14, Weight::heavy), MRVDesign::ink);
+        for (QLabel* text : {label, m_factValues[i]}) {
+            text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            column->addWidget(text);
+        }
+        tile->setMinimumWidth(10);
+        layout->addWidget(tile, 0, i);
+        layout->setColumnStretch(i, 1);
+    }
+    return grid;
+}
+
+QString FormatHistoryDetail::subtitle(const FormatHistoryEntry& entry, const QDateTime& now,
+                                      const QTimeZone& zone) {
+    QStringList parts{
+        FormatHistoryFormatters::dayLabel(entry.createdAt.toTimeZone(zone).date(), now, zone),
+        FormatHistoryFormatters::clock(entry.createdAt, zone)};
+    if (entry.destination)
+        parts << entry.destination->appName;
+    return parts.join(QStringLiteral(" · "));
+}
+
+void FormatHistoryDetail::update(const FormatHistoryEntry& entry, bool isBusy,
+                                 const QDateTime& now) {
+    m_entry = entry;
+    m_isBusy = isBusy;
+    m_now = now;
+    refresh();
+}
+
+void FormatHistoryDetail::refresh() {
+    const std::optional<QString> emoji = m_entry.formatEmoji;
+    m_badge->setDrawing(QSize(42, 42), [emoji](QPainter& painter, const QRectF& box) {
+        FormatHistoryStyle::paintBadge(painter, box, 12, MRVDesign::cream, false, emoji, 21);
+    });
+    m_title->setText(m_entry.formatTitle);
+    m_titleStar->setVisible(m_entry.pinned);
+    m_subtitle->setText(subtitle(m_entry, m_now, m_zone));
+    m_chipDot->setVisible(m_entry.slot.has_value());
+    m_chip->setVisible(m_entry.slot.has_value());
+    if (m_entry.slot) {
+        const QString text = FormatHistoryFormatters::slotShortcut(*m_entry.slot);
+        const QSize size(int(std::ceil(FormatHistoryStyle::chipWidth(text, headerChipFont()))),
+                         int(std::ceil(QFontMetricsF(headerChipFont()).height() + 4)));
+        m_chip->setDrawing(size, [text](QPainter& painter, const QRectF& box) {
+            FormatHistoryStyle::paintChip(painter, QPointF(box.left(), box.center().y()), text,
+                                          headerChipFont(), MRVDesign::cream2);
+        });
+    }
+    if (m_entry.pinned)
+        m_pin->setSymbol(QStringLiteral("star.fill"), MRVDesign::peach, QStringLiteral("Unpin"));
+    else
+        m_pin->setSymbol(QStringLiteral("star"), MRVDesign::inkSoft, QStringLiteral("Pin"));
+    m_rerun->setEnabled(!m_isBusy);
+    m_copy->setLabel(m_justCopied ? QStringLiteral("Copied") : QStringLiteral("Copy result"),
+                     m_justCopied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
+    m_banner->setVisible(m_entry.outcome == FormatOutcome::copiedToClipboard);
+
+    const QString markdown = FormatMarkdown::normalizeBullets(m_entry.resultText);
+    m_plainNote->setVisible(FormatResultView::isTooLong(markdown));
+    m_result->setMarkdown(markdown);
+    m_original->setText(m_entry.originalText);
+
+    m_factValues[0]->setText(words(m_entry.originalText));
+    m_factValues[1]->setText(words(m_entry.resultText));
+    m_factValues[2]->setText(m_entry.slot ? FormatHistoryFormatters::slotShortcut(*m_entry.slot)
+                                          : QStringLiteral("System tray"));
+    m_factValues[3]->setText(m_entry.outcome == FormatOutcome::pastedInPlace
+                                 ? QStringLiteral("In place")
+                                 : QStringLiteral("Clipboard"));
+}
+
+void FormatHistoryDetail::copyWithFlash() {
+    if (m_actions.copy)
+        m_actions.copy();
+    m_justCopied = true;
+    refresh();
+    QTimer::singleShot(copiedFlashMs, this, [this] {
+        m_justCopied = false;
+        refresh();
+    });
+}
+
+void FormatHistoryDetail::toggleOriginal() {
+    m_original->setExpanded(!m_original->isExpanded());
+    m_toggle->setLabel(m_original->isExpanded() ? QStringLiteral("Collapse")
+                                                : QStringLiteral("Show full"));
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "stores/FormatHistoryEntry.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QScrollArea;
+class FormatResultView;
+class OriginalTextBox;
+class PaintedWidget;
+class PlainTextButton;
+class RectIconButton;
+class RectPillButton;
+
+// The detail column of one format run: header with badge, title, subtitle and the actions
+// pin, re-run, copy and delete; the clipboard notice; the result as formatted text with
+// Insert; the original selection, collapsed until "Show full"; and four facts. It shows the
+// run and reports the user's intent; the page makes every change. A detail belongs to one
+// run: the page makes a new one for another run and updates this one in place otherwise.
+class FormatHistoryDetail : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> togglePin;
+        std::function<void()> copy;
+        std::function<void()> insert;
+        std::function<void()> rerun;
+        std::function<void()> remove;
+    };
+
+    // How long the copy button reads "Copied".
+    static constexpr int copiedFlashMs = 1400;
+
+    FormatHistoryDetail(const FormatHistoryEntry& entry, bool isBusy, Actions actions,
+                        QDateTime now, QTimeZone zone, QWidget* parent = nullptr);
+
+    const FormatHistoryEntry& entry() const { return m_entry; }
+    // The same run, changed in the store, or the page's clock moved on.
+    void update(const FormatHistoryEntry& entry, bool isBusy, const QDateTime& now);
+
+    // For the page's tests and its screenshot tool.
+    RectPillButton* rerunButton() const { return m_rerun; }
+    RectPillButton* copyButton() const { return m_copy; }
+    RectPillButton* insertButton() const { return m_insert; }
+    RectIconButton* pinButton() const { return m_pin; }
+    RectIconButton* deleteButton() const { return m_delete; }
+    PlainTextButton* originalToggle() const { return m_toggle; }
+    OriginalTextBox* originalBox() const { return m_original; }
+    FormatResultView* resultView() const { return m_result; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+    // "Today · 3:42 PM · Notes".
+    static QString subtitle(const FormatHistoryEntry& entry, const QDateTime& now,
+                            const QTimeZone& zone);
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildBanner();
+    QWidget* buildResultBlock();
+    QWidget* buildOriginalBlock();
+    QWidget* buildFacts();
+    void refresh();
+    void copyWithFlash();
+    void toggleOriginal();
+
+    FormatHistoryEntry m_entry;
+    bool m_isBusy;
+    Actions m_actions;
+    QDateTime m_now;
+    QTimeZone m_zone;
+    bool m_justCopied = false;
+
+    QScrollArea* m_scroll = nullptr;
+    PaintedWidget* m_badge = nullptr;
+    QLabel* m_title = nullptr;
+    PaintedWidget* m_titleStar = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QLabel* m_chipDot = nullptr;
+    PaintedWidget* m_chip = nullptr;
+    RectIconButton* m_pin = nullptr;
+    RectPillButton* m_rerun = nullptr;
+    RectPillButton* m_copy = nullptr;
+    RectIconButton* m_delete = nullptr;
+    QWidget* m_banner = nullptr;
+    RectPillButton* m_insert = nullptr;
+    QLabel* m_plainNote = nullptr;
+    FormatResultView* m_result = nullptr;
+    PlainTextButton* m_toggle = nullptr;
+    OriginalTextBox* m_original = nullptr;
+    QLabel* m_factValues[4] = {};
+};

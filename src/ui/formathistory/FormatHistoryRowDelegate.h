@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QStyledItemDelegate>
+#include <QTimeZone>
+
+#include <functional>
+
+// Paints the rows of the format history list: section labels, and runs with their badge,
+// title, pin star, time, two lines of preview and the application, shortcut and
+// "Regenerated" tags; the selected run on paper with a cream3 outline, a hovered one on
+// cream2.
+class FormatHistoryRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // Space between rows, and below the last one.
+    static constexpr int rowGap = 3;
+    static constexpr int bottomPadding = 18;
+    static constexpr int sidePadding = 10;
+
+    FormatHistoryRowDelegate(QTimeZone zone, QObject* parent = nullptr);
+
+    void setZone(const QTimeZone& zone) { m_zone = zone; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QTimeZone m_zone;
+};

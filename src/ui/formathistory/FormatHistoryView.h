@@ -1,0 +1,111 @@
+#pragma once
+
+#include "stores/FormatHistoryEntry.h"
+#include "ui/formathistory/FormatHistoryListing.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QPointer>
+#include <QTimeZone>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppCoordinator;
+class FilterMenu;
+class FormatHistoryDetail;
+class FormatHistoryListModel;
+class FormatHistoryStore;
+class QLabel;
+class QListView;
+class QStackedWidget;
+class RectPillButton;
+class SearchField;
+class TimeFilterMenu;
+struct WindowContext;
+
+// The page of the signed-in user's format runs: search, filters, a list of pinned runs and
+// day groups, the detail of one run with pin, copy, insert, re-run and delete, and clearing
+// the whole history. It owns no data: it shows the format-history store and acts through the
+// store and the coordinator.
+class FormatHistoryView : public QWidget {
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+
+    // `onBack`, when given, puts a "Transcripts" back button (and Escape) before the search.
+    FormatHistoryView(WindowContext& context, std::function<void()> onManageFormats,
+                      std::function<void()> onBack, QWidget* parent = nullptr);
+    // The same over the coordinator alone, which holds the store.
+    FormatHistoryView(AppCoordinator& coordinator, std::function<void()> onManageFormats,
+                      std::function<void()> onBack, QWidget* parent = nullptr);
+
+    // The clock and zone that day labels, times and the time filters read.
+    void setClock(Clock clock, const QTimeZone& zone);
+
+    // The parts a test or the screenshot tool drives.
+    SearchField* searchField() const { return m_search; }
+    FilterMenu* formatMenu() const { return m_formatMenu; }
+    FilterMenu* appMenu() const { return m_appMenu; }
+    TimeFilterMenu* timeMenu() const { return m_timeMenu; }
+    RectPillButton* clearButton() const { return m_clear; }
+    RectPillButton* manageButton() const { return m_manage; }
+    QListView* listView() const { return m_list; }
+    QLabel* countLabel() const { return m_count; }
+    // Says that the store set an unreadable file aside, once.
+    QLabel* setAsideLabel() const { return m_setAside; }
+    // The detail of the run shown, or null while the detail column is empty.
+    FormatHistoryDetail* detail() const { return m_detail; }
+    // The titles of the empty list and the empty detail, while shown.
+    QString emptyListTitle() const;
+    QString emptyDetailTitle() const;
+    bool isRerunning() const { return m_isRerunning; }
+
+private:
+    QWidget* buildToolbar(std::function<void()> onBack);
+    QWidget* buildListColumn();
+    QWidget* buildDetailColumn();
+    void refresh();
+    void tellSetAside();
+    void showDetail(const FormatHistoryEntry* run);
+    void select(const QUuid& id);
+    void rerun(const FormatHistoryEntry& entry);
+    // Asks with the platform's warning dialog; true when `action` was chosen (Escape cancels).
+    bool confirm(const QString& title, const QString& message, const QString& action);
+    void confirmClear();
+    void confirmDelete(const FormatHistoryEntry& entry);
+    void performDelete(const FormatHistoryEntry& entry);
+    static QCoro::Task<> runRerun(QPointer<FormatHistoryView> page, AppCoordinator* coordinator,
+                                  FormatHistoryEntry entry);
+    static QCoro::Task<> runInsert(AppCoordinator* coordinator, FormatHistoryEntry entry);
+
+    FormatHistoryStore& m_store;
+    AppCoordinator& m_coordinator;
+    std::function<void()> m_onManageFormats;
+    Clock m_clock;
+    QTimeZone m_zone;
+
+    FormatHistoryListing::Filters m_filters;
+    std::optional<QUuid> m_selection;
+    bool m_isRerunning = false;
+    std::optional<FormatHistoryEntry> m_pendingDelete;
+
+    SearchField* m_search = nullptr;
+    FilterMenu* m_formatMenu = nullptr;
+    FilterMenu* m_appMenu = nullptr;
+    TimeFilterMenu* m_timeMenu = nullptr;
+    RectPillButton* m_manage = nullptr;
+    RectPillButton* m_clear = nullptr;
+    QLabel* m_setAside = nullptr;
+    QLabel* m_count = nullptr;
+    QStackedWidget* m_listStack = nullptr;
+    QLabel* m_emptyListTitle = nullptr;
+    QLabel* m_emptyListSubtitle = nullptr;
+    QListView* m_list = nullptr;
+    FormatHistoryListModel* m_model = nullptr;
+    QStackedWidget* m_detailStack = nullptr;
+    QLabel* m_emptyDetailTitle = nullptr;
+    QLabel* m_emptyDetailSubtitle = nullptr;
+    FormatHistoryDetail* m_detail = nullptr;
+};

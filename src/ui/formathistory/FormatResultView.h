@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ui/formathistory/MarkdownTheme.h"
+
+#include <QTextBrowser>
+#include <QVariant>
+
+#include <atomic>
+#include <memory>
+
+class QTextDocument;
+
+// A format result as formatted, selectable text, as tall as its content. The Markdown is
+// parsed on a worker thread; the start of the plain text shows meanwhile, and only the latest text
+// is shown when several were given. Text longer than `formatLimit` bytes stays plain. Links open in
+// the desktop's handler on click, and only http, https and mailto ones; nothing else is ever
+// loaded.
+class FormatResultView : public QTextBrowser {
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype formatLimit = 32 * 1024;
+    // How much of the plain text shows while the parse runs.
+    static constexpr qsizetype placeholderLength = 2000;
+
+    explicit FormatResultView(QWidget* parent = nullptr);
+    ~FormatResultView() override;
+
+    // Shows the text; the same text again changes nothing.
+    void setMarkdown(const QString& markdown);
+    // Whether the text shown is too long to format.
+    static bool isTooLong(const QString& markdown);
+    // The formatted document has replaced the plain text.
+    bool isFormatted() const { return m_formatted; }
+
+    QVariant loadResource(int type, const QUrl& name) override;
+
+signals:
+    void formatted();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void display(std::shared_ptr<QTextDocument> document, bool formatted);
+    void fitHeight();
+
+    QString m_markdown;
+    bool m_formatted = false;
+    std::shared_ptr<std::atomic<quint64>> m_generation;
+    std::shared_ptr<QTextDocument> m_document;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ui/formathistory/RoundedPanel.h"
+
+class QTextEdit;
+class QWidget;
+
+// The original selection of a run as selectable plain text on paper with a dashed outline.
+// Collapsed, the box is at most `collapsedHeight` high with a fade over its bottom that lets
+// clicks through; expanded, it shows all of the text.
+class OriginalTextBox : public RoundedPanel {
+    Q_OBJECT
+public:
+    static constexpr int collapsedHeight = 132;
+    static constexpr int fadeHeight = 40;
+
+    explicit OriginalTextBox(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    void setExpanded(bool expanded);
+    bool isExpanded() const { return m_expanded; }
+    QTextEdit* textView() const { return m_text; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit();
+
+    QTextEdit* m_text;
+    QWidget* m_fade;
+    QString m_plain;
+    bool m_expanded = false;
+};
