@@ -162,7 +162,9 @@ private slots:
         QCOMPARE(DailyChartRules::peakCaption(data), std::nullopt);
         QCOMPARE(DailyChartRules::valueAxisTop(0), 1.0);
         QCOMPARE(DailyChartRules::valueAxisTop(412), 500.0);
-        QCOMPARE(DailyChartRules::valueAxisTop(100), 200.0);
+        QCOMPARE(DailyChartRules::valueAxisTop(499), 600.0);
+        QCOMPARE(DailyChartRules::valueAxisTop(100), 120.0);
+        QCOMPARE(DailyChartRules::valueAxisTop(9), 10.0);
     }
 
     // The tooltip keeps its side distance in the plot for the first, a middle and the last day.

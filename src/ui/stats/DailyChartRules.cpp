@@ -60,10 +60,10 @@ QString tooltipDate(const DailyWordCount& entry, const QTimeZone& zone) {
 double valueAxisTop(qint64 maxWords) {
     if (maxWords <= 0)
         return 1;
-    // Room above the peak for its dot, then the next step of 1, 2, 2.5 or 5 times a power of 10.
+    // Room above the peak for its dot, then the next round step of a power of 10.
     const double wanted = static_cast<double>(maxWords) * 1.08;
     const double magnitude = std::pow(10.0, std::floor(std::log10(wanted)));
-    for (const double step : {1.0, 2.0, 2.5, 5.0}) {
+    for (const double step : {1.0, 1.2, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0}) {
         if (step * magnitude >= wanted)
             return step * magnitude;
     }

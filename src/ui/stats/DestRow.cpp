@@ -60,8 +60,7 @@ DestRow::DestRow(AppIconCache& icons, QWidget* parent)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
     line->addWidget(m_badge, 0, Qt::AlignVCenter);
-    line->addWidget(m_name, 0, Qt::AlignVCenter);
-    line->addStretch(1);
+    line->addWidget(m_name, 1, Qt::AlignVCenter);
     line->addWidget(m_words, 0, Qt::AlignVCenter);
 
     auto* bar = new QHBoxLayout;

@@ -5,15 +5,18 @@
 #include "ui/stats/StatsCardHeader.h"
 #include "ui/stats/StatsStyle.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kCell = 14;
 constexpr int kGap = 3;
+constexpr int kKeySquare = 10;
+constexpr int kKeyGap = 4;
+constexpr int kAxisSpacing = 6;
 
 // A rounded square of a level's colour, outlined in ink 1.5 wide when it is today.
 void drawCell(QPainter& painter, const QRectF& rect, double radius, const HeatmapCell& cell) {
@@ -27,17 +30,48 @@ void drawCell(QPainter& painter, const QRectF& rect, double radius, const Heatma
     }
 }
 
-// The six level colours from less to more.
-class LevelKey : public QWidget {
+// "12w ago" at the leading edge, "today" at the trailing edge and between them the key of the
+// six level colours from "less" to "more", left out when it does not fit.
+class HeatmapAxis : public QWidget {
 public:
-    LevelKey() { setFixedSize(HeatmapRules::kLevels * 10 + (HeatmapRules::kLevels - 1) * 4, 10); }
+    HeatmapAxis() {
+        setFont(StatsStyle::mono(10));
+        setFixedHeight(std::max(fontMetrics().height(), kKeySquare));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        for (int level = 0; level < HeatmapRules::kLevels; ++level)
-            drawCell(painter, QRectF(level * 14, 0, 10, 10), 2, {level, false});
+        const QFontMetricsF metrics(font());
+        const double baseline = height() / 2.0 + (metrics.ascent() - metrics.descent()) / 2;
+        const QString start = QStringLiteral("12w ago");
+        const QString end = QStringLiteral("today");
+        const QString less = QStringLiteral("less");
+        const QString more = QStringLiteral("more");
+        painter.setPen(MRVDesign::inkMute);
+        painter.drawText(QPointF(0, baseline), start);
+        painter.drawText(QPointF(width() - metrics.horizontalAdvance(end), baseline), end);
+
+        const double squares =
+            HeatmapRules::kLevels * kKeySquare + (HeatmapRules::kLevels - 1) * kKeyGap;
+        const double key = metrics.horizontalAdvance(less) + kKeyGap + squares + kKeyGap +
+                           metrics.horizontalAdvance(more);
+        const double free = width() - metrics.horizontalAdvance(start) -
+                            metrics.horizontalAdvance(end) - 2 * kAxisSpacing;
+        if (key > free)
+            return;
+        double x = metrics.horizontalAdvance(start) + kAxisSpacing + (free - key) / 2;
+        painter.drawText(QPointF(x, baseline), less);
+        x += metrics.horizontalAdvance(less) + kKeyGap;
+        const double top = (height() - kKeySquare) / 2.0;
+        for (int level = 0; level < HeatmapRules::kLevels; ++level) {
+            drawCell(painter, QRectF(x, top, kKeySquare, kKeySquare), 2, {level, false});
+            x += kKeySquare + kKeyGap;
+        }
+        painter.setPen(MRVDesign::inkMute);
+        painter.drawText(QPointF(x, baseline), more);
     }
 };
 
@@ -77,26 +111,12 @@ HeatmapCard::HeatmapCard(QWidget* parent)
     , m_grid(new Grid) {
     auto* header = new StatsCardHeader(QStringLiteral("Consistency"), 15, 8);
     header->setTrailingCaption(QStringLiteral("12 weeks"));
-    const auto caption = [](const char* text) {
-        return StatsStyle::label(QString::fromUtf8(text), StatsStyle::mono(10), MRVDesign::inkMute);
-    };
-    auto* key = new QHBoxLayout;
-    key->setSpacing(4);
-    key->addWidget(caption("less"));
-    key->addWidget(new LevelKey);
-    key->addWidget(caption("more"));
-    auto* axis = new QHBoxLayout;
-    axis->setContentsMargins(0, 0, 0, 0);
-    axis->setSpacing(6);
-    axis->addWidget(caption("12w ago"));
-    axis->addStretch(1);
-    axis->addLayout(key);
-    axis->addStretch(1);
-    axis->addWidget(caption("today"));
     body()->addWidget(header);
     body()->addWidget(m_grid, 0, Qt::AlignLeft);
-    body()->addLayout(axis);
+    body()->addWidget(new HeatmapAxis);
+    // The grid keeps its size: the card is never narrower.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumWidth(m_grid->width() + 40);
 }
 
 void HeatmapCard::setHeatmap(std::span<const int> levels) {

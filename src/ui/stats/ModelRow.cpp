@@ -1,6 +1,7 @@
 #include "ui/stats/ModelRow.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/stats/ElidedLabel.h"
 #include "ui/stats/StatsStyle.h"
 
 #include <QHBoxLayout>
@@ -43,18 +44,19 @@ private:
 ModelRow::ModelRow(const QString& badge, const QColor& badgeColor, const QString& name,
                    QWidget* parent)
     : QWidget(parent)
-    , m_subtitle(StatsStyle::label({}, MRVDesign::gabarito(11, QFont::Normal), MRVDesign::inkMute))
+    , m_subtitle(new ElidedLabel(MRVDesign::gabarito(11, QFont::Normal), MRVDesign::inkMute))
     , m_percent(StatsStyle::label({}, StatsStyle::mono(14, QFont::ExtraBold), MRVDesign::ink)) {
+    auto* title = new ElidedLabel(MRVDesign::gabarito(13, QFont::Bold), MRVDesign::ink);
+    title->setText(name);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(StatsStyle::label(name, MRVDesign::gabarito(13, QFont::Bold), MRVDesign::ink));
+    texts->addWidget(title);
     texts->addWidget(m_subtitle);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
     row->addWidget(new EngineBadge(badge, badgeColor), 0, Qt::AlignVCenter);
-    row->addLayout(texts);
-    row->addStretch(1);
+    row->addLayout(texts, 1);
     row->addWidget(m_percent, 0, Qt::AlignVCenter);
 }
 

@@ -3,9 +3,11 @@
 #include <QColor>
 #include <QWidget>
 
+class ElidedLabel;
 class QLabel;
 
-// One engine of the models card: a coloured badge, the engine's name and count, and its share.
+// One engine of the models card: a coloured badge, the engine's name and count (shortened
+// with "…" when narrow), and its share.
 class ModelRow : public QWidget {
     Q_OBJECT
 
@@ -22,6 +24,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QLabel* m_subtitle;
+    ElidedLabel* m_subtitle;
     QLabel* m_percent;
 };

@@ -1,6 +1,7 @@
 #include "ui/stats/StatsCardHeader.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/stats/ElidedLabel.h"
 #include "ui/stats/StatsStyle.h"
 
 #include <QHBoxLayout>
@@ -9,7 +10,7 @@
 namespace {
 
 // A caption moved down so that its baseline meets the title's.
-QLabel* baselineCaption(const QLabel* title) {
+QLabel* baselineCaption(const ElidedLabel* title) {
     QLabel* caption = StatsStyle::label({}, StatsStyle::mono(11), MRVDesign::inkMute);
     const int drop = QFontMetrics(title->font()).ascent() - QFontMetrics(caption->font()).ascent();
     caption->setContentsMargins(0, std::max(drop, 0), 0, 0);
@@ -26,9 +27,10 @@ void setShown(QLabel* label, const QString& text) {
 
 StatsCardHeader::StatsCardHeader(const QString& title, int titleSize, int spacing, QWidget* parent)
     : QWidget(parent)
-    , m_title(StatsStyle::label(title, MRVDesign::gabarito(titleSize, QFont::Bold), MRVDesign::ink))
+    , m_title(new ElidedLabel(MRVDesign::gabarito(titleSize, QFont::Bold), MRVDesign::ink))
     , m_caption(baselineCaption(m_title))
     , m_trailing(baselineCaption(m_title)) {
+    m_title->setText(title);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class ElidedLabel;
 class QLabel;
 
 // The head row of a card: a title, a caption beside it, flexible space and a caption at the
@@ -19,7 +20,7 @@ public:
     QString trailingCaption() const;
 
 private:
-    QLabel* m_title;
+    ElidedLabel* m_title;
     QLabel* m_caption;
     QLabel* m_trailing;
 };
