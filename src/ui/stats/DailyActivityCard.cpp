@@ -204,9 +204,9 @@ void DailyActivityCard::showHover() {
 
 bool DailyActivityCard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_chartView->viewport()) {
-        if (event->type() == QEvent::MouseMove) {
+        if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
             const QRectF plot = plotRect();
-            const QPointF at = static_cast<QMouseEvent*>(event)->position() +
+            const QPointF at = static_cast<QSinglePointEvent*>(event)->position() +
                                QPointF(m_chartView->viewport()->mapTo(this, QPoint(0, 0)));
             hover(DailyChartRules::dayAt(at.x(), plot.left(), plot.width(), m_daily.size()));
         } else if (event->type() == QEvent::Leave) {

@@ -3,10 +3,9 @@
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
 #include "ui/stats/InsightNarrative.h"
-#include "ui/stats/StatsStyle.h"
+#include "ui/stats/WrappingText.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 
 namespace {
@@ -33,9 +32,7 @@ protected:
 
 InsightBanner::InsightBanner(QWidget* parent)
     : QWidget(parent)
-    , m_narrative(StatsStyle::label({}, MRVDesign::gabarito(13, QFont::Normal), MRVDesign::ink)) {
-    m_narrative->setTextFormat(Qt::RichText);
-    m_narrative->setWordWrap(true);
+    , m_narrative(new WrappingText(MRVDesign::gabarito(13, QFont::Normal))) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
@@ -53,7 +50,8 @@ void InsightBanner::setInsight(const BestDayInsight& insight, const QTimeZone& z
                     ? QStringLiteral("<span style=\"font-weight:800\">%1</span>").arg(text)
                     : text;
     }
-    m_narrative->setText(html);
+    m_narrative->setHtml(
+        QStringLiteral("<span style=\"color:%1\">%2</span>").arg(MRVDesign::ink.name(), html));
 }
 
 void InsightBanner::paintEvent(QPaintEvent*) {

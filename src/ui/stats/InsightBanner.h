@@ -5,7 +5,7 @@
 #include <QTimeZone>
 #include <QWidget>
 
-class QLabel;
+class WrappingText;
 
 // The best-day banner: a sparkle badge and one sentence about the busiest day of the period,
 // on butter.
@@ -23,6 +23,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QLabel* m_narrative;
+    WrappingText* m_narrative;
     QString m_sentence;
 };
