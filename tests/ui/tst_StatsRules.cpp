@@ -3,6 +3,7 @@
 #include "ui/stats/DailyChartRules.h"
 #include "ui/stats/DestinationsRules.h"
 #include "ui/stats/HeatmapRules.h"
+#include "ui/stats/HeroTile.h"
 #include "ui/stats/HourlyRules.h"
 #include "ui/stats/InsightNarrative.h"
 #include "ui/stats/LanguagesRules.h"
@@ -79,6 +80,67 @@ private slots:
         QFETCH(double, seconds);
         QFETCH(QString, text);
         QCOMPARE(StatsText::formatDuration(seconds), text);
+    }
+
+    // Each tile as "value unit | delta".
+    void heroTiles_data() {
+        QTest::addColumn<qint64>("words");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QList<AppUsage>>("apps");
+        QTest::addColumn<qint64>("streak");
+        QTest::addColumn<qint64>("longest");
+        QTest::addColumn<QStringList>("tiles");
+        QTest::newRow("empty store")
+            << qint64(0) << 0.0 << QList<AppUsage>{} << qint64(0) << qint64(0)
+            << QStringList{"0 | ", "— | at 40 WPM", "0 | no apps yet", "0 days | "};
+        QTest::newRow("1,000 words in 1,200 s, one app")
+            << qint64(1000) << 1200.0 << QList<AppUsage>{{"a", "A", 990}} << qint64(1) << qint64(1)
+            << QStringList{"1,000 | ≈ 4 pages of a book", "5m | at 40 WPM", "990 | across 1 app",
+                           "1 day | 🔥 Best ever: 1 day"};
+        QTest::newRow("249 words, slower than typing")
+            << qint64(249) << 600.0 << QList<AppUsage>{{"a", "A", 200}, {"b", "B", 49}} << qint64(2)
+            << qint64(9)
+            << QStringList{"249 | ", "— | at 40 WPM", "249 | across 2 apps",
+                           "2 days | 🔥 Best ever: 9 days"};
+        QTest::newRow("250 words")
+            << qint64(250) << 0.0 << QList<AppUsage>{} << qint64(0) << qint64(1)
+            << QStringList{"250 | ≈ 1 page of a book", "6m | at 40 WPM", "0 | no apps yet",
+                           "0 days | 🔥 Best ever: 1 day"};
+        QTest::newRow("499 words")
+            << qint64(499) << 0.0 << QList<AppUsage>{} << qint64(0) << qint64(0)
+            << QStringList{"499 | ≈ 1 page of a book", "12m | at 40 WPM", "0 | no apps yet",
+                           "0 days | "};
+        QTest::newRow("500 words")
+            << qint64(500) << 0.0 << QList<AppUsage>{} << qint64(0) << qint64(0)
+            << QStringList{"500 | ≈ 2 pages of a book", "12m | at 40 WPM", "0 | no apps yet",
+                           "0 days | "};
+        QTest::newRow("a million words, NaN seconds")
+            << qint64(1'000'000) << std::numeric_limits<double>::quiet_NaN() << QList<AppUsage>{}
+            << qint64(0) << qint64(0)
+            << QStringList{"1,000,000 | ≈ 4,000 pages of a book", "— | at 40 WPM",
+                           "0 | no apps yet", "0 days | "};
+    }
+    void heroTiles() {
+        QFETCH(qint64, words);
+        QFETCH(double, seconds);
+        QFETCH(QList<AppUsage>, apps);
+        QFETCH(qint64, streak);
+        QFETCH(qint64, longest);
+        QFETCH(QStringList, tiles);
+        StatsPageData data;
+        data.summary = {words, seconds, 40};
+        data.topApps = apps;
+        data.currentStreak = streak;
+        data.longestStreak = longest;
+        QStringList got;
+        for (const HeroTile& tile : HeroTile::tiles(data)) {
+            got << tile.value + (tile.valueUnit ? " " + *tile.valueUnit : QString()) + " | " +
+                       tile.delta.value_or(QString());
+        }
+        QCOMPARE(got, tiles);
+        const QList<HeroTile> made = HeroTile::tiles(data);
+        QCOMPARE(made.at(0).eyebrow, "Words transcribed");
+        QCOMPARE(made.at(3).background, MRVDesign::butter);
     }
 
     void narrative_data() {

@@ -43,6 +43,6 @@ void AppIconBadge::paintEvent(QPaintEvent*) {
     }
     painter.fillPath(shape, MRVDesign::ink);
     painter.setPen(Qt::white);
-    painter.setFont(MRVDesign::gabarito(11, QFont::ExtraBold));
+    painter.setFont(MRVDesign::gabarito(11, MRVDesign::Weight::heavy));
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_fallbackLetter);
 }

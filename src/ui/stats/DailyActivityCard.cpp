@@ -151,8 +151,9 @@ void DailyActivityCard::setTicks(const QStringList& ticks) {
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (i > 0)
             m_ticks->addStretch(1);
-        m_ticks->addWidget(
-            StatsStyle::label(shown.at(i), StatsStyle::mono(10), MRVDesign::inkMute));
+        m_ticks->addWidget(StatsStyle::label(shown.at(i),
+                                             MRVDesign::monospaced(10, MRVDesign::Weight::regular),
+                                             MRVDesign::inkMute));
     }
     if (shown.size() == 1)
         m_ticks->addStretch(1);

@@ -16,13 +16,13 @@ constexpr double kLineGap = 2;
 constexpr double kUnitGap = 4;
 
 QFont dateFont() {
-    return StatsStyle::mono(10);
+    return MRVDesign::monospaced(10, MRVDesign::Weight::regular);
 }
 QFont wordsFont() {
-    return MRVDesign::gabarito(13, QFont::ExtraBold);
+    return MRVDesign::gabarito(13, MRVDesign::Weight::heavy);
 }
 QFont unitFont() {
-    return MRVDesign::gabarito(11, QFont::Medium);
+    return MRVDesign::gabarito(11, MRVDesign::Weight::medium);
 }
 
 QString unitText(qint64 words) {

@@ -53,8 +53,9 @@ private:
 DestRow::DestRow(AppIconCache& icons, QWidget* parent)
     : QWidget(parent)
     , m_badge(new AppIconBadge(icons))
-    , m_name(new ElidedLabel(MRVDesign::gabarito(13, QFont::DemiBold), MRVDesign::ink))
-    , m_words(StatsStyle::label({}, StatsStyle::mono(12, QFont::DemiBold), MRVDesign::inkMute))
+    , m_name(new ElidedLabel(MRVDesign::gabarito(13, MRVDesign::Weight::semibold), MRVDesign::ink))
+    , m_words(StatsStyle::label({}, MRVDesign::monospaced(12, MRVDesign::Weight::semibold),
+                                MRVDesign::inkMute))
     , m_bar(new Bar) {
     auto* line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);

@@ -13,9 +13,9 @@
 DestinationsCard::DestinationsCard(AppIconCache& icons, QWidget* parent)
     : StatsCardFrame(14, parent)
     , m_header(new StatsCardHeader(QStringLiteral("Top destinations"), 16, 10))
-    , m_empty(
-          StatsStyle::label(QStringLiteral("No paste destinations recorded in this window yet."),
-                            MRVDesign::gabarito(13, QFont::Normal), MRVDesign::inkMute))
+    , m_empty(StatsStyle::label(
+          QStringLiteral("No paste destinations recorded in this window yet."),
+          MRVDesign::gabarito(13, MRVDesign::Weight::regular), MRVDesign::inkMute))
     , m_grid(new QWidget) {
     m_header->setCaption(QStringLiteral("where your words landed"));
     m_empty->setWordWrap(true);

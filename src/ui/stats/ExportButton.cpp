@@ -5,9 +5,12 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
-constexpr int kSymbol = 12;
+const QString kSymbol = QStringLiteral("arrow.down.to.line");
+constexpr double kSymbolSize = 12;
 constexpr int kSpacing = 7;
 constexpr int kPadding = 14;
 
@@ -16,13 +19,17 @@ constexpr int kPadding = 14;
 ExportButton::ExportButton(QWidget* parent)
     : QAbstractButton(parent) {
     setText(QStringLiteral("Export CSV"));
-    setFont(MRVDesign::gabarito(13, QFont::DemiBold));
+    setFont(MRVDesign::gabarito(13, MRVDesign::Weight::semibold));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
 }
 
 QSize ExportButton::sizeHint() const {
-    return {kPadding + kSymbol + kSpacing + fontMetrics().horizontalAdvance(text()) + kPadding, 36};
+    const double symbolWidth =
+        SymbolIcons::width(kSymbol, kSymbolSize, MRVDesign::Weight::semibold);
+    return {static_cast<int>(std::ceil(kPadding + symbolWidth + kSpacing +
+                                       fontMetrics().horizontalAdvance(text()) + kPadding)),
+            36};
 }
 
 void ExportButton::enterEvent(QEnterEvent* event) {
@@ -43,10 +50,11 @@ void ExportButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(MRVDesign::cream2, 1));
     painter.setBrush(m_hovering ? QBrush(MRVDesign::cream2) : QBrush(Qt::NoBrush));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    const QPixmap symbol = SymbolIcons::pixmap(QStringLiteral("arrow.down.to.line"), MRVDesign::ink,
-                                               kSymbol, devicePixelRatioF(), 2.5);
-    painter.drawPixmap(QPoint(kPadding, (height() - kSymbol) / 2), symbol);
+    const double symbolWidth =
+        SymbolIcons::width(kSymbol, kSymbolSize, MRVDesign::Weight::semibold);
+    SymbolIcons::paint(painter, QPointF(kPadding + symbolWidth / 2, height() / 2.0), kSymbol,
+                       MRVDesign::ink, kSymbolSize, MRVDesign::Weight::semibold);
     painter.setPen(MRVDesign::ink);
-    painter.drawText(QRect(kPadding + kSymbol + kSpacing, 0, width(), height()),
+    painter.drawText(QRectF(kPadding + symbolWidth + kSpacing, 0, width(), height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
 }

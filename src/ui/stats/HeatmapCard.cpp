@@ -35,7 +35,7 @@ void drawCell(QPainter& painter, const QRectF& rect, double radius, const Heatma
 class HeatmapAxis : public QWidget {
 public:
     HeatmapAxis() {
-        setFont(StatsStyle::mono(10));
+        setFont(MRVDesign::monospaced(10, MRVDesign::Weight::regular));
         setFixedHeight(std::max(fontMetrics().height(), kKeySquare));
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }

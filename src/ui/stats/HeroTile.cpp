@@ -2,7 +2,7 @@
 
 #include "core/CheckedNumber.h"
 #include "ui/MRVDesign.h"
-#include "ui/kit/BOOKPAGES.h"
+#include "ui/kit/BookPagesEquivalent.h"
 #include "ui/stats/StatsText.h"
 
 namespace {

@@ -12,7 +12,7 @@
 namespace {
 
 QFont eyebrowFont() {
-    QFont font = StatsStyle::mono(10, QFont::DemiBold);
+    QFont font = MRVDesign::monospaced(10, MRVDesign::Weight::semibold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
     return font;
 }
@@ -23,7 +23,7 @@ HeroTileView::HeroTileView(QWidget* parent)
     : QWidget(parent)
     , m_eyebrow(StatsStyle::label({}, eyebrowFont(), StatsStyle::faded(MRVDesign::ink, 0.62)))
     , m_value(new HeroValue)
-    , m_delta(new ElidedLabel(MRVDesign::gabarito(12, QFont::Medium),
+    , m_delta(new ElidedLabel(MRVDesign::gabarito(12, MRVDesign::Weight::medium),
                               StatsStyle::faded(MRVDesign::ink, 0.55))) {
     m_eyebrow->setWordWrap(true);
     auto* column = new QVBoxLayout(this);

@@ -11,11 +11,11 @@ constexpr int kValueSize = 36;
 constexpr int kUnitGap = 4;
 
 QFont valueFont(int pixelSize) {
-    return MRVDesign::gabarito(pixelSize, QFont::ExtraBold);
+    return MRVDesign::gabarito(pixelSize, MRVDesign::Weight::heavy);
 }
 
 QFont unitFont() {
-    return MRVDesign::gabarito(16, QFont::DemiBold);
+    return MRVDesign::gabarito(16, MRVDesign::Weight::semibold);
 }
 
 } // namespace

@@ -72,7 +72,9 @@ HourlyCard::HourlyCard(QWidget* parent)
     for (qsizetype i = 0; i < labels.size(); ++i) {
         if (i > 0)
             axis->addStretch(1);
-        axis->addWidget(StatsStyle::label(labels.at(i), StatsStyle::mono(10), MRVDesign::inkMute));
+        axis->addWidget(StatsStyle::label(labels.at(i),
+                                          MRVDesign::monospaced(10, MRVDesign::Weight::regular),
+                                          MRVDesign::inkMute));
     }
     body()->addWidget(header);
     body()->addWidget(m_bars);

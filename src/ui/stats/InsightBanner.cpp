@@ -22,9 +22,8 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(MRVDesign::ink);
         painter.drawRoundedRect(rect(), 7, 7);
-        const QPixmap symbol =
-            SymbolIcons::pixmap(QStringLiteral("sparkle"), Qt::white, 13, devicePixelRatioF(), 3.0);
-        painter.drawPixmap(QPointF(5.5, 5.5), symbol);
+        SymbolIcons::paint(painter, QRectF(rect()).center(), QStringLiteral("sparkle"), Qt::white,
+                           13, MRVDesign::Weight::bold);
     }
 };
 
@@ -32,7 +31,7 @@ protected:
 
 InsightBanner::InsightBanner(QWidget* parent)
     : QWidget(parent)
-    , m_narrative(new WrappingText(MRVDesign::gabarito(13, QFont::Normal))) {
+    , m_narrative(new WrappingText(MRVDesign::gabarito(13, MRVDesign::Weight::regular))) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);

@@ -15,7 +15,8 @@ LanguagesCard::LanguagesCard(QWidget* parent)
     , m_header(new StatsCardHeader(QStringLiteral("Languages"), 16, 10))
     , m_empty(StatsStyle::label(QStringLiteral("Languages will appear here as you transcribe. The "
                                                "badge on each transcript shows the language used."),
-                                MRVDesign::gabarito(13, QFont::Normal), MRVDesign::inkMute))
+                                MRVDesign::gabarito(13, MRVDesign::Weight::regular),
+                                MRVDesign::inkMute))
     , m_bar(new LanguagesStackedBar)
     , m_legend(new LanguagesLegend) {
     m_empty->setWordWrap(true);

@@ -17,13 +17,13 @@ constexpr double kSquare = 10;
 constexpr double kMinFlexible = 4;
 
 QFont codeFont() {
-    return MRVDesign::gabarito(12, QFont::Bold);
+    return MRVDesign::gabarito(12, MRVDesign::Weight::bold);
 }
 QFont nameFont() {
-    return MRVDesign::gabarito(12, QFont::Normal);
+    return MRVDesign::gabarito(12, MRVDesign::Weight::regular);
 }
 QFont percentFont() {
-    return StatsStyle::mono(11, QFont::DemiBold);
+    return MRVDesign::monospaced(11, MRVDesign::Weight::semibold);
 }
 
 } // namespace

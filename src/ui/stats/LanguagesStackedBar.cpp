@@ -14,10 +14,10 @@ constexpr double kLabelPadding = 6;
 constexpr double kLabelSpacing = 6;
 
 QFont codeFont() {
-    return MRVDesign::gabarito(12, QFont::ExtraBold);
+    return MRVDesign::gabarito(12, MRVDesign::Weight::heavy);
 }
 QFont percentFont() {
-    return StatsStyle::mono(10, QFont::DemiBold);
+    return MRVDesign::monospaced(10, MRVDesign::Weight::semibold);
 }
 
 // The code and percentage centred in the segment, cut short at its edges.

@@ -18,7 +18,7 @@ public:
         : QLabel(text)
         , m_color(color) {
         setTextFormat(Qt::PlainText);
-        setFont(StatsStyle::mono(10, QFont::ExtraBold));
+        setFont(MRVDesign::monospaced(10, MRVDesign::Weight::heavy));
         StatsStyle::setTextColor(this, Qt::white);
         setContentsMargins(8, 3, 8, 3);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -44,9 +44,11 @@ private:
 ModelRow::ModelRow(const QString& badge, const QColor& badgeColor, const QString& name,
                    QWidget* parent)
     : QWidget(parent)
-    , m_subtitle(new ElidedLabel(MRVDesign::gabarito(11, QFont::Normal), MRVDesign::inkMute))
-    , m_percent(StatsStyle::label({}, StatsStyle::mono(14, QFont::ExtraBold), MRVDesign::ink)) {
-    auto* title = new ElidedLabel(MRVDesign::gabarito(13, QFont::Bold), MRVDesign::ink);
+    , m_subtitle(
+          new ElidedLabel(MRVDesign::gabarito(11, MRVDesign::Weight::regular), MRVDesign::inkMute))
+    , m_percent(StatsStyle::label({}, MRVDesign::monospaced(14, MRVDesign::Weight::heavy),
+                                  MRVDesign::ink)) {
+    auto* title = new ElidedLabel(MRVDesign::gabarito(13, MRVDesign::Weight::bold), MRVDesign::ink);
     title->setText(name);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);

@@ -14,12 +14,14 @@ ModelsCard::ModelsCard(QWidget* parent)
     , m_header(new StatsCardHeader(QStringLiteral("Models used"), 15, 8))
     , m_empty(StatsStyle::label(QStringLiteral("Engine usage will appear here once you've "
                                                "transcribed a few recordings on this build."),
-                                MRVDesign::gabarito(12, QFont::Normal), MRVDesign::inkMute))
+                                MRVDesign::gabarito(12, MRVDesign::Weight::regular),
+                                MRVDesign::inkMute))
     , m_online(new ModelRow(QStringLiteral("ONLINE"), QColor(37, 99, 235),
                             QStringLiteral("Cloud transcription")))
     , m_offline(new ModelRow(QStringLiteral("OFFLINE"), MRVDesign::positive,
                              QStringLiteral("On-device transcription")))
-    , m_note(StatsStyle::label({}, StatsStyle::mono(10), MRVDesign::inkMute)) {
+    , m_note(StatsStyle::label({}, MRVDesign::monospaced(10, MRVDesign::Weight::regular),
+                               MRVDesign::inkMute)) {
     m_empty->setWordWrap(true);
     m_note->setWordWrap(true);
     body()->addWidget(m_header);

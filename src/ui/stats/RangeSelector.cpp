@@ -15,7 +15,7 @@ public:
     explicit PeriodButton(const QString& label) {
         setText(label);
         setCheckable(true);
-        setFont(MRVDesign::gabarito(12, QFont::DemiBold));
+        setFont(MRVDesign::gabarito(12, MRVDesign::Weight::semibold));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
         const QFontMetrics metrics(font());

@@ -11,7 +11,8 @@ namespace {
 
 // A caption moved down so that its baseline meets the title's.
 QLabel* baselineCaption(const ElidedLabel* title) {
-    QLabel* caption = StatsStyle::label({}, StatsStyle::mono(11), MRVDesign::inkMute);
+    QLabel* caption = StatsStyle::label({}, MRVDesign::monospaced(11, MRVDesign::Weight::regular),
+                                        MRVDesign::inkMute);
     const int drop = QFontMetrics(title->font()).ascent() - QFontMetrics(caption->font()).ascent();
     caption->setContentsMargins(0, std::max(drop, 0), 0, 0);
     caption->hide();
@@ -27,7 +28,8 @@ void setShown(QLabel* label, const QString& text) {
 
 StatsCardHeader::StatsCardHeader(const QString& title, int titleSize, int spacing, QWidget* parent)
     : QWidget(parent)
-    , m_title(new ElidedLabel(MRVDesign::gabarito(titleSize, QFont::Bold), MRVDesign::ink))
+    , m_title(
+          new ElidedLabel(MRVDesign::gabarito(titleSize, MRVDesign::Weight::bold), MRVDesign::ink))
     , m_caption(baselineCaption(m_title))
     , m_trailing(baselineCaption(m_title)) {
     m_title->setText(title);

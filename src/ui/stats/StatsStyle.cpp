@@ -1,16 +1,8 @@
 #include "ui/stats/StatsStyle.h"
 
-#include <QFontDatabase>
 #include <QLabel>
 
 namespace StatsStyle {
-
-QFont mono(int pixelSize, QFont::Weight weight) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
 
 QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     auto* result = new QLabel(text, parent);

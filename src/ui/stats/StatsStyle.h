@@ -10,9 +10,6 @@ class QWidget;
 // Fonts and text labels of the statistics page.
 namespace StatsStyle {
 
-// The system's monospaced font at a pixel size and weight.
-QFont mono(int pixelSize, QFont::Weight weight = QFont::Normal);
-
 // A plain-text label in the font and colour, on one line unless it wraps.
 QLabel* label(const QString& text, const QFont& font, const QColor& color,
               QWidget* parent = nullptr);

@@ -1,7 +1,9 @@
 #include "ui/stats/StatsView.h"
 
+#include "app/WindowContext.h"
 #include "stores/RecordingsStore.h"
 #include "ui/MRVDesign.h"
+#include "ui/kit/BackButton.h"
 #include "ui/stats/DailyActivityCard.h"
 #include "ui/stats/DestinationsCard.h"
 #include "ui/stats/ExportButton.h"
@@ -24,9 +26,13 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+
+StatsView::StatsView(const WindowContext& context, std::function<void()> onBack, QWidget* parent)
+    : StatsView(
+          context.recordings, context.appIcons, [] { return QDateTime::currentDateTime(); },
+          QTimeZone::systemTimeZone(), std::move(onBack), parent) {}
 
 StatsView::StatsView(RecordingsStore& store, AppIconCache& icons, std::function<QDateTime()> clock,
                      const QTimeZone& zone, std::function<void()> onBack, QWidget* parent)
@@ -47,12 +53,6 @@ StatsView::StatsView(RecordingsStore& store, AppIconCache& icons, std::function<
     column->addWidget(buildHeader());
     column->addWidget(buildContent(), 1);
 
-    if (m_onBack) {
-        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-        escape->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(escape, &QShortcut::activated, this, [this] { m_onBack(); });
-    }
-
     m_coalesce.setSingleShot(true);
     m_coalesce.setInterval(0);
     connect(&m_coalesce, &QTimer::timeout, this, &StatsView::refresh);
@@ -62,13 +62,17 @@ StatsView::StatsView(RecordingsStore& store, AppIconCache& icons, std::function<
     connect(&m_store, &RecordingsStore::currentUserIDChanged, this, &StatsView::scheduleRefresh);
     connect(m_selector, &RangeSelector::selectionChanged, this, &StatsView::setPeriod);
     connect(m_export, &QAbstractButton::clicked, this, &StatsView::exportCSV);
-    setFocusPolicy(Qt::StrongFocus);
 }
 
 QWidget* StatsView::buildHeader() {
     auto* header = new StatsPageHeader;
-    header->row()->addWidget(StatsStyle::label(
-        QStringLiteral("Stats"), MRVDesign::gabarito(22, QFont::ExtraBold), MRVDesign::ink));
+    if (m_onBack) {
+        m_back = new BackButton(QStringLiteral("Transcripts"), m_onBack);
+        header->row()->addWidget(m_back);
+    }
+    header->row()->addWidget(StatsStyle::label(QStringLiteral("Stats"),
+                                               MRVDesign::gabarito(22, MRVDesign::Weight::heavy),
+                                               MRVDesign::ink));
     header->row()->addStretch(1);
     m_selector = new RangeSelector;
     header->row()->addWidget(m_selector);
@@ -147,8 +151,6 @@ void StatsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_stale)
         refresh();
-    if (m_onBack && !isAncestorOf(focusWidget()))
-        setFocus();
 }
 
 void StatsView::refresh() {

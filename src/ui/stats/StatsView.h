@@ -23,6 +23,7 @@ class QAbstractButton;
 class QScrollArea;
 class RangeSelector;
 class RecordingsStore;
+struct WindowContext;
 
 // The statistics page: for the chosen period (30 days when shown) four headline
 // tiles, the best-day banner, the daily chart and five cards, all from one
@@ -34,8 +35,11 @@ class StatsView : public QWidget {
     Q_OBJECT
 
 public:
-    // Without `onBack` there is no back button and Escape does nothing. `clock` gives the
-    // current time; days are those of `zone`.
+    // Over the context's recordings store and icon cache, in the current time and zone. Without
+    // `onBack` there is no back button and Escape does nothing.
+    StatsView(const WindowContext& context, std::function<void()> onBack,
+              QWidget* parent = nullptr);
+    // The same over a clock and a time zone of the caller's (tests and screenshots).
     StatsView(RecordingsStore& store, AppIconCache& icons, std::function<QDateTime()> clock,
               const QTimeZone& zone, std::function<void()> onBack, QWidget* parent = nullptr);
 

@@ -1,18 +1,17 @@
 // Renders the statistics page in named states over a real recordings store in a temporary
-// folder. With --screenshots <folder>, each state is saved there as <state>-<w>x<h>.png at
-// 900 × 640 and 760 × 500, and the program exits.
+// folder, each at 900 × 640 and 760 × 500. With --screenshots <folder>, each is saved there as
+// <state>-<w>x<h>.png and the program exits; without, they are shown one after the other.
 
+#include "ScreenshotDemo.h"
 #include "delivery/AppIconCache.h"
 #include "fakes/StatsSeed.h"
 #include "stores/RecordingsStore.h"
-#include "ui/FontLoader.h"
 #include "ui/stats/DailyActivityCard.h"
 #include "ui/stats/LanguagesCard.h"
 #include "ui/stats/RangeSelector.h"
 #include "ui/stats/StatsView.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -20,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -28,7 +28,6 @@ namespace {
 
 const QTimeZone kUtc = QTimeZone::utc();
 const QTimeZone kLosAngeles("America/Los_Angeles");
-const QDateTime kNow(QDate(2026, 6, 15), QTime(14, 0), kUtc);
 const QDateTime kDstNow(QDate(2026, 3, 10), QTime(12, 0), kLosAngeles);
 
 struct State {
@@ -55,7 +54,7 @@ void scrollTo(StatsView& page, QWidget* card) {
 
 QList<State> states() {
     const auto none = [](StatsView&) {};
-    const auto year = [] { return StatsSeed::seededYear(kNow, kUtc); };
+    const auto year = [] { return StatsSeed::seededYear(ScreenshotDemo::fixedNow, kUtc); };
     const auto hover = [](qsizetype index) {
         return [index](StatsView& page) {
             scrollTo(page, page.dailyCard());
@@ -64,8 +63,8 @@ QList<State> states() {
         };
     };
     return {
-        {"empty", kNow, kUtc, [] { return QList<StoredRecording>{}; }, none},
-        {"year-30d", kNow, kUtc, year, none},
+        {"empty", ScreenshotDemo::fixedNow, kUtc, [] { return QList<StoredRecording>{}; }, none},
+        {"year-30d", ScreenshotDemo::fixedNow, kUtc, year, none},
         {"dst-7d", kDstNow, kLosAngeles,
          [] {
              using StatsSeed::said;
@@ -81,19 +80,22 @@ QList<State> states() {
                       std::nullopt, "de", std::nullopt)};
          },
          [](StatsView& page) { page.rangeSelector()->setSelection(StatsRangePeriod::sevenDays); }},
-        {"all-time-one", kNow, kUtc,
+        {"all-time-one", ScreenshotDemo::fixedNow, kUtc,
          [] {
-             return QList<StoredRecording>{StatsSeed::said(
-                 kNow.addSecs(-3600), 1, 12, DeliveryDestination{"", "Notes"}, "en", false)};
+             return QList<StoredRecording>{StatsSeed::said(ScreenshotDemo::fixedNow.addSecs(-3600),
+                                                           1, 12, DeliveryDestination{"", "Notes"},
+                                                           "en", false)};
          },
          [](StatsView& page) { page.rangeSelector()->setSelection(StatsRangePeriod::allTime); }},
-        {"many-apps", kNow, kUtc, [] { return StatsSeed::manyAppsAndLanguages(kNow, kUtc); }, none},
-        {"many-apps-cards", kNow, kUtc, [] { return StatsSeed::manyAppsAndLanguages(kNow, kUtc); },
+        {"many-apps", ScreenshotDemo::fixedNow, kUtc,
+         [] { return StatsSeed::manyAppsAndLanguages(ScreenshotDemo::fixedNow, kUtc); }, none},
+        {"many-apps-cards", ScreenshotDemo::fixedNow, kUtc,
+         [] { return StatsSeed::manyAppsAndLanguages(ScreenshotDemo::fixedNow, kUtc); },
          [](StatsView& page) { scrollTo(page, page.languagesCard()); }},
-        {"hover-first", kNow, kUtc, year, hover(0)},
-        {"hover-middle", kNow, kUtc, year, hover(15)},
-        {"hover-last", kNow, kUtc, year, hover(29)},
-        {"bottom", kNow, kUtc, year,
+        {"hover-first", ScreenshotDemo::fixedNow, kUtc, year, hover(0)},
+        {"hover-middle", ScreenshotDemo::fixedNow, kUtc, year, hover(15)},
+        {"hover-last", ScreenshotDemo::fixedNow, kUtc, year, hover(29)},
+        {"bottom", ScreenshotDemo::fixedNow, kUtc, year,
          [](StatsView& page) {
              QScrollBar* bar = page.scrollArea()->verticalScrollBar();
              bar->setValue(bar->maximum());
@@ -117,9 +119,9 @@ void storeIcons(AppIconCache& icons) {
     }
 }
 
-void capture(const State& state, const QString& folder) {
+void capture(ScreenshotDemo& demo, const State& state) {
     for (const QSize size : {QSize(900, 640), QSize(760, 500)}) {
-        QTemporaryDir data;
+        QTemporaryDir data(demo.home() + QStringLiteral("/data-XXXXXX"));
         StatsSeed::writeIndex(data.path(), QStringLiteral("demo"), state.recordings());
         RecordingsStore store(data.path());
         store.switchUser(QStringLiteral("demo"));
@@ -134,45 +136,21 @@ void capture(const State& state, const QString& folder) {
         QCoreApplication::processEvents();
         state.prepare(page);
         QCoreApplication::processEvents();
-        page.grab().save(QDir(folder).filePath(
-            QStringLiteral("%1-%2x%3.png").arg(state.name).arg(size.width()).arg(size.height())));
+        demo.save(page,
+                  QStringLiteral("%1-%2x%3").arg(state.name).arg(size.width()).arg(size.height()));
+        if (!demo.writing())
+            QTest::qWait(1500);
     }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ScreenshotDemo demo;
     QApplication app(argc, argv);
+    demo.start(app);
     QLoggingCategory::setFilterRules(QStringLiteral("com.murvane.mac.*=false"));
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    const QCommandLineOption screenshots(QStringLiteral("screenshots"),
-                                         QStringLiteral("Save every state into <folder> and exit."),
-                                         QStringLiteral("folder"));
-    parser.addOption(screenshots);
-    parser.process(app);
-    FontLoader::registerBundledFonts();
-
-    const QString folder = parser.value(screenshots);
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        for (const State& state : states())
-            capture(state, folder);
-        return 0;
-    }
-
-    QTemporaryDir data;
-    const QList<State> all = states();
-    StatsSeed::writeIndex(data.path(), QStringLiteral("demo"), all.at(1).recordings());
-    RecordingsStore store(data.path());
-    store.switchUser(QStringLiteral("demo"));
-    QDir().mkpath(data.path() + QStringLiteral("/app-icons"));
-    AppIconCache icons(data.path() + QStringLiteral("/app-icons"));
-    storeIcons(icons);
-    StatsView page(
-        store, icons, [] { return kNow; }, kUtc, [&app] { app.quit(); });
-    page.resize(900, 640);
-    page.show();
-    return QApplication::exec();
+    for (const State& state : states())
+        capture(demo, state);
+    return demo.exitCode();
 }
