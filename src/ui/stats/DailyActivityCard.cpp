@@ -35,6 +35,15 @@ QValueAxis* hiddenAxis() {
     return axis;
 }
 
+// Keeps the drawings of the chart's series as pixmaps, so that the hover marks moving over them
+// repaint from those instead of drawing long curves again.
+void cacheDrawings(QGraphicsItem* item) {
+    for (QGraphicsItem* child : item->childItems()) {
+        child->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+        cacheDrawings(child);
+    }
+}
+
 } // namespace
 
 DailyActivityCard::DailyActivityCard(QWidget* parent)
@@ -128,6 +137,7 @@ void DailyActivityCard::setData(const StatsPageData& data, const QTimeZone& zone
         m_peak->append(points.at(*peak));
 
     setTicks(DailyChartRules::axisTicks(m_daily, zone));
+    cacheDrawings(m_chart);
 
     // A hovered day keeps its marks only while it is part of the period.
     m_hoveredIndex.reset();

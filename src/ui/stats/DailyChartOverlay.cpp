@@ -14,6 +14,8 @@ constexpr double kDotDiameter = 8;
 constexpr QMarginsF kTooltipPadding(10, 6, 10, 6);
 constexpr double kLineGap = 2;
 constexpr double kUnitGap = 4;
+constexpr int kShadowSpread = 4;
+constexpr int kShadowDrop = 2;
 
 QFont dateFont() {
     return MRVDesign::monospaced(10, MRVDesign::Weight::regular);
@@ -32,10 +34,11 @@ QString unitText(qint64 words) {
 // A soft shadow under a rounded rectangle: black at 8 % spread over a few pixels.
 void drawShadow(QPainter& painter, const QRectF& rect, double radius) {
     painter.setPen(Qt::NoPen);
-    for (int spread = 4; spread >= 1; --spread) {
-        painter.setBrush(QColor(0, 0, 0, 6 - spread));
-        painter.drawRoundedRect(rect.translated(0, 2).adjusted(-spread, -spread, spread, spread),
-                                radius + spread, radius + spread);
+    for (int spread = kShadowSpread; spread >= 1; --spread) {
+        painter.setBrush(QColor(0, 0, 0, kShadowSpread + 2 - spread));
+        painter.drawRoundedRect(
+            rect.translated(0, kShadowDrop).adjusted(-spread, -spread, spread, spread),
+            radius + spread, radius + spread);
     }
 }
 
@@ -49,18 +52,32 @@ DailyChartOverlay::DailyChartOverlay(QWidget* parent)
 
 void DailyChartOverlay::showDay(const DailyWordCount& entry, const QTimeZone& zone,
                                 const QRectF& plot, const QPointF& point) {
+    const QRect before = marksRect();
     m_entry = entry;
     m_dateText = DailyChartRules::tooltipDate(entry, zone);
     m_plot = plot;
     m_point = point;
-    update();
+    update(QRegion(before) + marksRect());
 }
 
 void DailyChartOverlay::clear() {
     if (!m_entry)
         return;
+    const QRect before = marksRect();
     m_entry.reset();
-    update();
+    update(before);
+}
+
+QRect DailyChartOverlay::marksRect() const {
+    if (!m_entry)
+        return {};
+    const QRectF rule(m_point.x() - 1, m_plot.top(), 2, m_plot.height());
+    const QRectF dot(m_point.x() - kDotDiameter, m_point.y() - kDotDiameter, 2 * kDotDiameter,
+                     2 * kDotDiameter);
+    // The tooltip with its shadow.
+    const QRectF tip = tooltipRect().adjusted(-kShadowSpread, -kShadowSpread, kShadowSpread,
+                                              kShadowSpread + kShadowDrop);
+    return rule.united(dot).united(tip).toAlignedRect();
 }
 
 QString DailyChartOverlay::tooltipWordsText() const {

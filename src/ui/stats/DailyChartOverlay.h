@@ -33,6 +33,8 @@ protected:
 
 private:
     QSizeF tooltipSize() const;
+    // What the marks cover, to repaint no more than that.
+    QRect marksRect() const;
 
     std::optional<DailyWordCount> m_entry;
     QString m_dateText;

@@ -1,9 +1,9 @@
 #include "ui/stats/DestRow.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/ElidedLabel.h"
 #include "ui/stats/AppIconBadge.h"
 #include "ui/stats/DestinationsRules.h"
-#include "ui/stats/ElidedLabel.h"
 #include "ui/stats/StatsStyle.h"
 #include "ui/stats/StatsText.h"
 

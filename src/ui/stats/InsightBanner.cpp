@@ -2,8 +2,8 @@
 
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
+#include "ui/kit/WrappingText.h"
 #include "ui/stats/InsightNarrative.h"
-#include "ui/stats/WrappingText.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

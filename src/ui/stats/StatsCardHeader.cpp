@@ -1,7 +1,7 @@
 #include "ui/stats/StatsCardHeader.h"
 
 #include "ui/MRVDesign.h"
-#include "ui/stats/ElidedLabel.h"
+#include "ui/kit/ElidedLabel.h"
 #include "ui/stats/StatsStyle.h"
 
 #include <QHBoxLayout>

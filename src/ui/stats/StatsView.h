@@ -46,6 +46,8 @@ public:
     StatsRangePeriod period() const { return m_period; }
     // Asks where to save the daily series of the period and writes it there.
     void exportCSV();
+    // Computes the figures of the period now and hands them to every part.
+    void refresh();
 
     RangeSelector* rangeSelector() const { return m_selector; }
     QAbstractButton* backButton() const { return m_back; }
@@ -70,7 +72,6 @@ private:
     QWidget* buildContent();
     void setPeriod(StatsRangePeriod period);
     void scheduleRefresh();
-    void refresh();
     void present(const StatsPageData& data);
     void armMidnight();
     QDateTime now() const;

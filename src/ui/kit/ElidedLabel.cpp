@@ -1,4 +1,4 @@
-#include "ui/stats/ElidedLabel.h"
+#include "ui/kit/ElidedLabel.h"
 
 #include <QPainter>
 

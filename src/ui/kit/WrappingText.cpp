@@ -1,4 +1,4 @@
-#include "ui/stats/WrappingText.h"
+#include "ui/kit/WrappingText.h"
 
 #include <QPainter>
 #include <QTextOption>
