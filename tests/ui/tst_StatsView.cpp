@@ -296,6 +296,16 @@ private slots:
         QCOMPARE(page->destinationsCard()->header()->trailingCaption(), "1 apps · 30d");
     }
 
+    // At the next midnight the page moves on to the new day by itself.
+    void turnsToTheNextDay() {
+        QDateTime now(QDate(2026, 6, 15), QTime(23, 59, 59, 700), kUtc);
+        PageBed bed(fixture(), [&now] { return now; });
+        auto page = bed.open();
+        QCOMPARE(page->dailyCard()->tickTexts().last(), "Today · Jun 15");
+        now = QDateTime(QDate(2026, 6, 16), QTime(0, 0, 1), kUtc);
+        QTRY_COMPARE(page->dailyCard()->tickTexts().last(), "Today · Jun 16");
+    }
+
     // Pointing at the first, a middle and the last day shows that day in a tooltip that stays
     // inside the plot sideways.
     void hoverKeepsTheTooltipInside_data() {
