@@ -457,6 +457,11 @@ private slots:
             << QByteArray("date,words,recording_seconds\n"
                           "2026-06-09,0,0\n2026-06-10,0,0\n2026-06-11,0,0\n2026-06-12,0,0\n"
                           "2026-06-13,0,0\n2026-06-14,0,0\n2026-06-15,6,59\n");
+        QTest::newRow("negative seconds")
+            << QList<StoredRecording>{said(QDateTime(QDate(2026, 3, 10), QTime(8, 0), kLosAngeles),
+                                           2, -5.5)}
+            << 3 << laNow << kLosAngeles
+            << QByteArray("date,words,recording_seconds\n2026-03-10,2,0\n");
         QTest::newRow("empty all time")
             << QList<StoredRecording>{} << 3 << laNow << kLosAngeles
             << QByteArray("date,words,recording_seconds\n2026-03-10,0,0\n");
