@@ -16,6 +16,8 @@
 #include "ui/stats/HourlyCard.h"
 #include "ui/stats/InsightBanner.h"
 #include "ui/stats/LanguagesCard.h"
+#include "ui/stats/LanguagesLegend.h"
+#include "ui/stats/LanguagesStackedBar.h"
 #include "ui/stats/ModelRow.h"
 #include "ui/stats/ModelsCard.h"
 #include "ui/stats/RangeSelector.h"
@@ -258,6 +260,25 @@ private slots:
         QVERIFY(page->banner()->narrativeText().startsWith(
             "You dictated 300 words on Monday Jun 15 — your most productive day. Most of it "
             "landed in Slack between "));
+    }
+
+    // Twelve destinations in seven languages: eight rows, bars against the first; every
+    // language in the bar and the legend.
+    void manyDestinationsAndLanguages() {
+        PageBed bed(StatsSeed::manyAppsAndLanguages(kNow, kUtc));
+        auto page = bed.open();
+        QCOMPARE(page->destinationsCard()->header()->trailingCaption(), "12 apps · 30d");
+        const QList<const DestRow*> rows = page->destinationsCard()->shownRows();
+        QCOMPARE(rows.size(), 8);
+        QCOMPARE(rows.first()->wordsText(), "5,400");
+        QCOMPARE(rows.first()->barRect().width(), rows.first()->width() - 38.0);
+        QVERIFY(rows.last()->barRect().width() < rows.first()->barRect().width());
+        QCOMPARE(page->languagesCard()->bar()->segmentRects().size(), 7);
+        QCOMPARE(page->languagesCard()->legend()->cellRects().size(), 7);
+        const QList<QRectF> bars = page->hourlyCard()->barRects();
+        QCOMPARE(bars.size(), 24);
+        QCOMPARE(bars.at(page->hourlyCard()->peakHour()).height(), 100.0);
+        QCOMPARE(bars.at(0).height(), 2.0);
     }
 
     void emptyStoreShowsEveryPart() {

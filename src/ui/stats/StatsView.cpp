@@ -196,7 +196,10 @@ void StatsView::exportCSV() {
                          file.write(StatsCsv::bytes(data.daily, m_zone)) >= 0 && file.commit();
     if (written)
         return;
-    QMessageBox::warning(this, QStringLiteral("Export CSV"),
-                         QStringLiteral("Couldn't save the statistics to \"%1\": %2")
-                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+    QMessageBox failure(QMessageBox::Warning, QStringLiteral("Export CSV"),
+                        QStringLiteral("Couldn't save the statistics to \"%1\": %2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString()),
+                        QMessageBox::Ok, this);
+    failure.setTextFormat(Qt::PlainText);
+    failure.exec();
 }
