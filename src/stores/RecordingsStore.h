@@ -6,6 +6,7 @@
 #include "stores/TranscriptStats.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -13,6 +14,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 // The recordings of the signed-in user: the list in memory, and on disk the user's recordings
@@ -43,6 +45,10 @@ public:
     QString rootURL() const { return m_rootURL; }
     QString indexURL() const { return m_indexURL; }
     std::optional<QString> currentUserID() const { return m_currentUserID; }
+    // Where the current user's file went when the last load found it unusable and moved it
+    // aside; kept until acknowledgeSetAside() (the user has been told) or another user.
+    const std::optional<QString>& setAsideFile() const { return m_setAsideFile; }
+    void acknowledgeSetAside();
     std::optional<QString> appSupportRoot() const { return m_appSupportRoot; }
 
     // The audio file of a recording in the current folder; nothing when it has none or its
@@ -59,6 +65,9 @@ public:
     // copy. Nothing when the file could not be placed.
     std::optional<StoredRecording> ingest(const QString& sourceURL, RecordingSource source,
                                           std::optional<double> duration, bool move);
+    // How ingest moves a file to its destination: QFile::rename unless set.
+    using FileMover = std::function<bool(QFile& file, const QString& destination)>;
+    void setFileMover(FileMover mover) { m_fileMover = std::move(mover); }
     void update(const QUuid& id, const RecordingStatus& status);
     void setLanguage(const QUuid& id, const std::optional<QString>& language);
     void setOnline(const QUuid& id, std::optional<bool> wasOnline);
@@ -82,9 +91,11 @@ signals:
     void rootURLChanged();
     void indexURLChanged();
     void currentUserIDChanged();
+    void setAsideFileChanged();
 
 private:
     void load();
+    void setSetAsideFile(const std::optional<QString>& path);
     void persist();
     void migrateLegacyFlatStoreIfNeeded(const QString& destination, const QString& userID);
     void backfillLanguagesIfNeeded();
@@ -104,4 +115,8 @@ private:
     QString m_rootURL;
     QString m_indexURL;
     std::optional<QString> m_currentUserID;
+    std::optional<QString> m_setAsideFile;
+    FileMover m_fileMover = [](QFile& file, const QString& destination) {
+        return file.rename(destination);
+    };
 };
