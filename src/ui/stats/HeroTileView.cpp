@@ -1,0 +1,57 @@
+#include "ui/stats/HeroTileView.h"
+
+#include "ui/MRVDesign.h"
+#include "ui/kit/ElidedLabel.h"
+#include "ui/stats/HeroValue.h"
+#include "ui/stats/StatsStyle.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont eyebrowFont() {
+    QFont font = MRVDesign::monospaced(10, MRVDesign::Weight::semibold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    return font;
+}
+
+} // namespace
+
+HeroTileView::HeroTileView(QWidget* parent)
+    : QWidget(parent)
+    , m_eyebrow(StatsStyle::label({}, eyebrowFont(), StatsStyle::faded(MRVDesign::ink, 0.62)))
+    , m_value(new HeroValue)
+    , m_delta(new ElidedLabel(MRVDesign::gabarito(12, MRVDesign::Weight::medium),
+                              StatsStyle::faded(MRVDesign::ink, 0.55))) {
+    m_eyebrow->setWordWrap(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(0);
+    column->addWidget(m_eyebrow);
+    column->addSpacing(6);
+    column->addWidget(m_value);
+    column->addSpacing(6);
+    column->addStretch(1);
+    column->addWidget(m_delta);
+    setMinimumHeight(124);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void HeroTileView::setTile(const HeroTile& tile) {
+    m_tile = tile;
+    m_eyebrow->setText(tile.eyebrow.toUpper());
+    m_value->setValue(tile.value, tile.valueUnit);
+    m_delta->setText(tile.delta.value_or(QString()));
+    m_delta->setVisible(tile.delta.has_value());
+    update();
+}
+
+void HeroTileView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_tile.background);
+    painter.drawRoundedRect(rect(), 18, 18);
+}
