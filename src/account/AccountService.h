@@ -43,6 +43,8 @@ public:
     static AccountService& shared();
 
     [[nodiscard]] const AuthState& state() const { return m_state; }
+    // The prompt catalogue this account fills and empties.
+    [[nodiscard]] PromptCatalog& promptCatalog() const { return m_catalog; }
 
     // Web sign-in: opens the login page in the browser and waits for the callback. Returns no
     // failure when a callback completed the sign-in (the state tells how that ended);

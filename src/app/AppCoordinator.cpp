@@ -22,8 +22,6 @@
 #include "transcription/IndicConformerService.h"
 #include "transcription/IndicModelInstaller.h"
 #include "transcription/LocalWhisperService.h"
-#include "transcription/WhisperModelDownloader.h"
-#include "whisper/GgmlWhisperRecognizerFactory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -145,11 +143,17 @@ AppCoordinator::~AppCoordinator() = default;
 AudioCapture& AppCoordinator::capture() {
     if (m_platform.capture)
         return *m_platform.capture;
-    if (!m_ownCapture) {
-        m_ownPermission = std::make_unique<SystemMicrophonePermission>();
-        m_ownCapture = std::make_unique<RecordingService>(*m_ownPermission);
-    }
+    if (!m_ownCapture)
+        m_ownCapture = std::make_unique<RecordingService>(microphonePermission());
     return *m_ownCapture;
+}
+
+MicrophonePermission& AppCoordinator::microphonePermission() {
+    if (m_platform.microphone)
+        return *m_platform.microphone;
+    if (!m_ownPermission)
+        m_ownPermission = std::make_unique<SystemMicrophonePermission>();
+    return *m_ownPermission;
 }
 
 PasteListener& AppCoordinator::pasteListener() {
@@ -176,11 +180,8 @@ void AppCoordinator::playCompletionSound() const {
 LocalWhisperService& AppCoordinator::whisper() {
     if (m_platform.offline.whisper)
         return *m_platform.offline.whisper;
-    if (!m_ownWhisper) {
-        m_ownWhisper =
-            std::make_unique<LocalWhisperService>(std::make_shared<WhisperModelDownloader>(),
-                                                  std::make_shared<GgmlWhisperRecognizerFactory>());
-    }
+    if (!m_ownWhisper)
+        m_ownWhisper = LocalWhisperService::createDefault();
     return *m_ownWhisper;
 }
 

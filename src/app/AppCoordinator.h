@@ -55,6 +55,9 @@ struct CoordinatorPlatform {
     EscCancelMonitors::MakeKeyMonitor makeKeyMonitor; // KeyMonitor::create
     FormatRunServices formats;       // also the service, keys and front application of dictations
     AudioCapture* capture = nullptr; // a RecordingService of the coordinator's own
+    // The permission the coordinator's own capture asks; a SystemMicrophonePermission of the
+    // coordinator's own when empty.
+    MicrophonePermission* microphone = nullptr;
     PasteListener* pasteListener = nullptr; // PasteListener::shared()
     // How often a note that the service processes in the background is asked after.
     std::chrono::milliseconds notePollInterval{5000};
@@ -133,6 +136,9 @@ public:
     void requestFormatHistoryPage();
 
     AppSettings& settings() const { return m_settings; }
+    // The on-device Whisper service and the microphone permission that dictations use.
+    LocalWhisperService& whisper();
+    MicrophonePermission& microphonePermission();
     RecordingsStore& store() const { return m_store; }
     FormatHistoryStore& formatHistoryStore() const { return m_formatHistoryStore; }
 
@@ -224,7 +230,6 @@ private:
     MurvaneAPI& api() const;
     MRVCloudTranscriptionEngine cloudEngine() const;
     void playCompletionSound() const;
-    LocalWhisperService& whisper();
     // The Escape monitors' action: cancels while a run is busy or its error pill shows.
     bool cancelFromEscapeMonitor();
 

@@ -2,6 +2,8 @@
 
 #include "audio/AudioFileDecoder.h"
 #include "core/OffThread.h"
+#include "transcription/WhisperModelDownloader.h"
+#include "whisper/GgmlWhisperRecognizerFactory.h"
 
 #include <QCoro/QCoroFuture>
 #include <QElapsedTimer>
@@ -84,6 +86,11 @@ TranscriptionResult failure(TranscriptionFailure::Kind kind, const QString& mess
 }
 
 } // namespace
+
+std::unique_ptr<LocalWhisperService> LocalWhisperService::createDefault() {
+    return std::make_unique<LocalWhisperService>(std::make_shared<WhisperModelDownloader>(),
+                                                 std::make_shared<GgmlWhisperRecognizerFactory>());
+}
 
 LocalWhisperService::LocalWhisperService(std::shared_ptr<WhisperModelSource> models,
                                          std::shared_ptr<WhisperRecognizerFactory> recognizers,

@@ -25,6 +25,8 @@ public:
     LocalWhisperService(std::shared_ptr<WhisperModelSource> models,
                         std::shared_ptr<WhisperRecognizerFactory> recognizers,
                         QObject* parent = nullptr);
+    // The application's service: models from the public model hub, the ggml engine.
+    static std::unique_ptr<LocalWhisperService> createDefault();
 
     [[nodiscard]] const LocalWhisperLoadState& state() const { return m_state; }
     [[nodiscard]] std::optional<WhisperKitModel> loadedModel() const { return m_loadedModel; }

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QFont>
-#include <QString>
 
 // The palette every window and the activity pill draw with (light appearance only).
 namespace MRVDesign {
@@ -24,15 +23,22 @@ inline const QColor sky{198, 219, 240};
 inline const QColor red{220, 38, 38};
 inline const QColor positive{26, 110, 56};
 
+// The standard weights the views name, one meaning everywhere: heavy is ExtraBold (800),
+// black is Black (900).
+enum class Weight { regular, medium, semibold, bold, heavy, black };
+
+QFont::Weight qtWeight(Weight weight);
+
 // The typeface every view names.
 inline constexpr const char* fontFamily = "Gabarito";
 
-// The typeface at a pixel size and weight.
-inline QFont gabarito(int pixelSize, QFont::Weight weight) {
-    QFont font(QString::fromLatin1(fontFamily));
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
+// Sizes are logical pixels; fractions (9.5, 10.5, ...) are taken, and Qt sets the text at the
+// nearest whole pixel, halves up.
+// "Gabarito" at a size and weight.
+QFont gabarito(double size, Weight weight);
+// The system font at a size and weight.
+QFont system(double size, Weight weight);
+// The system's monospaced font at a size and weight.
+QFont monospaced(double size, Weight weight);
 
 } // namespace MRVDesign

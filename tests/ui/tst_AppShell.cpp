@@ -1,6 +1,8 @@
 #include "app/AppCoordinator.h"
 #include "app/AppSettings.h"
+#include "app/WindowContext.h"
 #include "fakes/AccountTestBed.h"
+#include "platform/MicrophonePermission.h"
 #include "platform/SingleInstance.h"
 #include "stores/FormatHistoryStore.h"
 #include "stores/RecordingsStore.h"
@@ -121,6 +123,22 @@ private slots:
         QTRY_COMPARE(store.recordings().constFirst().status,
                      RecordingStatus::succeeded(QStringLiteral("Finished later.")));
         store.deleteRecording(store.recordings().constFirst());
+    }
+
+    // Dictations and every window work with one Whisper service and one probed permission.
+    void theCoordinatorAndTheWindowsShareTheirServices() {
+        AppDelegate& app = launch();
+        const WindowContext* context = app.windows().context();
+        QVERIFY(context);
+        QCOMPARE(context, app.windowContext());
+        QCOMPARE(&context->whisper, &app.coordinator()->whisper());
+        QCOMPARE(&context->microphone, &app.coordinator()->microphonePermission());
+        QVERIFY(context->microphone.status() != MicrophonePermission::Status::notDetermined);
+        QCOMPARE(&context->coordinator, app.coordinator());
+        QCOMPARE(&context->account, &m_bed->account);
+        QCOMPARE(&context->prompts, &m_bed->catalog);
+        QCOMPARE(&context->settings, &app.coordinator()->settings());
+        QCOMPARE(&context->recordings, &app.coordinator()->store());
     }
 
     void aWindowIsFocusedWhenAskedAgainAndForgottenWhenClosed() {

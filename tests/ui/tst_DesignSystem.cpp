@@ -2,9 +2,13 @@
 #include "ui/MRVDesign.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
+
+Q_DECLARE_METATYPE(MRVDesign::Weight)
 
 class TestDesignSystem : public QObject {
     Q_OBJECT
@@ -40,6 +44,38 @@ private slots:
         QCOMPARE(FontLoader::registerFonts(dir.path(),
                                            {QStringLiteral("Face"), QStringLiteral("Absent")}),
                  1);
+    }
+
+    // After bundledFontsRegisterOnce: the faces are registered.
+    void weightsMeanOneFaceEverywhere_data() {
+        QTest::addColumn<MRVDesign::Weight>("weight");
+        QTest::addColumn<int>("qtWeight");
+        QTest::newRow("regular") << MRVDesign::Weight::regular << int(QFont::Normal);
+        QTest::newRow("medium") << MRVDesign::Weight::medium << int(QFont::Medium);
+        QTest::newRow("semibold") << MRVDesign::Weight::semibold << int(QFont::DemiBold);
+        QTest::newRow("bold") << MRVDesign::Weight::bold << int(QFont::Bold);
+        QTest::newRow("heavy") << MRVDesign::Weight::heavy << int(QFont::ExtraBold);
+        QTest::newRow("black") << MRVDesign::Weight::black << int(QFont::Black);
+    }
+    void weightsMeanOneFaceEverywhere() {
+        QFETCH(MRVDesign::Weight, weight);
+        QFETCH(int, qtWeight);
+        for (const QFont& font : {MRVDesign::gabarito(13, weight), MRVDesign::system(13, weight),
+                                  MRVDesign::monospaced(13, weight)})
+            QCOMPARE(int(font.weight()), qtWeight);
+        QCOMPARE(int(QFontInfo(MRVDesign::gabarito(13, weight)).weight()), qtWeight);
+    }
+
+    // Qt sets text at whole pixels: a fractional size takes the nearest one, halves up.
+    void fractionalSizesTakeTheNearestWholePixel() {
+        const QString sample = QStringLiteral("Transcripts and statistics");
+        const auto width = [&](double size) {
+            return QFontMetricsF(MRVDesign::gabarito(size, MRVDesign::Weight::regular))
+                .horizontalAdvance(sample);
+        };
+        QVERIFY(width(9) < width(9.5));
+        QCOMPARE(width(9.5), width(10));
+        QCOMPARE(QFontInfo(MRVDesign::gabarito(14, MRVDesign::Weight::regular)).pixelSize(), 14);
     }
 };
 

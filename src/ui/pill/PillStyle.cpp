@@ -2,16 +2,9 @@
 
 #include "ui/MRVDesign.h"
 
-#include <QFontDatabase>
-#include <QGuiApplication>
+#include <QPointF>
 
 namespace {
-
-QFont sized(QFont font, int pixelSize, QFont::Weight weight) {
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
 
 QEasingCurve bezier(double x1, double y1, double x2, double y2) {
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -21,16 +14,8 @@ QEasingCurve bezier(double x1, double y1, double x2, double y2) {
 
 } // namespace
 
-QFont PillStyle::system(int pixelSize, QFont::Weight weight) {
-    return sized(QGuiApplication::font(), pixelSize, weight);
-}
-
-QFont PillStyle::monospaced(int pixelSize, QFont::Weight weight) {
-    return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), pixelSize, weight);
-}
-
 QFont PillStyle::phaseText() {
-    return MRVDesign::gabarito(14, QFont::DemiBold);
+    return MRVDesign::gabarito(14, MRVDesign::Weight::semibold);
 }
 
 QColor PillStyle::white(double opacity) {

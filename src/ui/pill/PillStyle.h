@@ -7,14 +7,10 @@
 
 #include <functional>
 
-// Fonts, translucent whites and timing curves shared by the activity pill's parts. Sizes are
-// device-independent pixels.
+// The phase text, translucent whites and timing curves shared by the activity pill's parts. Sizes
+// are device-independent pixels.
 namespace PillStyle {
 
-// The system font at a pixel size and weight.
-QFont system(int pixelSize, QFont::Weight weight);
-// The system's monospaced font at a pixel size and weight.
-QFont monospaced(int pixelSize, QFont::Weight weight);
 // The phase text style: "Gabarito" 14 semibold.
 QFont phaseText();
 

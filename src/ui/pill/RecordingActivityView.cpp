@@ -65,7 +65,7 @@ QPixmap errorBadge(qreal ratio) {
     painter.setBrush(MRVDesign::red);
     painter.drawEllipse(QRectF(0, 0, badgeSize, badgeSize));
     painter.setPen(Qt::white);
-    painter.setFont(PillStyle::system(12, QFont::ExtraBold));
+    painter.setFont(MRVDesign::system(12, MRVDesign::Weight::heavy));
     painter.drawText(QRectF(0, 0, badgeSize, badgeSize), Qt::AlignCenter, QStringLiteral("!"));
     return badge;
 }
@@ -319,7 +319,7 @@ void RecordingActivityView::refresh() {
             m_textLabel->setText(m_state.isOffline() ? QStringLiteral("Listening · on-device")
                                                      : QStringLiteral("Listening"));
         } else {
-            const QFont font = MRVDesign::gabarito(13, QFont::Medium);
+            const QFont font = MRVDesign::gabarito(13, MRVDesign::Weight::medium);
             const int natural = QFontMetrics(font).horizontalAdvance(m_state.liveTranscript());
             const int width = std::clamp(natural, transcriptMinWidth, transcriptMaxWidth);
             m_textLabel->setFont(font);
@@ -425,7 +425,7 @@ QWidget* RecordingActivityView::buildRecordingRow() {
 
     m_clockLabel = new QLabel(row);
     m_clockLabel->setObjectName(QStringLiteral("clock"));
-    m_clockLabel->setFont(PillStyle::monospaced(14, QFont::Bold));
+    m_clockLabel->setFont(MRVDesign::monospaced(14, MRVDesign::Weight::bold));
     m_clockLabel->setMinimumWidth(clockMinWidth);
     m_clockLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     add(m_clockLabel);
@@ -437,7 +437,7 @@ QWidget* RecordingActivityView::buildRecordingRow() {
 
     m_chipLabel = new QLabel(row);
     m_chipLabel->setObjectName(QStringLiteral("chip"));
-    QFont chipFont = PillStyle::monospaced(10, QFont::Bold);
+    QFont chipFont = MRVDesign::monospaced(10, MRVDesign::Weight::bold);
     chipFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     m_chipLabel->setFont(chipFont);
     m_chipLabel->setStyleSheet(

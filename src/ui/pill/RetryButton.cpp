@@ -7,7 +7,7 @@
 namespace {
 
 QFont labelFont() {
-    return MRVDesign::gabarito(12, QFont::ExtraBold);
+    return MRVDesign::gabarito(12, MRVDesign::Weight::heavy);
 }
 
 } // namespace

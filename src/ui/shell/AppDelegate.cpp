@@ -5,14 +5,21 @@
 #include "account/KeychainStore.h"
 #include "app/AppCoordinator.h"
 #include "app/AppSettings.h"
+#include "app/GlobalShortcuts.h"
 #include "app/RefinePreferenceSync.h"
 #include "app/UpdateChecker.h"
 #include "app/UpdaterService.h"
+#include "app/WindowContext.h"
 #include "core/BuildConfig.h"
+#include "delivery/AppIconCache.h"
+#include "platform/KeySynthesizer.h"
 #include "platform/SingleInstance.h"
+#include "platform/SystemMicrophonePermission.h"
 #include "platform/ToastPresenter.h"
 #include "stores/FormatHistoryStore.h"
 #include "stores/RecordingsStore.h"
+#include "transcription/IndicModelInstaller.h"
+#include "transcription/LocalWhisperService.h"
 #include "ui/FontLoader.h"
 #include "ui/menubar/MenuBarController.h"
 #include "ui/pill/RecordingActivityWindow.h"
@@ -55,7 +62,10 @@ AppDelegate::AppDelegate(SingleInstance& instance, AccountService& account, Murv
             });
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    // The windows go first: they use everything else.
+    m_windows.reset();
+}
 
 void AppDelegate::applicationDidFinishLaunching() {
     // The regular application with the light palette is set up by main() before this runs.
@@ -82,13 +92,39 @@ void AppDelegate::applicationDidFinishLaunching() {
             return std::nullopt;
         return account.state().profile()->id;
     };
+    // One Whisper service and one microphone permission, probed now, for dictations and
+    // every window alike.
+    m_whisper = LocalWhisperService::createDefault();
+    m_microphone = std::make_unique<SystemMicrophonePermission>();
+    m_microphone->request();
     CoordinatorPlatform platform;
     platform.formats.api = &m_api;
+    platform.formats.catalog = &account.promptCatalog();
+    platform.shortcuts = &GlobalShortcuts::shared();
+    platform.microphone = m_microphone.get();
+    platform.offline.whisper = m_whisper.get();
     m_coordinator = std::make_unique<AppCoordinator>(
         settings, RecordingsStore::shared(), FormatHistoryStore::shared(), access, platform);
     m_pill = std::make_unique<RecordingActivityWindow>(m_coordinator->activityState());
     m_coordinator->setActivityPresenter(m_pill.get());
-    m_windows->setCoordinator(m_coordinator.get());
+    m_context = std::make_unique<WindowContext>(WindowContext{
+        .settings = settings,
+        .recordings = RecordingsStore::shared(),
+        .formatHistory = FormatHistoryStore::shared(),
+        .coordinator = *m_coordinator,
+        .account = account,
+        .api = m_api,
+        .prompts = account.promptCatalog(),
+        .whisper = *m_whisper,
+        .indicInstaller = IndicModelInstaller::shared(),
+        .microphone = *m_microphone,
+        .keys = KeySynthesizer::system(),
+        .shortcuts = GlobalShortcuts::shared(),
+        .updater = *m_updater,
+        .appIcons = AppIconCache::shared(),
+        .notifications = ToastPresenter::poster(),
+    });
+    m_windows->setContext(m_context.get());
 
     m_menuBridge = std::make_unique<MenuBarBridge>(*m_coordinator, account, *m_updater);
     // The status item is the last member: it and its openers go before anything they use.

@@ -3,6 +3,7 @@
 #include "account/AccountService.h"
 #include "app/AppCoordinator.h"
 #include "app/AppSettings.h"
+#include "app/WindowContext.h"
 #include "platform/KeySynthesizer.h"
 #include "ui/shell/PlaceholderWindow.h"
 #include "ui/signin/KeyableBorderlessWindow.h"
@@ -39,7 +40,7 @@ void AppWindows::bringToFront(QWidget* window) {
 }
 
 void AppWindows::showSettings(SettingsTab tab) {
-    if (!m_coordinator)
+    if (!m_context)
         return;
     if (m_settings) {
         bringToFront(m_settings); // an open window keeps the pane it shows
@@ -53,7 +54,7 @@ void AppWindows::showSettings(SettingsTab tab) {
 }
 
 void AppWindows::showTranscripts() {
-    if (!m_coordinator)
+    if (!m_context)
         return;
     if (m_transcripts) {
         bringToFront(m_transcripts);
@@ -66,7 +67,7 @@ void AppWindows::showTranscripts() {
 }
 
 void AppWindows::showOnboarding() {
-    if (!m_coordinator)
+    if (!m_context)
         return;
     if (m_onboarding) {
         bringToFront(m_onboarding);
@@ -83,8 +84,8 @@ void AppWindows::showOnboarding() {
     finish->setObjectName(QStringLiteral("mrv.onboarding.finish"));
     connect(finish, &QPushButton::clicked, this, [this] {
         // Without XTest there is no paste at the cursor: the transcript stays on the clipboard.
-        AppSettings& settings = m_coordinator->settings();
-        if (!KeySynthesizer::system().isAvailable())
+        AppSettings& settings = m_context->settings;
+        if (!m_context->keys.isAvailable())
             settings.setOutputMode(OutputMode::clipboardOnly);
         settings.setHasCompletedOnboarding(true);
         finishOnboarding();
@@ -110,8 +111,8 @@ void AppWindows::updateOnboardingActions() {
 }
 
 void AppWindows::finishOnboarding() {
-    if (m_coordinator)
-        m_coordinator->attachHotkeys();
+    if (m_context)
+        m_context->coordinator.attachHotkeys();
     m_openOnboarding = nullptr; // closed by the finish: the try-it flag stays as it is
     if (m_onboarding)
         m_onboarding->close();
@@ -123,8 +124,8 @@ void AppWindows::onboardingClosed(QObject* window) {
     if (window != m_openOnboarding)
         return;
     m_openOnboarding = nullptr;
-    if (m_coordinator)
-        m_coordinator->setOnboardingTryItActive(false);
+    if (m_context)
+        m_context->coordinator.setOnboardingTryItActive(false);
 }
 
 void AppWindows::showSignInWindow() {

@@ -8,10 +8,10 @@
 #include <memory>
 
 class AccountService;
-class AppCoordinator;
 class PlaceholderWindow;
 class SignInWindowController;
 class QWidget;
+struct WindowContext;
 
 // The application's windows: built on demand, brought to the front when asked for again,
 // forgotten when closed so the next request builds them anew. The transcripts, settings and
@@ -23,8 +23,10 @@ public:
     explicit AppWindows(AccountService& account, QObject* parent = nullptr);
     ~AppWindows() override;
 
-    // Until a coordinator is set, every show operation but the sign-in window's does nothing.
-    void setCoordinator(AppCoordinator* coordinator) { m_coordinator = coordinator; }
+    // Until the services are set, every show operation but the sign-in window's does nothing.
+    // Every window gets this context; it outlives them all.
+    void setContext(const WindowContext* context) { m_context = context; }
+    const WindowContext* context() const { return m_context; }
 
     void showSettings(SettingsTab tab);
     void showOnboarding();
@@ -48,7 +50,7 @@ private:
     void updateOnboardingActions();
 
     AccountService& m_account;
-    AppCoordinator* m_coordinator = nullptr;
+    const WindowContext* m_context = nullptr;
     QPointer<PlaceholderWindow> m_settings;
     QPointer<PlaceholderWindow> m_transcripts;
     QPointer<PlaceholderWindow> m_onboarding;

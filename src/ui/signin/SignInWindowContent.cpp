@@ -28,10 +28,10 @@ QString rgba(const QColor& colour, qreal opacity = 1.0) {
         .arg(opacity);
 }
 
-QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& colour,
+QLabel* makeLabel(const QString& text, double size, MRVDesign::Weight weight, const QColor& colour,
                   qreal opacity = 1.0) {
     auto* label = new QLabel(text);
-    label->setFont(MRVDesign::gabarito(pixelSize, weight));
+    label->setFont(MRVDesign::gabarito(size, weight));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(colour, opacity)));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
@@ -40,7 +40,7 @@ QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, cons
 
 QPushButton* makePrimaryButton(const QString& text, const QColor& fill) {
     auto* button = new QPushButton(text);
-    button->setFont(MRVDesign::gabarito(14, QFont::Black));
+    button->setFont(MRVDesign::gabarito(14, MRVDesign::Weight::heavy));
     button->setFixedHeight(controlHeight);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
@@ -137,9 +137,10 @@ QWidget* SignInWindowContent::buildBrand() {
     icon->setPixmap(MRVKeyboardIcon::pixmap(56, devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
-    column->addWidget(makeLabel(QStringLiteral("Murvane"), 18, QFont::Black, MRVDesign::ink));
     column->addWidget(
-        makeLabel(QStringLiteral("Sign in to keep going"), 13, QFont::Normal, MRVDesign::inkSoft));
+        makeLabel(QStringLiteral("Murvane"), 18, MRVDesign::Weight::heavy, MRVDesign::ink));
+    column->addWidget(makeLabel(QStringLiteral("Sign in to keep going"), 13,
+                                MRVDesign::Weight::regular, MRVDesign::inkSoft));
     return brand;
 }
 
@@ -156,11 +157,11 @@ QWidget* SignInWindowContent::buildCard() {
     column->setContentsMargins(28, 26, 28, 26);
     column->setSpacing(14);
 
-    m_headline = makeLabel({}, 16, QFont::Black, MRVDesign::ink);
+    m_headline = makeLabel({}, 16, MRVDesign::Weight::heavy, MRVDesign::ink);
     m_headline->setObjectName(QStringLiteral("mrv.signIn.headline"));
     column->addWidget(m_headline);
     column->addSpacing(2);
-    m_subtitle = makeLabel({}, 13, QFont::Normal, MRVDesign::inkMute);
+    m_subtitle = makeLabel({}, 13, MRVDesign::Weight::regular, MRVDesign::inkMute);
     m_subtitle->setObjectName(QStringLiteral("mrv.signIn.subtitle"));
     column->addWidget(m_subtitle);
     column->addSpacing(4);
@@ -182,7 +183,8 @@ QWidget* SignInWindowContent::buildCard() {
     inFlightRow->setSpacing(10);
     inFlightRow->addStretch();
     inFlightRow->addWidget(new Spinner);
-    inFlightRow->addWidget(makeLabel(QStringLiteral("Signing in…"), 14, QFont::Black, Qt::white));
+    inFlightRow->addWidget(
+        makeLabel(QStringLiteral("Signing in…"), 14, MRVDesign::Weight::heavy, Qt::white));
     inFlightRow->addStretch();
     column->addWidget(m_inFlight);
 
@@ -190,7 +192,7 @@ QWidget* SignInWindowContent::buildCard() {
     m_cancelButton->setObjectName(QStringLiteral("mrv.signIn.cancel"));
     m_cancelButton->setFlat(true);
     m_cancelButton->setCursor(Qt::PointingHandCursor);
-    m_cancelButton->setFont(MRVDesign::gabarito(12, QFont::DemiBold));
+    m_cancelButton->setFont(MRVDesign::gabarito(12, MRVDesign::Weight::semibold));
     m_cancelButton->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; border: none; }").arg(rgba(MRVDesign::inkMute)));
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { m_account.cancelSignIn(); });
@@ -201,7 +203,7 @@ QWidget* SignInWindowContent::buildCard() {
     connect(m_continueButton, &QPushButton::clicked, this, [this] { m_onDone(); });
     column->addWidget(m_continueButton);
 
-    m_error = makeLabel({}, 12, QFont::DemiBold, MRVDesign::red);
+    m_error = makeLabel({}, 12, MRVDesign::Weight::semibold, MRVDesign::red);
     m_error->setObjectName(QStringLiteral("mrv.signIn.error"));
     m_error->setContentsMargins(6, 0, 6, 0);
     m_error->hide();
@@ -210,7 +212,7 @@ QWidget* SignInWindowContent::buildCard() {
     column->addSpacing(6);
     column->addWidget(makeLabel(
         QStringLiteral("Sign-in is required for both online and on-device transcription."), 11,
-        QFont::Normal, MRVDesign::inkMute, 0.85));
+        MRVDesign::Weight::regular, MRVDesign::inkMute, 0.85));
     return card;
 }
 
@@ -220,10 +222,7 @@ QWidget* SignInWindowContent::buildMinimizeButton() {
     button->setFixedSize(26, 26);
     button->setToolTip(QStringLiteral("Minimize"));
     button->setAccessibleName(QStringLiteral("Minimize"));
-    QFont font = button->font();
-    font.setPixelSize(11);
-    font.setBold(true);
-    button->setFont(font);
+    button->setFont(MRVDesign::system(11, MRVDesign::Weight::bold));
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
                        "border-radius: 13px; }")

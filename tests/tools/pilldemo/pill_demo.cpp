@@ -1,28 +1,21 @@
 // Steps the activity pill and the status icon through every phase so they can be looked at.
-// With --screenshots <folder>, each settled pill is also saved there as <n>-<phase>.png.
+// With --screenshots <folder>, each settled pill is also saved there as <phase>.png, and the
+// tool exits after the last phase.
 
+#include "ScreenshotDemo.h"
 #include "audio/AudioLevels.h"
 #include "fakes/FakeMenuBarEnvironment.h"
-#include "ui/FontLoader.h"
 #include "ui/menubar/MenuBarController.h"
 #include "ui/pill/PillDemo.h"
 #include "ui/pill/RecordingActivityWindow.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QDir>
 
 int main(int argc, char** argv) {
+    ScreenshotDemo screenshots;
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    const QCommandLineOption screenshots(QStringLiteral("screenshots"),
-                                         QStringLiteral("Save each settled pill into <folder>."),
-                                         QStringLiteral("folder"));
-    parser.addOption(screenshots);
-    parser.process(app);
+    screenshots.start(app);
 
-    FontLoader::registerBundledFonts();
     RecordingActivityState state;
     RecordingActivityWindow window(state);
     FakeMenuBarEnvironment environment;
@@ -30,17 +23,13 @@ int main(int argc, char** argv) {
     PillDemo demo(state, window, AudioLevels::shared(),
                   [&environment](const AppPhase& phase) { environment.currentPhase = phase; });
 
-    const QString folder = parser.value(screenshots);
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        QObject::connect(
-            &demo, &PillDemo::stepShown, &app, [&window, folder](int index, const QString& name) {
-                if (window.panel())
-                    window.panel()->grab().save(QDir(folder).filePath(
-                        QStringLiteral("%1-%2.png").arg(index, 2, 10, QLatin1Char('0')).arg(name)));
-            });
-    }
+    QObject::connect(&demo, &PillDemo::stepShown, &app,
+                     [&window, &screenshots](int, const QString& name) {
+                         if (window.panel())
+                             screenshots.save(*window.panel(), name);
+                     });
     QObject::connect(&demo, &PillDemo::finished, &app, &QApplication::quit);
     demo.start();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    return code == 0 ? screenshots.exitCode() : code;
 }

@@ -1,0 +1,65 @@
+#include "ScreenshotDemo.h"
+
+#include "ui/FontLoader.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QLayout>
+#include <QLocale>
+#include <QTimeZone>
+#include <QWidget>
+
+#include <cstdio>
+#include <ctime>
+
+const QDateTime ScreenshotDemo::fixedNow(QDate(2026, 3, 3), QTime(14, 5), QTimeZone::utc());
+
+ScreenshotDemo::ScreenshotDemo()
+    : m_home(std::make_unique<QTemporaryDir>()) {
+    qputenv("TZ", "UTC");
+    tzset();
+    qputenv("LANG", "en_US.UTF-8");
+    qputenv("LC_ALL", "en_US.UTF-8");
+    const QByteArray home = m_home->path().toUtf8();
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    qputenv("XDG_CACHE_HOME", home + "/.cache");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+ScreenshotDemo::~ScreenshotDemo() = default;
+
+void ScreenshotDemo::start(QApplication& app) {
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption screenshots(
+        QStringLiteral("screenshots"), QStringLiteral("Write each state as <folder>/<state>.png."),
+        QStringLiteral("folder"));
+    parser.addOption(screenshots);
+    parser.process(app);
+    m_folder = parser.value(screenshots);
+    if (writing() && !QDir().mkpath(m_folder)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(m_folder));
+        m_failed = true;
+    }
+    FontLoader::registerBundledFonts();
+}
+
+QString ScreenshotDemo::home() const {
+    return m_home->path();
+}
+
+void ScreenshotDemo::save(QWidget& widget, const QString& state) {
+    widget.ensurePolished();
+    if (widget.layout())
+        widget.layout()->activate();
+    if (!writing())
+        return;
+    const QString path = QDir(m_folder).filePath(state + QStringLiteral(".png"));
+    if (!widget.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        m_failed = true;
+    }
+}
