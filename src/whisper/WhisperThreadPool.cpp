@@ -29,10 +29,9 @@ WhisperThreadPool::~WhisperThreadPool() {
 void WhisperThreadPool::await(const std::atomic<uint32_t>& value, uint32_t seen,
                               std::atomic<int>& sleepers) {
     const auto deadline = std::chrono::steady_clock::now() + SpinTime;
-    while (value.load(std::memory_order_acquire) == seen) {
-        for (int i = 0; i < PausesPerClockRead; ++i)
-            _mm_pause();
-        if (std::chrono::steady_clock::now() < deadline)
+    for (int spins = 1; value.load(std::memory_order_acquire) == seen; ++spins) {
+        _mm_pause();
+        if (spins % PausesPerClockRead != 0 || std::chrono::steady_clock::now() < deadline)
             continue;
         sleepers.fetch_add(1);
         while (value.load() == seen)
