@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <immintrin.h>
+#include <thread>
 
 namespace {
 
 constexpr size_t PiecesPerThread = 4;
-// Long enough to bridge the gap between two steps of a token and between two tokens, short
-// enough that a pool left idle, or kept off the processor by other work, gives its core back.
-constexpr auto SpinTime = std::chrono::microseconds(200);
+// Long enough to bridge the gap between two steps of a token, short enough that a pool left idle
+// gives its core back. While spinning, a thread yields its core every few pauses, so that on a
+// busy machine the threads that have work (ours or others') run.
+constexpr auto SpinTime = std::chrono::microseconds(50);
 constexpr int PausesPerClockRead = 64;
 
 } // namespace
@@ -31,8 +33,12 @@ void WhisperThreadPool::await(const std::atomic<uint32_t>& value, uint32_t seen,
     const auto deadline = std::chrono::steady_clock::now() + SpinTime;
     for (int spins = 1; value.load(std::memory_order_acquire) == seen; ++spins) {
         _mm_pause();
-        if (spins % PausesPerClockRead != 0 || std::chrono::steady_clock::now() < deadline)
+        if (spins % PausesPerClockRead != 0)
             continue;
+        if (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+            continue;
+        }
         sleepers.fetch_add(1);
         while (value.load() == seen)
             value.wait(seen);
