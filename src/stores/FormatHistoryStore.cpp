@@ -39,6 +39,7 @@ void FormatHistoryStore::switchUser(const std::optional<QString>& id) {
             emit currentUserIDChanged();
         }
         setEntries({});
+        setSetAsideFile(std::nullopt);
         return;
     }
     m_indexURL =
@@ -49,10 +50,23 @@ void FormatHistoryStore::switchUser(const std::optional<QString>& id) {
 }
 
 void FormatHistoryStore::load() {
+    QString setAsideTo;
     QList<FormatHistoryEntry> loaded = IndexFile::load<FormatHistoryEntry>(
-        lcFormatHistoryStore(), m_indexURL, &FormatHistoryEntry::fromJson);
+        lcFormatHistoryStore(), m_indexURL, &FormatHistoryEntry::fromJson, &setAsideTo);
     setEntries(std::move(loaded));
+    setSetAsideFile(setAsideTo.isEmpty() ? std::nullopt : std::optional(setAsideTo));
     pruneExpired();
+}
+
+void FormatHistoryStore::acknowledgeSetAside() {
+    setSetAsideFile(std::nullopt);
+}
+
+void FormatHistoryStore::setSetAsideFile(const std::optional<QString>& path) {
+    if (m_setAsideFile == path)
+        return;
+    m_setAsideFile = path;
+    emit setAsideFileChanged();
 }
 
 void FormatHistoryStore::persist() {

@@ -37,6 +37,10 @@ public:
     // Newest first as recorded.
     const QList<FormatHistoryEntry>& entries() const { return m_entries; }
     std::optional<QString> currentUserID() const { return m_currentUserID; }
+    // Where the current user's file went when the last load found it unusable and moved it
+    // aside; kept until acknowledgeSetAside() (the user has been told) or another user.
+    const std::optional<QString>& setAsideFile() const { return m_setAsideFile; }
+    void acknowledgeSetAside();
 
     // Makes that user current and loads their file. Nothing, an empty or an unusable
     // identifier: no user and an empty list. The identifier already current changes nothing.
@@ -54,9 +58,11 @@ public:
 signals:
     void entriesChanged();
     void currentUserIDChanged();
+    void setAsideFileChanged();
 
 private:
     void load();
+    void setSetAsideFile(const std::optional<QString>& path);
     void persist();
     void pruneExpired();
     FormatHistoryEntry* find(const QUuid& id);
@@ -66,6 +72,7 @@ private:
     std::optional<QString> m_appSupportRoot;
     QString m_indexURL;
     std::optional<QString> m_currentUserID;
+    std::optional<QString> m_setAsideFile;
     Clock m_clock;
     QTimeZone m_zone;
 };

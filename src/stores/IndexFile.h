@@ -27,11 +27,12 @@ void logLoadFailure(const QLoggingCategory& category, const QString& problem,
 void logPersistFailure(const QLoggingCategory& category, const QString& path);
 
 // Reads the file; a missing file is an empty list. A file that cannot be read, does not
-// parse, is not an array or holds one record that does not decode is moved aside whole,
-// logged to `category`, and reads as an empty list. `decode` is
+// parse, is not an array or holds one record that does not decode is moved aside whole (its
+// new path in `setAsideTo`), logged to `category`, and reads as an empty list. `decode` is
 // `std::optional<Record>(const JsonValue&, QString*)`.
 template <typename Record, typename Decode>
-QList<Record> load(const QLoggingCategory& category, const QString& path, Decode decode) {
+QList<Record> load(const QLoggingCategory& category, const QString& path, Decode decode,
+                   QString* setAsideTo) {
     QList<Record> records;
     QByteArray text;
     QString problem;
@@ -39,6 +40,7 @@ QList<Record> load(const QLoggingCategory& category, const QString& path, Decode
     if (!read(path, &text, &problem, &movedTo)) {
         if (!problem.isEmpty())
             logLoadFailure(category, problem, movedTo);
+        *setAsideTo = movedTo;
         return records;
     }
     const bool complete = JsonValue::parseArray(
@@ -55,7 +57,8 @@ QList<Record> load(const QLoggingCategory& category, const QString& path, Decode
         &problem);
     if (!complete) {
         records.clear();
-        logLoadFailure(category, problem, JsonFile::quarantine(path));
+        *setAsideTo = JsonFile::quarantine(path);
+        logLoadFailure(category, problem, *setAsideTo);
     }
     return records;
 }

@@ -82,6 +82,7 @@ void RecordingsStore::switchUser(const std::optional<QString>& id) {
     if (!StoreFolders::isUsableUserID(id) || !m_appSupportRoot) {
         setCurrentUserID(std::nullopt);
         setRecordings({});
+        setSetAsideFile(std::nullopt);
         qCInfo(lcRecordingsStore) << "Cleared recordings store (no user)";
         return;
     }
@@ -136,8 +137,9 @@ void RecordingsStore::migrateLegacyFlatStoreIfNeeded(const QString& destination,
 }
 
 void RecordingsStore::load() {
+    QString setAsideTo;
     QList<StoredRecording> loaded = IndexFile::load<StoredRecording>(
-        lcRecordingsStore(), m_indexURL, &StoredRecording::fromJson);
+        lcRecordingsStore(), m_indexURL, &StoredRecording::fromJson, &setAsideTo);
     // One listing of the folder answers whether each audio file is still there. A name that
     // is not a plain file name in this folder never names an audio file.
     const QStringList present = entriesOf(m_rootURL);
@@ -156,7 +158,19 @@ void RecordingsStore::load() {
         }
     }
     setRecordings(std::move(loaded));
+    setSetAsideFile(setAsideTo.isEmpty() ? std::nullopt : std::optional(setAsideTo));
     backfillLanguagesIfNeeded();
+}
+
+void RecordingsStore::acknowledgeSetAside() {
+    setSetAsideFile(std::nullopt);
+}
+
+void RecordingsStore::setSetAsideFile(const std::optional<QString>& path) {
+    if (m_setAsideFile == path)
+        return;
+    m_setAsideFile = path;
+    emit setAsideFileChanged();
 }
 
 void RecordingsStore::persist() {

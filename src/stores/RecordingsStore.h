@@ -43,6 +43,10 @@ public:
     QString rootURL() const { return m_rootURL; }
     QString indexURL() const { return m_indexURL; }
     std::optional<QString> currentUserID() const { return m_currentUserID; }
+    // Where the current user's file went when the last load found it unusable and moved it
+    // aside; kept until acknowledgeSetAside() (the user has been told) or another user.
+    const std::optional<QString>& setAsideFile() const { return m_setAsideFile; }
+    void acknowledgeSetAside();
     std::optional<QString> appSupportRoot() const { return m_appSupportRoot; }
 
     // The audio file of a recording in the current folder; nothing when it has none or its
@@ -82,9 +86,11 @@ signals:
     void rootURLChanged();
     void indexURLChanged();
     void currentUserIDChanged();
+    void setAsideFileChanged();
 
 private:
     void load();
+    void setSetAsideFile(const std::optional<QString>& path);
     void persist();
     void migrateLegacyFlatStoreIfNeeded(const QString& destination, const QString& userID);
     void backfillLanguagesIfNeeded();
@@ -104,4 +110,5 @@ private:
     QString m_rootURL;
     QString m_indexURL;
     std::optional<QString> m_currentUserID;
+    std::optional<QString> m_setAsideFile;
 };

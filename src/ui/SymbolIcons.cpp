@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 
@@ -196,10 +197,22 @@ double SymbolIcons::boxSize(double fontSize) {
 
 QPixmap SymbolIcons::pixmap(const QString& symbol, const QColor& color, int size,
                             qreal devicePixelRatio, double strokeWidth) {
+    // Views draw the same few symbols on every paint: each drawing is rendered once.
+    const QString key = QStringLiteral("mrv-symbol/%1/%2/%3/%4/%5")
+                            .arg(symbol)
+                            .arg(color.rgba(), 0, 16)
+                            .arg(size)
+                            .arg(devicePixelRatio)
+                            .arg(strokeWidth);
+    QPixmap result;
+    if (QPixmapCache::find(key, &result))
+        return result;
     const std::optional<Layers> drawing = layers(symbol, color, strokeWidth);
     if (!drawing)
         return {};
-    return render(*drawing, color, size, devicePixelRatio);
+    result = render(*drawing, color, size, devicePixelRatio);
+    QPixmapCache::insert(key, result);
+    return result;
 }
 
 double SymbolIcons::width(const QString& symbol, double fontSize, MRVDesign::Weight weight) {

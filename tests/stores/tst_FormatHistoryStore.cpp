@@ -220,6 +220,16 @@ private slots:
                                       .entryList({"format-history.json.corrupt-*"}, QDir::Files);
         QCOMPARE(moved.size(), 1);
         QCOMPARE(readFile(m_dir.path() + "/users/alice/" + moved.first()), content);
+        // Said until the user has seen it, and for that user only.
+        QCOMPARE(store->setAsideFile(),
+                 std::optional(m_dir.path() + "/users/alice/" + moved.first()));
+        store->switchUser(QStringLiteral("bob"));
+        QCOMPARE(store->setAsideFile(), std::nullopt);
+        writeFile(fileOf("carol"), content);
+        store->switchUser(QStringLiteral("carol"));
+        QVERIFY(store->setAsideFile());
+        store->acknowledgeSetAside();
+        QCOMPARE(store->setAsideFile(), std::nullopt);
     }
 
     void rerunPinDeleteAndClear() {

@@ -217,6 +217,14 @@ private slots:
             QDir(userFolder("u1")).entryList({"index.json.corrupt-*"}, QDir::Files);
         QCOMPARE(moved.size(), 1);
         QCOMPARE(readFile(userFolder("u1") + "/" + moved.first()), content);
+        // The window can tell the user where the file went, once.
+        QCOMPARE(store.setAsideFile(), std::optional(userFolder("u1") + "/" + moved.first()));
+        QSignalSpy told(&store, &RecordingsStore::setAsideFileChanged);
+        store.acknowledgeSetAside();
+        QCOMPARE(store.setAsideFile(), std::nullopt);
+        QCOMPARE(told.size(), 1);
+        store.switchUser(QStringLiteral("u2"));
+        QCOMPARE(store.setAsideFile(), std::nullopt);
     }
 
     void indexNamingPathsOutsideTheFolderIsRefused_data() {
