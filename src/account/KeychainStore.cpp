@@ -86,7 +86,8 @@ std::optional<QString> KeychainStore::getKey(const QString& account) {
     const auto blob = getBlob(account);
     if (!blob)
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a value that ends inside a character is an error, not a character to come.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(*blob);
     if (decoder.hasError())
         return std::nullopt;

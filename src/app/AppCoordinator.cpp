@@ -5,6 +5,7 @@
 #include "app/GlobalShortcuts.h"
 #include "app/HotkeyManager.h"
 #include "app/OfflinePrewarmer.h"
+#include "app/PasteFallbackAlert.h"
 #include "audio/AudioLevels.h"
 #include "audio/AudioPreparer.h"
 #include "audio/RecordingService.h"
@@ -725,7 +726,13 @@ QCoro::Task<> AppCoordinator::deliver(QString text, DeliveryMode mode) {
             ToastPresenter::info(transcriptCopiedMessage);
         break;
     case OutputDeliveryResult::Kind::accessibilityFallback:
-        ToastPresenter::error(result.message);
+        // Said once a run of the app: the next dictations are copied without asking again.
+        if (m_platform.pasteFallbackAlert && !m_pasteFallbackExplained) {
+            m_pasteFallbackExplained = true;
+            co_await m_platform.pasteFallbackAlert->show(result.message);
+            if (!self)
+                co_return;
+        }
         break;
     }
     if (m_settings.playSoundOnComplete())

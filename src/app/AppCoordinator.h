@@ -30,6 +30,7 @@ class LocalWhisperService;
 class MurvaneAPI;
 class MicrophonePermission;
 class OfflinePrewarmer;
+class PasteFallbackAlert;
 class PasteListener;
 class EscHotkey;
 class FormatHistoryStore;
@@ -63,6 +64,8 @@ struct CoordinatorPlatform {
     std::chrono::milliseconds notePollInterval{5000};
     // Plays the completion sound; empty: the bundled sound.
     std::function<void()> playCompletionSound;
+    // Explains a paste that could not be sent; none: the text is only copied.
+    PasteFallbackAlert* pasteFallbackAlert = nullptr;
     OfflineEngines offline;
 };
 
@@ -242,6 +245,7 @@ private:
     bool m_captureStopping = false;
     std::optional<QString> m_lastTranscript;
     bool m_isOnboardingTryItActive = false;
+    bool m_pasteFallbackExplained = false;
     int m_statsNavRequest = 0;
     int m_formatHistoryNavRequest = 0;
     AppSettings& m_settings;

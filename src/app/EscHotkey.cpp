@@ -2,7 +2,7 @@
 
 #include "platform/HotkeyGrabber.h"
 
-#include <QDebug>
+#include <QtGlobal>
 
 EscHotkey::EscHotkey(HotkeyGrabber& grabber, QObject* parent)
     : QObject(parent)
@@ -19,8 +19,11 @@ void EscHotkey::install(std::function<void()> handler) {
         return;
     const auto result = m_grabber.grab(QKeyCombination(Qt::Key_Escape));
     if (const HotkeyError* error = std::get_if<HotkeyError>(&result)) {
-        qWarning().noquote()
-            << QStringLiteral("EscHotkey: RegisterEventHotKey failed (%1)").arg(message(*error));
+        // Plain console lines, the status as its number: without an X11 session nothing can
+        // watch for the key at all, otherwise the key itself was refused.
+        const char* step =
+            *error == HotkeyError::noX11Session ? "InstallEventHandler" : "RegisterEventHotKey";
+        qWarning("EscHotkey: %s failed (%d)", step, static_cast<int>(*error));
         return;
     }
     m_grabId = std::get<int>(result);

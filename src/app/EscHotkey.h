@@ -15,7 +15,9 @@ public:
     ~EscHotkey() override;
 
     // Takes Escape with the handler as its action; does nothing while installed (the first
-    // handler stays). A refusal is written to the log and leaves it uninstalled.
+    // handler stays). A refusal leaves it uninstalled and writes "EscHotkey: InstallEventHandler
+    // failed (<status>)" (no X11 session) or "EscHotkey: RegisterEventHotKey failed (<status>)"
+    // to the console log, the status being the HotkeyError's number.
     void install(std::function<void()> handler);
     // Gives Escape back and drops the handler; a press already on its way then runs nothing.
     void uninstall();

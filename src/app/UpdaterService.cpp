@@ -32,15 +32,16 @@ void UpdaterService::checkForUpdates() {
 }
 
 QCoro::Task<> UpdaterService::runCheck(bool userInitiated) {
-    if (m_checking && !userInitiated)
+    // An automatic check waits for its next turn while any check runs, the user's included.
+    if (m_checksRunning > 0 && !userInitiated)
         co_return;
-    m_checking = true;
+    ++m_checksRunning;
     QPointer<UpdaterService> self(this);
     QCoro::Task<UpdateChecker::Result> checking = m_checker.check();
     const UpdateChecker::Result result = co_await checking;
     if (!self)
         co_return;
-    m_checking = false;
+    --m_checksRunning;
     if (userInitiated || result.update)
         emit checkFinished(result, userInitiated);
 }

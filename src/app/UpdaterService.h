@@ -33,5 +33,5 @@ private:
     UpdateChecker& m_checker;
     AppSettings& m_settings;
     QTimer m_schedule; // runs while automatic checks are on
-    bool m_checking = false;
+    int m_checksRunning = 0;
 };

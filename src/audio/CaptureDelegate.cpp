@@ -42,6 +42,11 @@ CaptureDelegate::CaptureDelegate(const QAudioFormat& format, std::shared_ptr<Fil
 
 CaptureDelegate::~CaptureDelegate() = default;
 
+double CaptureDelegate::secondsSinceFirstBuffer() const {
+    return m_sinceFirstBuffer.isValid() ? static_cast<double>(m_sinceFirstBuffer.elapsed()) / 1000.0
+                                        : 0.0;
+}
+
 qint64 CaptureDelegate::readData(char*, qint64) {
     return -1;
 }
@@ -76,6 +81,7 @@ void CaptureDelegate::process(const char* data, qint64 bytes) {
         return;
     if (!m_loggedFormat) {
         m_loggedFormat = true;
+        m_sinceFirstBuffer.start();
         qCInfo(lcCaptureDelegate,
                "CaptureDelegate: first sample buffer sampleRate=%d channels=%d sampleFormat=%d",
                buffer->sampleRate, buffer->channels, static_cast<int>(m_format.sampleFormat()));

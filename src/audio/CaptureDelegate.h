@@ -5,6 +5,7 @@
 
 #include <QAudioFormat>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QIODevice>
 
 #include <memory>
@@ -21,6 +22,9 @@ public:
     CaptureDelegate(const QAudioFormat& format, std::shared_ptr<FileBox> fileBox,
                     std::unique_ptr<PCMStream> pcmStream, QObject* parent = nullptr);
     ~CaptureDelegate() override;
+
+    // The wall-clock time since the device delivered its first samples; 0 before that.
+    double secondsSinceFirstBuffer() const;
 
     // Interleaved samples of the given format to one float plane per channel; nothing for an
     // unknown sample format or no whole frame.
@@ -39,6 +43,7 @@ private:
     std::unique_ptr<PCMStream> m_pcmStream;
     QByteArray m_partialFrame;
     bool m_loggedFormat = false;
+    QElapsedTimer m_sinceFirstBuffer;
 };
 
 // The level of a block between 0 and 1 from the loudness of its first channel: the square

@@ -51,10 +51,10 @@ CaptureSession::~CaptureSession() {
 
 QString CaptureSession::start() {
     const QAudioFormat format = captureFormat(m_device);
-    auto* delegate = new CaptureDelegate(format, m_fileBox, std::move(m_pcmStream), this);
+    m_delegate = new CaptureDelegate(format, m_fileBox, std::move(m_pcmStream), this);
     m_source = new QAudioSource(m_device, format, this);
     connect(m_source, &QAudioSource::stateChanged, this, &CaptureSession::onStateChanged);
-    m_source->start(delegate);
+    m_source->start(m_delegate);
     if (m_source->error() != QAudio::NoError || m_source->state() == QAudio::StoppedState) {
         const QString reason = describe(m_source->error());
         stop();
@@ -71,6 +71,8 @@ void CaptureSession::stop() {
         disconnect(m_source, nullptr, this, nullptr);
         m_source->stop();
     }
+    if (m_delegate)
+        m_deliveringDuration = m_delegate->secondsSinceFirstBuffer();
     m_fileBox->close();
 }
 
@@ -81,6 +83,7 @@ CaptureSession::Summary CaptureSession::finish(const QString& path) {
     summary.converterFailed = m_fileBox->converterFailed();
     summary.bytes = QFileInfo(path).size();
     summary.audioDuration = AudioFileInfo::duration(path).value_or(0.0);
+    summary.deliveringDuration = m_deliveringDuration;
     return summary;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+class CaptureDelegate;
 class FileBox;
 class PCMStream;
 class QAudioSource;
@@ -22,6 +23,8 @@ public:
         bool converterFailed = false;
         qint64 bytes = 0;
         double audioDuration = 0.0; // 0 when the file cannot be measured
+        // Wall-clock time from the device's first samples to the stop; 0 when none came.
+        double deliveringDuration = 0.0;
     };
 
     CaptureSession(const QAudioDevice& device, std::shared_ptr<FileBox> fileBox,
@@ -46,5 +49,7 @@ private:
     std::shared_ptr<FileBox> m_fileBox;
     std::unique_ptr<PCMStream> m_pcmStream;
     QAudioSource* m_source = nullptr;
+    CaptureDelegate* m_delegate = nullptr;
+    double m_deliveringDuration = 0.0;
     bool m_stopped = false;
 };

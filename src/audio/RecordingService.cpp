@@ -219,11 +219,14 @@ QCoro::Task<RecordingResult> RecordingService::stop() {
            "Stopped recording: wallClock=%.2fs audioDuration=%.2fs drift=%.2fs bytes=%lld url=%s",
            wallClock, summary.audioDuration, drift, static_cast<long long>(summary.bytes),
            qUtf8Printable(QFileInfo(run->path).fileName()));
-    if (std::abs(drift) > 1.0)
+    // The device delivers its first samples a while after the session starts: audio is lost
+    // (or doubled) only when the file differs from the time the device was delivering.
+    const double lost = summary.deliveringDuration - summary.audioDuration;
+    if (summary.deliveringDuration > 0.0 && std::abs(lost) > 1.0)
         qCWarning(lcRecording,
                   "Audio file is %.1fs off from wall-clock. Some audio may have been lost or "
                   "duplicated.",
-                  drift);
+                  lost);
 
     if (wallClock < minimumDuration) {
         QFile::remove(run->path);

@@ -2,6 +2,6 @@
 
 OutputDeliveryResult OutputDeliveryResult::accessibilityFallback() {
     return {Kind::accessibilityFallback,
-            QStringLiteral("Accessibility permission is not granted to this build. The transcript "
+            QStringLiteral("Paste at the cursor is not available in this session. The transcript "
                            "was copied to your clipboard instead — paste it with Ctrl+V.")};
 }

@@ -51,8 +51,16 @@ std::optional<DesktopEntry> parseEntry(const QString& path, const QString& id) {
     return entry;
 }
 
-QDateTime folderStamp(const QString& folder) {
-    return QFileInfo(folder).lastModified();
+// The modification times of the folder and of every folder below it: an entry added to or
+// removed from any of them changes one.
+QList<QDateTime> folderStamps(const QString& folder) {
+    QList<QDateTime> stamps{QFileInfo(folder).lastModified()};
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        stamps.append(it.fileInfo().lastModified());
+    }
+    return stamps;
 }
 
 } // namespace
@@ -70,7 +78,7 @@ DesktopEntries& DesktopEntries::system() {
 void DesktopEntries::refreshIfChanged() {
     QList<QDateTime> stamps;
     for (const QString& folder : std::as_const(m_folders))
-        stamps.append(folderStamp(folder));
+        stamps.append(folderStamps(folder));
     if (stamps == m_folderStamps && !m_entries.isEmpty())
         return;
     m_folderStamps = stamps;

@@ -17,7 +17,8 @@ struct DesktopEntry {
 };
 
 // Finds the application entry of a window by its WM_CLASS, over the application folders of
-// the user and the system (the user's first). The folders are read again when one changes.
+// the user and the system (the user's first), subfolders included. The folders are read again
+// when one of them or of their subfolders changes.
 class DesktopEntries {
 public:
     // The folders searched; defaults to the standard application locations.
@@ -38,6 +39,6 @@ private:
     void refreshIfChanged();
 
     QStringList m_folders;
-    QList<QDateTime> m_folderStamps;
+    QList<QDateTime> m_folderStamps; // of the folders and their subfolders
     QList<DesktopEntry> m_entries;
 };

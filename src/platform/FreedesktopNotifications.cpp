@@ -31,6 +31,24 @@ FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus)
     : m_bus(std::move(bus)) {}
 
 void FreedesktopNotifications::post(const LocalNotification& notification) {
+    // A server that announces "body-markup" reads the body as markup: its text is escaped
+    // there so that "&" and "<" show as written.
+    QDBusConnection bus = m_bus;
+    auto* watcher =
+        new QDBusPendingCallWatcher(m_bus.asyncCall(notificationCall("GetCapabilities")));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [bus, notification](QDBusPendingCallWatcher* finished) {
+                         const QDBusPendingReply<QStringList> reply = *finished;
+                         const bool markup = !reply.isError() &&
+                                             reply.value().contains(QStringLiteral("body-markup"));
+                         notify(bus, notification,
+                                markup ? notification.body.toHtmlEscaped() : notification.body);
+                         finished->deleteLater();
+                     });
+}
+
+void FreedesktopNotifications::notify(QDBusConnection bus, const LocalNotification& notification,
+                                      const QString& body) {
     QVariantMap hints{{QStringLiteral("desktop-entry"), QString::fromLatin1(desktopEntry)}};
     if (notification.withSound)
         hints.insert(QStringLiteral("sound-name"), QString::fromLatin1(errorSound));
@@ -38,9 +56,9 @@ void FreedesktopNotifications::post(const LocalNotification& notification) {
         hints.insert(QStringLiteral("suppress-sound"), true);
 
     QDBusMessage call = notificationCall("Notify");
-    call << QString::fromLatin1(applicationName) << 0u << QString() << notification.title
-         << notification.body << QStringList() << hints << serverDefaultTimeout;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call));
+    call << QString::fromLatin1(applicationName) << 0u << QString() << notification.title << body
+         << QStringList() << hints << serverDefaultTimeout;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [](QDBusPendingCallWatcher* finished) {
                          const QDBusPendingReply<uint> reply = *finished;

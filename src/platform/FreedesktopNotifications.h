@@ -5,9 +5,9 @@
 #include <QDBusConnection>
 
 // Notifications through org.freedesktop.Notifications on the session bus. Every post is a new
-// notification (none replaces another); calls are asynchronous and their outcome is only
-// logged. The desktop has no permission to ask for: the request only checks, once, that a
-// notification server answers.
+// notification (none replaces another), its body escaped for a server that reads markup;
+// calls are asynchronous and their outcome is only logged. The desktop has no permission to ask
+// for: the request only checks, once, that a notification server answers.
 class FreedesktopNotifications : public NotificationPoster {
 public:
     explicit FreedesktopNotifications(QDBusConnection bus = QDBusConnection::sessionBus());
@@ -19,5 +19,8 @@ public:
     static constexpr const char* path = "/org/freedesktop/Notifications";
 
 private:
+    static void notify(QDBusConnection bus, const LocalNotification& notification,
+                       const QString& body);
+
     QDBusConnection m_bus;
 };

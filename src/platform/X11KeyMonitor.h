@@ -10,7 +10,8 @@ struct _XDisplay;
 
 // Observes keys through XInput2 raw key events on the root window, on a connection of its own
 // so that its event selection never touches Qt's. Raw events carry no modifier state, so the
-// held modifiers are followed from the raw presses and releases of the modifier keys.
+// held modifiers are followed from the raw presses and releases of the modifier keys, whose
+// map is read again whenever the server announces a new mapping.
 class X11KeyMonitor : public KeyMonitor {
     Q_OBJECT
 public:
@@ -28,6 +29,7 @@ private:
     _XDisplay* m_display = nullptr;
     QSocketNotifier* m_notifier = nullptr;
     int m_xiOpcode = 0;
+    int m_xkbEventBase = -1; // the type of every XKB event; -1 without XKB
     QHash<unsigned int, unsigned int> m_modifierOfKeycode; // keycode -> X modifier bit
     QSet<unsigned int> m_heldModifierKeys;
 };

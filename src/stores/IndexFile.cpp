@@ -33,6 +33,18 @@ void logLoadFailure(const QLoggingCategory& category, const QString& problem,
                                           : QStringLiteral("(kept as %1)").arg(movedTo));
 }
 
+void logDroppedEntry(const QLoggingCategory& category, qsizetype entry, const QString& problem) {
+    qCWarning(category).noquote()
+        << QStringLiteral("Index entry %1 dropped: %2").arg(entry).arg(problem);
+}
+
+void logSetAside(const QLoggingCategory& category, qsizetype dropped, const QString& movedTo) {
+    qCWarning(category).noquote()
+        << QStringLiteral("Index kept without %1 undecodable entries").arg(dropped)
+        << (movedTo.isEmpty() ? QStringLiteral("(the file could not be moved aside)")
+                              : QStringLiteral("(the original kept as %1)").arg(movedTo));
+}
+
 void logPersistFailure(const QLoggingCategory& category, const QString& path) {
     qCWarning(category).noquote()
         << QStringLiteral("Index persist failed: %1").arg(QStringLiteral("cannot write ") + path);

@@ -26,9 +26,27 @@ void logLoadFailure(const QLoggingCategory& category, const QString& problem,
 // Logs "Index persist failed: <why>".
 void logPersistFailure(const QLoggingCategory& category, const QString& path);
 
+// Writes every record (its `writeJson()`) atomically; false when the file cannot be written.
+template <typename Record> bool write(const QString& path, const QList<Record>& records) {
+    JsonWriter writer;
+    writer.reserve(records.size() * 640);
+    writer.beginArray();
+    for (const Record& record : records)
+        record.writeJson(writer);
+    writer.endArray();
+    return writeText(path, writer.text());
+}
+
+// Logs "Index entry <n> dropped: <problem>".
+void logDroppedEntry(const QLoggingCategory& category, qsizetype entry, const QString& problem);
+// Logs where the file with dropped entries went.
+void logSetAside(const QLoggingCategory& category, qsizetype dropped, const QString& movedTo);
+
 // Reads the file; a missing file is an empty list. A file that cannot be read, does not
-// parse, is not an array or holds one record that does not decode is moved aside whole (its
-// new path in `setAsideTo`), logged to `category`, and reads as an empty list. `decode` is
+// parse or is not an array is moved aside whole, logged to `category`, and reads as an empty
+// list. Records that do not decode are dropped, each logged: the others are kept, the original
+// file is moved aside and the kept records are written in its place (when it could be moved).
+// Where a file was moved aside, its new path is in `setAsideTo`. `decode` is
 // `std::optional<Record>(const JsonValue&, QString*)`.
 template <typename Record, typename Decode>
 QList<Record> load(const QLoggingCategory& category, const QString& path, Decode decode,
@@ -43,15 +61,19 @@ QList<Record> load(const QLoggingCategory& category, const QString& path, Decode
         *setAsideTo = movedTo;
         return records;
     }
+    qsizetype entry = 0;
+    qsizetype dropped = 0;
     const bool complete = JsonValue::parseArray(
         text,
         [&](const JsonValue& element) {
-            std::optional<Record> record = decode(element, &problem);
-            if (!record) {
-                problem = QStringLiteral("record %1: %2").arg(records.size()).arg(problem);
-                return false;
+            QString why;
+            if (std::optional<Record> record = decode(element, &why))
+                records.append(std::move(*record));
+            else {
+                logDroppedEntry(category, entry, why);
+                ++dropped;
             }
-            records.append(std::move(*record));
+            ++entry;
             return true;
         },
         &problem);
@@ -59,19 +81,15 @@ QList<Record> load(const QLoggingCategory& category, const QString& path, Decode
         records.clear();
         *setAsideTo = JsonFile::quarantine(path);
         logLoadFailure(category, problem, *setAsideTo);
+    } else if (dropped > 0) {
+        // The kept records replace the file only once the original is safe aside.
+        const QString original = JsonFile::quarantine(path);
+        *setAsideTo = original;
+        logSetAside(category, dropped, original);
+        if (!original.isEmpty() && !records.isEmpty() && !write(path, records))
+            logPersistFailure(category, path);
     }
     return records;
-}
-
-// Writes every record (its `writeJson()`) atomically; false when the file cannot be written.
-template <typename Record> bool write(const QString& path, const QList<Record>& records) {
-    JsonWriter writer;
-    writer.reserve(records.size() * 640);
-    writer.beginArray();
-    for (const Record& record : records)
-        record.writeJson(writer);
-    writer.endArray();
-    return writeText(path, writer.text());
 }
 
 // Writes the records, logging a failure to `category`; the caller's list keeps its changes.

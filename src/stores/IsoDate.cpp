@@ -4,10 +4,18 @@
 
 namespace IsoDate {
 
+namespace {
+
+// The moments the form can hold: years 0001 to 9999 in UTC.
+const QDateTime earliest(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+const QDateTime latest(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
+
+} // namespace
+
 QString format(const QDateTime& moment) {
     // Built by hand: the index writes one per record, and QString::arg chains cost more than
     // the rest of a record together.
-    const QDateTime utc = moment.toUTC();
+    const QDateTime utc = std::clamp(moment.toUTC(), earliest, latest);
     const QDate date = utc.date();
     const QTime time = utc.time();
     char16_t text[20] = {u'0', u'0', u'0', u'0', u'-', u'0', u'0', u'-', u'0', u'0',
@@ -16,7 +24,7 @@ QString format(const QDateTime& moment) {
         for (int i = at + width - 1; i >= at; --i, value /= 10)
             text[i] = static_cast<char16_t>(u'0' + value % 10);
     };
-    put(0, 4, std::clamp(date.year(), 0, 9999));
+    put(0, 4, date.year());
     put(5, 2, date.month());
     put(8, 2, date.day());
     put(11, 2, time.hour());
@@ -79,7 +87,11 @@ std::optional<QDateTime> parse(QStringView text) {
             return std::nullopt;
         offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (sign == u'-' ? -1 : 1);
     }
-    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+    const QDateTime moment = QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+    // An offset may carry the moment out of the years the form can write back.
+    if (moment < earliest || moment > latest)
+        return std::nullopt;
+    return moment;
 }
 
 } // namespace IsoDate

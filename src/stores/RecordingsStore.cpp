@@ -214,7 +214,7 @@ std::optional<StoredRecording> RecordingsStore::ingest(const QString& sourceURL,
         QFile::remove(destination);
 
     QFile file(sourceURL);
-    if (!(move ? file.rename(destination) : file.copy(destination))) {
+    if (!(move ? m_fileMover(file, destination) : file.copy(destination))) {
         qCWarning(lcRecordingsStore).noquote()
             << QStringLiteral("Ingest failed: %1").arg(file.errorString());
         if (!move || !QFile::copy(sourceURL, destination))

@@ -6,6 +6,7 @@
 #include "stores/TranscriptStats.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -13,6 +14,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 // The recordings of the signed-in user: the list in memory, and on disk the user's recordings
@@ -63,6 +65,9 @@ public:
     // copy. Nothing when the file could not be placed.
     std::optional<StoredRecording> ingest(const QString& sourceURL, RecordingSource source,
                                           std::optional<double> duration, bool move);
+    // How ingest moves a file to its destination: QFile::rename unless set.
+    using FileMover = std::function<bool(QFile& file, const QString& destination)>;
+    void setFileMover(FileMover mover) { m_fileMover = std::move(mover); }
     void update(const QUuid& id, const RecordingStatus& status);
     void setLanguage(const QUuid& id, const std::optional<QString>& language);
     void setOnline(const QUuid& id, std::optional<bool> wasOnline);
@@ -111,4 +116,7 @@ private:
     QString m_indexURL;
     std::optional<QString> m_currentUserID;
     std::optional<QString> m_setAsideFile;
+    FileMover m_fileMover = [](QFile& file, const QString& destination) {
+        return file.rename(destination);
+    };
 };

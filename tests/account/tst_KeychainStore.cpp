@@ -37,9 +37,14 @@ private slots:
         QCOMPARE(KeychainStore::getBlob(account), std::nullopt);
     }
 
-    void binaryThatIsNotUtf8ReadsAsNoKey() {
+    void bytesThatAreNotUtf8ReadAsNoKey_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("binary") << QByteArray("\xff\xfe\x00\x80", 4);
+        QTest::newRow("cut mid-character") << QByteArray("t\xc3\xb6k\xc3");
+    }
+    void bytesThatAreNotUtf8ReadAsNoKey() {
+        QFETCH(QByteArray, bytes);
         const QString account = KeychainStore::cachedProfileAccount;
-        const QByteArray bytes("\xff\xfe\x00\x80", 4);
         QVERIFY(!KeychainStore::setBlob(bytes, account));
         QCOMPARE(KeychainStore::getBlob(account), bytes);
         QCOMPARE(KeychainStore::getKey(account), std::nullopt);

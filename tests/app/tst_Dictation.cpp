@@ -173,6 +173,30 @@ private slots:
                  clipboardOnly ? std::optional<QUuid>(onlyRecording().id) : std::nullopt);
     }
 
+    // A paste that cannot be sent: the text is copied and the alert, not a notification, says
+    // why, once a run of the app; the run waits for its answer.
+    void aPasteThatCannotBeSentIsExplainedOnce() {
+        m_settings->setShowNotificationOnComplete(true);
+        m_settings->setRefineWithLLM(false);
+        m_keys->available = false;
+        QList<AppPhase> phasesWhileShown;
+        m_pasteFallbackAlert->whileShown = [&] { phasesWhileShown.append(m_coordinator->phase()); };
+        for (const QString& text : {QStringLiteral("First."), QStringLiteral("Second.")}) {
+            m_fake->setNextUpload({QStringLiteral("completed"), {text}, 0});
+            dictate();
+            QCOMPARE(pillPhase(), DisplayPhase::done(QStringLiteral("Copied to clipboard")));
+            QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        }
+        QCOMPARE(m_pasteFallbackAlert->shown,
+                 QStringList{QStringLiteral(
+                     "Paste at the cursor is not available in this session. The transcript was "
+                     "copied to your clipboard instead — paste it with Ctrl+V.")});
+        QCOMPARE(phasesWhileShown.size(), 1);
+        QVERIFY(phasesWhileShown.first() != AppPhase::idle());
+        QCOMPARE(notificationBodies(), QStringList());
+        QVERIFY(m_keys->pasted.isEmpty());
+    }
+
     // A recording under half a second: nothing stored, nothing posted, cancelled for 0.9 s.
     void tooShortRecordingIsDropped() {
         m_capture->stopFailure = RecordingFailure{RecordingError::recordingTooShort, {}};

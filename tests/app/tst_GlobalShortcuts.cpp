@@ -4,6 +4,7 @@
 #include "app/HotkeyManager.h"
 #include "app/HotkeyName.h"
 #include "core/UserDefaults.h"
+#include "fakes/FakeHotkeyGrabber.h"
 #include "platform/X11HotkeyGrabber.h"
 #include "support/OtherClientGrab.h"
 #include "support/X11TestSession.h"
@@ -218,9 +219,28 @@ private slots:
     void aRefusedEscapeIsLoggedAndLeavesItUninstalled() {
         const OtherClientGrab other(XK_Escape, 0);
         EscHotkey escape(*m_grabber);
-        QTest::ignoreMessage(QtWarningMsg,
-                             "EscHotkey: RegisterEventHotKey failed (Another application already "
-                             "uses this shortcut.)");
+        QTest::ignoreMessage(QtWarningMsg, "EscHotkey: RegisterEventHotKey failed (2)");
+        escape.install([] {});
+        QVERIFY(!escape.isInstalled());
+    }
+
+    void aRefusalIsLoggedWithItsStatus_data() {
+        QTest::addColumn<HotkeyError>("error");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no X11 session")
+            << HotkeyError::noX11Session << "EscHotkey: InstallEventHandler failed (0)";
+        QTest::newRow("unsupported key")
+            << HotkeyError::unsupportedKey << "EscHotkey: RegisterEventHotKey failed (1)";
+        QTest::newRow("taken") << HotkeyError::alreadyGrabbed
+                               << "EscHotkey: RegisterEventHotKey failed (2)";
+    }
+    void aRefusalIsLoggedWithItsStatus() {
+        QFETCH(HotkeyError, error);
+        QFETCH(QString, line);
+        FakeHotkeyGrabber grabber;
+        grabber.refusal = error;
+        EscHotkey escape(grabber);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
         escape.install([] {});
         QVERIFY(!escape.isInstalled());
     }

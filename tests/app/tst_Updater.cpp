@@ -10,17 +10,21 @@
 #include <atomic>
 #include <chrono>
 #include <httplib.h>
+#include <semaphore>
 #include <thread>
 
 namespace {
 
-// A loopback update feed that counts its requests.
+// A loopback update feed that counts its requests; a held feed answers each only when told.
 class Feed {
 public:
-    explicit Feed(std::string body)
-        : m_body(std::move(body)) {
+    explicit Feed(std::string body, bool held = false)
+        : m_body(std::move(body))
+        , m_held(held) {
         m_server.Get("/appcast.json", [this](const httplib::Request&, httplib::Response& res) {
             ++requests;
+            if (m_held)
+                m_answers.acquire();
             res.set_content(m_body, "application/json");
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
@@ -29,6 +33,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~Feed() {
+        m_answers.release(16);
         m_server.stop();
         m_thread.join();
     }
@@ -36,9 +41,13 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1/appcast.json").arg(m_port));
     }
     std::atomic_int requests{0};
+    // Lets one held request answer.
+    void answerOne() { m_answers.release(); }
 
 private:
     std::string m_body;
+    bool m_held = false;
+    std::counting_semaphore<16> m_answers{0};
     httplib::Server m_server;
     int m_port = 0;
     std::thread m_thread;
@@ -105,6 +114,30 @@ private slots:
         QVERIFY(updater.automaticallyChecksForUpdates());
         QTRY_COMPARE(finished.count(), 2); // the automatic check found the newer version
         QCOMPARE(finished.last().at(1).toBool(), false);
+    }
+
+    // While any check runs, an automatic one starts none of its own.
+    void automaticChecksNeverOverlapARunningOne() {
+        Feed feed("{\"version\":\"2.0.0\",\"downloadURL\":\"https://murvane.com/get\"}", true);
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(QStringLiteral("Murvane.conf")));
+        AppSettings settings(defaults);
+        settings.setCheckForUpdatesAutomatically(false);
+        QNetworkAccessManager network;
+        UpdateChecker checker(network, feed.url(), QVersionNumber(1, 0, 0));
+        UpdaterService updater(checker, settings);
+        QSignalSpy finished(&updater, &UpdaterService::checkFinished);
+
+        updater.checkForUpdates();
+        updater.checkForUpdates(); // asked twice: both run
+        QTRY_COMPARE(feed.requests.load(), 2);
+        feed.answerOne();
+        QTRY_COMPARE(finished.count(), 1);
+        settings.setCheckForUpdatesAutomatically(true); // checks at once unless one runs
+        QTest::qWait(200);
+        QCOMPARE(feed.requests.load(), 2);
+        feed.answerOne();
+        QTRY_COMPARE(finished.count(), 2);
     }
 
     void unreachableFeedIsReportedToTheUserOnly() {

@@ -9,8 +9,10 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +57,24 @@ class TestRecordingService : public QObject {
 
     // Lets the capture thread take up what the pipe source delivered.
     static void settle() { QTest::qWait(400); }
+
+    // Feeds speech into the default microphone as fast as a real one would deliver it.
+    void feedInRealTime(int ms) {
+        constexpr int bytesPerMs = 16 * 2;
+        const QByteArray speech = TestSupport::speechSamples(ms / 1000.0);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 fedMs = 0;
+        while (fedMs < ms) {
+            const qint64 due = std::min<qint64>(clock.elapsed() + 20, ms);
+            if (due > fedMs) {
+                QVERIFY(m_pulse.feed(QStringLiteral("vmic"),
+                                     speech.mid(fedMs * bytesPerMs, (due - fedMs) * bytesPerMs)));
+                fedMs = due;
+            }
+            QTest::qWait(10);
+        }
+    }
 
 private slots:
     void initTestCase() {
@@ -116,6 +136,35 @@ private slots:
         QVERIFY(streamedOffGuiThread);
         QVERIFY2(std::abs(streamed - 11 * 16000 * 2) <= 2048,
                  qPrintable(QString::number(streamed)));
+        QFile::remove(path);
+    }
+
+    // The first samples come late and the file is complete: no warning. Samples missing while
+    // the device was delivering: the warning.
+    void lostAudioIsWarnedOnlyWhenMissing_data() {
+        QTest::addColumn<int>("silentStartMs");
+        QTest::addColumn<int>("gapMs");
+        QTest::newRow("first samples 1.8 s late") << 1800 << 0;
+        QTest::newRow("1.8 s missing midway") << 0 << 1800;
+    }
+    void lostAudioIsWarnedOnlyWhenMissing() {
+        QFETCH(int, silentStartMs);
+        QFETCH(int, gapMs);
+        const QRegularExpression warning(QStringLiteral("Some audio may have been lost"));
+        if (gapMs > 0)
+            QTest::ignoreMessage(QtWarningMsg, warning);
+        else
+            QTest::failOnWarning(warning);
+        RecordingService service(m_permission);
+        const QString path = startRecording(service);
+        QVERIFY(!path.isEmpty());
+        QTest::qWait(silentStartMs);
+        feedInRealTime(1000);
+        QTest::qWait(gapMs);
+        feedInRealTime(1000);
+        settle();
+        const RecordingResult stopped = QCoro::waitFor(service.stop());
+        QVERIFY2(stopped.succeeded(), describe(stopped));
         QFile::remove(path);
     }
 

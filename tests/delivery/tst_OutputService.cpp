@@ -85,7 +85,7 @@ private slots:
         const auto result = std::get<OutputDeliveryResult>(outcome);
         QCOMPARE(result.kind, OutputDeliveryResult::Kind::accessibilityFallback);
         QCOMPARE(result.message,
-                 QStringLiteral("Accessibility permission is not granted to this build. The "
+                 QStringLiteral("Paste at the cursor is not available in this session. The "
                                 "transcript was copied to your clipboard instead — paste it with "
                                 "Ctrl+V."));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("transcript"));

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <optional>
+
 // Grabs nothing on the desktop: records which combinations are taken and lets the test press
 // them.
 class FakeHotkeyGrabber : public HotkeyGrabber {
@@ -11,7 +13,11 @@ class FakeHotkeyGrabber : public HotkeyGrabber {
 public:
     using HotkeyGrabber::HotkeyGrabber;
 
+    std::optional<HotkeyError> refusal; // every grab fails with it while set
+
     std::variant<int, HotkeyError> grab(QKeyCombination combination) override {
+        if (refusal)
+            return *refusal;
         const int id = m_nextId++;
         m_grabbed.insert(id, combination);
         return id;

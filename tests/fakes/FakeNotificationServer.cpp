@@ -36,7 +36,7 @@ uint FakeNotificationServer::Notify(const QString& appName, uint replacesId, con
 }
 
 QStringList FakeNotificationServer::GetCapabilities() {
-    return {QStringLiteral("body"), QStringLiteral("sound")};
+    return m_capabilities;
 }
 
 QString FakeNotificationServer::GetServerInformation(QString& vendor, QString& version,

@@ -31,6 +31,8 @@ public:
     bool start();
 
     const QList<Notification>& notifications() const { return m_notifications; }
+    // What GetCapabilities answers; "body" and "sound" unless set.
+    void setCapabilities(QStringList capabilities) { m_capabilities = std::move(capabilities); }
     int serverInformationRequests() const { return m_serverInformationRequests; }
 
 public slots:
@@ -48,6 +50,7 @@ signals:
 private:
     QDBusConnection m_bus;
     QList<Notification> m_notifications;
+    QStringList m_capabilities{QStringLiteral("body"), QStringLiteral("sound")};
     int m_serverInformationRequests = 0;
     uint m_nextId = 1;
 };

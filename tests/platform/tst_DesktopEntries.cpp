@@ -84,14 +84,26 @@ private slots:
         }
     }
 
+    void anEntryAddedLaterIsFound_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("in the folder") << "late.desktop";
+        QTest::newRow("in a subfolder") << "kde/late.desktop";
+        QTest::newRow("in a new subfolder") << "new/late.desktop";
+    }
     void anEntryAddedLaterIsFound() {
+        QFETCH(QString, path);
+        const QString app = QStringLiteral("[Desktop Entry]\nType=Application\n");
         QTemporaryDir folder;
+        writeEntry(folder.filePath("kde/first.desktop"),
+                   app + "Name=First\nStartupWMClass=First\n");
         DesktopEntries entries({folder.path()});
+        QVERIFY(entries.findForWindowClass("first", "First"));
         QVERIFY(!entries.findForWindowClass("late", "Late"));
         QTest::qWait(1100); // folder times have a resolution of a second on some file systems
-        writeEntry(folder.filePath("late.desktop"),
-                   "[Desktop Entry]\nType=Application\nName=Late\n");
-        QCOMPARE(entries.findForWindowClass("late", "Late")->name, QStringLiteral("Late"));
+        writeEntry(folder.filePath(path), app + "Name=Late\nStartupWMClass=Late\n");
+        const auto late = entries.findForWindowClass("late", "Late");
+        QVERIFY(late);
+        QCOMPARE(late->name, QStringLiteral("Late"));
     }
 
     void iconsLoadFromFilesButNeverFromPathsHiddenInNames() {

@@ -47,6 +47,23 @@ private slots:
         QVERIFY(!info.hints.contains("sound-name"));
     }
 
+    void theBodyIsShownAsWritten_data() {
+        QTest::addColumn<QStringList>("capabilities");
+        QTest::addColumn<QString>("sent");
+        const QString body = QStringLiteral("Tom & Jerry <b>Mic</b>");
+        QTest::newRow("plain text server") << QStringList{"body"} << body;
+        QTest::newRow("markup server") << QStringList{"body", "body-markup"}
+                                       << QStringLiteral("Tom &amp; Jerry &lt;b&gt;Mic&lt;/b&gt;");
+    }
+    void theBodyIsShownAsWritten() {
+        QFETCH(QStringList, capabilities);
+        QFETCH(QString, sent);
+        m_server->setCapabilities(capabilities);
+        ToastPresenter::error(QStringLiteral("Tom & Jerry <b>Mic</b>"));
+        QTRY_COMPARE(m_server->notifications().size(), 1);
+        QCOMPARE(m_server->notifications().at(0).body, sent);
+    }
+
     void equalErrorsMakeTwoNotifications() {
         ToastPresenter::error(QStringLiteral("Could not import file."));
         ToastPresenter::error(QStringLiteral("Could not import file."));

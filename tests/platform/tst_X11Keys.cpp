@@ -1,13 +1,16 @@
 #include "platform/HotkeyGrabber.h"
 #include "platform/KeyMonitor.h"
 #include "platform/X11HotkeyGrabber.h"
+#include "platform/X11Session.h"
 #include "support/OtherClientGrab.h"
 #include "support/X11TestSession.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 using namespace X11TestSession;
@@ -108,6 +111,34 @@ private slots:
         QVERIFY(xdotool({"key", "v"}));
         QTest::qWait(300);
         QCOMPARE(pressed.size(), 3);
+    }
+
+    void theMonitorFollowsANewModifierMap() {
+        Display* display = X11Session::display();
+        const KeyCode menu = XKeysymToKeycode(display, XK_Menu);
+        QVERIFY(menu != 0);
+        std::unique_ptr<KeyMonitor> monitor(KeyMonitor::create());
+        QSignalSpy pressed(monitor.get(), &KeyMonitor::keyPressed);
+        QVERIFY(monitor->start());
+
+        // The Menu key becomes a Control key after the monitor started.
+        const auto setMenuControl = [&](bool control) {
+            XModifierKeymap* map = XGetModifierMapping(display);
+            map = control ? XInsertModifiermapEntry(map, menu, ControlMapIndex)
+                          : XDeleteModifiermapEntry(map, menu, ControlMapIndex);
+            const int status = XSetModifierMapping(display, map);
+            XFreeModifiermap(map);
+            XSync(display, 0);
+            return status == MappingSuccess;
+        };
+        QVERIFY(setMenuControl(true));
+        const auto restore = qScopeGuard([&] { setMenuControl(false); });
+        QTest::qWait(200);
+
+        QVERIFY(xdotool({"key", "Menu+v"}));
+        QTRY_VERIFY(!pressed.isEmpty() && pressed.last()[0].toInt() == int(Qt::Key_V));
+        QCOMPARE(pressed.size(), 1);
+        QCOMPARE(pressed.last()[1].value<Qt::KeyboardModifiers>(), Qt::ControlModifier);
     }
 };
 

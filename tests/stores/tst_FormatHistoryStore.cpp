@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +51,14 @@ class TestFormatHistoryStore : public QObject {
     std::unique_ptr<FormatHistoryStore> makeStore() {
         return std::make_unique<FormatHistoryStore>(
             m_dir.path(), [] { return kNow; }, kBerlin);
+    }
+    // The contents of the user's files set aside.
+    QByteArrayList movedAside(const QString& user) const {
+        const QDir folder(m_dir.path() + "/users/" + user);
+        QByteArrayList contents;
+        for (const QString& name : folder.entryList({"format-history.json.corrupt-*"}, QDir::Files))
+            contents.append(readFile(folder.filePath(name)));
+        return contents;
     }
     void writeFile(const QString& path, const QByteArray& content) {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -192,20 +201,6 @@ private slots:
 
     void badFileIsMovedAsideAndTheListEmpty_data() {
         QTest::addColumn<QByteArray>("content");
-        const auto with = [](const QString& key, const QJsonValue& value) {
-            QJsonObject entry = jsonOf(makeEntry(kNow));
-            if (value.isUndefined())
-                entry.remove(key);
-            else
-                entry.insert(key, value);
-            QJsonObject good = jsonOf(makeEntry(kNow, true));
-            return QJsonDocument(QJsonArray{good, entry}).toJson();
-        };
-        QTest::newRow("other outcome") << with("outcome", "printed");
-        QTest::newRow("no pinned") << with("pinned", QJsonValue::Undefined);
-        QTest::newRow("createdAt a number") << with("createdAt", 1700000000);
-        QTest::newRow("fraction of a second") << with("createdAt", "2024-04-01T08:00:00.5Z");
-        QTest::newRow("slot not a number") << with("slot", "three");
         QTest::newRow("top level object") << QByteArray("{\"entries\": []}");
         QTest::newRow("damaged") << QByteArray("[{\"id\": ");
     }
@@ -216,13 +211,10 @@ private slots:
         store->switchUser(QStringLiteral("alice"));
         QVERIFY(store->entries().isEmpty());
         QVERIFY(!QFile::exists(fileOf("alice")));
-        const QStringList moved = QDir(m_dir.path() + "/users/alice")
-                                      .entryList({"format-history.json.corrupt-*"}, QDir::Files);
-        QCOMPARE(moved.size(), 1);
-        QCOMPARE(readFile(m_dir.path() + "/users/alice/" + moved.first()), content);
+        QCOMPARE(movedAside("alice"), QByteArrayList{content});
         // Said until the user has seen it, and for that user only.
-        QCOMPARE(store->setAsideFile(),
-                 std::optional(m_dir.path() + "/users/alice/" + moved.first()));
+        QVERIFY(store->setAsideFile());
+        QCOMPARE(readFile(*store->setAsideFile()), content);
         store->switchUser(QStringLiteral("bob"));
         QCOMPARE(store->setAsideFile(), std::nullopt);
         writeFile(fileOf("carol"), content);
@@ -230,6 +222,65 @@ private slots:
         QVERIFY(store->setAsideFile());
         store->acknowledgeSetAside();
         QCOMPARE(store->setAsideFile(), std::nullopt);
+    }
+
+    // An entry that does not decode is dropped alone: the original file is kept aside and the
+    // file holds the entries that were kept.
+    void aBadEntryIsDroppedAndTheOthersKept_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value"); // undefined: the member is missing
+        QTest::newRow("other outcome") << "outcome" << QJsonValue("printed");
+        QTest::newRow("no pinned") << "pinned" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("createdAt a number") << "createdAt" << QJsonValue(1700000000);
+        QTest::newRow("fraction of a second")
+            << "createdAt" << QJsonValue("2024-04-01T08:00:00.5Z");
+        QTest::newRow("slot not a number") << "slot" << QJsonValue("three");
+    }
+    void aBadEntryIsDroppedAndTheOthersKept() {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QJsonObject bad = jsonOf(makeEntry(kNow));
+        if (value.isUndefined())
+            bad.remove(key);
+        else
+            bad.insert(key, value);
+        const FormatHistoryEntry good = makeEntry(kNow, true);
+        const QByteArray content = QJsonDocument(QJsonArray{jsonOf(good), bad}).toJson();
+        writeFile(fileOf("alice"), content);
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("Index entry 1 dropped: .*%1").arg(key)));
+
+        auto store = makeStore();
+        store->switchUser(QStringLiteral("alice"));
+        QCOMPARE(store->entries(), QList<FormatHistoryEntry>{good});
+        QCOMPARE(movedAside("alice"), QByteArrayList{content});
+        QCOMPARE(readArray(fileOf("alice")), QJsonArray{jsonOf(good)});
+    }
+
+    // Dates at the edges of what the file holds survive a save and the next start; one that
+    // could not be written back does not load.
+    void datesAtTheEdgesSurviveASave() {
+        QJsonArray array;
+        for (const char* date : {"0001-01-01T01:00:00+01:00", "9999-12-31T22:59:59-01:00",
+                                 "0001-01-01T00:30:00+01:00"}) {
+            QJsonObject entry = jsonOf(makeEntry(kNow, true)); // pinned: never expires
+            entry.insert("createdAt", date);
+            array.append(entry);
+        }
+        writeFile(fileOf("alice"), QJsonDocument(array).toJson());
+        QList<FormatHistoryEntry> loaded;
+        {
+            auto store = makeStore();
+            store->switchUser(QStringLiteral("alice"));
+            loaded = store->entries();
+            QCOMPARE(loaded.size(), 2);
+            store->togglePin(loaded.first().id); // saved
+            store->togglePin(loaded.first().id);
+        }
+        auto store = makeStore();
+        store->switchUser(QStringLiteral("alice"));
+        QCOMPARE(store->entries(), loaded);
     }
 
     void rerunPinDeleteAndClear() {

@@ -17,7 +17,6 @@
 #include <QTest>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -227,6 +226,56 @@ private slots:
         QCOMPARE(store.setAsideFile(), std::nullopt);
     }
 
+    // Dates at the edges of what the index holds survive a save and the next start; one that
+    // could not be written back does not load.
+    void datesAtTheEdgesSurviveASave() {
+        QJsonArray array;
+        for (const char* date : {"0001-01-01T01:00:00+01:00", "9999-12-31T22:59:59-01:00",
+                                 "0001-01-01T00:30:00+01:00"}) {
+            QJsonObject record = jsonOf(makeRecording(RecordingStatus::awaiting()));
+            record.insert("createdAt", date);
+            array.append(record);
+        }
+        writeIndexJson("u1", array);
+        QList<StoredRecording> loaded;
+        {
+            RecordingsStore store(root());
+            store.switchUser(QStringLiteral("u1"));
+            loaded = store.recordings();
+            QCOMPARE(loaded.size(), 2);
+            store.update(loaded.first().id, RecordingStatus::failed("x")); // saved
+        }
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        QCOMPARE(store.recordings().size(), 2);
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(store.recordings().at(i).createdAt, loaded.at(i).createdAt);
+    }
+
+    // One record that does not decode is dropped alone: the others stay listed, the original
+    // index is kept aside and the index holds the records that were kept.
+    void aRecordThatDoesNotDecodeIsDroppedAlone() {
+        QJsonObject bad = validRecordJson();
+        bad.insert("source", "dictated");
+        const StoredRecording first = makeRecording(RecordingStatus::awaiting());
+        const StoredRecording last = makeRecording(RecordingStatus::failed("x"));
+        const QByteArray content =
+            QJsonDocument(QJsonArray{jsonOf(first), bad, jsonOf(last)}).toJson();
+        const QString index = userFolder("u1") + "/index.json";
+        writeFile(index, content);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Index entry 1 dropped: .*source"));
+
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        QCOMPARE(store.recordings().size(), 2);
+        QVERIFY(store.recordings().contains(first) && store.recordings().contains(last));
+        const QStringList moved =
+            QDir(userFolder("u1")).entryList({"index.json.corrupt-*"}, QDir::Files);
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(readFile(userFolder("u1") + "/" + moved.first()), content);
+        QCOMPARE(QJsonDocument::fromJson(readFile(index)).array().size(), 2);
+    }
+
     void indexNamingPathsOutsideTheFolderIsRefused_data() {
         QTest::addColumn<QString>("fileName");
         QTest::newRow("parent") << QStringLiteral("../x");
@@ -406,19 +455,19 @@ private slots:
     }
 
     void aMoveThatFailsFallsBackToACopy() {
-        if (::geteuid() == 0)
-            QSKIP("root may remove files from a read-only folder");
-        const QString lockedFolder = m_dir.filePath("locked");
-        writeFile(lockedFolder + "/take.m4a", "audio");
-        QFile::setPermissions(lockedFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QString source = m_dir.filePath("take.m4a");
+        writeFile(source, "audio");
         RecordingsStore store(root());
         store.switchUser(QStringLiteral("u1"));
-        const auto recording =
-            store.ingest(lockedFolder + "/take.m4a", RecordingSource::recorded, std::nullopt, true);
-        QFile::setPermissions(lockedFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                QFileDevice::ExeOwner);
+        int moves = 0;
+        store.setFileMover([&moves](QFile&, const QString&) {
+            ++moves;
+            return false; // as when the folder refuses or another file system is in the way
+        });
+        const auto recording = store.ingest(source, RecordingSource::recorded, std::nullopt, true);
         QVERIFY(recording);
-        QVERIFY(QFile::exists(lockedFolder + "/take.m4a"));
+        QCOMPARE(moves, 1);
+        QVERIFY(QFile::exists(source));
         QCOMPARE(readFile(store.rootURL() + "/" + recording->fileName), QByteArray("audio"));
     }
 

@@ -12,6 +12,7 @@
 #include "fakes/FakeHotkeyGrabber.h"
 #include "fakes/FakeKeyMonitor.h"
 #include "fakes/FakeMurvaneService.h"
+#include "fakes/FakePasteFallbackAlert.h"
 #include "fakes/FakeWhisperModelSource.h"
 #include "fakes/FakeWhisperRecognizer.h"
 #include "fakes/ManualTimers.h"
@@ -109,6 +110,8 @@ protected:
         platform.pasteListener = m_pasteListener.get();
         platform.notePollInterval = 20ms;
         platform.playCompletionSound = [this] { ++m_sounds; };
+        m_pasteFallbackAlert = std::make_unique<FakePasteFallbackAlert>();
+        platform.pasteFallbackAlert = m_pasteFallbackAlert.get();
         platform.offline.whisper = m_whisper.get();
         platform.offline.indic = &m_indic;
         platform.offline.indicInstalled = [this] { return m_indicInstalled; };
@@ -169,6 +172,7 @@ protected:
     std::unique_ptr<SelectionKeySynthesizer> m_keys;
     std::unique_ptr<ClipboardChangeCounter> m_clipboardChanges;
     std::unique_ptr<PasteListener> m_pasteListener;
+    std::unique_ptr<FakePasteFallbackAlert> m_pasteFallbackAlert;
     std::unique_ptr<FakeAudioCapture> m_capture;
     std::unique_ptr<FakeActivityPresenter> m_presenter;
     std::unique_ptr<RecordingNotificationPoster> m_notifications;

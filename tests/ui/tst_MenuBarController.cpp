@@ -194,6 +194,18 @@ private slots:
         QCOMPARE(environment.calls + opened, QStringList{call});
     }
 
+    void anAmpersandIsShownAsWritten() {
+        FakeMenuBarEnvironment environment;
+        environment.input = signedIn();
+        environment.input.microphones = {{"usb-1", "R&D Mic", false}};
+        environment.input.selectedMicrophoneUID = QStringLiteral("usb-1");
+        MenuBarController controller(environment, {});
+        const std::unique_ptr<QMenu> menu = controller.buildMenu();
+        QAction* microphone = find(*menu, {"Microphone: R&&D Mic", "R&&D Mic"});
+        QVERIFY(microphone);
+        QCOMPARE(QKeySequence::mnemonic(microphone->text()), QKeySequence());
+    }
+
     void choicesShowTheirMarks() {
         FakeMenuBarEnvironment environment;
         environment.input = signedIn();

@@ -1,7 +1,6 @@
 #include "audio/AudioLevels.h"
 #include "ui/FontLoader.h"
 #include "ui/pill/RecordingActivityWindow.h"
-#include "ui/pill/StopButton.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -19,6 +18,14 @@ QRect restingFrame(int width) {
     const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
     return {visible.x() + (visible.width() - width) / 2,
             visible.y() + visible.height() - 36 + 48 - 114, width, 114};
+}
+
+// The capsule leaves the side bleed free for its shadow.
+bool keepsTheBleed(const RecordingActivityWindow& window) {
+    const QRect capsule = window.view()->capsuleGeometry();
+    const int panelWidth = window.panel()->width();
+    return capsule.left() >= RecordingActivityWindow::bleedH &&
+           panelWidth - capsule.right() - 1 >= RecordingActivityWindow::bleedH;
 }
 
 } // namespace
@@ -49,11 +56,10 @@ private slots:
         QVERIFY(panel->testAttribute(Qt::WA_TranslucentBackground)); // composited: a shadow,
         QVERIFY(panel->mask().isEmpty());                            // no cut-out
 
-        // 404 + 56, or wider when the text is: the stop button is never cut off.
-        const int width = std::max(460, window.view()->capsuleNaturalWidth());
-        QTRY_COMPARE_WITH_TIMEOUT(panel->geometry(), restingFrame(width), settle);
-        auto* stop = panel->findChild<StopButton*>();
-        QVERIFY(panel->rect().contains(QRect(stop->mapTo(panel, QPoint()), stop->size())));
+        // The offline row is wider than its 404: the panel takes the row and the bleed.
+        QTRY_COMPARE_WITH_TIMEOUT(panel->geometry(), restingFrame(578), settle);
+        QCOMPARE(window.view()->capsuleGeometry().width(), 522);
+        QVERIFY(keepsTheBleed(window));
         QTRY_COMPARE(panel->windowOpacity(), 1.0);
     }
 
@@ -63,12 +69,17 @@ private slots:
         AudioLevels levels;
         RecordingActivityWindow window(state, levels);
         window.showIfNeeded();
-        QTRY_COMPARE_WITH_TIMEOUT(window.panel()->geometry(), restingFrame(416), settle);
+        QTRY_COMPARE_WITH_TIMEOUT(window.panel()->geometry(), restingFrame(458), settle);
+        QVERIFY(keepsTheBleed(window)); // the row is wider than its 360
 
         state.setPhase(DisplayPhase::error(QString(40, 'e')));
         QTRY_COMPARE_WITH_TIMEOUT(window.panel()->geometry(), restingFrame(436), settle);
+        QTRY_VERIFY(window.view()->capsuleGeometry().width() <= 380); // the text is cut
+        QVERIFY(keepsTheBleed(window));
         state.setPhase(DisplayPhase::done(QString(20, 'd')));
-        QTRY_COMPARE_WITH_TIMEOUT(window.panel()->geometry(), restingFrame(276), settle);
+        // A done message is one natural line: its row, 4 wider than 220, widens the panel.
+        QTRY_COMPARE_WITH_TIMEOUT(window.panel()->geometry(), restingFrame(280), settle);
+        QVERIFY(keepsTheBleed(window));
 
         state.setPhase(DisplayPhase::uploading());
         QTRY_COMPARE_WITH_TIMEOUT(window.panel()->geometry(), restingFrame(224), settle);
@@ -95,8 +106,6 @@ private slots:
         window.hide();
         QVERIFY(window.isHideAnimating());
         window.hide();
-        window.showIfNeeded(); // while hiding: only to the front
-        QCOMPARE(window.panel(), panel.data());
         QTRY_VERIFY_WITH_TIMEOUT(!window.panel(), RecordingActivityWindow::hideDurationMs + 300);
         QVERIFY(!window.isHideAnimating());
         QCOMPARE(levels.samples(), AudioLevels::silence());
@@ -104,6 +113,48 @@ private slots:
 
         window.showIfNeeded(); // a new panel for the next run
         QVERIFY(window.panel());
+    }
+
+    void aHideWithoutAScreenClosesAtOnceAndSilencesTheLevels() {
+        RecordingActivityState state;
+        state.setPhase(DisplayPhase::transcribing());
+        AudioLevels levels;
+        RecordingActivityWindow window(state, levels);
+        window.showIfNeeded();
+        QPointer<QWidget> panel = window.panel();
+        levels.push(0.8f);
+        window.setScreenChooser([] { return nullptr; });
+        window.hide();
+        QVERIFY(!window.panel());
+        QVERIFY(!window.isHideAnimating());
+        QCOMPARE(levels.samples(), AudioLevels::silence());
+        QTRY_VERIFY(!panel);
+
+        window.showIfNeeded(); // no screen: nothing is kept
+        QVERIFY(!window.panel());
+    }
+
+    void aShowDuringTheHideSlidesThePillBackIn() {
+        RecordingActivityState state;
+        state.setPhase(DisplayPhase::transcribing());
+        AudioLevels levels;
+        levels.push(0.8f);
+        RecordingActivityWindow window(state, levels);
+        window.showIfNeeded();
+        QTest::qWait(settle);
+        QPointer<QWidget> panel = window.panel();
+        window.hide();
+        QTest::qWait(RecordingActivityWindow::hideDurationMs / 2);
+
+        state.setPhase(DisplayPhase::recording()); // the next dictation starts
+        window.showIfNeeded();
+        QVERIFY(!window.isHideAnimating());
+        QTest::qWait(RecordingActivityWindow::hideDurationMs + 300);
+        QCOMPARE(window.panel(), panel.data());
+        QTRY_COMPARE_WITH_TIMEOUT(panel->geometry(), restingFrame(458), settle);
+        QCOMPARE(panel->windowOpacity(), 1.0);
+        QVERIFY(panel->isVisible());
+        QVERIFY(levels.samples() != AudioLevels::silence());
     }
 };
 

@@ -17,6 +17,12 @@ void run(const std::function<void()>& callback) {
         callback();
 }
 
+// A menu title shown as written: an "&" (in a microphone's name, an error message) is no
+// mnemonic marker.
+QString plainTitle(QString title) {
+    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 } // namespace
 
 MenuBarController::MenuBarController(MenuBarEnvironment& coordinator, Callbacks callbacks,
@@ -106,10 +112,10 @@ void MenuBarController::addItems(QMenu& menu, const std::vector<StatusMenuItem>&
             menu.addSeparator();
             break;
         case StatusMenuItem::Kind::submenu:
-            addItems(*menu.addMenu(item.title), item.children);
+            addItems(*menu.addMenu(plainTitle(item.title)), item.children);
             break;
         case StatusMenuItem::Kind::action: {
-            QAction* action = menu.addAction(item.title);
+            QAction* action = menu.addAction(plainTitle(item.title));
             action->setEnabled(item.enabled);
             action->setCheckable(item.checkable);
             action->setChecked(item.checked);

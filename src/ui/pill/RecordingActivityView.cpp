@@ -477,9 +477,9 @@ int RecordingActivityView::messageRoom(const DisplayPhase& phase) const {
     int taken = 2 * inset + badgeSize + rowSpacing;
     if (phase.kind() == Kind::error)
         taken += rowSpacing + RetryButton::naturalSize().width();
-    // The capsule may take the panel's whole width, bleed included, and no more.
-    const int panelWidth = static_cast<int>(PillMetrics::idealWidth(m_state, phase)) + 2 * m_bleedH;
-    return std::max(panelWidth - taken, 0);
+    // The message fits in the pill's width; the bleed stays free for the shadow.
+    const int pillWidth = static_cast<int>(PillMetrics::idealWidth(m_state, phase));
+    return std::max(pillWidth - taken, 0);
 }
 
 QRect RecordingActivityView::targetCapsuleRect() const {

@@ -45,13 +45,16 @@ void RecordingActivityWindow::setClock(RecordingActivityView::Clock clock) {
 }
 
 int RecordingActivityWindow::panelWidth(const RecordingActivityState::DisplayPhase& phase) const {
-    const int ideal =
-        static_cast<int>(std::lround(PillMetrics::idealWidth(m_state, phase))) + 2 * bleedH;
-    // Text wider than the estimate widens the panel rather than cutting off the buttons.
-    return m_view ? std::max(ideal, m_view->capsuleNaturalWidth()) : ideal;
+    const int ideal = static_cast<int>(std::lround(PillMetrics::idealWidth(m_state, phase)));
+    // A row wider than the estimate widens the panel rather than cutting off the buttons; the
+    // bleed stays on both sides for the shadow.
+    const int pill = m_view ? std::max(ideal, m_view->capsuleNaturalWidth()) : ideal;
+    return pill + 2 * bleedH;
 }
 
 QScreen* RecordingActivityWindow::chooseScreen() const {
+    if (m_screenChooser)
+        return m_screenChooser();
     if (QScreen* underCursor = QGuiApplication::screenAt(QCursor::pos()))
         return underCursor;
     return QGuiApplication::primaryScreen();
@@ -64,6 +67,10 @@ QRect RecordingActivityWindow::restingFrame(const QRect& visible, int width) con
 }
 
 void RecordingActivityWindow::showIfNeeded() {
+    if (m_panel && m_hideAnimating) {
+        slideBackIn();
+        return;
+    }
     if (m_panel) {
         m_panel->raise();
         return;
@@ -119,8 +126,7 @@ void RecordingActivityWindow::hide() {
     m_hideAnimating = true;
     QScreen* screen = chooseScreen();
     if (!screen) {
-        delete m_panel;
-        m_hideAnimating = false;
+        finishHide();
         return;
     }
     const QRect target = belowVisible(screen->availableGeometry(), m_panel->geometry());
@@ -128,10 +134,19 @@ void RecordingActivityWindow::hide() {
     QPointer<RecordingActivityWindow> self(this);
     connect(animateOpacity(0.0, hideDurationMs, PillStyle::easeIn()), &QAbstractAnimation::finished,
             this, [self] {
-                if (self)
+                if (self && self->m_hideAnimating)
                     self->finishHide();
             });
     animateFrame(target, hideDurationMs, PillStyle::easeIn());
+}
+
+void RecordingActivityWindow::slideBackIn() {
+    m_hideAnimating = false;
+    m_panel->raise();
+    animateOpacity(1.0, showDurationMs, PillStyle::easeOut());
+    if (QScreen* screen = chooseScreen())
+        animateFrame(restingFrame(screen->availableGeometry(), panelWidth(m_state.phase())),
+                     showDurationMs, PillStyle::easeOut());
 }
 
 void RecordingActivityWindow::finishHide() {

@@ -25,6 +25,7 @@
 #include "ui/pill/RecordingActivityWindow.h"
 #include "ui/shell/AppWindows.h"
 #include "ui/shell/MenuBarBridge.h"
+#include "ui/shell/PasteFallbackDialog.h"
 #include "ui/shell/UpdateDialog.h"
 
 #include <QCoroTask>
@@ -103,6 +104,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     platform.shortcuts = &GlobalShortcuts::shared();
     platform.microphone = m_microphone.get();
     platform.offline.whisper = m_whisper.get();
+    platform.pasteFallbackAlert = &PasteFallbackDialog::shared();
     m_coordinator = std::make_unique<AppCoordinator>(
         settings, RecordingsStore::shared(), FormatHistoryStore::shared(), access, platform);
     m_pill = std::make_unique<RecordingActivityWindow>(m_coordinator->activityState());

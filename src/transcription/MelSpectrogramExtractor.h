@@ -1,0 +1,31 @@
+#pragma once
+
+#include "transcription/PreprocessorConfig.h"
+
+#include <QList>
+
+#include <cstdint>
+
+struct AVTXContext;
+
+// The working data of one Indic mel-spectrogram front end: its configuration, a real FFT of
+// the configured length set up with FFmpeg's tx (the transform the Whisper log-mel features
+// use), the analysis window and the mel filter bank as one flat list. It computes nothing yet.
+class MelSpectrogramExtractor {
+public:
+    explicit MelSpectrogramExtractor(PreprocessorConfig config);
+    ~MelSpectrogramExtractor();
+    MelSpectrogramExtractor(const MelSpectrogramExtractor&) = delete;
+    MelSpectrogramExtractor& operator=(const MelSpectrogramExtractor&) = delete;
+
+    [[nodiscard]] const PreprocessorConfig& config() const { return m_config; }
+
+private:
+    PreprocessorConfig m_config;
+    // None when the FFT length is not a power of two from 2 to 2^16.
+    AVTXContext* m_fftSetup = nullptr;
+    std::uint64_t m_log2N = 0;
+    QList<float> m_window;
+    QList<float> m_melFilterbank;      // the rows one after the other
+    float m_normalizationScale = 1.0f; // the FFT output's scale: 1 / nFft
+};
