@@ -1,7 +1,8 @@
 // Whisper engine benchmarks on random-weight f16 models in the tiny (4 layers, 384), base (6, 512)
 // and small (12, 768) layouts, built from the header, filters and vocabulary of the shared tiny
 // test model. Encoder time per 30 s window, decoder time per token, and end-to-end time with the
-// peak resident memory for 5 s and 11 s of speech.
+// peak resident memory for 5 s and 11 s of speech. Decoder tokens are also timed while other
+// threads keep every core busy, as when the machine is shared.
 #include "whisper/GgmlModelFile.h"
 #include "whisper/GgmlWhisperRecognizerFactory.h"
 #include "whisper/WhisperDecoder.h"
@@ -10,14 +11,18 @@
 #include "whisper/WhisperModel.h"
 #include "whisper/WhisperThreadPool.h"
 
+#include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cblas.h>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -31,8 +36,8 @@ struct Layout {
 
 constexpr Layout Layouts[] = {{"tiny", 4, 384, 6}, {"base", 6, 512, 8}, {"small", 12, 768, 12}};
 
-const std::filesystem::path TestData =
-    std::filesystem::path(__FILE__).parent_path() / "../../shared/testdata";
+const std::filesystem::path TestData = MURVANE_TESTDATA_DIR;
+constexpr const char* TestFiles[] = {"ggml-tiny-vocab-only.bin", "speech-en-11s.wav"};
 
 class Writer {
 public:
@@ -218,11 +223,10 @@ void encoder(benchmark::State& state) {
     state.SetLabel(std::string(layout.name) + ", " + std::to_string(state.range(1)) + " threads");
 }
 
-void decoderToken(benchmark::State& state) {
-    const Layout& layout = Layouts[state.range(0)];
+void decodeTokens(benchmark::State& state, const Layout& layout, int threads) {
     openblas_set_num_threads(1);
     auto& entry = loaded(layout);
-    WhisperThreadPool pool(static_cast<int>(state.range(1)));
+    WhisperThreadPool pool(threads);
     WhisperDecoder decoder(*entry.model, pool);
     decoder.setAudio(std::vector<float>(static_cast<size_t>(1500) * layout.state, 0.1f));
     std::vector<float> hidden;
@@ -234,7 +238,28 @@ void decoderToken(benchmark::State& state) {
         decoder.forward(&token, 1, hidden);
         decoder.logits(hidden.data(), logits);
     }
-    state.SetLabel(std::string(layout.name) + ", " + std::to_string(state.range(1)) + " threads");
+    state.SetLabel(std::string(layout.name) + ", " + std::to_string(threads) + " threads");
+}
+
+void decoderToken(benchmark::State& state) {
+    decodeTokens(state, Layouts[state.range(0)], static_cast<int>(state.range(1)));
+}
+
+// The same with as many busy threads besides as the machine has cores.
+void decoderTokenUnderLoad(benchmark::State& state) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> load;
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+        load.emplace_back([&stop] {
+            unsigned long spins = 0;
+            while (!stop.load(std::memory_order_relaxed))
+                benchmark::DoNotOptimize(++spins);
+        });
+    }
+    decodeTokens(state, Layouts[state.range(0)], static_cast<int>(state.range(1)));
+    stop = true;
+    for (std::thread& thread : load)
+        thread.join();
 }
 
 // Greedy decoding of a fixed number of tokens (random weights never end a window by themselves):
@@ -261,7 +286,11 @@ void endToEnd(benchmark::State& state) {
 
 BENCHMARK(encoder)->ArgsProduct({{0, 1, 2}, {8, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(decoderToken)
-    ->ArgsProduct({{0, 1, 2}, {8}})
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(decoderTokenUnderLoad)
+    ->ArgsProduct({{0}, {2, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(endToEnd)
@@ -269,4 +298,20 @@ BENCHMARK(endToEnd)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (const char* name : TestFiles) {
+        if (!std::filesystem::exists(TestData / name)) {
+            std::fprintf(stderr,
+                         "bench_whisper: the test data file %s is missing; configure the build "
+                         "with MURVANE_TESTDATA_DIR set to the folder that holds it\n",
+                         (TestData / name).c_str());
+            return 1;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -128,6 +129,24 @@ std::optional<int64_t> rowBytes(GgmlType type, int64_t elements) {
 
 float halfToFloat(uint16_t half) {
     return halfTable()[half];
+}
+
+uint16_t floatToHalf(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const auto sign = static_cast<uint16_t>((bits >> 16) & 0x8000u);
+    const uint32_t magnitude = bits & 0x7fffffffu;
+    if (magnitude > 0x7f800000u)
+        return static_cast<uint16_t>(sign | 0x7e00u);
+    // From 65520 up, values round to infinity.
+    if (magnitude >= 0x477ff000u)
+        return static_cast<uint16_t>(sign | 0x7c00u);
+    // Below 2⁻¹⁴ the result is subnormal, a whole multiple of 2⁻²⁴.
+    if (magnitude < 0x38800000u)
+        return static_cast<uint16_t>(
+            sign | static_cast<uint32_t>(std::nearbyint(std::fabs(value) * 16777216.0f)));
+    const uint32_t rounded = magnitude + 0xfffu + ((magnitude >> 13) & 1u);
+    return static_cast<uint16_t>(sign | ((rounded - 0x38000000u) >> 13));
 }
 
 void dequantize(GgmlType type, const std::byte* source, float* target, int64_t count) {

@@ -41,6 +41,8 @@ int64_t blockBytes(GgmlType type);
 std::optional<int64_t> rowBytes(GgmlType type, int64_t elements);
 
 float halfToFloat(uint16_t half);
+// Rounds to the nearest f16 value, ties to even, as the F16C instructions do.
+uint16_t floatToHalf(float value);
 
 // Converts `count` values of `type` starting at `source` to f32. For quantised types `count`
 // must be a multiple of the block size.

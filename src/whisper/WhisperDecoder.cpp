@@ -10,20 +10,20 @@ WhisperDecoder::WhisperDecoder(const WhisperModel& model, WhisperThreadPool& poo
     const size_t cacheSize = static_cast<size_t>(h.textContext) * h.textState;
     m_selfKeys.assign(static_cast<size_t>(h.textLayers), std::vector<float>(cacheSize));
     m_selfValues.assign(static_cast<size_t>(h.textLayers), std::vector<float>(cacheSize));
-    m_crossKeys.resize(static_cast<size_t>(h.textLayers));
-    m_crossValues.resize(static_cast<size_t>(h.textLayers));
+    m_cross.resize(static_cast<size_t>(h.textLayers));
 }
 
 void WhisperDecoder::setAudio(const std::vector<float>& encoderOutput) {
     const int state = m_model.hparams.textState;
-    m_audioFrames = static_cast<int>(encoderOutput.size() / static_cast<size_t>(state));
+    const int frames = static_cast<int>(encoderOutput.size() / static_cast<size_t>(state));
+    std::vector<float> keys(encoderOutput.size());
+    std::vector<float> values(encoderOutput.size());
     for (size_t l = 0; l < m_model.decoderLayers.size(); ++l) {
         const WhisperAttentionWeights& cross = m_model.decoderLayers[l].crossAttention;
-        m_crossKeys[l].resize(encoderOutput.size());
-        m_crossValues[l].resize(encoderOutput.size());
-        cross.key.multiply(encoderOutput.data(), m_audioFrames, m_crossKeys[l].data(), m_pool);
-        cross.value.multiply(encoderOutput.data(), m_audioFrames, m_crossValues[l].data(), m_pool,
+        cross.key.multiply(encoderOutput.data(), frames, keys.data(), m_pool);
+        cross.value.multiply(encoderOutput.data(), frames, values.data(), m_pool,
                              cross.valueBias.data());
+        WhisperOps::keepKeysValues(m_pool, keys.data(), values.data(), frames, state, m_cross[l]);
     }
     reset();
 }
@@ -80,10 +80,7 @@ bool WhisperDecoder::forward(const int* tokens, int count, std::vector<float>& h
                               normed.data());
         const WhisperAttentionWeights& c = layer.crossAttention;
         c.query.multiply(normed.data(), count, q.data(), m_pool, c.queryBias.data());
-        WhisperOps::attention(m_pool,
-                              {q.data(), state, m_crossKeys[l].data(), state,
-                               m_crossValues[l].data(), state, count, m_audioFrames, h.textHeads,
-                               headSize, false, 0},
+        WhisperOps::attention(m_pool, q.data(), state, count, m_cross[l], h.textHeads, headSize,
                               attended.data(), state, m_scores);
         c.out.multiply(attended.data(), count, normed.data(), m_pool, c.outBias.data());
         for (size_t i = 0; i < size; ++i)

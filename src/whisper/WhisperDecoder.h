@@ -1,5 +1,7 @@
 #pragma once
 
+#include "whisper/WhisperOps.h"
+
 #include <vector>
 
 class WhisperThreadPool;
@@ -33,9 +35,7 @@ private:
     const WhisperModel& m_model;
     WhisperThreadPool& m_pool;
     int m_position = 0;
-    int m_audioFrames = 0;
-    std::vector<std::vector<float>> m_crossKeys;
-    std::vector<std::vector<float>> m_crossValues;
+    std::vector<WhisperOps::HalfKeysValues> m_cross;
     std::vector<std::vector<float>> m_selfKeys;
     std::vector<std::vector<float>> m_selfValues;
     std::vector<float> m_scores;

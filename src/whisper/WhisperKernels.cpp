@@ -15,6 +15,11 @@ bool hasAvx2() {
     return supported;
 }
 
+bool hasAvx512() {
+    static const bool supported = hasAvx2() && __builtin_cpu_supports("avx512f");
+    return supported;
+}
+
 uint16_t loadHalf(const uint16_t* p) {
     uint16_t value = 0;
     std::memcpy(&value, p, sizeof value);
@@ -70,6 +75,89 @@ __attribute__((target("avx2,fma"))) float dotF32Avx(const float* w, const float*
     return total;
 }
 
+// The unmasked intrinsics leave lanes "undefined", which GCC 12 takes for uninitialised values.
+__attribute__((target("avx512f,avx2,fma,f16c"))) __m512 halvesToFloats(__m256i halves) {
+    return _mm512_maskz_cvtph_ps(0xffff, halves);
+}
+
+__attribute__((target("avx512f,avx2,fma,f16c"))) float horizontalSum512(__m512 sum) {
+    const __m512d lanes = _mm512_castps_pd(sum);
+    const __m256 low = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xff, lanes, 0));
+    const __m256 high = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xff, lanes, 1));
+    return horizontalSum(_mm256_add_ps(low, high));
+}
+
+__attribute__((target("avx512f,avx2,fma,f16c"))) void convertHalvesAvx512(const uint16_t* in,
+                                                                          float* out, int count) {
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+        _mm512_storeu_ps(
+            out + i, halvesToFloats(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i))));
+    for (; i < count; ++i)
+        out[i] = Ggml::halfToFloat(loadHalf(in + i));
+}
+
+__attribute__((target("avx2,fma,f16c"))) void convertToHalvesF16c(const float* in, uint16_t* out,
+                                                                  int count) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm256_cvtps_ph(_mm256_loadu_ps(in + i), _MM_FROUND_TO_NEAREST_INT));
+    for (; i < count; ++i)
+        out[i] = Ggml::floatToHalf(in[i]);
+}
+
+__attribute__((target("avx512f,avx2,fma,f16c"))) float dotHalfAvx512(const uint16_t* w,
+                                                                     const float* x, int count) {
+    __m512 sum0 = _mm512_setzero_ps();
+    __m512 sum1 = _mm512_setzero_ps();
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m512 w0 =
+            halvesToFloats(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i)));
+        const __m512 w1 =
+            halvesToFloats(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i + 16)));
+        sum0 = _mm512_fmadd_ps(w0, _mm512_loadu_ps(x + i), sum0);
+        sum1 = _mm512_fmadd_ps(w1, _mm512_loadu_ps(x + i + 16), sum1);
+    }
+    for (; i + 16 <= count; i += 16)
+        sum0 = _mm512_fmadd_ps(
+            halvesToFloats(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i))),
+            _mm512_loadu_ps(x + i), sum0);
+    float total = horizontalSum512(_mm512_add_ps(sum0, sum1));
+    for (; i < count; ++i)
+        total += Ggml::halfToFloat(loadHalf(w + i)) * x[i];
+    return total;
+}
+
+__attribute__((target("avx512f,avx2,fma,f16c"))) float dotF32Avx512(const float* w, const float* x,
+                                                                    int count) {
+    __m512 sum0 = _mm512_setzero_ps();
+    __m512 sum1 = _mm512_setzero_ps();
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        sum0 = _mm512_fmadd_ps(_mm512_loadu_ps(w + i), _mm512_loadu_ps(x + i), sum0);
+        sum1 = _mm512_fmadd_ps(_mm512_loadu_ps(w + i + 16), _mm512_loadu_ps(x + i + 16), sum1);
+    }
+    for (; i + 16 <= count; i += 16)
+        sum0 = _mm512_fmadd_ps(_mm512_loadu_ps(w + i), _mm512_loadu_ps(x + i), sum0);
+    float total = horizontalSum512(_mm512_add_ps(sum0, sum1));
+    for (; i < count; ++i)
+        total += w[i] * x[i];
+    return total;
+}
+
+__attribute__((target("avx512f,avx2,fma,f16c"))) void
+addScaledAvx512(float* target, const float* source, float scale, int count) {
+    const __m512 factor = _mm512_set1_ps(scale);
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+        _mm512_storeu_ps(target + i, _mm512_fmadd_ps(factor, _mm512_loadu_ps(source + i),
+                                                     _mm512_loadu_ps(target + i)));
+    for (; i < count; ++i)
+        target[i] += scale * source[i];
+}
+
 // e^x for eight values (Cephes polynomial, relative error about 1e-7; x is clamped to the
 // range of finite results).
 __attribute__((target("avx2,fma"))) __m256 exp8(__m256 x) {
@@ -115,6 +203,22 @@ __attribute__((target("avx2,fma"))) void softmaxAvx2(float* row, int size) {
         _mm256_storeu_ps(row + i, _mm256_mul_ps(_mm256_loadu_ps(row + i), inverse));
     for (; i < size; ++i)
         row[i] *= static_cast<float>(1.0 / sum);
+}
+
+__attribute__((target("avx2,fma"))) double sumExpAvx2(const float* values, int count, float top) {
+    const __m256 shift = _mm256_set1_ps(top);
+    __m256 sums = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        sums = _mm256_add_ps(sums, exp8(_mm256_sub_ps(_mm256_loadu_ps(values + i), shift)));
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, sums);
+    double sum = 0.0;
+    for (const float lane : lanes)
+        sum += lane;
+    for (; i < count; ++i)
+        sum += std::exp(static_cast<double>(values[i] - top));
+    return sum;
 }
 
 __attribute__((target("avx2,fma"))) void addScaledAvx(float* target, const float* source,
@@ -169,6 +273,10 @@ void gelu(float* x, int count) {
 }
 
 void addScaled(float* target, const float* source, float scale, int count) {
+    if (hasAvx512()) {
+        addScaledAvx512(target, source, scale, count);
+        return;
+    }
     if (hasAvx2()) {
         addScaledAvx(target, source, scale, count);
         return;
@@ -178,6 +286,10 @@ void addScaled(float* target, const float* source, float scale, int count) {
 }
 
 void convertHalves(const uint16_t* in, float* out, int count) {
+    if (hasAvx512()) {
+        convertHalvesAvx512(in, out, count);
+        return;
+    }
     if (hasAvx2()) {
         convertHalvesF16c(in, out, count);
         return;
@@ -186,7 +298,18 @@ void convertHalves(const uint16_t* in, float* out, int count) {
         out[i] = Ggml::halfToFloat(loadHalf(in + i));
 }
 
+void convertToHalves(const float* in, uint16_t* out, int count) {
+    if (hasAvx2()) {
+        convertToHalvesF16c(in, out, count);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        out[i] = Ggml::floatToHalf(in[i]);
+}
+
 float dotHalf(const uint16_t* w, const float* x, int count) {
+    if (hasAvx512())
+        return dotHalfAvx512(w, x, count);
     if (hasAvx2())
         return dotHalfF16c(w, x, count);
     float total = 0.0f;
@@ -196,12 +319,24 @@ float dotHalf(const uint16_t* w, const float* x, int count) {
 }
 
 float dot(const float* w, const float* x, int count) {
+    if (hasAvx512())
+        return dotF32Avx512(w, x, count);
     if (hasAvx2())
         return dotF32Avx(w, x, count);
     float total = 0.0f;
     for (int i = 0; i < count; ++i)
         total += w[i] * x[i];
     return total;
+}
+
+double logSumExp(const float* values, int count) {
+    const float top = *std::max_element(values, values + count);
+    if (hasAvx2())
+        return top + std::log(sumExpAvx2(values, count, top));
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum += std::exp(static_cast<double>(values[i] - top));
+    return top + std::log(sum);
 }
 
 void softmax(float* row, int size) {

@@ -2,17 +2,21 @@
 
 #include <cstdint>
 
-// Vector kernels of the forward pass, with AVX2/FMA/F16C versions chosen at run time and plain
-// versions for other processors. f16 input need not be aligned.
+// Vector kernels of the forward pass, with AVX-512 and AVX2/FMA/F16C versions chosen at run time
+// and plain versions for other processors. f16 input and output need not be aligned.
 namespace WhisperKernels {
 
 void convertHalves(const uint16_t* in, float* out, int count);
+// f32 to the nearest f16, ties to even.
+void convertToHalves(const float* in, uint16_t* out, int count);
 float dotHalf(const uint16_t* w, const float* x, int count);
 float dot(const float* w, const float* x, int count);
 // target += scale · source
 void addScaled(float* target, const float* source, float scale, int count);
 // Exact-form GELU, x · (1 + erf(x / √2)) / 2, in place.
 void gelu(float* x, int count);
+// log Σ e^v over the values, taken around the largest; -∞ values count as nothing.
+double logSumExp(const float* values, int count);
 // Softmax of one row in place.
 void softmax(float* row, int size);
 

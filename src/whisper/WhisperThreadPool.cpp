@@ -1,10 +1,18 @@
 #include "whisper/WhisperThreadPool.h"
 
 #include <algorithm>
+#include <chrono>
+#include <immintrin.h>
+#include <thread>
 
 namespace {
 
 constexpr size_t PiecesPerThread = 4;
+// Long enough to bridge the gap between two steps of a token, short enough that a pool left idle
+// gives its core back. While spinning, a thread yields its core every few pauses, so that on a
+// busy machine the threads that have work (ours or others') run.
+constexpr auto SpinTime = std::chrono::microseconds(50);
+constexpr int PausesPerClockRead = 64;
 
 } // namespace
 
@@ -14,13 +22,36 @@ WhisperThreadPool::WhisperThreadPool(int threads) {
 }
 
 WhisperThreadPool::~WhisperThreadPool() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
+    m_stopping.store(true);
+    change(m_round, m_round.load() + 1, m_sleepingWorkers);
     for (std::thread& worker : m_workers)
         worker.join();
+}
+
+void WhisperThreadPool::await(const std::atomic<uint32_t>& value, uint32_t seen,
+                              std::atomic<int>& sleepers) {
+    const auto deadline = std::chrono::steady_clock::now() + SpinTime;
+    for (int spins = 1; value.load(std::memory_order_acquire) == seen; ++spins) {
+        _mm_pause();
+        if (spins % PausesPerClockRead != 0)
+            continue;
+        if (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+            continue;
+        }
+        sleepers.fetch_add(1);
+        while (value.load() == seen)
+            value.wait(seen);
+        sleepers.fetch_sub(1);
+        return;
+    }
+}
+
+void WhisperThreadPool::change(std::atomic<uint32_t>& value, uint32_t to,
+                               std::atomic<int>& sleepers) {
+    value.store(to);
+    if (sleepers.load() > 0)
+        value.notify_all();
 }
 
 void WhisperThreadPool::parallelFor(size_t count, size_t grain,
@@ -32,43 +63,41 @@ void WhisperThreadPool::parallelFor(size_t count, size_t grain,
             work(0, count);
         return;
     }
-    std::unique_lock lock(m_mutex);
+    const uint32_t round = m_round.load(std::memory_order_relaxed) + 1;
     m_work = &work;
     m_count = count;
-    m_pieces = pieces;
-    m_next = 0;
-    m_finished = 0;
-    ++m_generation;
-    m_wake.notify_all();
-    takePieces(lock);
-    m_done.wait(lock, [this] { return m_finished == m_pieces; });
-    m_work = nullptr;
-    m_pieces = 0;
-    m_next = 0;
+    m_finished.store(0, std::memory_order_relaxed);
+    m_claims.store(uint64_t{round} << 32 | pieces << 16, std::memory_order_release);
+    change(m_round, round, m_sleepingWorkers);
+    takePieces(round);
+    for (uint32_t finished = m_finished.load(); finished != pieces; finished = m_finished.load())
+        await(m_finished, finished, m_sleepingCaller);
 }
 
-void WhisperThreadPool::takePieces(std::unique_lock<std::mutex>& lock) {
-    while (m_next < m_pieces) {
-        const size_t piece = m_next++;
-        const auto* work = m_work;
-        const size_t begin = m_count * piece / m_pieces;
-        const size_t end = m_count * (piece + 1) / m_pieces;
-        lock.unlock();
-        (*work)(begin, end);
-        lock.lock();
-        if (++m_finished == m_pieces)
-            m_done.notify_one();
+void WhisperThreadPool::takePieces(uint32_t round) {
+    uint64_t claims = m_claims.load(std::memory_order_acquire);
+    while (true) {
+        const auto piece = static_cast<uint16_t>(claims);
+        const auto pieces = static_cast<uint16_t>(claims >> 16);
+        if (claims >> 32 != round || piece >= pieces)
+            return;
+        if (!m_claims.compare_exchange_weak(claims, claims + 1, std::memory_order_acq_rel))
+            continue;
+        // The claimed piece holds the round open, so its work and count stay valid.
+        (*m_work)(m_count * piece / pieces, m_count * (piece + 1u) / pieces);
+        if (m_finished.fetch_add(1) + 1 == pieces && m_sleepingCaller.load() > 0)
+            m_finished.notify_all();
+        claims = m_claims.load(std::memory_order_acquire);
     }
 }
 
 void WhisperThreadPool::run() {
-    unsigned long seen = 0;
-    std::unique_lock lock(m_mutex);
+    uint32_t seen = 0;
     while (true) {
-        m_wake.wait(lock, [&] { return m_stopping || m_generation != seen; });
-        if (m_stopping)
+        await(m_round, seen, m_sleepingWorkers);
+        if (m_stopping.load())
             return;
-        seen = m_generation;
-        takePieces(lock);
+        seen = m_round.load(std::memory_order_acquire);
+        takePieces(seen);
     }
 }

@@ -1,15 +1,17 @@
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 // A fixed set of worker threads for the element-wise and matrix-vector steps of the forward pass.
 // Work is cut into more pieces than threads and handed out as threads come free, and the caller
 // takes pieces too, so a thread that the system keeps waiting delays one piece, not the step.
+// Between steps the threads spin for a short while before they sleep, so the many small steps of
+// one decoded token cost no wake-ups, while an idle pool or a busy machine costs no spinning core.
 class WhisperThreadPool {
 public:
     explicit WhisperThreadPool(int threads);
@@ -25,18 +27,27 @@ public:
 
 private:
     void run();
-    // Runs pieces until none is left; called with the lock held, returns with it held.
-    void takePieces(std::unique_lock<std::mutex>& lock);
+    // Runs pieces of the round `round` until none is left.
+    void takePieces(uint32_t round);
+    // Waits until `value` differs from `seen`: spins first, then sleeps on it, counted in
+    // `sleepers` so that a change wakes it.
+    static void await(const std::atomic<uint32_t>& value, uint32_t seen,
+                      std::atomic<int>& sleepers);
+    static void change(std::atomic<uint32_t>& value, uint32_t to, std::atomic<int>& sleepers);
 
     std::vector<std::thread> m_workers;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
+    // The round's work; written before the round is published in m_round and m_claims.
     const std::function<void(size_t, size_t)>* m_work = nullptr;
     size_t m_count = 0;
-    size_t m_pieces = 0;
-    size_t m_next = 0;
-    size_t m_finished = 0;
-    unsigned long m_generation = 0;
-    bool m_stopping = false;
+    // Each counter on a cache line of its own, so that threads spinning on one do not slow
+    // the others. The round number, which the workers wait on:
+    alignas(64) std::atomic<uint32_t> m_round{0};
+    std::atomic<int> m_sleepingWorkers{0};
+    // Round number (high 32 bits), pieces (16 bits) and next piece (low 16 bits): a piece is
+    // taken only in its own round.
+    alignas(64) std::atomic<uint64_t> m_claims{0};
+    // Pieces finished in the current round, which the caller waits on.
+    alignas(64) std::atomic<uint32_t> m_finished{0};
+    std::atomic<int> m_sleepingCaller{0};
+    std::atomic<bool> m_stopping{false};
 };

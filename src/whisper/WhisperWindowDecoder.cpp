@@ -1,6 +1,7 @@
 #include "whisper/WhisperWindowDecoder.h"
 
 #include "whisper/WhisperDecoder.h"
+#include "whisper/WhisperKernels.h"
 #include "whisper/WhisperTokenizer.h"
 
 #include <QByteArray>
@@ -15,11 +16,7 @@ namespace {
 constexpr float Suppressed = -std::numeric_limits<float>::infinity();
 
 double logSumExp(const std::vector<float>& logits) {
-    const float top = *std::max_element(logits.begin(), logits.end());
-    double sum = 0.0;
-    for (const float value : logits)
-        sum += std::exp(static_cast<double>(value - top));
-    return top + std::log(sum);
+    return WhisperKernels::logSumExp(logits.data(), static_cast<int>(logits.size()));
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "whisper/GgmlTensor.h"
+#include "whisper/WhisperKernels.h"
 
 #include <QTest>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -50,6 +53,41 @@ private slots:
         QVERIFY(values[5] == 0.0f && std::signbit(values[5]));
         QCOMPARE(values[6], 65504.0f);                        // largest finite
         QCOMPARE(values[7], 1023.0f * std::ldexp(1.0f, -24)); // largest subnormal
+    }
+
+    // Rounding to f16 is to the nearest value, ties to even, with subnormals and overflow to
+    // infinity.
+    void roundingToHalf_data() {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<int>("half");
+        QTest::newRow("one") << 1.0f << 0x3C00;
+        QTest::newRow("tie rounds to even, down") << 1.0f + std::ldexp(1.0f, -11) << 0x3C00;
+        QTest::newRow("tie rounds to even, up") << 1.0f + 3 * std::ldexp(1.0f, -11) << 0x3C02;
+        QTest::newRow("negative") << -2.0f << 0xC000;
+        QTest::newRow("smallest subnormal") << std::ldexp(1.0f, -24) << 0x0001;
+        QTest::newRow("below half the smallest subnormal") << std::ldexp(1.0f, -26) << 0x0000;
+        QTest::newRow("largest finite") << 65504.0f << 0x7BFF;
+        QTest::newRow("rounds to infinity") << 65520.0f << 0x7C00;
+        QTest::newRow("infinity") << -std::numeric_limits<float>::infinity() << 0xFC00;
+    }
+    void roundingToHalf() {
+        QFETCH(float, value);
+        QFETCH(int, half);
+        QCOMPARE(int{Ggml::floatToHalf(value)}, half);
+    }
+
+    // The plain conversion agrees with the processor's over the whole f16 range.
+    void roundingToHalfMatchesProcessor() {
+        std::vector<float> values;
+        for (float v = std::ldexp(1.0f, -26); v < 70000.0f; v *= 1.0001f) {
+            values.push_back(v);
+            values.push_back(-v * 1.00003f);
+        }
+        std::vector<uint16_t> converted(values.size());
+        WhisperKernels::convertToHalves(values.data(), converted.data(),
+                                        static_cast<int>(values.size()));
+        for (size_t i = 0; i < values.size(); ++i)
+            QCOMPARE(Ggml::floatToHalf(values[i]), converted[i]);
     }
 
     void q8_0() {

@@ -3,26 +3,32 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 class TestWhisperThreadPool : public QObject {
     Q_OBJECT
 private slots:
     // Every index is visited exactly once, over many rounds in a row (a late worker must never
-    // run a piece of a round that has ended).
+    // run a piece of a round that has ended), also when the workers have fallen asleep between
+    // rounds.
     void coversEveryIndexOnce_data() {
         QTest::addColumn<int>("threads");
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("grain");
-        QTest::newRow("one thread") << 1 << 1000 << 1;
-        QTest::newRow("more pieces than threads") << 4 << 1000 << 1;
-        QTest::newRow("fewer items than threads") << 8 << 3 << 1;
-        QTest::newRow("grain larger than count") << 4 << 100 << 1000;
-        QTest::newRow("empty") << 4 << 0 << 1;
+        QTest::addColumn<bool>("pauses");
+        QTest::newRow("one thread") << 1 << 1000 << 1 << false;
+        QTest::newRow("more pieces than threads") << 4 << 1000 << 1 << false;
+        QTest::newRow("fewer items than threads") << 8 << 3 << 1 << false;
+        QTest::newRow("grain larger than count") << 4 << 100 << 1000 << false;
+        QTest::newRow("empty") << 4 << 0 << 1 << false;
+        QTest::newRow("pauses between rounds") << 4 << 1000 << 1 << true;
     }
     void coversEveryIndexOnce() {
         QFETCH(int, threads);
         QFETCH(int, count);
         QFETCH(int, grain);
+        QFETCH(bool, pauses);
         WhisperThreadPool pool(threads);
         QCOMPARE(pool.threads(), threads);
         std::vector<std::atomic<int>> visits(static_cast<size_t>(count));
@@ -32,6 +38,8 @@ private slots:
                                  for (size_t i = begin; i < end; ++i)
                                      visits[i].fetch_add(1);
                              });
+            if (pauses)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         for (const auto& visit : visits)
             QCOMPARE(visit.load(), 200);
