@@ -65,7 +65,8 @@ QWidget* centredBlock(const QList<QWidget*>& lines, int spacing, int padding) {
 
 } // namespace
 
-FormatHistoryView::FormatHistoryView(WindowContext& context, std::function<void()> onManageFormats,
+FormatHistoryView::FormatHistoryView(const WindowContext& context,
+                                     std::function<void()> onManageFormats,
                                      std::function<void()> onBack, QWidget* parent)
     : FormatHistoryView(context.coordinator, std::move(onManageFormats), std::move(onBack),
                         parent) {}

@@ -35,7 +35,7 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // `onBack`, when given, puts a "Transcripts" back button (and Escape) before the search.
-    FormatHistoryView(WindowContext& context, std::function<void()> onManageFormats,
+    FormatHistoryView(const WindowContext& context, std::function<void()> onManageFormats,
                       std::function<void()> onBack, QWidget* parent = nullptr);
     // The same over the coordinator alone, which holds the store.
     FormatHistoryView(AppCoordinator& coordinator, std::function<void()> onManageFormats,

@@ -1,7 +1,9 @@
 #include "ui/transcripts/TranscriptsPages.h"
 
+#include "ui/formathistory/FormatHistoryView.h"
 #include "ui/kit/MRVIconButton.h"
 #include "ui/kit/MRVPillButton.h"
+#include "ui/stats/StatsView.h"
 #include "ui/transcripts/PagePlaceholder.h"
 #include "ui/transcripts/TranscriptsViewState.h"
 
@@ -34,11 +36,12 @@ QWidget* homePlaceholder(const WindowContext&, TranscriptsViewState& state,
 TranscriptsPages TranscriptsPages::standard() {
     return {
         .home = homePlaceholder,
-        .stats = [](const WindowContext&, Callback onBack) -> QWidget* {
-            return new PagePlaceholder(QStringLiteral("Stats"), std::move(onBack));
+        .stats = [](const WindowContext& context, Callback onBack) -> QWidget* {
+            return new StatsView(context, std::move(onBack));
         },
-        .formatHistory = [](const WindowContext&, Callback, Callback onBack) -> QWidget* {
-            return new PagePlaceholder(QStringLiteral("Format History"), std::move(onBack));
+        .formatHistory = [](const WindowContext& context, Callback onManageFormats,
+                            Callback onBack) -> QWidget* {
+            return new FormatHistoryView(context, std::move(onManageFormats), std::move(onBack));
         },
     };
 }
