@@ -203,6 +203,7 @@ private slots:
         QVERIFY(stored("Polish").pinned);
         QCOMPARE(detail()->pinButton()->systemImage(), QStringLiteral("star.fill"));
         QCOMPARE(detail()->pinButton()->toolTip(), QStringLiteral("Unpin"));
+        m_history->flush(); // the store writes in the background
         FormatHistoryStore reread(m_dir->path(), m_historyClock);
         reread.switchUser(kUser);
         QCOMPARE(reread.entries().constFirst().pinned, true);
