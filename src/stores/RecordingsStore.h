@@ -75,6 +75,8 @@ public:
     // Removes the audio file named by the given record (never the folder) and every record
     // with its identifier.
     void deleteRecording(const StoredRecording& recording);
+    // deleteRecording for each record of the list, the index written once at the end.
+    void deleteRecordings(const QList<StoredRecording>& recordings);
     // Shows the audio file in the file manager; the recordings folder when it is gone.
     void revealInFinder(const StoredRecording& recording) const;
 

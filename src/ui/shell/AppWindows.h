@@ -9,13 +9,14 @@
 
 class AccountService;
 class PlaceholderWindow;
+class SettingsWindow;
 class SignInWindowController;
 class QWidget;
 struct WindowContext;
 
 // The application's windows: built on demand, brought to the front when asked for again,
-// forgotten when closed so the next request builds them anew. The transcripts, settings and
-// onboarding windows are placeholders with their titles, sizes and identifiers until their
+// forgotten when closed so the next request builds them anew. The transcripts and onboarding
+// windows are placeholders with their titles, sizes and identifiers until their
 // content exists. GUI thread only.
 class AppWindows : public QObject {
     Q_OBJECT
@@ -51,7 +52,7 @@ private:
 
     AccountService& m_account;
     const WindowContext* m_context = nullptr;
-    QPointer<PlaceholderWindow> m_settings;
+    QPointer<SettingsWindow> m_settings;
     QPointer<PlaceholderWindow> m_transcripts;
     QPointer<PlaceholderWindow> m_onboarding;
     QObject* m_openOnboarding = nullptr; // identity of the onboarding window closing now
