@@ -83,25 +83,29 @@ private slots:
                    {QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")});
         QTest::newRow("empty piece and spaces")
             << none << QStringLiteral(" alpha ,, beta ")
-            << OptionalList({QStringLiteral("alpha"), QStringLiteral("beta")});
+            << OptionalList(QStringList{QStringLiteral("alpha"), QStringLiteral("beta")});
         QTest::newRow("CRLF, tab, other breaks")
-            << none << QStringLiteral("a\r\nb\tc\td\u2028e\u0085f\u000Bg")
-            << OptionalList({QStringLiteral("a"), QStringLiteral("b\tc"), QStringLiteral("d"),
-                             QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("g")});
+            << none << QStringLiteral("a\r\n\tb\tc\t\u2028d\u0085e\u000Bf\u000Cg\u2029h")
+            << OptionalList(QStringList{QStringLiteral("a"), QStringLiteral("b\tc"),
+                                        QStringLiteral("d"), QStringLiteral("e"),
+                                        QStringLiteral("f"), QStringLiteral("g"),
+                                        QStringLiteral("h")});
         QTest::newRow("only separators") << none << QStringLiteral(" ,\n , \r\n") << OptionalList();
         QTest::newRow("known term")
             << QStringList{QStringLiteral("Alpha")} << QStringLiteral("Alpha")
-            << OptionalList({QStringLiteral("Alpha")});
+            << OptionalList(QStringList{QStringLiteral("Alpha")});
         QTest::newRow("case differs")
             << QStringList{QStringLiteral("Alpha")} << QStringLiteral("alpha")
-            << OptionalList({QStringLiteral("Alpha"), QStringLiteral("alpha")});
+            << OptionalList(QStringList{QStringLiteral("Alpha"), QStringLiteral("alpha")});
         QTest::newRow("repeat within entry")
             << none << QStringLiteral("delta, delta")
-            << OptionalList({QStringLiteral("delta"), QStringLiteral("delta")});
+            << OptionalList(QStringList{QStringLiteral("delta"), QStringLiteral("delta")});
         QTest::newRow("inner spaces stay")
-            << none << QStringLiteral("Adrak chai") << OptionalList({QStringLiteral("Adrak chai")});
-        QTest::newRow("no-break space trimmed") << none << QStringLiteral("\u00A0Kathakali\u3000")
-                                                << OptionalList({QStringLiteral("Kathakali")});
+            << none << QStringLiteral("Adrak chai")
+            << OptionalList(QStringList{QStringLiteral("Adrak chai")});
+        QTest::newRow("no-break space trimmed")
+            << none << QStringLiteral("\u00A0Kathakali\u3000")
+            << OptionalList(QStringList{QStringLiteral("Kathakali")});
     }
     void addingTermsSplitsTrimsAndSkipsKnownOnes() {
         QFETCH(QStringList, before);

@@ -2,6 +2,7 @@
 
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
+#include "ui/kit/FocusRing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -57,7 +58,7 @@ void MRVButton::paintEvent(QPaintEvent*) {
         painter.setOpacity(0.5);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setBrush(look.fill);
-    painter.setPen(QPen(hasFocus() ? MRVDesign::inkMute : look.border, 1));
+    painter.setPen(QPen(FocusRing::visible(*this) ? MRVDesign::inkMute : look.border, 1));
     painter.drawRoundedRect(frame, 8, 8);
 
     const QFontMetricsF metrics(font());

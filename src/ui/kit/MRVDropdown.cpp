@@ -1,6 +1,9 @@
 #include "ui/kit/MRVDropdown.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/SymbolIcons.h"
+
+#include <QPainter>
 
 MRVDropdown::MRVDropdown(QWidget* parent)
     : QComboBox(parent) {
@@ -13,4 +16,13 @@ MRVDropdown::MRVDropdown(QWidget* parent)
                                  "QComboBox::drop-down { border: none; width: 20px; }")
                       .arg(MRVDesign::paper.name(), MRVDesign::ink.name(), MRVDesign::cream2.name(),
                            MRVDesign::cream.name()));
+}
+
+void MRVDropdown::paintEvent(QPaintEvent* event) {
+    QComboBox::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    SymbolIcons::paint(painter, QPointF(width() - 14, height() / 2.0),
+                       QStringLiteral("chevron.down"), MRVDesign::inkSoft, 10,
+                       MRVDesign::Weight::semibold);
 }

@@ -1,6 +1,7 @@
 #include "ui/kit/MRVSegmentOption.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/FocusRing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -40,7 +41,7 @@ void MRVSegmentOption::paintEvent(QPaintEvent*) {
         painter.setBrush(MRVDesign::paper);
         painter.drawRoundedRect(frame, 6, 6);
     }
-    if (hasFocus()) {
+    if (FocusRing::visible(*this)) {
         painter.setPen(QPen(MRVDesign::inkMute, 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);

@@ -2,6 +2,7 @@
 
 #include "ui/MRVDesign.h"
 #include "ui/kit/Blend.h"
+#include "ui/kit/FocusRing.h"
 
 #include <QPainter>
 
@@ -37,7 +38,7 @@ void MRVToggle::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(Blend::colors(MRVDesign::cream2, MRVDesign::ink, m_position));
     painter.drawRoundedRect(track, 11, 11);
-    if (hasFocus()) {
+    if (FocusRing::visible(*this)) {
         painter.setPen(QPen(MRVDesign::inkMute, 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), 10.5, 10.5);

@@ -28,7 +28,7 @@ SettingsRow::SettingsRow(const QString& label, const QString& description, QWidg
         layout->setSpacing(10);
         layout->addLayout(labelBlock);
         if (control)
-            layout->addWidget(control, 0, Qt::AlignLeft);
+            layout->addWidget(control);
     } else {
         layout = new QHBoxLayout(this);
         layout->setSpacing(0);

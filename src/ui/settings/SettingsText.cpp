@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsText.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/settings/WrappingLabel.h"
 
 #include <QLabel>
 #include <QPalette>
@@ -19,9 +20,12 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
 }
 
 QLabel* wrapping(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    QLabel* result = label(text, font, color, parent);
-    result->setWordWrap(true);
-    result->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    auto* result = new WrappingLabel(parent);
+    result->setText(text);
+    result->setFont(font);
+    QPalette palette = result->palette();
+    palette.setColor(QPalette::WindowText, color);
+    result->setPalette(palette);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "account/AccountService.h"
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/settings/AvatarInitials.h"
 
 #include <QFontMetricsF>
@@ -46,7 +47,7 @@ void SidebarAccountChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    if (hovering() || hasFocus()) {
+    if (hovering() || FocusRing::visible(*this)) {
         painter.setBrush(MRVDesign::cream2);
         painter.drawRoundedRect(QRectF(rect()), 9, 9);
     }

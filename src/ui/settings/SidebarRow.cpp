@@ -2,6 +2,7 @@
 
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
+#include "ui/kit/FocusRing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -50,7 +51,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame(rect());
-    if (m_active || hovering() || hasFocus()) {
+    if (m_active || hovering() || FocusRing::visible(*this)) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_active ? MRVDesign::ink : MRVDesign::cream2);
         painter.drawRoundedRect(frame, 9, 9);

@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
     settings.setCustomVocabulary(
         {QStringLiteral("Konark"), QStringLiteral("Kathakali"), QStringLiteral("Adrak chai")});
     shot(SettingsTab::vocabulary, QStringLiteral("vocabulary-terms"));
+    shot(SettingsTab::privacy, QStringLiteral("privacy"));
     shot(SettingsTab::account, QStringLiteral("account-signed-out"));
     shot(SettingsTab::account, QStringLiteral("account-signing-in"),
          [&] { click(*window, QStringLiteral("mrv.settings.signIn")); });
