@@ -1,14 +1,20 @@
-// Recordings store at 10,000 and 100,000 recordings: loading the index, one status change with
-// its save, and the statistics page data for each period.
+// Recordings store at 10,000 and 100,000 recordings: loading the index, one status change (the
+// time its caller waits, and the time until the index on disk holds it), and the statistics page
+// data for each period. Goals at 100,000: a status change holds its caller at most 16 ms, a load
+// takes at most 500 ms.
 #include "stores/IndexFile.h"
 #include "stores/RecordingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
@@ -91,12 +97,37 @@ void BM_LoadIndex(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-void BM_StatusChangeWithSave(benchmark::State& state) {
+// The time the GUI thread is held by one status change: the change, then the event loop's turn
+// in which the writer takes its snapshot when its thread is free. Changes come 10 ms apart. The
+// mean, and in "max_ms" the longest: a change that pays for the snapshot of the list.
+void BM_StatusChange(benchmark::State& state) {
     RecordingsStore& store = fixture(static_cast<int>(state.range(0))).store();
     const QUuid id = store.recordings().at(store.recordings().size() / 2).id;
     int n = 0;
-    for (auto _ : state)
+    double longestMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         store.update(id, RecordingStatus::succeeded(QStringLiteral("take %1").arg(++n)));
+        QCoreApplication::processEvents();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1e3);
+        longestMs = std::max(longestMs, ms);
+        QThread::msleep(10);
+    }
+    store.flush();
+    state.counters["max_ms"] = benchmark::Counter(longestMs);
+}
+
+// One status change until the index on disk holds it.
+void BM_StatusChangeOnDisk(benchmark::State& state) {
+    RecordingsStore& store = fixture(static_cast<int>(state.range(0))).store();
+    const QUuid id = store.recordings().at(store.recordings().size() / 2).id;
+    int n = 0;
+    for (auto _ : state) {
+        store.update(id, RecordingStatus::succeeded(QStringLiteral("take %1").arg(++n)));
+        store.flush();
+    }
     state.SetComplexityN(state.range(0));
 }
 
@@ -111,12 +142,19 @@ void BM_StatsPageData(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_LoadIndex)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StatusChangeWithSave)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusChange)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusChangeOnDisk)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatsPageData)
     ->ArgsProduct({{10'000, 100'000}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("com.murvane.mac.*=false"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,7 +3,6 @@
 #include "account/AccountLog.h"
 #include "account/KeychainStore.h"
 #include "account/PromptCatalog.h"
-#include "account/TokenPairStore.h"
 #include "service/MurvaneAPI.h"
 
 #include <QDesktopServices>
@@ -20,20 +19,13 @@ std::optional<QString> userID(const AuthState& state) {
     return state.profile()->id;
 }
 
-std::optional<QString> storedAccessToken() {
-    std::optional<QString> token = KeychainStore::getKey(KeychainStore::accessTokenAccount);
-    if (token && token->isEmpty())
-        return std::nullopt;
-    return token;
-}
-
 } // namespace
 
 AccountService::AccountService(MurvaneAPI& api, PromptCatalog& catalog, QObject* parent)
     : QObject(parent)
     , m_api(api)
     , m_catalog(catalog)
-    , m_rotation(api)
+    , m_rotation(api, m_tokens)
     , m_urlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     m_api.setTokenRefresher(this);
 }
@@ -147,21 +139,23 @@ AccountService::completeSignInFromDeepLink(QString token, std::optional<QString>
 
 QCoro::Task<std::optional<SignInFailure>>
 AccountService::completeSignIn(QString token, std::optional<QString> refreshToken) {
-    if (const std::optional<KeychainError> error = TokenPairStore::store(token, refreshToken)) {
+    if (const std::optional<KeychainError> error = m_tokens.store(token, refreshToken)) {
         setState(AuthState::signedOut(std::nullopt));
         qCCritical(lcAccount, "Keychain write failed during sign-in: %s",
                    qUtf8Printable(error->description));
         co_return SignInFailure(
             AccountError(AccountError::Kind::keychainWriteFailed, error->description));
     }
+    if (!refreshToken || refreshToken->isEmpty())
+        qCInfo(lcAccount, "completeSignIn: no refreshToken in callback — session will end when "
+                          "the access token expires");
     auto request = loadProfile(token);
     const APIResult<UserProfile> loaded = co_await request;
     if (!loaded.ok()) {
-        KeychainStore::remove(KeychainStore::accessTokenAccount);
-        KeychainStore::remove(KeychainStore::refreshTokenAccount);
+        m_tokens.clear();
         setState(AuthState::signedOut(std::nullopt));
         qCWarning(lcAccount, "signIn: profile load failed: %s",
-                  qUtf8Printable(accountLogText(loaded.error())));
+                  qUtf8Printable(loaded.error().logText()));
         co_return SignInFailure(loaded.error());
     }
     applyProfile(loaded.value());
@@ -182,7 +176,7 @@ QCoro::Task<APIResult<QString>> AccountService::refreshAccessToken(QString rejec
 }
 
 QCoro::Task<void> AccountService::validateOnLaunch() {
-    const std::optional<QString> token = storedAccessToken();
+    const std::optional<QString> token = m_tokens.accessToken();
     if (!token) {
         setState(AuthState::signedOut(SignOutReason::freshInstall));
         co_return;
@@ -208,14 +202,13 @@ QCoro::Task<void> AccountService::validateOnLaunch() {
         co_return;
     }
     setState(AuthState::offline(*cached, loaded.error().message()));
-    qCInfo(lcAccount, "validateOnLaunch: offline — %s",
-           qUtf8Printable(accountLogText(loaded.error())));
+    qCInfo(lcAccount, "validateOnLaunch: offline — %s", qUtf8Printable(loaded.error().logText()));
 }
 
 QCoro::Task<void> AccountService::refreshProfile() {
     if (!m_state.isSignedIn())
         co_return;
-    const std::optional<QString> token = storedAccessToken();
+    const std::optional<QString> token = m_tokens.accessToken();
     if (!token)
         co_return;
     auto request = loadProfile(*token);
@@ -230,7 +223,7 @@ QCoro::Task<void> AccountService::refreshProfile() {
         co_return;
     }
     qCDebug(lcAccount, "refreshProfile: silent fail — %s",
-            qUtf8Printable(loaded.error().message()));
+            qUtf8Printable(loaded.error().logText()));
 }
 
 void AccountService::applyProfile(const UserProfile& profile) {
@@ -263,8 +256,7 @@ void AccountService::persistProfile(const UserProfile& profile) {
 }
 
 void AccountService::signOut(SignOutReason reason) {
-    KeychainStore::remove(KeychainStore::accessTokenAccount);
-    KeychainStore::remove(KeychainStore::refreshTokenAccount);
+    m_tokens.clear();
     KeychainStore::remove(KeychainStore::cachedProfileAccount);
     setState(AuthState::signedOut(reason));
     qCInfo(lcAccount, "signOut: reason=%s", qUtf8Printable(signOutReasonName(reason)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/AuthState.h"
+#include "account/SessionTokens.h"
 #include "account/SignInFailure.h"
 #include "account/TokenRotation.h"
 #include "account/WebSignInSession.h"
@@ -75,11 +76,16 @@ public:
     QCoro::Task<APIResult<QString>> refreshTokens(QString rejectedToken);
     QCoro::Task<APIResult<QString>> refreshAccessToken(QString rejectedToken) override;
 
+    // The signed-in user's access token, read from the keyring once and then kept in memory;
+    // nothing when none is stored.
+    [[nodiscard]] std::optional<QString> accessToken() { return m_tokens.accessToken(); }
+
     // Decides the state at launch from the keyring and "user/me".
     QCoro::Task<void> validateOnLaunch();
     // Reloads the profile while signed in or offline; only a refusal changes anything else.
     QCoro::Task<void> refreshProfile();
-    // Local sign-out: the three keyring items go; nothing is sent to the service.
+    // Local sign-out: the three keyring items and the tokens kept in memory go; nothing is sent
+    // to the service.
     void signOut(SignOutReason reason);
 
     QCoro::Task<APIResult<UserProfile>> loadProfile(QString token);
@@ -108,6 +114,7 @@ private:
     AuthState m_state = AuthState::unknown();
     QPointer<WebSignInSession> m_activeSession;
     std::optional<QString> m_pendingAuthState;
+    SessionTokens m_tokens;
     TokenRotation m_rotation;
     TokenRefreshFlight m_refreshFlight;
     quint64 m_signInAttempts = 0;

@@ -2,6 +2,7 @@
 
 #include "account/AccountService.h"
 
+#include <QUrl>
 #include <QUrlQuery>
 
 namespace {
@@ -17,8 +18,12 @@ std::optional<QString> firstItem(const QUrlQuery& query, const QString& name) {
 
 } // namespace
 
-bool DeepLinkHandler::handle(const QUrl& url, AccountService& account) {
-    if (!url.isValid() || url.scheme() != scheme || !url.hasQuery())
+bool DeepLinkHandler::handle(const QString& link, AccountService& account) {
+    // The scheme is checked on the text: QUrl lower-cases it.
+    if (!link.startsWith(scheme + QLatin1Char(':')))
+        return false;
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || !url.hasQuery())
         return false;
     const QUrlQuery query(url);
     const std::optional<QString> token = firstItem(query, QStringLiteral("token"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QUrl>
+#include <QString>
 
 class AccountService;
 
@@ -12,7 +12,8 @@ class DeepLinkHandler {
 public:
     static inline const QString scheme = QStringLiteral("mrv-desktop");
 
-    // True when the URL was accepted; the sign-in then completes asynchronously and its
+    // True when the link (the URL's text as passed to the application, whose scheme must be
+    // exactly "mrv-desktop") was accepted; the sign-in then completes asynchronously and its
     // outcome shows in the account's state.
-    static bool handle(const QUrl& url, AccountService& account);
+    static bool handle(const QString& link, AccountService& account);
 };

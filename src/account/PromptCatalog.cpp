@@ -39,6 +39,10 @@ QCoro::Task<void> PromptCatalog::warmIfNeeded(QString token) {
     const APIResult<QList<V2Prompt>> customised = co_await custom;
     if (customised.ok() && !cancel.isCancelled())
         merge(customised.value());
+    if ((!listed.ok() || !customised.ok()) && !cancel.isCancelled()) {
+        m_didWarm = false; // a network blip at launch must not leave the formats unnamed
+        emit didWarmChanged();
+    }
 }
 
 void PromptCatalog::reset() {

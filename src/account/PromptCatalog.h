@@ -31,8 +31,8 @@ public:
     void merge(const QList<V2Prompt>& prompts);
 
     // Loads the formats the first time it is called (until the next reset); a call while a
-    // load runs returns at once. Failed loads are dropped silently; custom formats are merged
-    // after the list, so they win.
+    // load runs returns at once. A failed list is dropped and the load runs again at the next
+    // call; custom formats are merged after the list, so they win.
     QCoro::Task<void> warmIfNeeded(QString token);
 
     // Forgets every format, ends a running warm-up without merging it, and allows a new one.

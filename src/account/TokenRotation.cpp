@@ -2,31 +2,25 @@
 
 #include "account/AccountError.h"
 #include "account/AccountLog.h"
-#include "account/KeychainStore.h"
 #include "service/MurvaneAPI.h"
 
 namespace {
 
-std::optional<MRVAPIError> write(const QString& value, const QString& account) {
-    const std::optional<KeychainError> error = KeychainStore::setKey(value, account);
-    if (!error)
-        return std::nullopt;
+MRVAPIError keychainFailure(const KeychainError& error) {
     return MRVAPIError::server(
-        0, AccountError(AccountError::Kind::keychainWriteFailed, error->description).message());
+        0, AccountError(AccountError::Kind::keychainWriteFailed, error.description).message());
 }
 
 } // namespace
 
 QCoro::Task<APIResult<QString>> TokenRotation::refreshAccessToken(QString rejectedToken) {
     if (!rejectedToken.isEmpty()) {
-        const std::optional<QString> stored =
-            KeychainStore::getKey(KeychainStore::accessTokenAccount);
-        if (stored && !stored->isEmpty() && *stored != rejectedToken)
+        const std::optional<QString> stored = m_tokens.accessToken();
+        if (stored && *stored != rejectedToken)
             co_return *stored;
     }
-    const std::optional<QString> refreshToken =
-        KeychainStore::getKey(KeychainStore::refreshTokenAccount);
-    if (!refreshToken || refreshToken->isEmpty()) {
+    const std::optional<QString> refreshToken = m_tokens.refreshToken();
+    if (!refreshToken) {
         qCInfo(lcAccount, "refreshTokens: no refresh token stored");
         co_return MRVAPIError::unauthorized();
     }
@@ -34,10 +28,8 @@ QCoro::Task<APIResult<QString>> TokenRotation::refreshAccessToken(QString reject
     const APIResult<TokenPair> pair = co_await request;
     if (!pair.ok())
         co_return pair.error();
-    if (auto error = write(pair.value().token, KeychainStore::accessTokenAccount))
-        co_return *error;
-    if (auto error = write(pair.value().refreshToken, KeychainStore::refreshTokenAccount))
-        co_return *error;
+    if (auto error = m_tokens.store(pair.value().token, pair.value().refreshToken))
+        co_return keychainFailure(*error);
     qCInfo(lcAccount, "refreshTokens: rotated token pair");
     co_return pair.value().token;
 }

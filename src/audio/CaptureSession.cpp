@@ -26,6 +26,8 @@ QString describe(QAudio::Error error) {
     return QStringLiteral("unknown audio error");
 }
 
+constexpr qint64 kBlockMicroseconds = 20'000;
+
 // The device's own format; 16 kHz mono 16-bit when it states none.
 QAudioFormat captureFormat(const QAudioDevice& device) {
     QAudioFormat format = device.preferredFormat();
@@ -53,6 +55,9 @@ QString CaptureSession::start() {
     const QAudioFormat format = captureFormat(m_device);
     m_delegate = new CaptureDelegate(format, m_fileBox, std::move(m_pcmStream), this);
     m_source = new QAudioSource(m_device, format, this);
+    // The audio server hands the audio over in blocks of this length: short blocks keep the
+    // waveform close to the voice. The server keeps what is not yet read, so nothing is lost.
+    m_source->setBufferSize(format.bytesForDuration(kBlockMicroseconds));
     connect(m_source, &QAudioSource::stateChanged, this, &CaptureSession::onStateChanged);
     m_source->start(m_delegate);
     if (m_source->error() != QAudio::NoError || m_source->state() == QAudio::StoppedState) {

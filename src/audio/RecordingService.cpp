@@ -203,6 +203,7 @@ QCoro::Task<RecordingResult> RecordingService::stop() {
         return summary;
     });
     const CaptureSession::Summary summary = co_await finishing;
+    qCInfo(lcRecording, "Recording file finished.");
     co_await QCoro::sleepFor(stopSettle);
     std::erase(m_stopping, run);
 

@@ -53,6 +53,10 @@ void AppIconCache::store(const QImage& icon, const QString& bundleID) {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.drawImage(QRect(0, 0, kIconSide, kIconSide), icon);
     }
+    // The icon it already has (a dictation into the same application again) is not written again.
+    if (const auto it = m_memoryCache.constFind(bundleID);
+        it != m_memoryCache.cend() && *it == scaled)
+        return;
     const QByteArray png = pngData(scaled);
     if (png.isEmpty())
         return;

@@ -1,11 +1,15 @@
 #include "platform/SingleInstance.h"
 
+#include "core/AppPaths.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QUrl>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSingleInstance, "com.murvane.mac.SingleInstance")
@@ -13,6 +17,16 @@ Q_LOGGING_CATEGORY(lcSingleInstance, "com.murvane.mac.SingleInstance")
 namespace {
 constexpr qint64 maxMessageBytes = 64 * 1024;
 const QString urlScheme = QStringLiteral("mrv-desktop");
+
+// Whether the process at the other end of the connected socket runs as this user.
+bool peerIsThisUser(const QLocalSocket& socket) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const auto descriptor = static_cast<int>(socket.socketDescriptor());
+    return descriptor >= 0 && getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           size == sizeof peer && peer.uid == getuid();
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& socketPath, QObject* parent)
@@ -23,8 +37,13 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultSocketPath() {
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::tempPath();
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        // Not the shared temporary folder: another user could take the name there first.
+        const std::optional<QString> privateFolder = AppPaths::dataRoot();
+        if (!privateFolder)
+            return {};
+        folder = *privateFolder;
+    }
     return folder + QStringLiteral("/murvane-%1.socket").arg(getuid());
 }
 
@@ -34,6 +53,10 @@ bool SingleInstance::forward(const QStringList& arguments, const QString& socket
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(timeoutMs))
         return false;
+    if (!peerIsThisUser(socket)) {
+        socket.abort();
+        return false;
+    }
     QByteArray message;
     QDataStream stream(&message, QIODevice::WriteOnly);
     stream << arguments;
@@ -53,14 +76,17 @@ bool SingleInstance::listen() {
     if (m_server)
         return true;
     {
-        // A live instance answers; a socket file that nobody answers was left by a crash.
-        // (With private access the server renames its socket into place, so listening
-        // would succeed over a live one: ask first.)
+        // A live instance of this user answers; a socket file that nobody answers was left by
+        // a crash, and one that another user answers is not ours to hand over to. (With
+        // private access the server renames its socket into place, so listening would succeed
+        // over a live one: ask first.)
         QLocalSocket probe;
         probe.connectToServer(m_socketPath);
         if (probe.waitForConnected(500)) {
+            const bool running = peerIsThisUser(probe);
             probe.abort();
-            return false;
+            if (running)
+                return false;
         }
     }
     QLocalServer::removeServer(m_socketPath);
@@ -74,6 +100,12 @@ bool SingleInstance::listen() {
     m_server = server;
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+            if (!peerIsThisUser(*socket)) {
+                qCWarning(lcSingleInstance) << "refused a connection from another user";
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, socket, [socket] {
                 if (socket->bytesAvailable() > maxMessageBytes)
@@ -96,10 +128,11 @@ void SingleInstance::readConnection(QLocalSocket* socket) {
         return;
     bool sawUrl = false;
     for (const QString& argument : std::as_const(arguments)) {
-        const QUrl url(argument, QUrl::StrictMode);
-        if (url.isValid() && url.scheme() == urlScheme) {
+        // The scheme is checked on the text: QUrl lower-cases it.
+        if (argument.startsWith(urlScheme + QLatin1Char(':')) &&
+            QUrl(argument, QUrl::StrictMode).isValid()) {
             sawUrl = true;
-            emit urlReceived(url);
+            emit urlReceived(argument);
         }
     }
     if (!sawUrl)

@@ -3,13 +3,14 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
 class QLocalServer;
 class QLocalSocket;
 
 // Keeps one running Murvane per user. The first process listens on a private local socket
-// in the user's runtime folder; a later start forwards its arguments there and exits.
+// in the user's runtime folder; a later start forwards its arguments there and exits. Both
+// ends check that the process at the other end runs as the same user before anything is sent
+// or taken, so a socket that another user made under the name never counts.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -17,11 +18,12 @@ public:
                             QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // "$XDG_RUNTIME_DIR/murvane-<uid>.socket" (the temporary folder when there is no runtime
-    // folder).
+    // "$XDG_RUNTIME_DIR/murvane-<uid>.socket"; without a runtime folder, the same name in the
+    // application's private data folder (never the shared temporary folder). Empty when
+    // neither exists.
     static QString defaultSocketPath();
 
-    // Hands the arguments to a running instance. True when one took them.
+    // Hands the arguments to a running instance of this user. True when one took them.
     static bool forward(const QStringList& arguments, const QString& socketPath,
                         int timeoutMs = 2000);
 
@@ -29,8 +31,8 @@ public:
     bool listen();
 
 signals:
-    // A second start passed a "mrv-desktop:" URL.
-    void urlReceived(const QUrl& url);
+    // A second start passed a "mrv-desktop:" URL (its text as passed, the scheme exact).
+    void urlReceived(const QString& link);
     // A second start passed no URL: the user opened the application again.
     void reopenRequested();
 

@@ -32,7 +32,9 @@ MRVAPIError MRVAPIError::decoding(const QString& detail) {
 }
 
 MRVAPIError MRVAPIError::undecodableBody(const QByteArray& body) {
-    return decoding(QStringLiteral("body=") + ReplyText::snippet(body));
+    MRVAPIError error = decoding(QStringLiteral("body=") + ReplyText::snippet(body));
+    error.m_bodySize = body.size();
+    return error;
 }
 
 MRVAPIError MRVAPIError::network(const QString& description) {
@@ -75,6 +77,29 @@ QString MRVAPIError::message() const {
         return QStringLiteral("Murvane returned an unexpected response.");
     }
     return {};
+}
+
+QString MRVAPIError::logText() const {
+    switch (m_kind) {
+    case Kind::Server:
+        if (m_status == 0) // raised by a caller, not a reply
+            break;
+        if (!m_body)
+            return QStringLiteral("server HTTP %1").arg(m_status);
+        return QStringLiteral("server HTTP %1, reply of %2 bytes")
+            .arg(m_status)
+            .arg(m_body->toUtf8().size());
+    case Kind::Decoding:
+        if (m_bodySize)
+            return QStringLiteral("undecodable reply of %1 bytes").arg(*m_bodySize);
+        break;
+    case Kind::Network:
+    case Kind::Unauthorized:
+    case Kind::InvalidResponse:
+    case Kind::Cancelled:
+        break;
+    }
+    return message();
 }
 
 std::optional<QString> MRVAPIError::cleanServerMessage(const QString& body) {

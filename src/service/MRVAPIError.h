@@ -33,6 +33,9 @@ public:
 
     // The text shown to the user.
     [[nodiscard]] QString message() const;
+    // The error as a log may show it: for a reply, its kind, status and size, never its text
+    // (which can be made from the user's data); the message otherwise.
+    [[nodiscard]] QString logText() const;
 
     // The message to show from an error reply's body: a "message" (or "error.message", or a
     // string "error") of a JSON object, else the trimmed text cut to 120 characters.
@@ -48,4 +51,5 @@ private:
     int m_status = 0;
     std::optional<QString> m_body;
     QString m_detail;
+    std::optional<qsizetype> m_bodySize; // of an undecodable reply
 };

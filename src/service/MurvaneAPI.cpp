@@ -47,7 +47,10 @@ bool sendsLanguage(const std::optional<QString>& language) {
 } // namespace
 
 MurvaneAPI::MurvaneAPI(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    connect(&m_transport, &ServiceTransport::authorizedCallSucceeded, this,
+            &MurvaneAPI::callSucceeded);
+}
 
 MurvaneAPI& MurvaneAPI::shared() {
     static MurvaneAPI* instance = new MurvaneAPI();

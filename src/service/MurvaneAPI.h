@@ -117,6 +117,11 @@ public:
                                          QStringLiteral("GET ") + path, &T::fromJson, cancel);
     }
 
+signals:
+    // A call with the user's token got a 2xx reply: the service is reachable and takes the
+    // token.
+    void callSucceeded();
+
 private:
     // The envelope's "d" decoded by `decode`, or `decoding` after the log entry.
     template <typename T, typename Decode>

@@ -28,7 +28,7 @@ QJsonValue redactValue(const QJsonValue& value);
 QJsonObject redactObject(const QJsonObject& object) {
     QJsonObject out;
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (redactedMembers().contains(it.key()) && it.value().isString())
+        if (redactedMembers().contains(it.key()))
             out.insert(it.key(), QStringLiteral("<redacted>"));
         else
             out.insert(it.key(), redactValue(it.value()));
@@ -104,7 +104,7 @@ QByteArray redacted(const QByteArray& body) {
     if (document.isArray())
         return QJsonDocument(redactValue(document.array()).toArray())
             .toJson(QJsonDocument::Compact);
-    return body;
+    return QStringLiteral("<%1 bytes, not JSON>").arg(body.size()).toUtf8();
 }
 
 } // namespace ReplyText

@@ -24,8 +24,9 @@ QString snippet(const QByteArray& body);
 // appended; "<binary N bytes>" when it is not UTF-8.
 QString preview(const QByteArray& body);
 
-// The body with the values of secret or personal JSON members (tokens, e-mail, texts)
-// replaced, for the debug log. Bodies that are not JSON are returned unchanged.
+// The body with the values of secret or personal JSON members (tokens, e-mail, texts), of any
+// type, replaced, for the debug log. A body that is not a JSON object or array is replaced
+// whole by its size.
 QByteArray redacted(const QByteArray& body);
 
 } // namespace ReplyText

@@ -112,6 +112,8 @@ QCoro::Task<APIResult<RawReply>> ServiceTransport::sendRaw(ServiceRequest reques
     RawReply result{std::nullopt, reply->readAll()};
     if (status.isValid())
         result.status = status.toInt();
+    if (request.bearerToken && result.status && *result.status >= 200 && *result.status <= 299)
+        emit authorizedCallSucceeded();
     co_return result;
 }
 
@@ -126,7 +128,7 @@ QCoro::Task<APIResult<RawReply>> ServiceTransport::sendAuthorized(ServiceRequest
     if (cancel.isCancelled())
         co_return MRVAPIError::cancelled();
     if (!refreshed.ok()) {
-        APILog::line(QStringLiteral("✗ token refresh failed: ") + refreshed.error().message());
+        APILog::line(QStringLiteral("✗ token refresh failed: ") + refreshed.error().logText());
         if (refreshed.error().kind() == MRVAPIError::Kind::Unauthorized)
             co_return first;
         co_return refreshed.error();

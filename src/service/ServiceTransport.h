@@ -57,6 +57,10 @@ public:
     QCoro::Task<APIResult<RawReply>> sendAuthorized(ServiceRequest request, Session session,
                                                     CancellationToken cancel);
 
+signals:
+    // A request with a token got a 2xx reply.
+    void authorizedCallSucceeded();
+
 private:
     struct Limits {
         std::chrono::milliseconds idle;

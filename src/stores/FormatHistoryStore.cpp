@@ -4,6 +4,7 @@
 #include "stores/IndexFile.h"
 #include "stores/StoreFolders.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcFormatHistoryStore, "com.murvane.mac.FormatHistoryStore")
@@ -19,7 +20,12 @@ FormatHistoryStore::FormatHistoryStore(const std::optional<QString>& appSupportR
     : QObject(parent)
     , m_appSupportRoot(appSupportRoot)
     , m_clock(std::move(clock))
-    , m_zone(zone) {
+    , m_zone(zone)
+    , m_writer(lcFormatHistoryStore(), [this] {
+        return IndexWriter::Job{m_indexURL, IndexFile::snapshotEncoder(m_entries)};
+    }) {
+    if (const QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &FormatHistoryStore::flush);
     if (!m_appSupportRoot)
         qCCritical(lcFormatHistoryStore)
             << "The data folder cannot be created; format runs are kept in memory only";
@@ -33,6 +39,7 @@ FormatHistoryStore& FormatHistoryStore::shared() {
 void FormatHistoryStore::switchUser(const std::optional<QString>& id) {
     if (id == m_currentUserID)
         return;
+    flush();
     if (!StoreFolders::isUsableUserID(id) || !m_appSupportRoot) {
         if (m_currentUserID) {
             m_currentUserID.reset();
@@ -72,7 +79,11 @@ void FormatHistoryStore::setSetAsideFile(const std::optional<QString>& path) {
 void FormatHistoryStore::persist() {
     if (!m_currentUserID)
         return;
-    IndexFile::save(lcFormatHistoryStore(), m_indexURL, m_entries);
+    m_writer.changed();
+}
+
+void FormatHistoryStore::flush() {
+    m_writer.flush();
 }
 
 void FormatHistoryStore::pruneExpired() {

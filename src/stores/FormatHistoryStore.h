@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stores/FormatHistoryEntry.h"
+#include "stores/IndexWriter.h"
 
 #include <QDateTime>
 #include <QList>
@@ -15,7 +16,8 @@
 // The format runs of the signed-in user: the list in memory and "format-history.json" in the
 // user's folder "<data>/users/<id>". Unpinned entries older than 30 days are dropped at the
 // next load or record. Every operation runs on the GUI thread, returns at once and throws
-// nothing; failures are logged. While no user is current nothing is read or written.
+// nothing; failures are logged. The file is written behind the changes, on a thread of its own
+// (IndexWriter). While no user is current nothing is read or written.
 class FormatHistoryStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<FormatHistoryEntry> entries READ entries NOTIFY entriesChanged)
@@ -54,6 +56,9 @@ public:
     void deleteEntry(const FormatHistoryEntry& entry);
     // Removes every entry, pinned ones too.
     void clearAll();
+    // Blocks until the file on disk holds every change made so far. Runs when the application
+    // quits.
+    void flush();
 
 signals:
     void entriesChanged();
@@ -75,4 +80,5 @@ private:
     std::optional<QString> m_setAsideFile;
     Clock m_clock;
     QTimeZone m_zone;
+    IndexWriter m_writer;
 };

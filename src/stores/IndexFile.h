@@ -8,6 +8,8 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <functional>
+
 // The JSON array file of a per-user store: one object per record, in list order, written
 // atomically. A file that cannot be used is moved aside (core/JsonFile's quarantine), never
 // deleted.
@@ -26,15 +28,27 @@ void logLoadFailure(const QLoggingCategory& category, const QString& problem,
 // Logs "Index persist failed: <why>".
 void logPersistFailure(const QLoggingCategory& category, const QString& path);
 
-// Writes every record (its `writeJson()`) atomically; false when the file cannot be written.
-template <typename Record> bool write(const QString& path, const QList<Record>& records) {
+// The file's bytes for the records (each one's `writeJson()`).
+template <typename Record> QByteArray encode(const QList<Record>& records) {
     JsonWriter writer;
     writer.reserve(records.size() * 640);
     writer.beginArray();
     for (const Record& record : records)
         record.writeJson(writer);
     writer.endArray();
-    return writeText(path, writer.text());
+    return writer.text();
+}
+
+// Writes every record atomically; false when the file cannot be written.
+template <typename Record> bool write(const QString& path, const QList<Record>& records) {
+    return writeText(path, encode(records));
+}
+
+// The maker of the file's bytes for a snapshot of a store's list, to run on another thread. The
+// snapshot is a list of its own (the records are copied, their texts stay shared): the store then
+// changes its list in place, never copying it whole while the thread reads it.
+template <typename Record> std::function<QByteArray()> snapshotEncoder(const QList<Record>& list) {
+    return [own = QList<Record>(list.cbegin(), list.cend())] { return encode(own); };
 }
 
 // Logs "Index entry <n> dropped: <problem>".
@@ -90,13 +104,6 @@ QList<Record> load(const QLoggingCategory& category, const QString& path, Decode
             logPersistFailure(category, path);
     }
     return records;
-}
-
-// Writes the records, logging a failure to `category`; the caller's list keeps its changes.
-template <typename Record>
-void save(const QLoggingCategory& category, const QString& path, const QList<Record>& records) {
-    if (!write(path, records))
-        logPersistFailure(category, path);
 }
 
 } // namespace IndexFile

@@ -10,6 +10,7 @@
 #include "stores/TextAnalysis.h"
 #include "stores/TranscriptStatistics.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,7 +49,12 @@ QStringList entriesOf(const QString& folder) {
 
 RecordingsStore::RecordingsStore(const std::optional<QString>& appSupportRoot, QObject* parent)
     : QObject(parent)
-    , m_appSupportRoot(appSupportRoot) {
+    , m_appSupportRoot(appSupportRoot)
+    , m_writer(lcRecordingsStore(), [this] {
+        return IndexWriter::Job{m_indexURL, IndexFile::snapshotEncoder(m_recordings)};
+    }) {
+    if (const QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &RecordingsStore::flush);
     if (!m_appSupportRoot) {
         qCCritical(lcRecordingsStore) << "The data folder cannot be created; recordings are kept"
                                          " in memory only";
@@ -80,6 +86,8 @@ std::optional<QString> RecordingsStore::audioFilePath(const StoredRecording& rec
 void RecordingsStore::switchUser(const std::optional<QString>& id) {
     if (id == m_currentUserID)
         return;
+    // The folders may move and the index is read again: every change made so far is on disk.
+    flush();
     if (!StoreFolders::isUsableUserID(id) || !m_appSupportRoot) {
         setCurrentUserID(std::nullopt);
         setRecordings({});
@@ -158,6 +166,8 @@ void RecordingsStore::load() {
             recording.fileSize = 0;
         }
     }
+    qCInfo(lcRecordingsStore).noquote()
+        << QStringLiteral("Loaded %1 recordings").arg(loaded.size());
     setRecordings(std::move(loaded));
     setSetAsideFile(setAsideTo.isEmpty() ? std::nullopt : std::optional(setAsideTo));
     backfillLanguagesIfNeeded();
@@ -177,7 +187,11 @@ void RecordingsStore::setSetAsideFile(const std::optional<QString>& path) {
 void RecordingsStore::persist() {
     if (!m_currentUserID)
         return;
-    IndexFile::save(lcRecordingsStore(), m_indexURL, m_recordings);
+    m_writer.changed();
+}
+
+void RecordingsStore::flush() {
+    m_writer.flush();
 }
 
 void RecordingsStore::backfillLanguagesIfNeeded() {

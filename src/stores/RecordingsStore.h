@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DeliveryDestination.h"
+#include "stores/IndexWriter.h"
 #include "stores/StatsPageData.h"
 #include "stores/StoredRecording.h"
 #include "stores/TranscriptStats.h"
@@ -19,8 +20,9 @@
 
 // The recordings of the signed-in user: the list in memory, and on disk the user's recordings
 // folder "<data>/users/<id>/recordings" with the audio files and "index.json". Every operation
-// runs on the GUI thread, returns at once and throws nothing; failures are logged. While no
-// user is current the list changes in memory only and no index is read or written.
+// runs on the GUI thread, returns at once and throws nothing; failures are logged. The index is
+// written behind the changes, on a thread of its own (IndexWriter). While no user is current the
+// list changes in memory only and no index is read or written.
 class RecordingsStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<StoredRecording> recordings READ recordings NOTIFY recordingsChanged)
@@ -77,6 +79,9 @@ public:
     void deleteRecording(const StoredRecording& recording);
     // deleteRecording for each record of the list, the index written once at the end.
     void deleteRecordings(const QList<StoredRecording>& recordings);
+    // Blocks until the index on disk holds every change made so far. Runs when the application
+    // quits.
+    void flush();
     // Shows the audio file in the file manager; the recordings folder when it is gone.
     void revealInFinder(const StoredRecording& recording) const;
 
@@ -121,4 +126,5 @@ private:
     FileMover m_fileMover = [](QFile& file, const QString& destination) {
         return file.rename(destination);
     };
+    IndexWriter m_writer;
 };

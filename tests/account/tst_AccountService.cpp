@@ -1,7 +1,8 @@
 #include "account/AccountService.h"
 #include "account/DeepLinkHandler.h"
 #include "account/KeychainStore.h"
-#include "account/TokenPairStore.h"
+#include "account/SessionTokens.h"
+#include "account/TokenRotation.h"
 #include "fakes/AccountTestBed.h"
 #include "support/TestSupport.h"
 
@@ -61,8 +62,8 @@ class TestAccountService : public QObject {
         return m_bed->lastLoginState();
     }
 
-    static QUrl callback(const QString& query) {
-        return QUrl(QStringLiteral("mrv-desktop://auth?") + query);
+    static QString callback(const QString& query) {
+        return QStringLiteral("mrv-desktop://auth?") + query;
     }
 
     void seedSignIn(bool withCache) {
@@ -100,7 +101,7 @@ private slots:
             {QStringLiteral("state"), state}};
         QCOMPARE(QUrlQuery(m_bed->openedPages[0]).queryItems(), items);
 
-        const QUrl url =
+        const QString url =
             callback(QStringLiteral("token=access-0&state=%1&refreshToken=refresh-0").arg(state));
         QVERIFY(DeepLinkHandler::handle(url, m_bed->account));
         QTRY_VERIFY(m_bed->account.state().isSignedIn());
@@ -130,6 +131,7 @@ private slots:
         QTest::newRow("token name in other case") << "mrv-desktop://auth?Token=t&state=%1";
         QTest::newRow("no query") << "mrv-desktop://auth";
         QTest::newRow("other scheme") << "https://app.example/auth?token=t&state=%1";
+        QTest::newRow("scheme in other case") << "MRV-DESKTOP://auth?token=t&state=%1";
     }
 
     // A refused callback leaves the sign-in pending, and one without a token does not use up
@@ -137,8 +139,8 @@ private slots:
     void callbacksThatAreIgnored() {
         QFETCH(QString, url);
         const QString state = beginSignIn();
-        QVERIFY(!DeepLinkHandler::handle(
-            QUrl(url.contains(QLatin1String("%1")) ? url.arg(state) : url), m_bed->account));
+        QVERIFY(!DeepLinkHandler::handle(url.contains(QLatin1String("%1")) ? url.arg(state) : url,
+                                         m_bed->account));
         QCOMPARE(m_bed->account.state(), AuthState::signingIn());
         QVERIFY(m_bed->account.hasPendingSignIn());
         QVERIFY(DeepLinkHandler::handle(callback(QStringLiteral("token=access-0&state=") + state),
@@ -244,16 +246,19 @@ private slots:
         QCOMPARE(AccountService::readCachedProfile(), std::optional<UserProfile>(cachedAda()));
     }
 
-    void refusedRefreshTokenWriteRestoresTheAccessToken_data() {
+    void refusedRefreshTokenWriteKeepsTheEarlierPair_data() {
         QTest::addColumn<bool>("earlierSignIn");
-        QTest::newRow("earlier sign-in") << true;
-        QTest::newRow("nothing stored") << false;
+        QTest::addColumn<bool>("rotating");
+        QTest::newRow("sign-in over an earlier one") << true << false;
+        QTest::newRow("first sign-in") << false << false;
+        QTest::newRow("rotation") << true << true;
     }
 
     // When the keyring takes the access token but refuses the refresh token, the access token
-    // stored before comes back (or the new one goes): never half of a sign-in.
-    void refusedRefreshTokenWriteRestoresTheAccessToken() {
+    // stored before comes back (or the new one goes): never half of a pair.
+    void refusedRefreshTokenWriteKeepsTheEarlierPair() {
         QFETCH(bool, earlierSignIn);
+        QFETCH(bool, rotating);
         if (earlierSignIn)
             QVERIFY(m_bed->storeSignIn());
         const auto refuseRefreshToken = [](const QString& text, const QString& account) {
@@ -262,15 +267,26 @@ private slots:
                     KeychainError{KeychainError::Code::unhandled, 4, QStringLiteral("locked")});
             return KeychainStore::setKey(text, account);
         };
-        const auto error = TokenPairStore::store(QStringLiteral("access-new"),
-                                                 QStringLiteral("refresh-new"), refuseRefreshToken);
-        QVERIFY(error.has_value());
+        SessionTokens tokens(refuseRefreshToken);
+        if (rotating) {
+            m_bed->fake.expireAccessToken();
+            TokenRotation rotation(m_bed->api, tokens);
+            const APIResult<QString> rotated =
+                await(rotation.refreshAccessToken(QStringLiteral("access-0")));
+            QVERIFY(!rotated.ok());
+            QCOMPARE(rotated.error().status(), 0);
+        } else {
+            QVERIFY(tokens.store(QStringLiteral("access-new"), QStringLiteral("refresh-new"))
+                        .has_value());
+        }
         const auto expected = [&](const char* value) {
             return earlierSignIn ? std::optional<QString>(QString::fromLatin1(value))
                                  : std::nullopt;
         };
         QCOMPARE(KeychainStore::getKey(accessAccount), expected("access-0"));
         QCOMPARE(KeychainStore::getKey(refreshAccount), expected("refresh-0"));
+        QCOMPARE(tokens.accessToken(), expected("access-0"));
+        QCOMPARE(tokens.refreshToken(), expected("refresh-0"));
     }
 
     void validateOnLaunch_data() {
@@ -408,9 +424,31 @@ private slots:
         QCOMPARE(m_bed->fake.requestCount(QStringLiteral("POST"), QStringLiteral("auth/refresh")),
                  1);
 
-        KeychainStore::remove(refreshAccount);
+        m_bed->account.signOut(SignOutReason::userInitiated);
         const APIResult<QString> none = await(m_bed->account.refreshTokens(rotated));
         QCOMPARE(none.error().kind(), MRVAPIError::Kind::Unauthorized);
+    }
+
+    // Once read, the signed-in user's tokens stay in memory: a keyring that then finds nothing
+    // (locked, or too slow to answer) stops no call and does not sign the user out, and a
+    // rotation is still written through to it.
+    void theTokensAreReadFromTheKeyringOnce() {
+        seedSignIn(true);
+        await(m_bed->account.validateOnLaunch());
+        QVERIFY(m_bed->account.state().hasValidated());
+        KeychainStore::remove(accessAccount);
+        KeychainStore::remove(refreshAccount);
+        m_bed->fake.expireAccessToken();
+
+        await(m_bed->account.refreshProfile());
+
+        const QList<RecordedRequest> loads =
+            m_bed->fake.requests(QStringLiteral("GET"), QStringLiteral("user/me"));
+        QCOMPARE(loads.size(), 3);
+        QCOMPARE(loads[1].header("authorization"), QByteArray("Bearer access-0"));
+        QCOMPARE(m_bed->account.state().kind(), AuthState::Kind::signedIn);
+        QCOMPARE(KeychainStore::getKey(accessAccount), m_bed->fake.accessToken());
+        QCOMPARE(KeychainStore::getKey(refreshAccount), m_bed->fake.refreshToken());
     }
 
     void signOutClearsTheThreeItems() {

@@ -75,7 +75,9 @@ private slots:
         QCOMPARE(m_fake->requestCount("GET", "prompt/list"), 1);
     }
 
-    void aFailedListIsDroppedAndNotRetried() {
+    // A list that fails (here its second page) is dropped whole and asked for again at the
+    // next use.
+    void aFailedListIsDroppedAndRetriedAtTheNextUse() {
         m_fake->queueReply(
             "GET", "prompt/list",
             FakeReply::envelope(QJsonObject{{"prompts", QJsonArray{prompt("a", "A")}},
@@ -88,7 +90,11 @@ private slots:
         QVERIFY(!m_catalog->prompt("a"));
         QVERIFY(m_catalog->prompt("c"));
         QCoro::waitFor(m_catalog->warmIfNeeded(Token));
-        QCOMPARE(m_fake->requestCount("GET", "prompt/list"), 2);
+        QCOMPARE(m_fake->requestCount("GET", "prompt/list"), 3);
+        QCOMPARE(m_catalog->prompt("a")->title, QStringLiteral("List A"));
+        QVERIFY(m_catalog->didWarm());
+        QCoro::waitFor(m_catalog->warmIfNeeded(Token));
+        QCOMPARE(m_fake->requestCount("GET", "prompt/list"), 3);
     }
 
     void mergeStoresAndNotifiesPerFormat() {

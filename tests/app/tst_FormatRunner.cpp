@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -167,6 +168,7 @@ private slots:
         QCOMPARE(entry.wasRegenerated, std::optional<bool>());
 
         // The entry is on disk, in the user's own history file.
+        m_history->flush();
         FormatHistoryStore reread(m_dir->path());
         reread.switchUser(kUser);
         QCOMPARE(reread.entries().size(), 1);
@@ -251,6 +253,20 @@ private slots:
         QCOMPARE(pillPhase(), DisplayPhase::notice(message, true));
         m_timers->advance(1ms);
         QCOMPARE(pillPhase(), DisplayPhase::hidden());
+    }
+
+    // The warning about a failed run names the kind of failure and the reply's size, never its
+    // text, which is made from the user's selection.
+    void aFailureIsLoggedWithoutTheReply() {
+        m_keys->selection = QStringLiteral("private words");
+        m_fake->queueReply("POST", "prompt/apply",
+                           FakeReply::raw(R"({"d":{"other":"private words, formatted"}})", 200,
+                                          "application/json"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^Format for slot 3 failed: undecodable reply "
+                                               "of 42 bytes$")));
+        pressSlot(2);
+        QCOMPARE(pillPhase().kind(), DisplayPhase::Kind::notice);
     }
 
     // When the paste keystroke cannot be sent the result stays on the clipboard and the run

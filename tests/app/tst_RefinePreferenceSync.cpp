@@ -4,6 +4,7 @@
 #include "fakes/AccountTestBed.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,16 +74,44 @@ private slots:
         QCOMPARE(m_settings->refineWithLLM(), false);
     }
 
-    void aFailedPushKeepsTheLocalValue() {
+    void aFailedPushIsSentAgain_data() {
+        QTest::addColumn<bool>("signInAgain");
+        QTest::newRow("at the next successful call") << false;
+        QTest::newRow("at the next sign-in") << true;
+    }
+
+    // A push that fails is logged without the reply and keeps the local value; the user's
+    // latest choice goes out again at the next successful call or sign-in, and the account's
+    // older preference that comes with it does not overwrite that choice.
+    void aFailedPushIsSentAgain() {
+        QFETCH(bool, signInAgain);
         signInWithPreference(true);
         m_bed->fake.queueReply(QStringLiteral("PUT"), QStringLiteral("user/config"),
-                               FakeReply::json({}, 500));
+                               FakeReply::raw(R"({"message":"private"})", 500));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral(
+                                 "^refine preference not sent: server HTTP 500, reply of 21 "
+                                 "bytes$")));
         m_settings->setRefineWithLLM(false);
         QVERIFY(
             m_bed->fake.waitForRequests(QStringLiteral("PUT"), QStringLiteral("user/config"), 1));
-        QTest::qWait(50);
         QCOMPARE(m_settings->refineWithLLM(), false);
         QVERIFY(m_bed->account.state().isSignedIn());
+
+        if (signInAgain) {
+            m_bed->account.signOut(SignOutReason::userInitiated);
+            signInWithPreference(true);
+        } else {
+            QCoro::waitFor(m_bed->account.refreshProfile());
+        }
+        QVERIFY(
+            m_bed->fake.waitForRequests(QStringLiteral("PUT"), QStringLiteral("user/config"), 2));
+        QCOMPARE(
+            m_bed->fake.requests(QStringLiteral("PUT"), QStringLiteral("user/config"))[1].json(),
+            QJsonObject({{QStringLiteral("refineTranscript"), false}}));
+        QCOMPARE(m_settings->refineWithLLM(), false);
+        QTest::qWait(50);
+        QCOMPARE(pushes(), 2);
     }
 };
 

@@ -37,6 +37,18 @@ private slots:
         QVERIFY(restarted.icon(QStringLiteral("org.example.Writer")));
     }
 
+    void anIconAlreadyStoredIsNotWrittenAgain() {
+        QTemporaryDir root;
+        AppIconCache cache(root.path());
+        const QString file = root.filePath("app.png");
+        cache.store(square(Qt::blue), QStringLiteral("app"));
+        QVERIFY(QFile::remove(file));
+        cache.store(square(Qt::blue), QStringLiteral("app"));
+        QVERIFY(!QFile::exists(file));
+        cache.store(square(Qt::red), QStringLiteral("app"));
+        QCOMPARE(QImage(file).pixelColor(1, 1), QColor(Qt::red));
+    }
+
     void fileNamesComeFromTheIdentifier_data() {
         QTest::addColumn<QString>("bundleID");
         QTest::addColumn<QString>("fileName"); // empty: refused

@@ -66,14 +66,29 @@ private slots:
         QCOMPARE(ReplyText::snippet(QByteArray("\xc3\x28", 2)), QStringLiteral("<binary>"));
     }
 
+    // Secret and personal members go whatever their value; a body that is not JSON goes whole.
+    void redactionHidesSecretsAndTexts_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("kept");
+        QTest::newRow("members of an object")
+            << QByteArray(R"({"d":{"token":"s1","email":"s2","list":[{"text":"s3"}],)"
+                          R"("transcript":"s4","result":"s5","noteId":"n1"}})")
+            << QByteArray("n1");
+        QTest::newRow("token in an array")
+            << QByteArray(R"({"refreshToken":["s1","s2"],"noteId":"n1"})") << QByteArray("n1");
+        QTest::newRow("token as an object")
+            << QByteArray(R"([{"accessToken":{"value":"s1"},"noteId":"n1"}])") << QByteArray("n1");
+        QTest::newRow("text as a number")
+            << QByteArray(R"({"text":12345,"noteId":"n1"})") << QByteArray("n1");
+        QTest::newRow("not JSON") << QByteArray("token=s1&email=s2") << QByteArray("17 bytes");
+    }
     void redactionHidesSecretsAndTexts() {
-        const QByteArray body = R"({"d":{"token":"t1","email":"a@b.c","list":[{"text":"hi"}],)"
-                                R"("transcript":"words","result":"out","noteId":"n1"}})";
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, kept);
         const QByteArray redacted = ReplyText::redacted(body);
-        for (const char* secret : {"t1", "a@b.c", "\"hi\"", "words", "out"})
-            QVERIFY2(!redacted.contains(secret), secret);
-        QVERIFY(redacted.contains("n1"));
-        QCOMPARE(ReplyText::redacted("plain text"), QByteArray("plain text"));
+        for (const char* secret : {"s1", "s2", "s3", "s4", "s5", "12345"})
+            QVERIFY2(!redacted.contains(secret), redacted.constData());
+        QVERIFY2(redacted.contains(kept), redacted.constData());
     }
 
     void landingURL_data() {

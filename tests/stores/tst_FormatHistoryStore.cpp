@@ -88,6 +88,7 @@ private slots:
         store->record(bare);
         QCOMPARE(store->entries(), (QList<FormatHistoryEntry>{bare, full}));
 
+        store->flush();
         const QByteArray text = readFile(fileOf("alice"));
         const QList<QByteArray> order{"\"createdAt\"", "\"destination\"",   "\"appName\"",
                                       "\"bundleID\"",  "\"formatEmoji\"",   "\"formatTitle\"",
@@ -128,6 +129,7 @@ private slots:
         QVERIFY(store->entries().isEmpty());
         store->record(makeEntry(kNow));
         QCOMPARE(store->entries().size(), 1);
+        store->flush();
         QCOMPARE(readArray(fileOf("alice")).size(), 1);
         store->switchUser(QStringLiteral("alice"));
         QCOMPARE(store->entries(), QList<FormatHistoryEntry>{pinned});
@@ -169,6 +171,7 @@ private slots:
         store->switchUser(QStringLiteral("alice"));
         store->record(makeEntry(createdAt, pinned));
         QCOMPARE(store->entries().size(), kept ? 1 : 0);
+        store->flush();
         QCOMPARE(readArray(fileOf("alice")).size(), kept ? 1 : 0);
     }
 
@@ -180,6 +183,7 @@ private slots:
         QCOMPARE(store->entries().size(), 1);
         QCOMPARE(readArray(fileOf("alice")).size(), 2);
         store->togglePin(store->entries().first().id);
+        store->flush();
         QCOMPARE(readArray(fileOf("alice")).size(), 1);
     }
 
@@ -193,6 +197,7 @@ private slots:
         QCOMPARE(store->entries().size(), 1);
         QVERIFY(!store->entries().first().slot);
         store->togglePin(store->entries().first().id);
+        store->flush();
         const QJsonObject written = readArray(fileOf("alice")).first().toObject();
         for (const char* absent : {"formatEmoji", "slot", "destination", "wasRegenerated"})
             QVERIFY(!written.contains(QLatin1String(absent)));
@@ -300,9 +305,11 @@ private slots:
         QCOMPARE(updated.wasRegenerated, true);
         QCOMPARE(updated.createdAt, newer.createdAt);
 
+        store->flush();
         QFile::remove(fileOf("alice"));
         store->updateResult(QUuid::createUuid(), QStringLiteral("x"), FormatOutcome::pastedInPlace);
         store->togglePin(QUuid::createUuid());
+        store->flush();
         QVERIFY(!QFile::exists(fileOf("alice")));
 
         store->togglePin(older.id);
@@ -312,11 +319,13 @@ private slots:
         store->deleteEntry(older);
         QCOMPARE(store->entries(), QList<FormatHistoryEntry>{updated});
         store->deleteEntry(makeEntry(kNow));
+        store->flush();
         QCOMPARE(readArray(fileOf("alice")).size(), 1);
 
         store->togglePin(updated.id);
         store->clearAll();
         QVERIFY(store->entries().isEmpty());
+        store->flush();
         QCOMPARE(readFile(fileOf("alice")).trimmed(), QByteArray("[]"));
     }
 };

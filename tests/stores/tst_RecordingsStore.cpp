@@ -138,6 +138,7 @@ private slots:
             store.ingest(audio, RecordingSource::recorded, std::nullopt, /*move=*/true);
         QVERIFY(recording);
         store.setDeliveredTo(recording->id, DeliveryDestination{"firefox", "Firefox"});
+        store.flush();
         const QByteArray text = readFile(store.indexURL());
         const QList<QByteArray> order{"\"createdAt\"", "\"deliveredTo\"", "\"appName\"",
                                       "\"bundleID\"",  "\"fileName\"",    "\"fileSize\"",
@@ -328,6 +329,7 @@ private slots:
         QVERIFY(readFile(index).contains("gone.m4a"));
 
         store.update(kept.id, kept.status);
+        store.flush();
         QVERIFY(!readFile(index).contains("gone.m4a"));
     }
 
@@ -361,6 +363,7 @@ private slots:
         writeIndex("alice", {makeRecording(RecordingStatus::succeeded("hello"))});
         RecordingsStore store(root());
         store.switchUser(QStringLiteral("alice"));
+        store.flush();
         const QByteArray before = readFile(userFolder("alice") + "/index.json");
         const StoredRecording only = store.recordings().first();
         store.switchUser(std::nullopt);
@@ -429,6 +432,7 @@ private slots:
         QCOMPARE(recording->source, RecordingSource::imported);
         QCOMPARE(store.recordings().first(), *recording);
 
+        store.flush();
         const QJsonArray index = QJsonDocument::fromJson(readFile(store.indexURL())).array();
         QCOMPARE(index.size(), 2);
         QCOMPARE(index.first().toObject().value("id").toString(), stem);
@@ -481,6 +485,7 @@ private slots:
 
         ino_t before = inodeOf(index);
         store.update(recording.id, RecordingStatus::awaiting());
+        store.flush();
         QVERIFY2(inodeOf(index) != before, "an equal status is still written");
         QCOMPARE(changed.count(), 0);
 
@@ -489,6 +494,7 @@ private slots:
         store.setOnline(recording.id, std::nullopt);
         store.update(QUuid::createUuid(), RecordingStatus::failed("x"));
         store.setDeliveredTo(QUuid::createUuid(), DeliveryDestination{"a", "A"});
+        store.flush();
         QCOMPARE(inodeOf(index), before);
         QCOMPARE(changed.count(), 0);
 
@@ -497,6 +503,7 @@ private slots:
         store.setDeliveredTo(recording.id, DeliveryDestination{"a", "A"});
         store.update(recording.id, RecordingStatus::succeeded("नमस्ते"));
         QCOMPARE(changed.count(), 4);
+        store.flush();
 
         RecordingsStore reloaded(root());
         reloaded.switchUser(QStringLiteral("u1"));
@@ -505,6 +512,60 @@ private slots:
         QCOMPARE(read.wasOnline, true);
         QCOMPARE(read.deliveredTo, (DeliveryDestination{"a", "A"}));
         QCOMPARE(read.status, RecordingStatus::succeeded("नमस्ते"));
+    }
+
+    void manyQuickChangesAllReachTheIndex() {
+        QList<StoredRecording> made;
+        {
+            RecordingsStore store(root());
+            store.switchUser(QStringLiteral("u1"));
+            for (int i = 0; i < 300; ++i) {
+                const QString audio = m_dir.filePath(QStringLiteral("take-%1.m4a").arg(i));
+                writeFile(audio, "audio");
+                const auto recording =
+                    store.ingest(audio, RecordingSource::recorded, std::nullopt, true);
+                QVERIFY(recording);
+                store.setOnline(recording->id, true);
+                store.update(recording->id, RecordingStatus::succeeded(QString::number(i)));
+                if (i % 7 == 0)
+                    store.deleteRecording(*recording);
+            }
+            made = store.recordings();
+        }
+        RecordingsStore reloaded(root());
+        reloaded.switchUser(QStringLiteral("u1"));
+        QCOMPARE(reloaded.recordings().size(), made.size());
+        for (qsizetype i = 0; i < made.size(); ++i) {
+            const StoredRecording& read = reloaded.recordings().at(i);
+            QCOMPARE(read.id, made.at(i).id);
+            QCOMPARE(read.status, made.at(i).status);
+            QCOMPARE(read.fileName, made.at(i).fileName);
+            QCOMPARE(read.wasOnline, true);
+        }
+    }
+
+    void aFailedWriteIsLoggedAndTheNextOneCarriesTheChange() {
+        const StoredRecording recording = makeRecording(RecordingStatus::awaiting());
+        writeIndex("u1", {recording});
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        const QString index = store.indexURL();
+        QVERIFY(QFile::remove(index));
+        QVERIFY(QDir().mkdir(index));
+
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("^Index persist failed: cannot write .*index.json"));
+        store.update(recording.id, RecordingStatus::failed(QStringLiteral("first")));
+        store.flush();
+        QVERIFY(QDir().rmdir(index));
+        store.setLanguage(recording.id, QStringLiteral("en"));
+        store.flush();
+
+        RecordingsStore reloaded(root());
+        reloaded.switchUser(QStringLiteral("u1"));
+        QCOMPARE(reloaded.recordings().first().status,
+                 RecordingStatus::failed(QStringLiteral("first")));
+        QCOMPARE(reloaded.recordings().first().language, QStringLiteral("en"));
     }
 
     void deleteRemovesTheNamedFileAndEveryRecordOfTheId() {
@@ -528,8 +589,10 @@ private slots:
 
         // Not in the list: its file still goes, and the unchanged list is written.
         StoredRecording stranger = makeRecording(RecordingStatus::awaiting(), "b.m4a");
+        store.flush();
         const ino_t before = inodeOf(store.indexURL());
         store.deleteRecording(stranger);
+        store.flush();
         QVERIFY(!QFile::exists(userFolder("u1") + "/b.m4a"));
         QVERIFY(inodeOf(store.indexURL()) != before);
         QCOMPARE(store.recordings().size(), 1);
@@ -553,6 +616,7 @@ private slots:
         QVERIFY(!store.recordings().at(3).language);
         QCOMPARE(store.recordings().at(4).language, QString());
 
+        store.flush();
         const ino_t written = inodeOf(index);
         store.switchUser(QStringLiteral("other"));
         store.switchUser(QStringLiteral("u1"));

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+using namespace std::chrono_literals;
+
 // The application's launch against the fake service and the session's keyring.
 class TestAppShell : public QObject {
     Q_OBJECT
@@ -100,6 +102,25 @@ private slots:
         QVERIFY(!app.windows().settingsWindow());
         QCOMPARE(RecordingsStore::shared().currentUserID(), std::nullopt);
         QCOMPARE(AppSettings::shared().formatUserID(), std::nullopt);
+    }
+
+    // The stored sign-in is applied from the cached profile at once, not when the service
+    // answers: a slow or unreachable service leaves the user's data and shortcuts ready.
+    void aStoredSignInIsAppliedBeforeTheServiceAnswers() {
+        AppSettings::shared().setHasCompletedOnboarding(true);
+        QVERIFY(m_bed->storeSignIn());
+        UserProfile cached;
+        cached.id = QStringLiteral("user-1");
+        AccountService::persistProfile(cached);
+        m_bed->fake.setDelay(QStringLiteral("GET"), QStringLiteral("user/me"), 3s);
+
+        AppDelegate& app = launch();
+
+        QTRY_COMPARE_WITH_TIMEOUT(RecordingsStore::shared().currentUserID(),
+                                  QStringLiteral("user-1"), 1000);
+        QCOMPARE(AppSettings::shared().formatUserID(), QStringLiteral("user-1"));
+        QVERIFY(!app.windows().signInWindow());
+        QCOMPARE(m_bed->account.state(), AuthState::signedIn(cached, false));
     }
 
     // A recording the service was still processing when the application quit is finished once

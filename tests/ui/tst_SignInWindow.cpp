@@ -127,8 +127,7 @@ private slots:
         QVERIFY(!shows("mrv.signIn.error"));
         const QString state = m_bed->lastLoginState();
         QVERIFY(DeepLinkHandler::handle(
-            QUrl(QStringLiteral("mrv-desktop://auth?token=access-0&state=") + state),
-            m_bed->account));
+            QStringLiteral("mrv-desktop://auth?token=access-0&state=") + state, m_bed->account));
         QTRY_COMPARE(m_done, 1);
         QCOMPARE(headline(), QStringLiteral("Welcome back, Ada"));
         QCOMPARE(subtitle(), QStringLiteral("You're all set."));

@@ -53,7 +53,7 @@ AppDelegate::AppDelegate(SingleInstance& instance, AccountService& account, Murv
     , m_api(api)
     , m_windows(std::make_unique<AppWindows>(account)) {
     connect(&m_instance, &SingleInstance::urlReceived, this,
-            [this](const QUrl& url) { DeepLinkHandler::handle(url, m_account); });
+            [this](const QString& link) { DeepLinkHandler::handle(link, m_account); });
     connect(&m_instance, &SingleInstance::reopenRequested, this,
             &AppDelegate::applicationShouldHandleReopen);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
@@ -93,6 +93,7 @@ void AppDelegate::applicationDidFinishLaunching() {
             return std::nullopt;
         return account.state().profile()->id;
     };
+    access.accessToken = [&account] { return account.accessToken(); };
     // One Whisper service and one microphone permission, probed now, for dictations and
     // every window alike.
     m_whisper = LocalWhisperService::createDefault();
@@ -144,10 +145,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     };
     m_menuBar = std::make_unique<MenuBarController>(*m_menuBridge, callbacks);
 
-    validateThenApply(m_account, this);
+    // The observation comes first: the validation sets the stored sign-in at once, before the
+    // service answers, and that state must reach the stores and the shortcuts.
     observeAuthState();
     if (!settings.hasCompletedOnboarding())
         m_windows->showOnboarding();
+    validateThenApply(m_account, this);
 }
 
 void AppDelegate::observeAuthState() {

@@ -9,6 +9,7 @@
 #include "ui/shell/PlaceholderWindow.h"
 #include "ui/signin/KeyableBorderlessWindow.h"
 #include "ui/signin/SignInWindowController.h"
+#include "ui/transcripts/TranscriptsWindow.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -59,9 +60,12 @@ void AppWindows::showTranscripts() {
         bringToFront(m_transcripts);
         return;
     }
-    m_transcripts = new PlaceholderWindow(
-        {QStringLiteral("Murvane"), QStringLiteral("mrv.window.transcripts"), QSize(900, 640),
-         QSize(760, 500), QStringLiteral("Transcripts"), QString()});
+    m_transcripts = new TranscriptsWindow(
+        *m_context, {
+                        .openSettings = [this] { showSettings(SettingsTab::general); },
+                        .manageFormats = [this] { showSettings(SettingsTab::formats); },
+                        .openUrl = {},
+                    });
     bringToFront(m_transcripts);
 }
 

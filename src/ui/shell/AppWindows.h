@@ -11,13 +11,13 @@ class AccountService;
 class PlaceholderWindow;
 class SettingsWindow;
 class SignInWindowController;
+class TranscriptsWindow;
 class QWidget;
 struct WindowContext;
 
 // The application's windows: built on demand, brought to the front when asked for again,
-// forgotten when closed so the next request builds them anew. The transcripts and onboarding
-// windows are placeholders with their titles, sizes and identifiers until their
-// content exists. GUI thread only.
+// forgotten when closed so the next request builds them anew. The onboarding window is a
+// placeholder with its title, size and identifier until its content exists. GUI thread only.
 class AppWindows : public QObject {
     Q_OBJECT
 public:
@@ -53,7 +53,7 @@ private:
     AccountService& m_account;
     const WindowContext* m_context = nullptr;
     QPointer<SettingsWindow> m_settings;
-    QPointer<PlaceholderWindow> m_transcripts;
+    QPointer<TranscriptsWindow> m_transcripts;
     QPointer<PlaceholderWindow> m_onboarding;
     QObject* m_openOnboarding = nullptr; // identity of the onboarding window closing now
     std::unique_ptr<SignInWindowController> m_signIn;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// Writes a store's index file on a thread of its own, so that a change never waits on the disk.
+// The store says that its list changed; the writer takes a snapshot of it on the store's thread
+// once the event loop is back (after the code that made the change, and what it goes on to do
+// at once) and its own thread is free: the changes of one turn of the event loop, or of the
+// time a write runs, cost one write. A crash loses at most the changes made since the last
+// write began. Each write is atomic; a failed one leaves the previous file intact and is logged
+// to the store's category.
+class IndexWriter : public QObject {
+    Q_OBJECT
+public:
+    // One write: the file, and the maker of its bytes, which runs on the writer's thread and
+    // holds what it encodes by value (IndexFile::snapshotEncoder).
+    struct Job {
+        QString path;
+        std::function<QByteArray()> encode;
+    };
+    // Called on the store's thread when a write can begin.
+    using Snapshot = std::function<Job()>;
+
+    IndexWriter(const QLoggingCategory& category, Snapshot snapshot);
+    // Makes every write asked for so far.
+    ~IndexWriter() override;
+
+    // The list changed: it is written once the event loop is back, or as soon as the write that
+    // runs has ended.
+    void changed();
+    // Blocks until the file holds every change reported so far (or its write has failed).
+    void flush();
+
+private:
+    // On the store's thread, queued by a change and after each write.
+    void startIfChanged();
+    void startLocked();
+    void run();
+
+    const QLoggingCategory& m_category;
+    Snapshot m_snapshot;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::optional<Job> m_job;
+    bool m_writing = false;
+    bool m_changedSinceSnapshot = false;
+    bool m_startPosted = false;
+    bool m_quit = false;
+    std::thread m_thread;
+};

@@ -1,0 +1,161 @@
+#include "stores/RecordingsStore.h"
+#include "ui/kit/BackButton.h"
+#include "ui/kit/CopyPillButton.h"
+#include "ui/kit/MRVIconButton.h"
+#include "ui/kit/MRVPillButton.h"
+#include "ui/transcripts/TranscriptDetailView.h"
+#include "ui/transcripts/TranscriptsViewState.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+Q_DECLARE_METATYPE(RecordingStatus)
+
+// The detail page over a real store: which controls it offers for each status, what it shows,
+// and that it follows the store while open.
+class TestTranscriptDetailView : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RecordingsStore> m_store;
+    std::unique_ptr<TranscriptsViewState> m_state;
+    int m_retries = 0;
+
+    QCoro::Task<std::optional<QString>> fakeRetry(StoredRecording recording) {
+        ++m_retries;
+        m_store->update(recording.id, RecordingStatus::processing(QStringLiteral("n1")));
+        co_return std::nullopt;
+    }
+
+    StoredRecording add(const RecordingStatus& status) {
+        const QString audio = m_dir->filePath(QStringLiteral("take.wav"));
+        QFile file(audio);
+        file.open(QIODevice::WriteOnly);
+        file.write("RIFF audio");
+        file.close();
+        const auto recording = m_store->ingest(audio, RecordingSource::recorded, 2.0, true);
+        m_store->update(recording->id, status);
+        return m_store->recordings().first();
+    }
+
+    // The labels of the page's pill and icon buttons, in order.
+    static QStringList controls(QWidget& page) {
+        QStringList found;
+        for (QAbstractButton* button : page.findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(&page))
+                continue;
+            if (qobject_cast<MRVIconButton*>(button))
+                found << button->toolTip();
+            else if (!qobject_cast<BackButton*>(button))
+                found << button->text();
+        }
+        return found;
+    }
+
+    static QStringList texts(QWidget& page) {
+        QStringList found;
+        for (QLabel* label : page.findChildren<QLabel*>())
+            if (label->isVisibleTo(&page))
+                found << label->text();
+        for (QTextEdit* edit : page.findChildren<QTextEdit*>())
+            if (edit->isVisibleTo(&page))
+                found << edit->toPlainText();
+        return found;
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_store = std::make_unique<RecordingsStore>(m_dir->path());
+        m_store->switchUser(QStringLiteral("u1"));
+        m_retries = 0;
+        m_state = std::make_unique<TranscriptsViewState>(
+            TranscriptsViewState::Services{
+                .store = *m_store,
+                .retryStored = [this](StoredRecording r) { return fakeRetry(r); },
+                .importFile = [](QString) -> QCoro::Task<std::optional<StoredRecording>> {
+                    co_return std::nullopt;
+                },
+                .openUrl = [](const QUrl&) {},
+                .showItem = [](const QString&) {},
+            },
+            std::nullopt, 0, 0);
+    }
+    void cleanup() {
+        m_state.reset();
+        m_store.reset();
+    }
+
+    void controlsAndTextByStatus_data() {
+        QTest::addColumn<RecordingStatus>("status");
+        QTest::addColumn<bool>("audio");
+        QTest::addColumn<QStringList>("controls");
+        QTest::addColumn<QString>("text");
+        const QStringList audioActions{"Re-transcribe", "Show in File Manager", "Listen"};
+        QTest::newRow("succeeded")
+            << RecordingStatus::succeeded("<b>plain</b>") << true
+            << (QStringList{"Copy"} + audioActions + QStringList{"Delete"}) << "<b>plain</b>";
+        QTest::newRow("succeeded, empty")
+            << RecordingStatus::succeeded("") << true
+            << (QStringList{"Copy"} + audioActions + QStringList{"Delete"}) << "";
+        QTest::newRow("awaiting") << RecordingStatus::awaiting() << true
+                                  << (audioActions + QStringList{"Delete", "Transcribe now"})
+                                  << TranscriptDetailView::awaitingText;
+        QTest::newRow("processing")
+            << RecordingStatus::processing("n") << true << (audioActions + QStringList{"Delete"})
+            << TranscriptDetailView::processingText;
+        QTest::newRow("failed") << RecordingStatus::failed("It broke") << true
+                                << (audioActions + QStringList{"Delete", "Retry"}) << "It broke";
+        QTest::newRow("failed, audio gone")
+            << RecordingStatus::failed("It broke") << false << QStringList{"Delete"} << "It broke";
+        QTest::newRow("awaiting, audio gone")
+            << RecordingStatus::awaiting() << false << QStringList{"Delete"}
+            << TranscriptDetailView::awaitingText;
+    }
+    void controlsAndTextByStatus() {
+        QFETCH(RecordingStatus, status);
+        QFETCH(bool, audio);
+        QFETCH(QStringList, controls);
+        QFETCH(QString, text);
+        StoredRecording recording = add(status);
+        if (!audio) {
+            m_store->deleteRecording(recording);
+            recording.fileName.clear();
+        }
+        m_state->openDetail(recording);
+        TranscriptDetailView page(*m_state, [] {});
+        QCOMPARE(this->controls(page), controls);
+        QVERIFY2(texts(page).contains(text), qPrintable(texts(page).join('|')));
+    }
+
+    void followsTheStoreWhileOpen() {
+        const StoredRecording recording = add(RecordingStatus::awaiting());
+        m_state->openDetail(recording);
+        TranscriptDetailView page(*m_state, [] {});
+        for (MRVPillButton* pill : page.findChildren<MRVPillButton*>())
+            if (pill->text() == QStringLiteral("Transcribe now"))
+                pill->click();
+        QCOMPARE(m_retries, 1);
+        QVERIFY(texts(page).contains(TranscriptDetailView::processingText));
+        m_store->update(recording.id, RecordingStatus::succeeded(QStringLiteral("done now")));
+        QVERIFY(texts(page).contains(QStringLiteral("done now")));
+        page.findChild<CopyPillButton*>()->click();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("done now"));
+    }
+
+    void backRunsTheCallback() {
+        bool back = false;
+        m_state->openDetail(add(RecordingStatus::awaiting()));
+        TranscriptDetailView page(*m_state, [&back] { back = true; });
+        page.findChild<BackButton*>()->click();
+        QVERIFY(back);
+    }
+};
+
+QTEST_MAIN(TestTranscriptDetailView)
+#include "tst_TranscriptDetailView.moc"
