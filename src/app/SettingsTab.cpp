@@ -46,6 +46,28 @@ QString title(SettingsTab tab) {
     return {};
 }
 
+QString icon(SettingsTab tab) {
+    switch (tab) {
+    case SettingsTab::general:
+        return QStringLiteral("gearshape");
+    case SettingsTab::recording:
+        return QStringLiteral("mic.fill");
+    case SettingsTab::formats:
+        return QStringLiteral("textformat");
+    case SettingsTab::shortcuts:
+        return QStringLiteral("command");
+    case SettingsTab::languages:
+        return QStringLiteral("globe");
+    case SettingsTab::vocabulary:
+        return QStringLiteral("text.book.closed");
+    case SettingsTab::privacy:
+        return QStringLiteral("lock.shield");
+    case SettingsTab::account:
+        return QStringLiteral("person.crop.circle");
+    }
+    return {};
+}
+
 std::optional<SettingsTab> fromRawValue(const QString& text) {
     for (SettingsTab tab : all) {
         if (rawValue(tab) == text)

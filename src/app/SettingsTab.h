@@ -25,6 +25,8 @@ inline constexpr std::array all{
 
 QString rawValue(SettingsTab tab);
 QString title(SettingsTab tab);
+// The name of the tab's symbol (SymbolIcons).
+QString icon(SettingsTab tab);
 std::optional<SettingsTab> fromRawValue(const QString& text);
 
 } // namespace SettingsTabs

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <dirent.h>
 #include <string_view>
@@ -299,10 +300,18 @@ void RecordingsStore::setDeliveredTo(const QUuid& id,
 }
 
 void RecordingsStore::deleteRecording(const StoredRecording& recording) {
-    if (const auto path = audioFilePath(recording))
-        QFile::remove(*path);
-    const qsizetype removed = m_recordings.removeIf(
-        [&recording](const StoredRecording& r) { return r.id == recording.id; });
+    deleteRecordings({recording});
+}
+
+void RecordingsStore::deleteRecordings(const QList<StoredRecording>& recordings) {
+    QSet<QUuid> ids;
+    for (const StoredRecording& recording : recordings) {
+        if (const auto path = audioFilePath(recording))
+            QFile::remove(*path);
+        ids.insert(recording.id);
+    }
+    const qsizetype removed =
+        m_recordings.removeIf([&ids](const StoredRecording& r) { return ids.contains(r.id); });
     if (removed > 0)
         emit recordingsChanged();
     persist();

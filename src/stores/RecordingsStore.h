@@ -77,6 +77,8 @@ public:
     // Removes the audio file named by the given record (never the folder) and every record
     // with its identifier.
     void deleteRecording(const StoredRecording& recording);
+    // deleteRecording for each record of the list, the index written once at the end.
+    void deleteRecordings(const QList<StoredRecording>& recordings);
     // Blocks until the index on disk holds every change made so far. Runs when the application
     // quits.
     void flush();

@@ -7,6 +7,7 @@
 #include "stores/FormatHistoryStore.h"
 #include "stores/RecordingsStore.h"
 #include "support/TestSupport.h"
+#include "ui/settings/SettingsWindow.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/AppWindows.h"
 
@@ -170,7 +171,12 @@ private slots:
         QCOMPARE(settings->size(), QSize(1080, 720));
         app.windows().showSettings(SettingsTab::general);
         QCOMPARE(app.windows().settingsWindow(), settings);
-        QCOMPARE(settings->property("settingsTab").toString(), QStringLiteral("formats"));
+        QCOMPARE(qobject_cast<SettingsWindow*>(settings)->tab(), SettingsTab::formats);
+        settings->close();
+        QTRY_VERIFY(!app.windows().settingsWindow());
+        app.windows().showSettings(SettingsTab::vocabulary);
+        QCOMPARE(qobject_cast<SettingsWindow*>(app.windows().settingsWindow())->tab(),
+                 SettingsTab::vocabulary);
 
         app.windows().showTranscripts();
         QCOMPARE(app.windows().transcriptsWindow()->minimumSize(), QSize(760, 500));

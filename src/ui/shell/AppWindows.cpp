@@ -5,6 +5,7 @@
 #include "app/AppSettings.h"
 #include "app/WindowContext.h"
 #include "platform/KeySynthesizer.h"
+#include "ui/settings/SettingsWindow.h"
 #include "ui/shell/PlaceholderWindow.h"
 #include "ui/signin/KeyableBorderlessWindow.h"
 #include "ui/signin/SignInWindowController.h"
@@ -47,10 +48,8 @@ void AppWindows::showSettings(SettingsTab tab) {
         bringToFront(m_settings); // an open window keeps the pane it shows
         return;
     }
-    m_settings = new PlaceholderWindow({QStringLiteral("Murvane — Settings"),
-                                        QStringLiteral("mrv.window.settings"), QSize(1080, 720),
-                                        std::nullopt, SettingsTabs::title(tab), QString()});
-    m_settings->setProperty("settingsTab", SettingsTabs::rawValue(tab));
+    m_settings = new SettingsWindow(*m_context, tab);
+    m_settings->setAttribute(Qt::WA_DeleteOnClose); // closed is forgotten: rebuilt on next ask
     bringToFront(m_settings);
 }
 

@@ -9,15 +9,15 @@
 
 class AccountService;
 class PlaceholderWindow;
+class SettingsWindow;
 class SignInWindowController;
 class TranscriptsWindow;
 class QWidget;
 struct WindowContext;
 
 // The application's windows: built on demand, brought to the front when asked for again,
-// forgotten when closed so the next request builds them anew. The settings and onboarding
-// windows are placeholders with their titles, sizes and identifiers until their content
-// exists. GUI thread only.
+// forgotten when closed so the next request builds them anew. The onboarding window is a
+// placeholder with its title, size and identifier until its content exists. GUI thread only.
 class AppWindows : public QObject {
     Q_OBJECT
 public:
@@ -52,7 +52,7 @@ private:
 
     AccountService& m_account;
     const WindowContext* m_context = nullptr;
-    QPointer<PlaceholderWindow> m_settings;
+    QPointer<SettingsWindow> m_settings;
     QPointer<TranscriptsWindow> m_transcripts;
     QPointer<PlaceholderWindow> m_onboarding;
     QObject* m_openOnboarding = nullptr; // identity of the onboarding window closing now

@@ -1,0 +1,87 @@
+#include "platform/LoginItem.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+Q_LOGGING_CATEGORY(loginItemLog, "com.murvane.mac.LoginItem")
+
+const QString entryName = QStringLiteral("murvane.desktop");
+
+} // namespace
+
+LoginItem::LoginItem()
+    : LoginItem(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                    QStringLiteral("/autostart"),
+                QCoreApplication::applicationFilePath()) {}
+
+LoginItem::LoginItem(QString autostartFolder, QString program)
+    : m_folder(std::move(autostartFolder))
+    , m_program(std::move(program)) {}
+
+QString LoginItem::entryPath() const {
+    return QDir(m_folder).filePath(entryName);
+}
+
+std::optional<QString> LoginItem::execArgument(const QString& program) {
+    static const QString reserved = QStringLiteral(" \t\"'\\><~|&;$*?#()`");
+    bool quote = program.isEmpty();
+    QString quoted;
+    for (QChar c : program) {
+        if (c.category() == QChar::Other_Control)
+            return std::nullopt;
+        if (reserved.contains(c))
+            quote = true;
+        // Inside quotes ", `, $ and \ take a backslash; the string escape then doubles
+        // every backslash.
+        if (c == u'"' || c == u'`' || c == u'$')
+            quoted += QStringLiteral("\\\\");
+        if (c == u'\\')
+            quoted += QStringLiteral("\\\\\\");
+        if (c == u'%')
+            quoted += u'%';
+        quoted += c;
+    }
+    if (!quote)
+        return program.contains(u'%') ? QString(program).replace(u'%', QStringLiteral("%%"))
+                                      : program;
+    return u'"' + quoted + u'"';
+}
+
+bool LoginItem::apply(bool enabled) const {
+    const QString path = entryPath();
+    if (!enabled) {
+        if (!QFile::exists(path) || QFile::remove(path))
+            return true;
+        qCWarning(loginItemLog) << "Couldn't remove the autostart entry" << path;
+        return false;
+    }
+    const std::optional<QString> exec = execArgument(m_program);
+    if (!exec) {
+        qCWarning(loginItemLog) << "The program's path can't be started from an autostart entry";
+        return false;
+    }
+    if (!QDir().mkpath(m_folder)) {
+        qCWarning(loginItemLog) << "Couldn't create the autostart folder" << m_folder;
+        return false;
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                             "Type=Application\n"
+                                             "Name=Murvane\n"
+                                             "Exec=%1\n"
+                                             "X-GNOME-Autostart-enabled=true\n")
+                                  .arg(*exec);
+        file.write(entry.toUtf8());
+        if (file.commit())
+            return true;
+    }
+    qCWarning(loginItemLog) << "Couldn't write the autostart entry" << path << file.errorString();
+    return false;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Starting Murvane when the user signs in: the desktop's autostart entry "murvane.desktop"
+// in $XDG_CONFIG_HOME/autostart, whose Exec line runs the given program.
+class LoginItem {
+public:
+    // The user's autostart folder and the running program.
+    LoginItem();
+    LoginItem(QString autostartFolder, QString program);
+
+    QString entryPath() const;
+    // Writes the entry (enabled) or removes it (disabled). A failure is logged and returns
+    // false; the entry is then left as it was.
+    bool apply(bool enabled) const;
+
+    // The program as one Exec argument, quoted and escaped as desktop entries require;
+    // nothing for a path that an Exec line cannot hold (control characters).
+    static std::optional<QString> execArgument(const QString& program);
+
+private:
+    QString m_folder;
+    QString m_program;
+};

@@ -1,0 +1,183 @@
+#include "app/AppSettings.h"
+#include "fakes/AccountTestBed.h"
+#include "platform/SingleInstance.h"
+#include "stores/RecordingsStore.h"
+#include "support/TestSupport.h"
+#include "ui/kit/MRVToggle.h"
+#include "ui/settings/SettingsWindow.h"
+#include "ui/settings/SidebarRow.h"
+#include "ui/shell/AppDelegate.h"
+#include "ui/shell/AppWindows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The settings window of a launched application, signed in on the fake service, over the
+// real settings, stores and keyring.
+class TestSettingsWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AccountTestBed> m_bed;
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<AppDelegate> m_app;
+
+    SettingsWindow& open(SettingsTab tab) {
+        m_app->windows().showSettings(tab);
+        return *qobject_cast<SettingsWindow*>(m_app->windows().settingsWindow());
+    }
+    SidebarRow* row(SettingsWindow& window, SettingsTab tab) {
+        return window.findChild<SidebarRow*>(QStringLiteral("mrv.settings.tab.") +
+                                             SettingsTabs::rawValue(tab));
+    }
+
+private slots:
+    void init() {
+        m_bed = std::make_unique<AccountTestBed>();
+        QVERIFY(m_bed->started());
+        QVERIFY(m_bed->storeSignIn());
+        m_runtime = std::make_unique<QTemporaryDir>();
+        m_instance =
+            std::make_unique<SingleInstance>(m_runtime->filePath(QStringLiteral("s.socket")));
+        QVERIFY(m_instance->listen());
+        AppSettings::shared().setCheckForUpdatesAutomatically(false);
+        AppSettings::shared().setHasCompletedOnboarding(true);
+        m_app = std::make_unique<AppDelegate>(*m_instance, m_bed->account, m_bed->api);
+        m_app->applicationDidFinishLaunching();
+        QTRY_COMPARE(m_bed->account.state().kind(), AuthState::Kind::signedIn);
+    }
+    void cleanup() {
+        m_app.reset();
+        m_instance.reset();
+        m_bed.reset();
+    }
+
+    void sidebarSwitchesPanesAndLaunchAtLoginFollowsTheToggle() {
+        SettingsWindow& window = open(SettingsTab::general);
+        QCOMPARE(window.findChildren<SidebarRow*>().size(), 7);
+        QVERIFY(row(window, SettingsTab::general)->isActive());
+        QTest::mouseClick(row(window, SettingsTab::shortcuts), Qt::LeftButton);
+        QCOMPARE(window.tab(), SettingsTab::shortcuts);
+        QCOMPARE(window.pane()->objectName(), QStringLiteral("mrv.settings.pane.shortcuts"));
+        QTest::mouseClick(
+            window.findChild<QAbstractButton*>(QStringLiteral("mrv.settings.accountChip")),
+            Qt::LeftButton);
+        QCOMPARE(window.tab(), SettingsTab::account);
+        for (SidebarRow* each : window.findChildren<SidebarRow*>())
+            QVERIFY(!each->isActive());
+
+        QTest::mouseClick(row(window, SettingsTab::general), Qt::LeftButton);
+        const QString entry =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+            QStringLiteral("/autostart/murvane.desktop");
+        QFile::remove(entry);
+        auto* launchAtLogin = window.pane()->findChildren<MRVToggle*>().constFirst();
+        QTest::mouseClick(launchAtLogin, Qt::LeftButton);
+        QVERIFY(AppSettings::shared().launchAtLogin());
+        QVERIFY(QFile::exists(entry));
+        QTest::mouseClick(launchAtLogin, Qt::LeftButton);
+        QVERIFY(!AppSettings::shared().launchAtLogin());
+        QVERIFY(!QFile::exists(entry));
+    }
+
+    void refineOffIsSentToTheService() {
+        AppSettings::shared().setRefineWithLLM(true);
+        SettingsWindow& window = open(SettingsTab::recording);
+        m_bed->fake.clearRequests();
+        auto* refine =
+            window.pane()->findChild<MRVToggle*>(QStringLiteral("mrv.settings.refineToggle"));
+        QVERIFY(refine->isChecked());
+        QTest::mouseClick(refine, Qt::LeftButton);
+        QVERIFY(
+            m_bed->fake.waitForRequests(QStringLiteral("PUT"), QStringLiteral("user/config"), 1));
+        QCOMPARE(
+            m_bed->fake.requests(QStringLiteral("PUT"), QStringLiteral("user/config"))[0].json(),
+            QJsonObject({{QStringLiteral("refineTranscript"), false}}));
+        AppSettings::shared().setRefineWithLLM(true); // from elsewhere: the toggle follows
+        QVERIFY(refine->isChecked());
+    }
+
+    void typedTermsShowInTheListAndTheBadge() {
+        AppSettings::shared().setCustomVocabulary({});
+        SettingsWindow& window = open(SettingsTab::vocabulary);
+        QVERIFY(!row(window, SettingsTab::vocabulary)->badge());
+        auto* field =
+            window.pane()->findChild<QLineEdit*>(QStringLiteral("mrv.settings.vocabularyField"));
+        QTest::keyClicks(field, QStringLiteral("<b>x</b>, Adrak chai"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(AppSettings::shared().customVocabulary(),
+                 QStringList({QStringLiteral("<b>x</b>"), QStringLiteral("Adrak chai")}));
+        QCOMPARE(row(window, SettingsTab::vocabulary)->badge(), QStringLiteral("2"));
+        QVERIFY(field->text().isEmpty());
+        bool shownPlain = false;
+        for (QLabel* label : window.pane()->findChildren<QLabel*>())
+            shownPlain |=
+                label->text() == QStringLiteral("<b>x</b>") && label->textFormat() == Qt::PlainText;
+        QVERIFY(shownPlain);
+        AppSettings::shared().setCustomVocabulary({});
+    }
+
+    void eraseAsksFirstAndKeepsWhatLiesOutside() {
+        RecordingsStore& store = RecordingsStore::shared();
+        QTRY_COMPARE(store.currentUserID(), QStringLiteral("user-1"));
+        store.deleteRecordings(store.recordings());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(store.ingest(TestSupport::testData(QStringLiteral("speech-en-11s.wav")),
+                                 RecordingSource::imported, 11.0, false));
+        const QString decoy = QDir(store.rootURL()).filePath(QStringLiteral("../decoy.m4a"));
+        QFile decoyFile(decoy);
+        QVERIFY(decoyFile.open(QIODevice::WriteOnly));
+        decoyFile.close();
+
+        SettingsWindow& window = open(SettingsTab::privacy);
+        const auto answer = [&window](const QString& button) {
+            auto* erase =
+                window.pane()->findChild<QAbstractButton*>(QStringLiteral("mrv.settings.eraseAll"));
+            erase->click();
+            QMessageBox* box = nullptr;
+            QTRY_VERIFY((
+                box = window.findChild<QMessageBox*>(QStringLiteral("mrv.settings.eraseConfirm"))));
+            QCOMPARE(box->defaultButton()->text(), QStringLiteral("Cancel"));
+            for (QAbstractButton* each : box->buttons()) {
+                if (each->text() == button)
+                    each->click();
+            }
+        };
+        answer(QStringLiteral("Cancel"));
+        QCOMPARE(store.recordings().size(), 3);
+        answer(QStringLiteral("Erase all"));
+        QVERIFY(store.recordings().isEmpty());
+        QVERIFY(QFile::exists(decoy));
+        QVERIFY(QDir(store.rootURL()).exists());
+        bool counted = false;
+        for (QLabel* label : window.pane()->findChildren<QLabel*>())
+            counted |= label->text() ==
+                       QStringLiteral("Permanently deletes 0 transcripts. Cannot be undone.");
+        QVERIFY(counted);
+        QFile::remove(decoy);
+    }
+
+    void signingOutClosesTheWindow() {
+        QPointer<SettingsWindow> window = &open(SettingsTab::account);
+        QTest::mouseClick(
+            window->pane()->findChild<QAbstractButton*>(QStringLiteral("mrv.settings.signOut")),
+            Qt::LeftButton);
+        QTRY_VERIFY(!window);
+        QTRY_VERIFY(m_app->windows().signInWindow());
+    }
+};
+
+QTEST_MAIN(TestSettingsWindow)
+#include "tst_SettingsWindow.moc"
