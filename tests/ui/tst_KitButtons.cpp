@@ -125,8 +125,8 @@ private slots:
         hover(pill, true);
         QTRY_COMPARE(pixel(pill, inside), MRVDesign::mint);
         hover(pill, false);
-        QCOMPARE(pixel(pill, inside), MRVDesign::mint);
-        const QColor clear = pixel(pill, QPoint(0, 0)); // the window behind the capsule
+        QTRY_COMPARE(pixel(pill, inside), MRVDesign::mint); // once the hover has faded
+        const QColor clear = pixel(pill, QPoint(0, 0));     // the window behind the capsule
         m_timers.advance(std::chrono::milliseconds(1600));
         QTRY_COMPARE(pixel(pill, inside), clear);
     }
