@@ -97,7 +97,10 @@ private slots:
     void withoutARuntimeFolderTheSocketIsInAPrivateFolder() {
         qunsetenv("XDG_RUNTIME_DIR");
         const QString path = SingleInstance::defaultSocketPath();
-        QVERIFY2(!path.startsWith(QDir::tempPath()), qPrintable(path));
+        // In the user's own data folder, not in the shared temporary folder (the test's home may
+        // itself lie under the temporary folder).
+        QVERIFY2(path.startsWith(QDir::homePath() + QLatin1Char('/')), qPrintable(path));
+        QVERIFY2(QFileInfo(path).path() != QDir::tempPath(), qPrintable(path));
         struct stat folder {};
         QCOMPARE(stat(QFile::encodeName(QFileInfo(path).path()).constData(), &folder), 0);
         QCOMPARE(folder.st_uid, getuid());
