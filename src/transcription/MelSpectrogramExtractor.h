@@ -8,9 +8,9 @@
 
 struct AVTXContext;
 
-// The working data of one Indic mel-spectrogram front end: its configuration, a real FFT of
+// Holds what an Indic mel-spectrogram front end works with: its configuration, a real FFT of
 // the configured length set up with FFmpeg's tx (the transform the Whisper log-mel features
-// use), the analysis window and the mel filter bank as one flat list. It computes nothing yet.
+// use), the analysis window and the mel filter bank as one flat list.
 class MelSpectrogramExtractor {
 public:
     explicit MelSpectrogramExtractor(PreprocessorConfig config);
