@@ -19,15 +19,15 @@ constexpr la_int64_t kBlockSize = 1 << 20;
 struct ArchiveCloser {
     void operator()(archive* reader) const { archive_read_free(reader); }
 };
-using Reader = std::unique_ptr<archive, ArchiveCloser>;
+using ArchiveReader = std::unique_ptr<archive, ArchiveCloser>;
 
 InstallError failure(const QString& text) {
     return InstallError::network(QStringLiteral("tar extract failed: ") + text);
 }
 
 // Plain tar only, no compression filters: the unpacked size never exceeds the archive's.
-Reader open(const QString& path, QString& error) {
-    Reader reader(archive_read_new());
+ArchiveReader open(const QString& path, QString& error) {
+    ArchiveReader reader(archive_read_new());
     archive_read_support_format_tar(reader.get());
     if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(),
                                    static_cast<size_t>(kBlockSize)) != ARCHIVE_OK) {
@@ -96,7 +96,7 @@ std::optional<QString> refusal(archive_entry* entry, const QString& name,
 template <typename Visit>
 std::optional<QString> forEachMember(const QString& archivePath, Visit visit) {
     QString error;
-    const Reader reader = open(archivePath, error);
+    const ArchiveReader reader = open(archivePath, error);
     if (!reader)
         return error;
     archive_entry* entry = nullptr;

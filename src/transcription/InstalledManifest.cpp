@@ -20,7 +20,7 @@ bool isReserved(const QString& path) {
     return path == QLatin1String("manifest.json") || top.startsWith(QLatin1String("__"));
 }
 
-class Reader {
+class ManifestReader {
 public:
     std::optional<QString> error;
 
@@ -85,7 +85,7 @@ std::variant<InstalledManifest, QString> InstalledManifest::decode(const QByteAr
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         return QStringLiteral("The model manifest could not be read: it is not a JSON object.");
     const QJsonObject root = document.object();
-    Reader reader;
+    ManifestReader reader;
     InstalledManifest manifest;
     const QString top;
     manifest.modelId = reader.string(root, "model_id", top);

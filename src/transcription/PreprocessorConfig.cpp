@@ -11,9 +11,9 @@
 namespace {
 
 // Reads the members of one object, keeping the first problem met.
-class Reader {
+class ConfigReader {
 public:
-    explicit Reader(QJsonObject object)
+    explicit ConfigReader(QJsonObject object)
         : m_object(std::move(object)) {}
 
     std::optional<QString> error;
@@ -98,7 +98,7 @@ std::variant<PreprocessorConfig, QString> PreprocessorConfig::decode(const QByte
         return QStringLiteral("not JSON: %1").arg(parseError.errorString());
     if (!document.isObject())
         return QStringLiteral("not a JSON object");
-    Reader reader(document.object());
+    ConfigReader reader(document.object());
     PreprocessorConfig config;
     config.nFft = reader.integer("n_fft");
     config.hopLength = reader.integer("hop_length");

@@ -35,10 +35,10 @@ struct ReplyDeleter {
 };
 
 // One running download: the .part file, the digest and the byte count.
-class Transfer {
+class ModelTransfer {
 public:
-    Transfer(const WhisperModelFile& file, const QString& partPath,
-             WhisperModelSource::Progress progress)
+    ModelTransfer(const WhisperModelFile& file, const QString& partPath,
+                  WhisperModelSource::Progress progress)
         : m_file(file)
         , m_part(partPath)
         , m_hash(QCryptographicHash::Sha256)
@@ -219,7 +219,7 @@ QCoro::Task<WhisperModelSource::Fetched> WhisperModelDownloader::fetch(WhisperKi
         co_return Fetched{target, {}};
 
     const QString partPath = target + QStringLiteral(".part");
-    Transfer transfer(file, partPath, std::move(progress));
+    ModelTransfer transfer(file, partPath, std::move(progress));
     if (!transfer.open())
         co_return failed(message(Error::CannotWriteFile, transfer.fileError()));
 

@@ -26,7 +26,7 @@ constexpr int32_t MaxLayers = 256;
 constexpr int32_t MaxMels = 256;
 constexpr int64_t MaxDimension = int64_t{1} << 32;
 
-struct Failure {
+struct ModelFileFailure {
     GgmlModelFileError error;
     QString detail;
 };
@@ -68,7 +68,7 @@ private:
 
 namespace {
 
-std::optional<Failure> checkHyperParameters(const WhisperHyperParameters& h) {
+std::optional<ModelFileFailure> checkHyperParameters(const WhisperHyperParameters& h) {
     const auto inRange = [](int32_t value, int32_t hi) { return value > 0 && value <= hi; };
     const bool valid = inRange(h.vocabularySize, MaxVocabulary) &&
                        inRange(h.audioContext, MaxContext) && inRange(h.audioState, MaxState) &&
@@ -79,8 +79,8 @@ std::optional<Failure> checkHyperParameters(const WhisperHyperParameters& h) {
                        h.textState % h.textHeads == 0 && h.audioState == h.textState &&
                        h.fileType >= 0;
     if (!valid)
-        return Failure{GgmlModelFileError::InvalidHeader,
-                       QStringLiteral("hyperparameters out of range")};
+        return ModelFileFailure{GgmlModelFileError::InvalidHeader,
+                                QStringLiteral("hyperparameters out of range")};
     return std::nullopt;
 }
 

@@ -57,7 +57,7 @@ PaintedWidget::Painter symbolDrawing(const QString& symbol, const QColor& colour
     };
 }
 
-QSize symbolSize(const QString& symbol, double size, Weight weight) {
+QSize paintedSymbolSize(const QString& symbol, double size, Weight weight) {
     const int side = int(std::ceil(SymbolIcons::boxSize(size)));
     return {int(std::ceil(SymbolIcons::width(symbol, size, weight))), side};
 }
@@ -120,7 +120,7 @@ QWidget* FormatHistoryDetail::buildHeader() {
     m_title = makeElidingLabel(MRVDesign::gabarito(19, Weight::heavy), MRVDesign::ink);
     titleRow->addWidget(m_title, 0, Qt::AlignVCenter);
     m_titleStar = new PaintedWidget(
-        symbolSize(QStringLiteral("star.fill"), 13, Weight::regular),
+        paintedSymbolSize(QStringLiteral("star.fill"), 13, Weight::regular),
         symbolDrawing(QStringLiteral("star.fill"), MRVDesign::peach, 13, Weight::regular));
     titleRow->addWidget(m_titleStar, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
@@ -166,7 +166,7 @@ QWidget* FormatHistoryDetail::buildBanner() {
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(9);
     const QString symbol = QStringLiteral("doc.on.clipboard");
-    row->addWidget(new PaintedWidget(symbolSize(symbol, 12, Weight::semibold),
+    row->addWidget(new PaintedWidget(paintedSymbolSize(symbol, 12, Weight::semibold),
                                      symbolDrawing(symbol, MRVDesign::ink, 12, Weight::semibold)),
                    0, Qt::AlignVCenter);
     QLabel* text = FormatHistoryStyle::label(

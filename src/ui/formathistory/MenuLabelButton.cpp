@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr double padding = 11;
-constexpr double spacing = 6;
+constexpr double kMenuPadding = 11;
+constexpr double kMenuSpacing = 6;
 constexpr double chevronSize = 8;
 
-QFont labelFont() {
+QFont menuLabelFont() {
     return MRVDesign::gabarito(12, MRVDesign::Weight::semibold);
 }
 
@@ -43,8 +43,9 @@ void MenuLabelButton::setLabel(const QString& label) {
 }
 
 QSize MenuLabelButton::sizeHint() const {
-    const double width = 2 * padding + QFontMetricsF(labelFont()).horizontalAdvance(text()) +
-                         spacing + chevronWidth();
+    const double width = 2 * kMenuPadding +
+                         QFontMetricsF(menuLabelFont()).horizontalAdvance(text()) + kMenuSpacing +
+                         chevronWidth();
     return {int(std::ceil(width)), FieldFrame::height};
 }
 
@@ -52,13 +53,14 @@ void MenuLabelButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     FieldFrame::paint(painter, rect());
-    painter.setFont(labelFont());
+    painter.setFont(menuLabelFont());
     painter.setPen(MRVDesign::ink);
-    const double textWidth = QFontMetricsF(labelFont()).horizontalAdvance(text());
-    painter.drawText(QRectF(padding, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     text());
+    const double textWidth = QFontMetricsF(menuLabelFont()).horizontalAdvance(text());
+    painter.drawText(QRectF(kMenuPadding, 0, textWidth + 1, height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
     SymbolIcons::paint(
-        painter, QPointF(padding + textWidth + spacing + chevronWidth() / 2, height() / 2.0),
+        painter,
+        QPointF(kMenuPadding + textWidth + kMenuSpacing + chevronWidth() / 2, height() / 2.0),
         QStringLiteral("chevron.down"), MRVDesign::ink, chevronSize, MRVDesign::Weight::bold);
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int inset = 16;
+constexpr int kTextInset = 16;
 constexpr double lineGap = 5;
 
 // The paper fade across the bottom of the collapsed box.
@@ -84,11 +84,11 @@ void OriginalTextBox::resizeEvent(QResizeEvent* event) {
 }
 
 void OriginalTextBox::fit() {
-    const int textWidth = std::max(0, width() - 2 * inset);
+    const int textWidth = std::max(0, width() - 2 * kTextInset);
     m_text->document()->setTextWidth(textWidth);
     const int textHeight = int(std::ceil(m_text->document()->size().height()));
-    m_text->setGeometry(inset, inset, textWidth, textHeight);
-    const int full = textHeight + 2 * inset;
+    m_text->setGeometry(kTextInset, kTextInset, textWidth, textHeight);
+    const int full = textHeight + 2 * kTextInset;
     const int height = m_expanded ? full : std::min(full, collapsedHeight);
     if (height != this->height())
         setFixedHeight(height);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double spacing = 6;
+constexpr double kPillSpacing = 6;
 constexpr double radius = 8;
 
 QColor withAlpha(QColor color, double alpha) {
@@ -54,7 +54,8 @@ QColor RectPillButton::background() const {
 double RectPillButton::symbolWidth() const {
     if (m_systemImage.isEmpty())
         return 0;
-    return SymbolIcons::width(m_systemImage, symbolSize(), MRVDesign::Weight::semibold) + spacing;
+    return SymbolIcons::width(m_systemImage, symbolSize(), MRVDesign::Weight::semibold) +
+           kPillSpacing;
 }
 
 QSize RectPillButton::sizeHint() const {
@@ -97,7 +98,7 @@ void RectPillButton::paintEvent(QPaintEvent*) {
     const double contentWidth = symbolWidth() + metrics.horizontalAdvance(label);
     double x = (width() - contentWidth) / 2;
     if (!m_systemImage.isEmpty()) {
-        const double symbol = symbolWidth() - spacing;
+        const double symbol = symbolWidth() - kPillSpacing;
         SymbolIcons::paint(painter, QPointF(x + symbol / 2, height() / 2.0), m_systemImage,
                            foreground, symbolSize(), MRVDesign::Weight::semibold);
         x += symbolWidth();

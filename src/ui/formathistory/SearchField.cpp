@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr double symbolSize = 12;
-constexpr int padding = 12;
+constexpr double kSearchSymbolSize = 12;
+constexpr int kSearchPadding = 12;
 
 } // namespace
 
@@ -20,9 +20,9 @@ SearchField::SearchField(QWidget* parent)
     , m_edit(new QLineEdit(this)) {
     setFixedHeight(FieldFrame::height);
     const int symbolWidth = int(std::ceil(SymbolIcons::width(
-        QStringLiteral("magnifyingglass"), symbolSize, MRVDesign::Weight::regular)));
+        QStringLiteral("magnifyingglass"), kSearchSymbolSize, MRVDesign::Weight::regular)));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(padding + symbolWidth + 9, 0, padding, 0);
+    row->setContentsMargins(kSearchPadding + symbolWidth + 9, 0, kSearchPadding, 0);
     row->setSpacing(0);
     m_edit->setFrame(false);
     m_edit->setFont(MRVDesign::gabarito(12.5, MRVDesign::Weight::regular));
@@ -49,9 +49,9 @@ void SearchField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     FieldFrame::paint(painter, rect());
-    const double symbolWidth = SymbolIcons::width(QStringLiteral("magnifyingglass"), symbolSize,
-                                                  MRVDesign::Weight::regular);
-    SymbolIcons::paint(painter, QPointF(padding + symbolWidth / 2, height() / 2.0),
-                       QStringLiteral("magnifyingglass"), MRVDesign::inkMute, symbolSize,
+    const double symbolWidth = SymbolIcons::width(QStringLiteral("magnifyingglass"),
+                                                  kSearchSymbolSize, MRVDesign::Weight::regular);
+    SymbolIcons::paint(painter, QPointF(kSearchPadding + symbolWidth / 2, height() / 2.0),
+                       QStringLiteral("magnifyingglass"), MRVDesign::inkMute, kSearchSymbolSize,
                        MRVDesign::Weight::regular);
 }

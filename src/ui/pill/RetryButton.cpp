@@ -6,7 +6,7 @@
 
 namespace {
 
-QFont labelFont() {
+QFont retryLabelFont() {
     return MRVDesign::gabarito(12, MRVDesign::Weight::heavy);
 }
 
@@ -15,7 +15,7 @@ QFont labelFont() {
 RetryButton::RetryButton(std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent) {
     setText(QStringLiteral("Retry"));
-    setFont(labelFont());
+    setFont(retryLabelFont());
     setToolTip(QStringLiteral("Retry the last operation"));
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(sizeHint());
@@ -26,7 +26,7 @@ RetryButton::RetryButton(std::function<void()> action, QWidget* parent)
 }
 
 QSize RetryButton::naturalSize() {
-    return {QFontMetrics(labelFont()).horizontalAdvance(QStringLiteral("Retry")) + 24, 28};
+    return {QFontMetrics(retryLabelFont()).horizontalAdvance(QStringLiteral("Retry")) + 24, 28};
 }
 
 void RetryButton::paintEvent(QPaintEvent*) {

@@ -11,7 +11,7 @@ namespace {
 
 const QString kSymbol = QStringLiteral("arrow.down.to.line");
 constexpr double kSymbolSize = 12;
-constexpr int kSpacing = 7;
+constexpr int kIconSpacing = 7;
 constexpr int kPadding = 14;
 
 } // namespace
@@ -27,7 +27,7 @@ ExportButton::ExportButton(QWidget* parent)
 QSize ExportButton::sizeHint() const {
     const double symbolWidth =
         SymbolIcons::width(kSymbol, kSymbolSize, MRVDesign::Weight::semibold);
-    return {static_cast<int>(std::ceil(kPadding + symbolWidth + kSpacing +
+    return {static_cast<int>(std::ceil(kPadding + symbolWidth + kIconSpacing +
                                        fontMetrics().horizontalAdvance(text()) + kPadding)),
             36};
 }
@@ -55,6 +55,6 @@ void ExportButton::paintEvent(QPaintEvent*) {
     SymbolIcons::paint(painter, QPointF(kPadding + symbolWidth / 2, height() / 2.0), kSymbol,
                        MRVDesign::ink, kSymbolSize, MRVDesign::Weight::semibold);
     painter.setPen(MRVDesign::ink);
-    painter.drawText(QRectF(kPadding + symbolWidth + kSpacing, 0, width(), height()),
+    painter.drawText(QRectF(kPadding + symbolWidth + kIconSpacing, 0, width(), height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
 }

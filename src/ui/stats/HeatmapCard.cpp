@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kCell = 14;
-constexpr int kGap = 3;
+constexpr int kCellGap = 3;
 constexpr int kKeySquare = 10;
 constexpr int kKeyGap = 4;
 constexpr int kAxisSpacing = 6;
@@ -81,8 +81,8 @@ protected:
 class HeatmapCard::Grid : public QWidget {
 public:
     Grid() {
-        setFixedSize(HeatmapRules::kWeeks * kCell + (HeatmapRules::kWeeks - 1) * kGap,
-                     HeatmapRules::kDays * kCell + (HeatmapRules::kDays - 1) * kGap);
+        setFixedSize(HeatmapRules::kWeeks * kCell + (HeatmapRules::kWeeks - 1) * kCellGap,
+                     HeatmapRules::kDays * kCell + (HeatmapRules::kDays - 1) * kCellGap);
     }
 
     void setLevels(std::span<const int> levels) {
@@ -96,7 +96,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         for (int week = 0; week < HeatmapRules::kWeeks; ++week) {
             for (int day = 0; day < HeatmapRules::kDays; ++day) {
-                const QRectF rect(week * (kCell + kGap), day * (kCell + kGap), kCell, kCell);
+                const QRectF rect(week * (kCell + kCellGap), day * (kCell + kCellGap), kCell,
+                                  kCell);
                 drawCell(painter, rect, 3, HeatmapRules::cell(m_levels, week, day));
             }
         }

@@ -8,13 +8,13 @@
 namespace {
 
 constexpr int kValueSize = 36;
-constexpr int kUnitGap = 4;
+constexpr int kHeroUnitGap = 4;
 
 QFont valueFont(int pixelSize) {
     return MRVDesign::gabarito(pixelSize, MRVDesign::Weight::heavy);
 }
 
-QFont unitFont() {
+QFont heroUnitFont() {
     return MRVDesign::gabarito(16, MRVDesign::Weight::semibold);
 }
 
@@ -33,7 +33,7 @@ void HeroValue::setValue(const QString& value, const std::optional<QString>& uni
 
 int HeroValue::valuePixelSize() const {
     const int unitWidth =
-        m_unit ? QFontMetrics(unitFont()).horizontalAdvance(*m_unit) + kUnitGap : 0;
+        m_unit ? QFontMetrics(heroUnitFont()).horizontalAdvance(*m_unit) + kHeroUnitGap : 0;
     const int room = width() - unitWidth;
     for (int size = kValueSize; size > kValueSize / 2; --size) {
         if (QFontMetrics(valueFont(size)).horizontalAdvance(m_value) <= room)
@@ -63,7 +63,8 @@ void HeroValue::paintEvent(QPaintEvent*) {
     painter.drawText(QPoint(0, baseline), shown);
     if (!m_unit)
         return;
-    painter.setFont(unitFont());
+    painter.setFont(heroUnitFont());
     painter.setPen(StatsStyle::faded(MRVDesign::ink, 0.55));
-    painter.drawText(QPoint(valueMetrics.horizontalAdvance(shown) + kUnitGap, baseline), *m_unit);
+    painter.drawText(QPoint(valueMetrics.horizontalAdvance(shown) + kHeroUnitGap, baseline),
+                     *m_unit);
 }

@@ -13,18 +13,18 @@ constexpr double kGap = 3;
 constexpr double kLabelPadding = 6;
 constexpr double kLabelSpacing = 6;
 
-QFont codeFont() {
+QFont segmentCodeFont() {
     return MRVDesign::gabarito(12, MRVDesign::Weight::heavy);
 }
-QFont percentFont() {
+QFont segmentPercentFont() {
     return MRVDesign::monospaced(10, MRVDesign::Weight::semibold);
 }
 
 // The code and percentage centred in the segment, cut short at its edges.
 void drawLabel(QPainter& painter, const QRectF& segment, const QString& code,
                const QString& percent) {
-    const QFontMetricsF codeMetrics(codeFont());
-    const QFontMetricsF percentMetrics(percentFont());
+    const QFontMetricsF codeMetrics(segmentCodeFont());
+    const QFontMetricsF percentMetrics(segmentPercentFont());
     const double room = segment.width() - 2 * kLabelPadding;
     const double full = codeMetrics.horizontalAdvance(code) + kLabelSpacing +
                         percentMetrics.horizontalAdvance(percent);
@@ -44,11 +44,11 @@ void drawLabel(QPainter& painter, const QRectF& segment, const QString& code,
         segment.center().y() + (codeMetrics.ascent() - codeMetrics.descent()) / 2;
     painter.save();
     painter.setClipRect(segment);
-    painter.setFont(codeFont());
+    painter.setFont(segmentCodeFont());
     painter.setPen(MRVDesign::ink);
     painter.drawText(QPointF(left, baseline), shownCode);
     if (!shownPercent.isEmpty()) {
-        painter.setFont(percentFont());
+        painter.setFont(segmentPercentFont());
         painter.setPen(StatsStyle::faded(MRVDesign::ink, 0.6));
         painter.drawText(QPointF(left + codeWidth + kLabelSpacing, baseline), shownPercent);
     }
