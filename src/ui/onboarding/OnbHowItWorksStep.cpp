@@ -190,8 +190,7 @@ OnbHowItWorksStep::OnbHowItWorksStep(OnboardingCoordinator& coordinator, Clock c
                                    QStringLiteral("In whatever app you were already in. Press "
                                                   "again to stop.")));
 
-    auto* body = new QWidget;
-    auto* row = new QHBoxLayout(body);
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(48);
     row->addWidget(steps, 1, Qt::AlignTop | Qt::AlignLeft);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -252,9 +253,18 @@ OnbTryItStep::~OnbTryItStep() {
     m_coordinator.setOnboardingTryItActive(false);
 }
 
+// While the page is on screen a dictation may start before onboarding is complete.
 void OnbTryItStep::showEvent(QShowEvent* event) {
     OnboardingPage::showEvent(event);
+    if (!event->spontaneous())
+        m_coordinator.setOnboardingTryItActive(true);
     QTimer::singleShot(0, m_editor, [editor = m_editor] { editor->setFocus(); });
+}
+
+void OnbTryItStep::hideEvent(QHideEvent* event) {
+    OnboardingPage::hideEvent(event);
+    if (!event->spontaneous())
+        m_coordinator.setOnboardingTryItActive(false);
 }
 
 QAbstractButton* OnbTryItStep::defaultButton() const {

@@ -52,8 +52,7 @@ private:
     const double& m_opacity;
 };
 
-bool holdsTypingFocus() {
-    QWidget* focus = QApplication::focusWidget();
+bool holdsTypingFocus(QWidget* focus) {
     return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
            qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<ShortcutRecorder*>(focus);
 }
@@ -143,6 +142,7 @@ void OnboardingWindow::showStep() {
     }
     m_page = buildPage(step);
     m_pageHost->addWidget(m_page);
+    m_page->show();
     m_dots->setCurrent(static_cast<int>(step));
     update();
     m_overlay->raise();
@@ -181,7 +181,8 @@ void OnboardingWindow::paintEvent(QPaintEvent*) {
 
 void OnboardingWindow::keyPressEvent(QKeyEvent* event) {
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (!isReturn || event->modifiers() & ~Qt::KeypadModifier || holdsTypingFocus() || !m_page) {
+    if (!isReturn || event->modifiers() & ~Qt::KeypadModifier || holdsTypingFocus(focusWidget()) ||
+        !m_page) {
         QWidget::keyPressEvent(event);
         return;
     }
