@@ -206,8 +206,10 @@ void LanguageMultiSelectField::buildPopup() {
 
 void LanguageMultiSelectField::rebuildRows() {
     while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     const QSet<QString> selected = m_settings.activeLanguageCodes();

@@ -21,6 +21,8 @@ namespace {
 
 // One large key cap.
 class BigKey : public QLabel {
+    static constexpr int shadowDepth = 3;
+
 public:
     explicit BigKey(const QString& token)
         : QLabel(token) {
@@ -28,18 +30,21 @@ public:
         setAlignment(Qt::AlignCenter);
         setFont(MRVDesign::monospaced(24, MRVDesign::Weight::heavy));
         OnboardingText::setColour(this, MRVDesign::ink);
-        setContentsMargins(16, 0, 16, 0);
-        setMinimumSize(54, 54);
-        OnboardingText::addShadow(this, 0.06, 2, 2);
+        setContentsMargins(16, 0, 16, shadowDepth);
+        setMinimumSize(54, 54 + shadowDepth);
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF key = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - shadowDepth);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 15)); // a short shadow, 2 down
+        painter.drawRoundedRect(key.translated(0, 2), 12, 12);
         painter.setBrush(MRVDesign::cream);
         painter.setPen(QPen(MRVDesign::cream2, 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.drawRoundedRect(key, 12, 12);
         painter.end();
         QLabel::paintEvent(event);
     }
@@ -106,7 +111,7 @@ OnbShortcutStep::OnbShortcutStep(OnboardingCoordinator& coordinator, GlobalShort
     column->addSpacing(18);
     m_recorder = new ShortcutRecorder(HotkeyName::toggleRecording(), shortcuts);
     m_recorder->setObjectName(QStringLiteral("mrv.onboarding.shortcutRecorder"));
-    m_recorder->setMinimumHeight(32);
+    m_recorder->setMinimumSize(180, 32);
     column->addWidget(m_recorder, 0, Qt::AlignHCenter);
     column->addSpacing(16 + 2);
     column->addWidget(OnboardingText::label(QStringLiteral("Or try a preset:"),
@@ -166,8 +171,10 @@ QAbstractButton* OnbShortcutStep::defaultButton() const {
 
 void OnbShortcutStep::rebuildCaps() {
     while (QLayoutItem* item = m_capsRow->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     m_caps = OnboardingRules::shortcutCaps(m_shortcuts.shortcut(HotkeyName::toggleRecording()));

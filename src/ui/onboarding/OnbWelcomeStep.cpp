@@ -75,7 +75,7 @@ OnbWelcomeStep::OnbWelcomeStep(OnboardingCoordinator& coordinator, QWidget* pare
     column->addStretch();
 
     auto* hero = new QWidget;
-    hero->setMaximumWidth(720);
+    hero->setFixedWidth(720);
     auto* heroColumn = new QVBoxLayout(hero);
     heroColumn->setContentsMargins(0, 0, 0, 0);
     heroColumn->setSpacing(24);
@@ -94,7 +94,7 @@ OnbWelcomeStep::OnbWelcomeStep(OnboardingCoordinator& coordinator, QWidget* pare
                        "your editor, in any text field. No menus, no waiting."),
         MRVDesign::gabarito(15, MRVDesign::Weight::medium), MRVDesign::inkSoft, 1.0, true);
     lede->setAlignment(Qt::AlignHCenter);
-    lede->setMaximumWidth(560);
+    lede->setFixedWidth(560);
     heroColumn->addWidget(lede, 0, Qt::AlignHCenter);
     auto* tags = new QHBoxLayout;
     tags->setContentsMargins(0, 4, 0, 0);
@@ -105,7 +105,11 @@ OnbWelcomeStep::OnbWelcomeStep(OnboardingCoordinator& coordinator, QWidget* pare
         tags->addWidget(new Tag(claim));
     tags->addStretch();
     heroColumn->addLayout(tags);
-    column->addWidget(hero, 0, Qt::AlignHCenter);
+    auto* heroRow = new QHBoxLayout; // centred, the height following the wrapped texts
+    heroRow->addStretch();
+    heroRow->addWidget(hero);
+    heroRow->addStretch();
+    column->addLayout(heroRow);
     column->addStretch();
 
     m_start =

@@ -87,8 +87,10 @@ SelectedLanguagePills::SelectedLanguagePills(AppSettings& settings, QWidget* par
 
 void SelectedLanguagePills::rebuild() {
     while (QLayoutItem* item = m_flow->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     m_codes = OnboardingRules::orderedByName(m_settings.activeLanguageCodes());

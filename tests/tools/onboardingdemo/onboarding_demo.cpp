@@ -92,6 +92,8 @@ public:
 
         shot(Step::welcome, QStringLiteral("welcome"));
 
+        auto check = m_bed->account.validateOnLaunch();
+        settle(1000);
         shot(Step::signIn, QStringLiteral("account-out"));
         shot(Step::signIn, QStringLiteral("account-signing-in"), [](OnboardingWindow& window) {
             click(window, QStringLiteral("mrv.onboarding.signIn"));
@@ -146,7 +148,9 @@ public:
             settle(100);
             m_source->report(0.42);
         });
-        shot(Step::download, QStringLiteral("models-failed"), [this](OnboardingWindow&) {
+        shot(Step::download, QStringLiteral("models-failed"), [this](OnboardingWindow& window) {
+            currentPage<OnbDownloadStep>(window)->startRun();
+            settle(100);
             m_source->fail(QStringLiteral("The download was interrupted."));
         });
         m_settings->setActiveLanguageCodes({QStringLiteral("pt-BR")});
