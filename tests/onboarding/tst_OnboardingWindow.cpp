@@ -247,6 +247,25 @@ private slots:
         QCOMPARE(step(), Step::shortcut);
     }
 
+    void storedLanguagesAndShortcutsOfAnyShape() {
+        QSet<QString> codes{"", "zz", "pt-BR", "en"};
+        for (int i = 0; codes.size() < 500; ++i)
+            codes.insert(QStringLiteral("x%1").arg(i));
+        m_settings->setActiveLanguageCodes(codes);
+        open(Step::languages);
+        auto* page = qobject_cast<OnbLanguagesStep*>(m_window->page());
+        QCOMPARE(page->pills()->codes().size(), 500);
+        QVERIFY(find("mrv.onboarding.continue")->isEnabled());
+        m_window->coordinator().advance();
+        auto* download = qobject_cast<OnbDownloadStep*>(m_window->page());
+        QCOMPARE(download->plan().totalRequired, 1); // "en" alone asks for a model
+
+        m_defaults->setValue(HotkeyName::toggleRecording().name, QStringLiteral("Ctrl+Nonsense+"));
+        m_window->coordinator().setStep(Step::shortcut);
+        QCOMPARE(qobject_cast<OnbShortcutStep*>(m_window->page())->caps(),
+                 (QStringList{"Ctrl", "."})); // unreadable: the default holds
+    }
+
     void tryItCountsAPracticeAndFinishes() {
         open(Step::tryIt);
         QVERIFY(m_coordinator->isOnboardingTryItActive());
