@@ -205,13 +205,7 @@ void LanguageMultiSelectField::buildPopup() {
 }
 
 void LanguageMultiSelectField::rebuildRows() {
-    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    OnboardingText::clearLayout(m_rowsLayout);
     const QSet<QString> selected = m_settings.activeLanguageCodes();
     bool anything = false;
     const auto section = [&](const QString& title, const QList<LanguageEntry>& entries) {

@@ -286,35 +286,17 @@ OnbDownloadStep::OnbDownloadStep(OnboardingCoordinator& coordinator, AppSettings
     footnote->setAlignment(Qt::AlignHCenter);
     column->addWidget(footnote);
 
-    auto* body = new QWidget;
-    auto* bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(0, 0, 0, 0);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(48);
-    row->addWidget(bullets, 1, Qt::AlignTop);
-    row->addStretch(0);
-    row->addWidget(card, 0, Qt::AlignVCenter);
-    row->addStretch(0);
-    bodyColumn->addLayout(row);
-    bodyColumn->addStretch();
+    QWidget* body = OnboardingStepFrame::sideBySide(bullets, card, 48);
 
     auto* frame = new OnboardingStepFrame(
         {OnboardingCoordinator::eyebrow(coordinator.step()),
          QStringLiteral("Stay productive on a plane."), QStringLiteral("on a plane"),
          QStringLiteral("Download once for your selected languages. From now on, dictation works "
                         "without an internet connection.")},
-        body);
-    frame->footer()->addWidget(new OnboardingGhostButton(QStringLiteral("← Back"),
-                                                         [&coordinator] { coordinator.back(); }));
-    frame->footer()->addStretch();
+        body, this);
+    frame->addBack([&coordinator] { coordinator.back(); });
     m_continue =
-        new OnboardingPrimaryButton(QStringLiteral("Continue"), QStringLiteral("arrow.right"),
-                                    [&coordinator] { coordinator.advance(); });
-    m_continue->setObjectName(QStringLiteral("mrv.onboarding.continue"));
-    frame->footer()->addWidget(m_continue);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame);
+        frame->addForward(QStringLiteral("Continue"), [&coordinator] { coordinator.advance(); });
 
     connect(&m_whisper, &LocalWhisperService::stateChanged, this,
             &OnbDownloadStep::refreshProgress);

@@ -190,35 +190,17 @@ OnbHowItWorksStep::OnbHowItWorksStep(OnboardingCoordinator& coordinator, Clock c
                                    QStringLiteral("In whatever app you were already in. Press "
                                                   "again to stop.")));
 
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(48);
-    row->addWidget(steps, 1, Qt::AlignTop | Qt::AlignLeft);
-    row->addStretch(0);
-    row->addWidget(new MockDemo(std::move(clock)), 0, Qt::AlignVCenter);
-    row->addStretch(0);
-    auto* bodyColumn = new QWidget;
-    auto* centred = new QVBoxLayout(bodyColumn);
-    centred->setContentsMargins(0, 0, 0, 0);
-    centred->addLayout(row);
-    centred->addStretch();
+    QWidget* body = OnboardingStepFrame::sideBySide(steps, new MockDemo(std::move(clock)), 48);
 
     auto* frame = new OnboardingStepFrame(
         {OnboardingCoordinator::eyebrow(coordinator.step()), QStringLiteral("Here's how it feels."),
          QStringLiteral("feels"),
          QStringLiteral("Three movements. That's it. Murvane lives in the background until you "
                         "summon it.")},
-        bodyColumn);
-    frame->footer()->addWidget(new OnboardingGhostButton(QStringLiteral("← Back"),
-                                                         [&coordinator] { coordinator.back(); }));
-    frame->footer()->addStretch();
+        body, this);
+    frame->addBack([&coordinator] { coordinator.back(); });
     m_continue =
-        new OnboardingPrimaryButton(QStringLiteral("Continue"), QStringLiteral("arrow.right"),
-                                    [&coordinator] { coordinator.advance(); });
-    frame->footer()->addWidget(m_continue);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame);
+        frame->addForward(QStringLiteral("Continue"), [&coordinator] { coordinator.advance(); });
 }
 
 QAbstractButton* OnbHowItWorksStep::defaultButton() const {

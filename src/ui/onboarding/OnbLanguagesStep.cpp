@@ -32,18 +32,10 @@ OnbLanguagesStep::OnbLanguagesStep(OnboardingCoordinator& coordinator, AppSettin
          QStringLiteral("Which languages do you speak?"), QStringLiteral("speak"),
          QStringLiteral("Pick the languages you'd like to dictate in. We'll download offline "
                         "models for these in the next step.")},
-        body);
-    frame->footer()->addWidget(new OnboardingGhostButton(QStringLiteral("← Back"),
-                                                         [&coordinator] { coordinator.back(); }));
-    frame->footer()->addStretch();
+        body, this);
+    frame->addBack([&coordinator] { coordinator.back(); });
     m_continue =
-        new OnboardingPrimaryButton(QStringLiteral("Continue"), QStringLiteral("arrow.right"),
-                                    [&coordinator] { coordinator.advance(); });
-    m_continue->setObjectName(QStringLiteral("mrv.onboarding.continue"));
-    frame->footer()->addWidget(m_continue);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame);
+        frame->addForward(QStringLiteral("Continue"), [&coordinator] { coordinator.advance(); });
 
     const auto follow = [this] {
         m_continue->setEnabled(!m_settings.activeLanguageCodes().isEmpty());

@@ -135,28 +135,17 @@ OnbShortcutStep::OnbShortcutStep(OnboardingCoordinator& coordinator, GlobalShort
     chips->addStretch();
     column->addLayout(chips);
 
-    auto* body = new QWidget;
-    auto* bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(0, 0, 0, 0);
-    bodyColumn->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignTop);
-    bodyColumn->addStretch();
+    QWidget* body = OnboardingStepFrame::centredCard(card);
 
     auto* frame = new OnboardingStepFrame(
         {OnboardingCoordinator::eyebrow(coordinator.step()),
          QStringLiteral("Pick a key to summon Murvane."), QStringLiteral("summon"),
          QStringLiteral("Press this shortcut anywhere on your computer to start dictating. We'll "
                         "use the same shortcut to stop. Change it any time in Settings.")},
-        body);
-    frame->footer()->addWidget(new OnboardingGhostButton(QStringLiteral("← Back"),
-                                                         [&coordinator] { coordinator.back(); }));
-    frame->footer()->addStretch();
-    m_tryIt = new OnboardingPrimaryButton(QStringLiteral("Try it"), QStringLiteral("arrow.right"),
-                                          [&coordinator] { coordinator.advance(); });
-    m_tryIt->setObjectName(QStringLiteral("mrv.onboarding.continue"));
-    frame->footer()->addWidget(m_tryIt);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame);
+        body, this);
+    frame->addBack([&coordinator] { coordinator.back(); });
+    m_tryIt =
+        frame->addForward(QStringLiteral("Try it"), [&coordinator] { coordinator.advance(); });
 
     connect(&m_shortcuts, &GlobalShortcuts::shortcutChanged, this, [this](const QString& name) {
         if (name == HotkeyName::toggleRecording().name)
@@ -170,13 +159,7 @@ QAbstractButton* OnbShortcutStep::defaultButton() const {
 }
 
 void OnbShortcutStep::rebuildCaps() {
-    while (QLayoutItem* item = m_capsRow->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    OnboardingText::clearLayout(m_capsRow);
     m_caps = OnboardingRules::shortcutCaps(m_shortcuts.shortcut(HotkeyName::toggleRecording()));
     m_capsRow->addStretch();
     for (const QString& token : m_caps)

@@ -83,11 +83,7 @@ OnbSignInStep::OnbSignInStep(OnboardingCoordinator& coordinator, AccountService&
     terms->setAlignment(Qt::AlignHCenter);
     column->addWidget(terms);
 
-    auto* body = new QWidget;
-    auto* bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(0, 0, 0, 0);
-    bodyColumn->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignTop);
-    bodyColumn->addStretch();
+    QWidget* body = OnboardingStepFrame::centredCard(card);
 
     auto* frame = new OnboardingStepFrame(
         {OnboardingCoordinator::eyebrow(coordinator.step()), QStringLiteral("Sign in to Murvane."),
@@ -95,13 +91,8 @@ OnbSignInStep::OnbSignInStep(OnboardingCoordinator& coordinator, AccountService&
          QStringLiteral("Your transcripts and settings travel with your account. You can sign in "
                         "with Google, Apple, or email — your browser handles passwords just like "
                         "it always does.")},
-        body);
-    frame->footer()->addWidget(new OnboardingGhostButton(QStringLiteral("← Back"),
-                                                         [&coordinator] { coordinator.back(); }));
-    frame->footer()->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame);
+        body, this);
+    frame->addBack([&coordinator] { coordinator.back(); });
 
     connect(&m_account, &AccountService::stateChanged, this, &OnbSignInStep::follow);
     follow();

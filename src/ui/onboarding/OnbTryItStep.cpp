@@ -204,27 +204,15 @@ OnbTryItStep::OnbTryItStep(OnboardingCoordinator& onboarding, AppCoordinator& co
     bannerGap->addWidget(m_banner);
     targetColumn->addLayout(bannerGap);
 
-    auto* body = new QWidget;
-    auto* bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(0, 0, 0, 0);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(32);
-    row->addWidget(coach, 1, Qt::AlignTop);
-    row->addStretch(0);
-    row->addWidget(target, 0, Qt::AlignVCenter);
-    row->addStretch(0);
-    bodyColumn->addLayout(row);
-    bodyColumn->addStretch();
+    QWidget* body = OnboardingStepFrame::sideBySide(coach, target, 32);
 
     auto* frame = new OnboardingStepFrame(
         {OnboardingCoordinator::eyebrow(onboarding.step()), QStringLiteral("Your turn. Say hello."),
          QStringLiteral("Say hello"),
          QStringLiteral("Press the button below and say anything. Your words will land in the box "
                         "on the right — exactly as they will in any app you use Murvane in.")},
-        body);
-    frame->footer()->addWidget(
-        new OnboardingGhostButton(QStringLiteral("← Back"), [&onboarding] { onboarding.back(); }));
-    frame->footer()->addStretch();
+        body, this);
+    frame->addBack([&onboarding] { onboarding.back(); });
     auto* skip =
         new OnboardingGhostButton(QStringLiteral("Skip — open the app"),
                                   [&onboarding, &settings] { onboarding.finish(settings); });
@@ -235,9 +223,6 @@ OnbTryItStep::OnbTryItStep(OnboardingCoordinator& onboarding, AppCoordinator& co
                                     [&onboarding, &settings] { onboarding.finish(settings); });
     m_finish->setObjectName(QStringLiteral("mrv.onboarding.tryItFinish"));
     frame->footer()->addWidget(m_finish);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame);
 
     connect(&coordinator, &AppCoordinator::phaseChanged, this, &OnbTryItStep::followPhase);
     connect(&onboarding, &OnboardingCoordinator::triedDictationChanged, this,

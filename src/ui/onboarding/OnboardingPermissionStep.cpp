@@ -80,21 +80,11 @@ OnboardingPermissionStep::OnboardingPermissionStep(OnboardingCoordinator& coordi
     statusRow->addWidget(m_pill);
     column->addLayout(statusRow);
 
-    auto* body = new QWidget;
-    auto* bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(0, 0, 0, 0);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(48);
-    row->addWidget(benefits, 1, Qt::AlignTop);
-    row->addStretch(0);
-    row->addWidget(card, 0, Qt::AlignVCenter);
-    row->addStretch(0);
-    bodyColumn->addLayout(row);
-    bodyColumn->addStretch();
+    QWidget* body = OnboardingStepFrame::sideBySide(benefits, card, 48);
 
     auto* frame = new OnboardingStepFrame({OnboardingCoordinator::eyebrow(coordinator.step()),
                                            content.headline, content.highlight, content.lede},
-                                          body);
+                                          body, this);
     m_footer = frame->footer();
     m_footer->addWidget(new OnboardingGhostButton(QStringLiteral("← Back"),
                                                   [&coordinator] { coordinator.back(); }));
@@ -104,9 +94,6 @@ OnboardingPermissionStep::OnboardingPermissionStep(OnboardingCoordinator& coordi
                                     [&coordinator] { coordinator.advance(); });
     m_continue->setObjectName(QStringLiteral("mrv.onboarding.continue"));
     m_footer->addWidget(m_continue);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame);
 
     m_poll.setInterval(500);
     connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });

@@ -1,6 +1,8 @@
 #include "ui/onboarding/OnboardingStepFrame.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/onboarding/OnboardingGhostButton.h"
+#include "ui/onboarding/OnboardingPrimaryButton.h"
 #include "ui/onboarding/OnboardingText.h"
 
 #include <QHBoxLayout>
@@ -28,8 +30,12 @@ protected:
 
 } // namespace
 
-OnboardingStepFrame::OnboardingStepFrame(const Texts& texts, QWidget* body, QWidget* parent)
-    : QWidget(parent) {
+OnboardingStepFrame::OnboardingStepFrame(const Texts& texts, QWidget* body, QWidget* page)
+    : QWidget(page) {
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(this);
+
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -69,4 +75,45 @@ OnboardingStepFrame::OnboardingStepFrame(const Texts& texts, QWidget* body, QWid
     m_footer->setContentsMargins(64, 18, 64, 18);
     m_footer->setSpacing(14);
     outer->addWidget(bar);
+}
+
+OnboardingGhostButton* OnboardingStepFrame::addBack(std::function<void()> back) {
+    auto* button = new OnboardingGhostButton(QStringLiteral("← Back"), std::move(back));
+    button->setObjectName(QStringLiteral("mrv.onboarding.back"));
+    m_footer->addWidget(button);
+    m_footer->addStretch();
+    return button;
+}
+
+OnboardingPrimaryButton* OnboardingStepFrame::addForward(const QString& title,
+                                                         std::function<void()> forward) {
+    auto* button =
+        new OnboardingPrimaryButton(title, QStringLiteral("arrow.right"), std::move(forward));
+    button->setObjectName(QStringLiteral("mrv.onboarding.continue"));
+    m_footer->addWidget(button);
+    return button;
+}
+
+QWidget* OnboardingStepFrame::sideBySide(QWidget* left, QWidget* right, int spacing) {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(spacing);
+    row->addWidget(left, 1, Qt::AlignTop);
+    row->addStretch(0);
+    row->addWidget(right, 0, Qt::AlignVCenter);
+    row->addStretch(0);
+    column->addLayout(row);
+    column->addStretch();
+    return body;
+}
+
+QWidget* OnboardingStepFrame::centredCard(QWidget* card) {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignTop);
+    column->addStretch();
+    return body;
 }

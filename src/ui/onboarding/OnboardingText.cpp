@@ -5,6 +5,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QLayout>
 
 namespace OnboardingText {
 
@@ -38,6 +39,16 @@ void addShadow(QWidget* widget, double opacity, double blur, double offsetDown) 
     shadow->setBlurRadius(blur);
     shadow->setOffset(0, offsetDown);
     widget->setGraphicsEffect(shadow);
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
 }
 
 QString headlineHtml(const QString& headline, const QString& highlight) {

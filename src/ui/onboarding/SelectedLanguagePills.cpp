@@ -86,13 +86,7 @@ SelectedLanguagePills::SelectedLanguagePills(AppSettings& settings, QWidget* par
 }
 
 void SelectedLanguagePills::rebuild() {
-    while (QLayoutItem* item = m_flow->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    OnboardingText::clearLayout(m_flow);
     m_codes = OnboardingRules::orderedByName(m_settings.activeLanguageCodes());
     for (const QString& code : m_codes) {
         m_flow->addWidget(new Pill(code, [this, code] {
