@@ -55,9 +55,15 @@ public:
     AppSettings& settings() { return *m_settings; }
     RecordingsStore& store() { return *m_store; }
     FakeMurvaneService& service() { return m_service; }
+    FormatHistoryStore& history() { return *m_history; }
+    MurvaneAPI& api() { return *m_api; }
+    GlobalShortcuts& shortcuts() { return *m_shortcuts; }
+    SystemMicrophonePermission& microphonePermission() { return *m_permission; }
+    LocalWhisperService& whisper() { return *m_whisper; }
     FakeWhisperRecognizerFactory& recognizers() { return *m_recognizers; }
     X11TestSession::TextWindow& window() { return *m_window; }
     const QList<LocalNotification>& notifications() const { return m_notifications.posted; }
+    NotificationPoster& notificationPoster() { return m_notifications; }
     int completionSounds() const { return m_completionSounds; }
 
 private:
