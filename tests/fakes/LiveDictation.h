@@ -64,6 +64,9 @@ public:
     X11TestSession::TextWindow& window() { return *m_window; }
     const QList<LocalNotification>& notifications() const { return m_notifications.posted; }
     NotificationPoster& notificationPoster() { return m_notifications; }
+    PulseAudioServer& pulse() { return m_pulse; }
+    // The virtual microphone's source name.
+    static const QString microphoneName;
     int completionSounds() const { return m_completionSounds; }
 
 private:

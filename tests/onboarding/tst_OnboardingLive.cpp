@@ -48,9 +48,18 @@ class TestOnboardingLive : public QObject {
             m_window->close();
         });
         m_window->show();
-        m_window->raise();
-        m_window->activateWindow();
+        static_cast<void>(QTest::qWaitForWindowExposed(m_window)); // the tests check what they need
         return *m_window;
+    }
+    // Gives the window the keyboard through the window manager, as a click on it would.
+    bool activate(OnboardingWindow& window) {
+        const QString id = QString::number(window.winId());
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+            if (QTest::qWaitForWindowActive(&window, 3000))
+                return true;
+        }
+        return false;
     }
     bool press(const QString& keys) { return xdotool({QStringLiteral("key"), keys}); }
     Step step() { return m_window->coordinator().step(); }
@@ -98,8 +107,7 @@ private slots:
 
     void finishingBeforeIsRefusedOnTheShortcutPage() {
         OnboardingWindow& window = open();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        window.coordinator().setStep(Step::shortcut);
+        window.coordinator().setStep(Step::shortcut); // the shortcut is taken from the X server
         const auto before = m_live->notifications().size();
         QVERIFY(press(QStringLiteral("ctrl+period")));
         QTRY_VERIFY(m_live->notifications().size() > before);
@@ -112,7 +120,7 @@ private slots:
 
     void aNewcomerGoesThroughByKeyboardDictatesAndFinishes() {
         OnboardingWindow& window = open();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(activate(window));
         QVERIFY(press(QStringLiteral("Return"))); // Get started
         QTRY_COMPARE(step(), Step::signIn);
         window.coordinator().advance(); // the sign-in itself: see the application shell's test
@@ -156,6 +164,21 @@ private slots:
         QVERIFY(press(QStringLiteral("ctrl+shift+d")));
         QVERIFY(
             m_live->window().waitForLineStartingWith(QStringLiteral("text:Transcript of"), 30000));
+    }
+
+    void microphonePageFollowsTheSoundServer() {
+        OnboardingWindow& window = open();
+        window.coordinator().setStep(Step::microphone);
+        auto status = [&] { return window.coordinator().microphoneStatus(); };
+        m_context->microphone.request(); // the first probe, as the application makes at launch
+        QTRY_COMPARE(status(), MicrophonePermission::Status::authorized);
+        QVERIFY(m_live->pulse().removeSource(LiveDictation::microphoneName));
+        QTRY_COMPARE_WITH_TIMEOUT(status(), MicrophonePermission::Status::denied, 3000);
+        QVERIFY(m_live->pulse().addPipeSource(LiveDictation::microphoneName));
+        QVERIFY(m_live->pulse().setDefaultSource(LiveDictation::microphoneName));
+        QTRY_COMPARE_WITH_TIMEOUT(status(), MicrophonePermission::Status::authorized, 3000);
+        window.close();
+        QTRY_VERIFY(!m_window);
     }
 };
 
