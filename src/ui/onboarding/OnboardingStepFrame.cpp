@@ -100,7 +100,7 @@ QWidget* OnboardingStepFrame::sideBySide(QWidget* left, QWidget* right, int spac
     column->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout;
     row->setSpacing(spacing);
-    row->addWidget(left, 1, Qt::AlignTop);
+    row->addWidget(left, 1, Qt::AlignVCenter);
     row->addStretch(0);
     row->addWidget(right, 0, Qt::AlignVCenter);
     row->addStretch(0);

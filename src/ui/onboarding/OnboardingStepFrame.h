@@ -31,7 +31,7 @@ public:
     // The page's forward button with its arrow ("mrv.onboarding.continue"), at the end.
     OnboardingPrimaryButton* addForward(const QString& title, std::function<void()> forward);
 
-    // Bodies of the pages: two parts side by side, vertically centred, `spacing` apart, with
+    // Bodies of the pages: two parts side by side, centred on one line, `spacing` apart, with
     // room to spare after each; and one card centred at the top.
     static QWidget* sideBySide(QWidget* left, QWidget* right, int spacing);
     static QWidget* centredCard(QWidget* card);
