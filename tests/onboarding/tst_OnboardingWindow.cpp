@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -59,7 +60,10 @@ class TestOnboardingWindow : public OnboardingFixture {
     OnboardingStatusPill* pill() { return find<OnboardingStatusPill>("mrv.onboarding.status"); }
 
 private slots:
-    void init() { setUpOnboarding(); }
+    void init() {
+        QTest::failOnWarning(QRegularExpression("no drawing for the symbol"));
+        setUpOnboarding();
+    }
     void cleanup() {
         m_window.reset();
         tearDownOnboarding();
