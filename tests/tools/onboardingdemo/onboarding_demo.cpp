@@ -193,6 +193,15 @@ public:
         window.dots()->animation().setCurrentTime(100);
         QApplication::processEvents();
         m_demo.save(window, QStringLiteral("fade-mid"));
+
+        // Last, as it stops the fake service: signed in with the cached profile, unreachable.
+        if (m_bed->account.state().isSignedIn()) {
+            m_bed->fake.stop();
+            auto revalidate = m_bed->account.validateOnLaunch();
+            settle(3000);
+            if (m_bed->account.state().kind() == AuthState::Kind::offline)
+                shot(Step::signIn, QStringLiteral("account-offline"));
+        }
     }
 
 private:
