@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr double symbolSize = 11;
-constexpr double gap = 8;
+constexpr double kButtonSymbolSize = 11;
+constexpr double kButtonGap = 8;
 
 } // namespace
 
@@ -40,7 +40,8 @@ void OnboardingButton::setDrawnOpacity(double opacity) {
 QSize OnboardingButton::sizeHint() const {
     double width = 2 * m_padding + QFontMetricsF(font()).horizontalAdvance(text());
     if (!m_systemImage.isEmpty())
-        width += gap + SymbolIcons::width(m_systemImage, symbolSize, MRVDesign::Weight::bold);
+        width += kButtonGap +
+                 SymbolIcons::width(m_systemImage, kButtonSymbolSize, MRVDesign::Weight::bold);
     return {static_cast<int>(std::ceil(width)), buttonHeight};
 }
 
@@ -58,14 +59,16 @@ void OnboardingButton::paintEvent(QPaintEvent*) {
     const double symbolWidth =
         m_systemImage.isEmpty()
             ? 0
-            : SymbolIcons::width(m_systemImage, symbolSize, MRVDesign::Weight::bold);
-    const double contentWidth = textWidth + (m_systemImage.isEmpty() ? 0 : gap + symbolWidth);
+            : SymbolIcons::width(m_systemImage, kButtonSymbolSize, MRVDesign::Weight::bold);
+    const double contentWidth =
+        textWidth + (m_systemImage.isEmpty() ? 0 : kButtonGap + symbolWidth);
     const double x = (width() - contentWidth) / 2;
     painter.setPen(colours.text);
     painter.setFont(font());
     painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      text());
     if (!m_systemImage.isEmpty())
-        SymbolIcons::paint(painter, QPointF(x + textWidth + gap + symbolWidth / 2, height() / 2.0),
-                           m_systemImage, colours.text, symbolSize, MRVDesign::Weight::bold);
+        SymbolIcons::paint(painter,
+                           QPointF(x + textWidth + kButtonGap + symbolWidth / 2, height() / 2.0),
+                           m_systemImage, colours.text, kButtonSymbolSize, MRVDesign::Weight::bold);
 }

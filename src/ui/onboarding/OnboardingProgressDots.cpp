@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double gap = 6;
+constexpr double kDotGap = 6;
 constexpr double dotHeight = 4;
 
 } // namespace
@@ -49,7 +49,7 @@ void OnboardingProgressDots::setCurrent(int current) {
 }
 
 QSize OnboardingProgressDots::sizeHint() const {
-    return {static_cast<int>(38 + (m_count - 1) * (22 + gap)), static_cast<int>(dotHeight)};
+    return {static_cast<int>(38 + (m_count - 1) * (22 + kDotGap)), static_cast<int>(dotHeight)};
 }
 
 void OnboardingProgressDots::paintEvent(QPaintEvent*) {
@@ -57,7 +57,7 @@ void OnboardingProgressDots::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const auto blend = [this](double from, double to) { return from + (to - from) * m_progress; };
-    double total = (m_count - 1) * gap;
+    double total = (m_count - 1) * kDotGap;
     for (int dot = 0; dot < m_count; ++dot)
         total += blend(dotWidth(dot, m_previous), dotWidth(dot, m_current));
     double x = (width() - total) / 2;
@@ -67,6 +67,6 @@ void OnboardingProgressDots::paintEvent(QPaintEvent*) {
         colour.setAlphaF(blend(dotAlpha(dot, m_previous), dotAlpha(dot, m_current)));
         painter.setBrush(colour);
         painter.drawRoundedRect(QRectF(x, 0, w, dotHeight), dotHeight / 2, dotHeight / 2);
-        x += w + gap;
+        x += w + kDotGap;
     }
 }

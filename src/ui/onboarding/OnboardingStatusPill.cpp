@@ -10,7 +10,7 @@
 namespace {
 
 constexpr double dot = 6;
-constexpr double gap = 6;
+constexpr double kPillGap = 6;
 constexpr double sidePadding = 10;
 constexpr double verticalPadding = 4;
 
@@ -37,7 +37,7 @@ void OnboardingStatusPill::setStatus(const QString& text, Tone tone) {
 QSize OnboardingStatusPill::sizeHint() const {
     const QFontMetricsF metrics(pillFont());
     return {static_cast<int>(
-                std::ceil(2 * sidePadding + dot + gap + metrics.horizontalAdvance(m_text))),
+                std::ceil(2 * sidePadding + dot + kPillGap + metrics.horizontalAdvance(m_text))),
             static_cast<int>(std::ceil(2 * verticalPadding + metrics.height()))};
 }
 
@@ -61,6 +61,6 @@ void OnboardingStatusPill::paintEvent(QPaintEvent*) {
     painter.drawEllipse(QRectF(sidePadding, (height() - dot) / 2, dot, dot));
     painter.setPen(colour);
     painter.setFont(pillFont());
-    painter.drawText(QRectF(sidePadding + dot + gap, 0, width(), height()),
+    painter.drawText(QRectF(sidePadding + dot + kPillGap, 0, width(), height()),
                      Qt::AlignLeft | Qt::AlignVCenter, m_text);
 }
