@@ -16,14 +16,7 @@ FavouriteSync::FavouriteSync(MurvaneAPI& api, AccountAccess access, QObject* par
 FavouriteSync& FavouriteSync::of(AccountService& account, MurvaneAPI& api) {
     if (auto* existing = account.findChild<FavouriteSync*>(QString(), Qt::FindDirectChildrenOnly))
         return *existing;
-    AccountAccess access;
-    access.signedInUserID = [&account]() -> std::optional<QString> {
-        if (!account.state().isSignedIn())
-            return std::nullopt;
-        return account.state().profile()->id;
-    };
-    access.accessToken = [&account] { return account.accessToken(); };
-    auto* sync = new FavouriteSync(api, access, &account);
+    auto* sync = new FavouriteSync(api, AccountAccess::of(account), &account);
     QObject::connect(&account, &AccountService::stateChanged, sync, [sync, &account] {
         const std::optional<QString> user = account.state().isSignedIn()
                                                 ? std::optional(account.state().profile()->id)
