@@ -160,6 +160,8 @@ QWidget* FormatsPane::buildLibrary() {
     m_empty->setObjectName(QStringLiteral("mrv.settings.formatsEmpty"));
     emptyColumn->addWidget(m_empty);
     m_list->addWidget(empty);
+    for (int i = 1; i < m_list->count(); ++i)
+        m_list->widget(i)->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     column->addWidget(m_list);
     return section;
 }
@@ -183,23 +185,25 @@ void FormatsPane::showSlots() {
 
 void FormatsPane::showList() {
     m_empty->setText(m_model->emptyStateMessage());
+    int page = 0;
     switch (m_model->listState()) {
     case FormatsPaneModel::ListState::loading:
-        m_list->setCurrentIndex(0);
+        page = 0;
         break;
     case FormatsPaneModel::ListState::formats:
-        m_list->setCurrentIndex(1);
+        page = 1;
         break;
     case FormatsPaneModel::ListState::empty:
-        m_list->setCurrentIndex(2);
+        page = 2;
         break;
     }
+    if (page == m_list->currentIndex())
+        return;
     // The stack is as tall as the page it shows.
-    for (int i = 0; i < m_list->count(); ++i)
-        m_list->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == m_list->currentIndex()
-                                                                     ? QSizePolicy::Preferred
-                                                                     : QSizePolicy::Ignored);
-    m_list->adjustSize();
+    m_list->currentWidget()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    m_list->setCurrentIndex(page);
+    m_list->currentWidget()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_list->updateGeometry();
 }
 
 void FormatsPane::showEvent(QShowEvent* event) {
