@@ -91,10 +91,11 @@ void BM_ShowCardsFirstScreen(benchmark::State& state) {
         state.PauseTiming();
         while (!shown->isComplete())
             QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ShowCardsFirstScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowCardsFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_SearchKeystroke(benchmark::State& state) {
     ModelBed bed;
@@ -121,6 +122,6 @@ void BM_SearchKeystroke(benchmark::State& state) {
         page.repaint();
     }
 }
-BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
