@@ -57,6 +57,11 @@ void FormatsPaneModel::disappear() {
     m_loadTimer.reset();
     m_listCancel.cancel();
     m_warmCancel.cancel();
+    // A warm-up given up half-way runs again when the pane comes back.
+    if (m_warmUpRunning) {
+        m_warmUpRunning = false;
+        m_didWarmCache = false;
+    }
     setLoading(false);
 }
 
@@ -245,6 +250,7 @@ QCoro::Task<void> FormatsPaneModel::warmCacheIfNeeded() {
     if (!user || !token)
         co_return;
     m_didWarmCache = true;
+    m_warmUpRunning = true;
     m_favouriteIDs = m_settings.favoriteFormatIDs();
     emit favouritesChanged();
 
@@ -299,8 +305,10 @@ QCoro::Task<void> FormatsPaneModel::warmCacheIfNeeded() {
         report(favoured.error());
     }
     co_await resolveSlotsNotInCache(*token, *user, cancel);
-    if (self)
-        emit warmUpFinished();
+    if (!self || cancel.isCancelled())
+        co_return;
+    m_warmUpRunning = false;
+    emit warmUpFinished();
 }
 
 QCoro::Task<void> FormatsPaneModel::resolveSlotsNotInCache(QString token, QString user,

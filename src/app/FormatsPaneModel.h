@@ -135,6 +135,7 @@ private:
     QSet<QString> m_missingSlotIDs;
     bool m_isLoadingPrompts = false;
     bool m_didWarmCache = false;
+    bool m_warmUpRunning = false;
 
     std::unique_ptr<OneShotTimers::Handle> m_loadTimer;
     CancellationToken m_listCancel;
