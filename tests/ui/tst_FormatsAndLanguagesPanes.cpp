@@ -256,8 +256,13 @@ private slots:
         QCOMPARE(dropdown->languageName(), QStringLiteral("Hindi"));
         QVERIFY(!pane->modelsCard()->whisperBlock()->isVisibleTo(pane));
         QVERIFY(pane->modelsCard()->indicBlock()->isVisibleTo(pane));
-        // The search is kept for the next opening.
+        // The search is kept for the next opening; Escape closes it.
         QCOMPARE(popover->searchBox()->text(), QStringLiteral("hin"));
+        QTest::mouseClick(dropdown, Qt::LeftButton);
+        QTRY_VERIFY(dropdown->isOpen());
+        QCOMPARE(popover->searchBox()->text(), QStringLiteral("hin"));
+        QTest::keyClick(popover->searchBox()->lineEdit(), Qt::Key_Escape);
+        QTRY_VERIFY(!dropdown->isOpen());
 
         settings.setProcessingMode(ProcessingMode::online);
         QCOMPARE(pane->modeSegment()->selection(), 0);
