@@ -15,15 +15,15 @@ using MRVDesign::Weight;
 
 namespace {
 
-constexpr double padding = 10;
-constexpr double spacing = 5;
+constexpr double kCapsulePadding = 10;
+constexpr double kCapsuleSpacing = 5;
 constexpr int capsuleHeight = 26;
 
 QFont capsuleFont() {
     return MRVDesign::monospaced(10, Weight::heavy);
 }
 
-double chevronWidth() {
+double capsuleChevronWidth() {
     return SymbolIcons::width(QStringLiteral("chevron.down"), 8, Weight::bold);
 }
 
@@ -41,8 +41,9 @@ FormatSlotCapsule::FormatSlotCapsule(int slot, QMenu* menu, QWidget* parent)
 }
 
 QSize FormatSlotCapsule::sizeHint() const {
-    const double width = 2 * padding + QFontMetricsF(capsuleFont()).horizontalAdvance(text()) +
-                         spacing + chevronWidth();
+    const double width = 2 * kCapsulePadding +
+                         QFontMetricsF(capsuleFont()).horizontalAdvance(text()) + kCapsuleSpacing +
+                         capsuleChevronWidth();
     return {static_cast<int>(std::ceil(width)), capsuleHeight};
 }
 
@@ -56,9 +57,11 @@ void FormatSlotCapsule::paintEvent(QPaintEvent*) {
     painter.setFont(capsuleFont());
     painter.setPen(Qt::white);
     const double textWidth = QFontMetricsF(capsuleFont()).horizontalAdvance(text());
-    painter.drawText(QRectF(padding, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     text());
-    SymbolIcons::paint(painter,
-                       QPointF(padding + textWidth + spacing + chevronWidth() / 2, height() / 2.0),
-                       QStringLiteral("chevron.down"), Qt::white, 8, Weight::bold);
+    painter.drawText(QRectF(kCapsulePadding, 0, textWidth + 1, height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
+    SymbolIcons::paint(
+        painter,
+        QPointF(kCapsulePadding + textWidth + kCapsuleSpacing + capsuleChevronWidth() / 2,
+                height() / 2.0),
+        QStringLiteral("chevron.down"), Qt::white, 8, Weight::bold);
 }

@@ -13,12 +13,12 @@ using MRVDesign::Weight;
 
 namespace {
 
-constexpr double padding = 12;
-constexpr double spacing = 10;
+constexpr double kCellPadding = 12;
+constexpr double kCellSpacing = 10;
 constexpr double badgeHeight = 26;
 constexpr int removeBox = 20;
 
-QFont badgeFont() {
+QFont slotBadgeFont() {
     return MRVDesign::monospaced(11, Weight::bold);
 }
 
@@ -65,7 +65,8 @@ QString FormatSlotCell::contentText() const {
 
 double FormatSlotCell::badgeWidth() const {
     // Wide enough for "Ctrl+Alt+n" with room either side.
-    return std::max(42.0, QFontMetricsF(badgeFont()).horizontalAdvance(shortcutText(m_index)) + 12);
+    return std::max(42.0,
+                    QFontMetricsF(slotBadgeFont()).horizontalAdvance(shortcutText(m_index)) + 12);
 }
 
 QSize FormatSlotCell::sizeHint() const {
@@ -77,7 +78,8 @@ QSize FormatSlotCell::minimumSizeHint() const {
 }
 
 void FormatSlotCell::resizeEvent(QResizeEvent*) {
-    m_remove->move(width() - static_cast<int>(padding) - removeBox, (height() - removeBox) / 2);
+    m_remove->move(width() - static_cast<int>(kCellPadding) - removeBox,
+                   (height() - removeBox) / 2);
 }
 
 void FormatSlotCell::enterEvent(QEnterEvent*) {
@@ -104,19 +106,19 @@ void FormatSlotCell::paintEvent(QPaintEvent*) {
     }
 
     const double badge = badgeWidth();
-    const QRectF box(padding, (height() - badgeHeight) / 2, badge, badgeHeight);
+    const QRectF box(kCellPadding, (height() - badgeHeight) / 2, badge, badgeHeight);
     QPen border(filled ? MRVDesign::cream2 : MRVDesign::cream3, 1);
     if (!filled)
         border.setDashPattern({3, 3});
     painter.setPen(border);
     painter.setBrush(filled ? QBrush(MRVDesign::paper) : QBrush(Qt::NoBrush));
     painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    painter.setFont(badgeFont());
+    painter.setFont(slotBadgeFont());
     painter.setPen(filled ? MRVDesign::ink : MRVDesign::inkMute);
     painter.drawText(box, Qt::AlignCenter, shortcutText(m_index));
 
-    double x = box.right() + spacing;
-    const double right = filled ? m_remove->x() - spacing : width() - padding;
+    double x = box.right() + kCellSpacing;
+    const double right = filled ? m_remove->x() - kCellSpacing : width() - kCellPadding;
     if (m_prompt) {
         const QString emoji = m_prompt->emoji.value_or(QStringLiteral("📝"));
         if (!emoji.isEmpty()) {
@@ -124,7 +126,7 @@ void FormatSlotCell::paintEvent(QPaintEvent*) {
             painter.setFont(emojiFont);
             const double emojiWidth = QFontMetricsF(emojiFont).horizontalAdvance(emoji);
             painter.drawText(QRectF(x, 0, emojiWidth, height()), Qt::AlignVCenter, emoji);
-            x += emojiWidth + spacing;
+            x += emojiWidth + kCellSpacing;
         }
         const QFont titleFont = MRVDesign::gabarito(13, Weight::bold);
         painter.setFont(titleFont);

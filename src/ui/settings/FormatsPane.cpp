@@ -30,7 +30,7 @@ QFont headingFont() {
 }
 
 // A widget inset by 4 at its leading edge.
-QWidget* inset(QWidget* content) {
+QWidget* insetLeading(QWidget* content) {
     auto* holder = new QWidget;
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(4, 0, 0, 0);
@@ -109,7 +109,7 @@ QWidget* FormatsPane::buildLibrary() {
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(inset(
+    column->addWidget(insetLeading(
         SettingsText::label(QStringLiteral("FORMAT LIBRARY"), headingFont(), MRVDesign::inkMute)));
     m_search = new SearchBox(SearchBox::formatLibrary());
     m_search->setObjectName(QStringLiteral("mrv.settings.formatSearch"));

@@ -20,9 +20,9 @@ namespace {
 
 constexpr double paddingX = 10;
 constexpr double paddingY = 6;
-constexpr double spacing = 8;
+constexpr double kDictateSpacing = 8;
 
-QFont nameFont() {
+QFont dictateNameFont() {
     return MRVDesign::gabarito(13, Weight::semibold);
 }
 
@@ -67,13 +67,14 @@ void LanguageDictateDropdown::toggle() {
 }
 
 QSize LanguageDictateDropdown::sizeHint() const {
-    const QFontMetricsF metrics(nameFont());
+    const QFontMetricsF metrics(dictateNameFont());
     const QSizeF badge = LanguageCodeBadge::size(language());
-    double width = 2 * paddingX + badge.width() + spacing +
-                   metrics.horizontalAdvance(languageName()) + spacing +
+    double width = 2 * paddingX + badge.width() + kDictateSpacing +
+                   metrics.horizontalAdvance(languageName()) + kDictateSpacing +
                    SymbolIcons::width(QStringLiteral("chevron.down"), 10, Weight::bold);
     if (isFavorite())
-        width += SymbolIcons::width(QStringLiteral("heart.fill"), 9, Weight::regular) + spacing;
+        width +=
+            SymbolIcons::width(QStringLiteral("heart.fill"), 9, Weight::regular) + kDictateSpacing;
     const double height = 2 * paddingY + std::max(metrics.height(), badge.height());
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
@@ -88,18 +89,18 @@ void LanguageDictateDropdown::paintEvent(QPaintEvent*) {
 
     const double centreY = height() / 2.0;
     double x = paddingX;
-    x += LanguageCodeBadge::paint(painter, x, centreY, language()) + spacing;
-    painter.setFont(nameFont());
+    x += LanguageCodeBadge::paint(painter, x, centreY, language()) + kDictateSpacing;
+    painter.setFont(dictateNameFont());
     painter.setPen(MRVDesign::ink);
     const QString name = languageName();
-    const double nameWidth = QFontMetricsF(nameFont()).horizontalAdvance(name);
+    const double nameWidth = QFontMetricsF(dictateNameFont()).horizontalAdvance(name);
     painter.drawText(QRectF(x, 0, nameWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, name);
-    x += nameWidth + spacing;
+    x += nameWidth + kDictateSpacing;
     if (isFavorite()) {
         const double heart = SymbolIcons::width(QStringLiteral("heart.fill"), 9, Weight::regular);
         SymbolIcons::paint(painter, QPointF(x + heart / 2, centreY), QStringLiteral("heart.fill"),
                            MRVDesign::red, 9, Weight::regular);
-        x += heart + spacing;
+        x += heart + kDictateSpacing;
     }
     const double chevron = SymbolIcons::width(QStringLiteral("chevron.down"), 10, Weight::bold);
     SymbolIcons::paint(painter, QPointF(x + chevron / 2, centreY), QStringLiteral("chevron.down"),

@@ -14,7 +14,7 @@ using MRVDesign::Weight;
 namespace {
 
 constexpr int heartBox = 22;
-constexpr double spacing = 10;
+constexpr double kRowSpacing = 10;
 
 } // namespace
 
@@ -76,18 +76,18 @@ void LanguageDropdownRow::paintEvent(QPaintEvent*) {
     }
     const double centreY = height() / 2.0;
     double x = 6;
-    x += LanguageCodeBadge::paint(painter, x, centreY, m_code) + spacing;
+    x += LanguageCodeBadge::paint(painter, x, centreY, m_code) + kRowSpacing;
     const QFont nameFont = MRVDesign::gabarito(13, m_selected ? Weight::bold : Weight::regular);
     painter.setFont(nameFont);
     painter.setPen(MRVDesign::ink);
-    const double right = m_heart->x() - spacing;
+    const double right = m_heart->x() - kRowSpacing;
     const QString name =
         QFontMetricsF(nameFont).elidedText(m_name, Qt::ElideRight, std::max(0.0, right - x));
     const double nameWidth = QFontMetricsF(nameFont).horizontalAdvance(name);
     painter.drawText(QRectF(x, 0, nameWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, name);
     if (m_selected) {
         const double check = SymbolIcons::width(QStringLiteral("checkmark"), 10, Weight::bold);
-        SymbolIcons::paint(painter, QPointF(x + nameWidth + spacing + check / 2, centreY),
+        SymbolIcons::paint(painter, QPointF(x + nameWidth + kRowSpacing + check / 2, centreY),
                            QStringLiteral("checkmark"), MRVDesign::positive, 10, Weight::bold);
     }
 }
