@@ -6,10 +6,12 @@
 #include "ui/kit/CopyPillButton.h"
 #include "ui/kit/MRVIconButton.h"
 #include "ui/kit/MRVPillButton.h"
+#include "ui/kit/MetaChip.h"
 #include "ui/kit/TranscriptFormatters.h"
 #include "ui/transcripts/PageToolbar.h"
 #include "ui/transcripts/SelectableText.h"
 #include "ui/transcripts/TranscriptCard.h"
+#include "ui/transcripts/TranscriptRowContent.h"
 #include "ui/transcripts/TranscriptsViewState.h"
 
 #include <QLabel>
@@ -50,10 +52,11 @@ void clear(QLayout* layout) {
 
 } // namespace
 
-TranscriptDetailView::TranscriptDetailView(TranscriptsViewState& state,
+TranscriptDetailView::TranscriptDetailView(TranscriptsViewState& state, AppIconCache& icons,
                                            std::function<void()> onBack, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
+    , m_icons(icons)
     , m_onBack(std::move(onBack))
     , m_toolbar(new PageToolbar(this))
     , m_content(new QWidget)
@@ -124,9 +127,32 @@ void TranscriptDetailView::fillContent(const StoredRecording& live, const QStrin
                             MRVDesign::gabarito(32, MRVDesign::Weight::heavy), MRVDesign::ink));
     m_column->addLayout(header);
 
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    const bool audio = !live.fileName.isEmpty();
+    QList<MetaChip::Kind> kinds;
+    if (live.deliveredTo)
+        kinds << MetaChip::Kind::makeDestination(*live.deliveredTo);
+    if (const std::optional<QString> badge = m_state.languageBadge(live))
+        kinds << MetaChip::Kind::language(*badge);
+    if (live.duration)
+        kinds << MetaChip::Kind::duration(TranscriptRowContent::durationText(*live.duration));
+    if (audio && live.fileSize >= 1)
+        kinds << MetaChip::Kind::duration(TranscriptFormatters::byteCount(live.fileSize));
+    if (const std::optional<QString> transcript = live.status.transcript()) {
+        const qint64 words = RecordingsStore::wordCount(*transcript);
+        if (words >= 1)
+            kinds << MetaChip::Kind::wordCount(words);
+    }
+    if (live.status.kind() == RecordingStatus::Case::failed)
+        kinds << MetaChip::Kind::failed();
+    for (const MetaChip::Kind& kind : kinds)
+        chips->addWidget(new MetaChip(kind, m_icons));
+    chips->addStretch(1);
+    m_column->addLayout(chips);
+
     auto* card = new TranscriptCard;
     QVBoxLayout* inside = card->column();
-    const bool audio = !live.fileName.isEmpty();
     const QFont message = MRVDesign::gabarito(15, MRVDesign::Weight::regular);
     const auto retryButton = [this](const QString& title, const QString& symbol) {
         return new MRVPillButton(title, symbol, [this] { send(TranscriptRowAction::retry()); });

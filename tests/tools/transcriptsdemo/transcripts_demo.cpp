@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     window.setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* page = new TranscriptDetailView(state, [] {});
+    AppIconCache icons(demo.home() + QStringLiteral("/app-icons"));
+    auto* page = new TranscriptDetailView(state, icons, [] {});
     layout->addWidget(page);
 
     struct State {
