@@ -43,7 +43,8 @@ EmptyTranscriptsCard::EmptyTranscriptsCard(std::function<void()> onImport, QWidg
     m_hint = label(hint(QStringLiteral("Ctrl+.")),
                    MRVDesign::gabarito(13, MRVDesign::Weight::regular), MRVDesign::inkMute);
     m_hint->setWordWrap(true);
-    m_hint->setMaximumWidth(420);
+    // The window is never narrower than the hint's widest line plus the card's margins.
+    m_hint->setFixedWidth(420);
     column->addWidget(m_hint, 0, Qt::AlignHCenter);
     column->addSpacing(4);
     auto* import = new MRVPillButton(QStringLiteral("Import an audio file"),

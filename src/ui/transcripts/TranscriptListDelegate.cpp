@@ -120,6 +120,12 @@ QSize TranscriptListDelegate::sizeHint(const QStyleOptionViewItem&,
     return {width, 0};
 }
 
+void TranscriptListDelegate::updateEditorGeometry(QWidget* editor,
+                                                  const QStyleOptionViewItem& option,
+                                                  const QModelIndex&) const {
+    editor->setGeometry(option.rect);
+}
+
 QRectF TranscriptListDelegate::contentRect(const QModelIndex& index) const {
     const QRect visual = m_view.visualRect(index);
     const Item& item = m_model.item(index.row());
