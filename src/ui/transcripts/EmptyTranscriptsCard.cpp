@@ -3,26 +3,12 @@
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
 #include "ui/kit/MRVPillButton.h"
+#include "ui/transcripts/TranscriptsStyle.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* label(const QString& text, const QFont& font, const QColor& colour) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignHCenter);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
 
 EmptyTranscriptsCard::EmptyTranscriptsCard(std::function<void()> onImport, QWidget* parent)
     : QWidget(parent) {
@@ -38,10 +24,15 @@ EmptyTranscriptsCard::EmptyTranscriptsCard(std::function<void()> onImport, QWidg
                                           lightStroke));
     symbol->setAlignment(Qt::AlignHCenter);
     column->addWidget(symbol);
-    column->addWidget(label(QStringLiteral("No transcripts yet"),
-                            MRVDesign::gabarito(18, MRVDesign::Weight::semibold), MRVDesign::ink));
-    m_hint = label(hint(QStringLiteral("Ctrl+.")),
-                   MRVDesign::gabarito(13, MRVDesign::Weight::regular), MRVDesign::inkMute);
+    QLabel* title = TranscriptsStyle::label(QStringLiteral("No transcripts yet"),
+                                            MRVDesign::gabarito(18, MRVDesign::Weight::semibold),
+                                            MRVDesign::ink);
+    title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title);
+    m_hint = TranscriptsStyle::label(hint(QStringLiteral("Ctrl+.")),
+                                     MRVDesign::gabarito(13, MRVDesign::Weight::regular),
+                                     MRVDesign::inkMute);
+    m_hint->setAlignment(Qt::AlignHCenter);
     m_hint->setWordWrap(true);
     // The window is never narrower than the hint's widest line plus the card's margins.
     m_hint->setFixedWidth(420);

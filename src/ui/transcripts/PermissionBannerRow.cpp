@@ -3,6 +3,7 @@
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
 #include "ui/transcripts/BannerActionButton.h"
+#include "ui/transcripts/TranscriptsStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,16 +14,6 @@
 namespace {
 
 constexpr int tileSide = 36;
-
-QLabel* label(const QString& text, const QFont& font, const QColor& colour) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 QPixmap tile(const QString& symbol, const QColor& accent, qreal ratio) {
     QPixmap pixmap(QSize(tileSide, tileSide) * ratio);
@@ -55,10 +46,10 @@ PermissionBannerRow::PermissionBannerRow(const Texts& texts, std::function<void(
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(
-        label(texts.title, MRVDesign::gabarito(13, MRVDesign::Weight::heavy), MRVDesign::ink));
-    QLabel* body =
-        label(texts.body, MRVDesign::gabarito(12, MRVDesign::Weight::regular), MRVDesign::inkMute);
+    column->addWidget(TranscriptsStyle::label(
+        texts.title, MRVDesign::gabarito(13, MRVDesign::Weight::heavy), MRVDesign::ink));
+    QLabel* body = TranscriptsStyle::label(
+        texts.body, MRVDesign::gabarito(12, MRVDesign::Weight::regular), MRVDesign::inkMute);
     body->setWordWrap(true);
     column->addWidget(body);
     row->addLayout(column, 1);

@@ -8,6 +8,7 @@
 #include "ui/transcripts/CollapseControl.h"
 #include "ui/transcripts/StatTile.h"
 #include "ui/transcripts/StatsOpener.h"
+#include "ui/transcripts/TranscriptsStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,16 +23,6 @@ namespace {
 
 constexpr int hoverMs = 120;
 constexpr int shownChips = 4;
-
-QLabel* label(const QString& text, const QFont& font, const QColor& colour) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 QWidget* divider() {
     auto* line = new QWidget;
@@ -59,9 +50,11 @@ SummaryCard::SummaryCard(AppIconCache& icons, std::function<void()> onShowStats,
     auto* titleRow = new QHBoxLayout(m_title);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(10);
-    titleRow->addWidget(label(QStringLiteral("Summary"),
-                              MRVDesign::gabarito(13, MRVDesign::Weight::bold), MRVDesign::ink));
-    m_period = label({}, MRVDesign::monospaced(11, MRVDesign::Weight::regular), MRVDesign::inkMute);
+    titleRow->addWidget(TranscriptsStyle::label(QStringLiteral("Summary"),
+                                                MRVDesign::gabarito(13, MRVDesign::Weight::bold),
+                                                MRVDesign::ink));
+    m_period = TranscriptsStyle::label({}, MRVDesign::monospaced(11, MRVDesign::Weight::regular),
+                                       MRVDesign::inkMute);
     titleRow->addWidget(m_period);
     m_arrow = new QLabel;
     titleRow->addWidget(m_arrow);
@@ -97,10 +90,12 @@ SummaryCard::SummaryCard(AppIconCache& icons, std::function<void()> onShowStats,
     m_destinationRow->setSpacing(8);
     QFont caption = MRVDesign::gabarito(10, MRVDesign::Weight::bold);
     caption.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    QLabel* heading = label(QStringLiteral("TOP DESTINATIONS"), caption, MRVDesign::inkMute);
+    QLabel* heading =
+        TranscriptsStyle::label(QStringLiteral("TOP DESTINATIONS"), caption, MRVDesign::inkMute);
     heading->setContentsMargins(0, 0, 4, 0);
     m_destinationRow->addWidget(heading);
-    m_overflow = label({}, MRVDesign::gabarito(12, MRVDesign::Weight::medium), MRVDesign::inkMute);
+    m_overflow = TranscriptsStyle::label({}, MRVDesign::gabarito(12, MRVDesign::Weight::medium),
+                                         MRVDesign::inkMute);
     m_destinationRow->addWidget(m_overflow);
     m_destinationRow->addStretch(1);
     m_destinations->adoptChildren();

@@ -12,6 +12,7 @@
 #include "ui/transcripts/SelectableText.h"
 #include "ui/transcripts/TranscriptCard.h"
 #include "ui/transcripts/TranscriptRowContent.h"
+#include "ui/transcripts/TranscriptsStyle.h"
 #include "ui/transcripts/TranscriptsViewState.h"
 
 #include <QLabel>
@@ -25,16 +26,6 @@ const QString TranscriptDetailView::processingText =
     QStringLiteral("Still transcribing on the server — this can take a bit for longer recordings.");
 
 namespace {
-
-QLabel* label(const QString& text, const QFont& font, const QColor& colour) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 // Removes every item of a layout; the widgets go once the current event is done, so a button
 // may remove itself.
@@ -120,11 +111,12 @@ void TranscriptDetailView::fillContent(const StoredRecording& live, const QStrin
     const QDateTime created = live.createdAt.toLocalTime();
     auto* header = new QVBoxLayout;
     header->setSpacing(6);
-    header->addWidget(label(QLocale().toString(created.date(), QLocale::LongFormat),
-                            MRVDesign::gabarito(14, MRVDesign::Weight::semibold),
-                            MRVDesign::inkMute));
-    header->addWidget(label(TranscriptFormatters::clock(created),
-                            MRVDesign::gabarito(32, MRVDesign::Weight::heavy), MRVDesign::ink));
+    header->addWidget(TranscriptsStyle::label(
+        QLocale().toString(created.date(), QLocale::LongFormat),
+        MRVDesign::gabarito(14, MRVDesign::Weight::semibold), MRVDesign::inkMute));
+    header->addWidget(TranscriptsStyle::label(TranscriptFormatters::clock(created),
+                                              MRVDesign::gabarito(32, MRVDesign::Weight::heavy),
+                                              MRVDesign::ink));
     m_column->addLayout(header);
 
     auto* chips = new QHBoxLayout;
@@ -166,14 +158,14 @@ void TranscriptDetailView::fillContent(const StoredRecording& live, const QStrin
         break;
     }
     case RecordingStatus::Case::awaiting:
-        inside->addWidget(label(awaitingText, message, MRVDesign::inkMute));
+        inside->addWidget(TranscriptsStyle::label(awaitingText, message, MRVDesign::inkMute));
         if (audio)
             inside->addWidget(
                 retryButton(QStringLiteral("Transcribe now"), QStringLiteral("play.fill")), 0,
                 Qt::AlignLeft);
         break;
     case RecordingStatus::Case::processing: {
-        QLabel* processing = label(processingText, message, MRVDesign::inkMute);
+        QLabel* processing = TranscriptsStyle::label(processingText, message, MRVDesign::inkMute);
         processing->setWordWrap(true);
         inside->addWidget(processing);
         break;
