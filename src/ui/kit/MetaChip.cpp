@@ -22,7 +22,8 @@ constexpr auto symbolWeight = MRVDesign::Weight::bold;
 using Case = MetaChip::Kind::Case;
 
 QFont textFont() {
-    return MRVDesign::gabarito(11, MRVDesign::Weight::semibold);
+    static const QFont font = MRVDesign::gabarito(11, MRVDesign::Weight::semibold);
+    return font;
 }
 
 QString symbolOf(Case kind) {
@@ -95,7 +96,7 @@ QString MetaChip::text(const Kind& kind) {
 }
 
 QSizeF MetaChip::size(const Kind& kind) {
-    const QFontMetricsF metrics(textFont());
+    static const QFontMetricsF metrics(textFont());
     const QString label = text(kind);
     const double icon = iconWidth(kind);
     double width = 2 * horizontalPadding + icon + metrics.horizontalAdvance(label);

@@ -20,19 +20,34 @@ constexpr double buttonSpacing = 4;
 
 } // namespace
 
+// Fonts are made once: a long list lays out thousands of rows.
 QFont TranscriptRowLayout::timeFont() {
-    return MRVDesign::monospaced(13, MRVDesign::Weight::semibold);
+    static const QFont font = MRVDesign::monospaced(13, MRVDesign::Weight::semibold);
+    return font;
 }
 
 QFont TranscriptRowLayout::metaFont() {
-    return MRVDesign::monospaced(11, MRVDesign::Weight::regular);
+    static const QFont font = MRVDesign::monospaced(11, MRVDesign::Weight::regular);
+    return font;
 }
 
 QFont TranscriptRowLayout::bodyFont(TranscriptRowContent::BodyStyle style) {
-    QFont font = MRVDesign::gabarito(style == TranscriptRowContent::BodyStyle::failed ? 13 : 14,
-                                     MRVDesign::Weight::regular);
-    font.setItalic(style == TranscriptRowContent::BodyStyle::status);
-    return font;
+    static const QFont transcript = MRVDesign::gabarito(14, MRVDesign::Weight::regular);
+    static const QFont failed = MRVDesign::gabarito(13, MRVDesign::Weight::regular);
+    static const QFont status = [] {
+        QFont font = MRVDesign::gabarito(14, MRVDesign::Weight::regular);
+        font.setItalic(true);
+        return font;
+    }();
+    switch (style) {
+    case TranscriptRowContent::BodyStyle::transcript:
+        return transcript;
+    case TranscriptRowContent::BodyStyle::failed:
+        return failed;
+    case TranscriptRowContent::BodyStyle::status:
+        return status;
+    }
+    return transcript;
 }
 
 QStringList TranscriptRowLayout::wrappedLines(const QString& text, const QFont& font, double width,

@@ -9,6 +9,7 @@
 #include "core/UserDefaults.h"
 #include "platform/SystemSettingsOpener.h"
 #include "stores/RecordingsStore.h"
+#include "stores/TranscriptStatistics.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/MRVIconButton.h"
 #include "ui/kit/MRVPillButton.h"
@@ -208,10 +209,16 @@ void TranscriptsHome::showShortcut() {
 
 void TranscriptsHome::refreshTop() {
     const RecordingsStore& store = m_services.store;
-    const TranscriptStats stats = store.stats();
+    // The store's figures, with the list's remembered word counts.
+    const auto words = [this](const StoredRecording& recording) {
+        return m_model->wordCount(recording);
+    };
+    const TranscriptStats stats = TranscriptStatistics::stats(store.recordings(), words);
     m_summary->setVisible(stats.totalWords >= 1);
     if (stats.totalWords >= 1)
-        m_summary->setFigures(stats, store.lifetimeTopApps(5), QStringLiteral("all time"));
+        m_summary->setFigures(stats,
+                              TranscriptStatistics::lifetimeTopApps(store.recordings(), 5, words),
+                              QStringLiteral("all time"));
     m_header->setCount(store.recordings().size());
     m_empty->setVisible(m_model->groups().isEmpty());
 }
