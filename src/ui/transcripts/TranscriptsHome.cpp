@@ -127,13 +127,16 @@ QWidget* TranscriptsHome::create(const WindowContext& context, TranscriptsViewSt
             .zone = QTimeZone::systemTimeZone(),
         },
         state, actions);
-    ShortcutHeroPill* hero = home->heroPill();
-    hero->setPhase(coordinator.phase());
-    connect(&coordinator, &AppCoordinator::phaseChanged, hero,
-            [hero, &coordinator] { hero->setPhase(coordinator.phase()); });
-    connect(hero, &QAbstractButton::clicked, &coordinator,
-            [&coordinator] { coordinator.toggleRecording(); });
+    drivePill(*home->heroPill(), coordinator);
     return home;
+}
+
+void TranscriptsHome::drivePill(ShortcutHeroPill& pill, AppCoordinator& coordinator) {
+    pill.setPhase(coordinator.phase());
+    connect(&coordinator, &AppCoordinator::phaseChanged, &pill,
+            [&pill, &coordinator] { pill.setPhase(coordinator.phase()); });
+    connect(&pill, &QAbstractButton::clicked, &coordinator,
+            [&coordinator] { coordinator.toggleRecording(); });
 }
 
 QWidget* TranscriptsHome::buildToolbar() {

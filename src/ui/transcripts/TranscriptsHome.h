@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class AppCoordinator;
 class AppIconCache;
 class EmptyTranscriptsCard;
 class GlobalShortcuts;
@@ -62,6 +63,9 @@ public:
     // driving its dictation pill.
     static QWidget* create(const WindowContext& context, TranscriptsViewState& state,
                            const TranscriptsPages::HomeActions& actions);
+
+    // The pill shows the coordinator's phase and a click toggles its dictation.
+    static void drivePill(ShortcutHeroPill& pill, AppCoordinator& coordinator);
 
     ShortcutHeroPill* heroPill() const { return m_hero; }
     MRVPillButton* importButton() const { return m_import; }
