@@ -80,13 +80,15 @@ void TranscriptListModel::seedExpansionIfNeeded() {
 }
 
 qint64 TranscriptListModel::wordCount(const StoredRecording& recording) const {
-    const std::optional<QString> transcript = recording.status.transcript();
-    if (!transcript)
+    if (!recording.status.isSucceeded())
         return 0;
+    const QString& transcript = recording.status.payload();
     auto cached = m_wordCounts.find(recording.id);
-    if (cached == m_wordCounts.end() || cached->text != *transcript)
-        cached = m_wordCounts.insert(recording.id,
-                                     {*transcript, RecordingsStore::wordCount(*transcript)});
+    // The store hands out shared copies of its texts: the same text is usually the same data.
+    if (cached == m_wordCounts.end() ||
+        !(cached->text.isSharedWith(transcript) || cached->text == transcript))
+        cached =
+            m_wordCounts.insert(recording.id, {transcript, RecordingsStore::wordCount(transcript)});
     return cached->words;
 }
 
