@@ -816,8 +816,14 @@ private slots:
         HomeBed bed({said(kNow.addSecs(-30), QStringLiteral("one two three"))});
         TranscriptsHome& home = bed.open();
         QVERIFY(!home.summary()->isCollapsed());
+        const int expanded = home.summary()->height();
         QTest::mouseClick(home.summary()->collapseControl(), Qt::LeftButton);
         QVERIFY(home.summary()->isCollapsed());
+        // The card shrinks over the animation, and the list follows it.
+        QTRY_COMPARE(home.summary()->height(), home.summary()->sizeHint().height());
+        QVERIFY(home.summary()->height() < expanded);
+        QCOMPARE(home.list()->visualRect(home.model().index(0)).height(),
+                 home.list()->indexWidget(home.model().index(0))->height());
         bed.store->update(bed.store->recordings().first().id,
                           RecordingStatus::succeeded(QStringLiteral("one two three four")));
         QVERIFY(home.summary()->isCollapsed());

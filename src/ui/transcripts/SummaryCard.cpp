@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int hoverMs = 120;
+constexpr int collapseMs = 180;
 constexpr int shownChips = 4;
 
 QWidget* divider() {
@@ -109,6 +110,12 @@ SummaryCard::SummaryCard(AppIconCache& icons, std::function<void()> onShowStats,
                 showArrow();
                 update();
             });
+    m_heightAnimation.setDuration(collapseMs);
+    m_heightAnimation.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&m_heightAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setMaximumHeight(value.toInt()); });
+    connect(&m_heightAnimation, &QVariantAnimation::finished, this,
+            [this] { setMaximumHeight(QWIDGETSIZE_MAX); });
     showArrow();
     setCollapsed(false);
 }
@@ -166,7 +173,8 @@ void SummaryCard::setFigures(const TranscriptStats& stats, const QList<AppUsage>
     setCollapsed(m_collapsed);
 }
 
-void SummaryCard::setCollapsed(bool collapsed) {
+void SummaryCard::setCollapsed(bool collapsed, bool animated) {
+    const int before = height();
     m_collapsed = collapsed;
     m_collapse->setCollapsed(collapsed);
     m_column->setSpacing(collapsed ? 0 : 14);
@@ -175,6 +183,16 @@ void SummaryCard::setCollapsed(bool collapsed) {
     m_tilesRow->setVisible(!collapsed);
     m_secondDivider->setVisible(!collapsed && m_hasDestinations);
     m_destinations->setVisible(!collapsed && m_hasDestinations);
+    m_heightAnimation.stop();
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    if (!animated || !isVisible())
+        return;
+    // The rows come and go at once; the card's height moves between the two.
+    m_heightAnimation.setStartValue(before);
+    m_heightAnimation.setEndValue(hasHeightForWidth() ? heightForWidth(width())
+                                                      : sizeHint().height());
+    setMaximumHeight(before);
+    m_heightAnimation.start();
 }
 
 QList<DestinationChip*> SummaryCard::chips() const {

@@ -30,7 +30,8 @@ public:
     // `topApps` holds at most five applications, most words first.
     void setFigures(const TranscriptStats& stats, const QList<AppUsage>& topApps,
                     const QString& periodLabel);
-    void setCollapsed(bool collapsed);
+    // Animated: the card's height follows over 0.18 s.
+    void setCollapsed(bool collapsed, bool animated = false);
     bool isCollapsed() const { return m_collapsed; }
     bool hovering() const { return m_hovering; }
     QColor fill() const;
@@ -77,4 +78,5 @@ private:
     bool m_hovering = false;
     double m_hover = 0; // 0 away, 1 over, animated
     QVariantAnimation m_hoverAnimation;
+    QVariantAnimation m_heightAnimation;
 };

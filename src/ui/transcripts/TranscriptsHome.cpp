@@ -199,7 +199,7 @@ bool TranscriptsHome::summaryCollapsed() const {
 
 void TranscriptsHome::setSummaryCollapsed(bool collapsed) {
     m_services.defaults.setValue(summaryCollapsedKey, collapsed);
-    m_summary->setCollapsed(collapsed);
+    m_summary->setCollapsed(collapsed, true);
 }
 
 void TranscriptsHome::showShortcut() {
