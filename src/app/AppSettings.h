@@ -59,6 +59,8 @@ public:
     explicit AppSettings(UserDefaults& defaults, QObject* parent = nullptr);
     // The application's instance, over TestEnvironment::defaults().
     static AppSettings& shared();
+    // The preferences the settings are kept in, for window state stored beside them.
+    UserDefaults& defaults() const { return m_defaults; }
 
     OutputMode outputMode() const { return m_outputMode; }
     void setOutputMode(OutputMode value);

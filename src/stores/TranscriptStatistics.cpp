@@ -43,23 +43,33 @@ private:
 
 } // namespace
 
-TranscriptStats TranscriptStatistics::stats(const QList<StoredRecording>& recordings) {
+namespace {
+
+qint64 countWords(const TranscriptStatistics::WordCounter& words,
+                  const StoredRecording& recording) {
+    return words ? words(recording) : TextAnalysis::wordCount(recording.status.payload());
+}
+
+} // namespace
+
+TranscriptStats TranscriptStatistics::stats(const QList<StoredRecording>& recordings,
+                                            const WordCounter& words) {
     TranscriptStats totals;
     for (const StoredRecording& recording : recordings) {
         if (!recording.status.isSucceeded())
             continue;
-        totals.totalWords += TextAnalysis::wordCount(recording.status.payload());
+        totals.totalWords += countWords(words, recording);
         totals.totalRecordingSeconds += recording.duration.value_or(0);
     }
     return totals;
 }
 
 QList<AppUsage> TranscriptStatistics::lifetimeTopApps(const QList<StoredRecording>& recordings,
-                                                      int limit) {
+                                                      int limit, const WordCounter& words) {
     AppTally tally;
     for (const StoredRecording& recording : recordings) {
         if (recording.status.isSucceeded() && recording.deliveredTo)
-            tally.add(*recording.deliveredTo, TextAnalysis::wordCount(recording.status.payload()));
+            tally.add(*recording.deliveredTo, countWords(words, recording));
     }
     QList<AppUsage> ranked = tally.ranked();
     if (ranked.size() > std::max(limit, 0))

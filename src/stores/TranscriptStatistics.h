@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,11 +19,17 @@
 // calls.
 class TranscriptStatistics {
 public:
+    // The words of a succeeded recording's transcript; a caller that keeps counts can pass its
+    // own. Empty: counted afresh.
+    using WordCounter = std::function<qint64(const StoredRecording&)>;
+
     // All-time words and known seconds.
-    static TranscriptStats stats(const QList<StoredRecording>& recordings);
+    static TranscriptStats stats(const QList<StoredRecording>& recordings,
+                                 const WordCounter& words = {});
     // Destinations by bundle identifier with more than 0 words, most first, at most `limit`;
     // each named after its newest recording (the list is newest first).
-    static QList<AppUsage> lifetimeTopApps(const QList<StoredRecording>& recordings, int limit);
+    static QList<AppUsage> lifetimeTopApps(const QList<StoredRecording>& recordings, int limit,
+                                           const WordCounter& words = {});
     // Every figure of the statistics page for the period that ends on the day of `now`.
     static StatsPageData statsPageData(const QList<StoredRecording>& recordings,
                                        StatsRangePeriod period, const QDateTime& now,

@@ -1,8 +1,10 @@
+#include "delivery/AppIconCache.h"
 #include "stores/RecordingsStore.h"
 #include "ui/kit/BackButton.h"
 #include "ui/kit/CopyPillButton.h"
 #include "ui/kit/MRVIconButton.h"
 #include "ui/kit/MRVPillButton.h"
+#include "ui/kit/MetaChip.h"
 #include "ui/transcripts/TranscriptDetailView.h"
 #include "ui/transcripts/TranscriptsViewState.h"
 
@@ -24,6 +26,7 @@ class TestTranscriptDetailView : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RecordingsStore> m_store;
     std::unique_ptr<TranscriptsViewState> m_state;
+    std::unique_ptr<AppIconCache> m_icons;
     int m_retries = 0;
 
     QCoro::Task<std::optional<QString>> fakeRetry(StoredRecording recording) {
@@ -74,6 +77,7 @@ private slots:
         m_store = std::make_unique<RecordingsStore>(m_dir->path());
         m_store->switchUser(QStringLiteral("u1"));
         m_retries = 0;
+        m_icons = std::make_unique<AppIconCache>(m_dir->filePath(QStringLiteral("app-icons")));
         m_state = std::make_unique<TranscriptsViewState>(
             TranscriptsViewState::Services{
                 .store = *m_store,
@@ -128,15 +132,54 @@ private slots:
             recording.fileName.clear();
         }
         m_state->openDetail(recording);
-        TranscriptDetailView page(*m_state, [] {});
+        TranscriptDetailView page(*m_state, *m_icons, [] {});
         QCOMPARE(this->controls(page), controls);
         QVERIFY2(texts(page).contains(text), qPrintable(texts(page).join('|')));
+    }
+
+    void chipsRow_data() {
+        QTest::addColumn<RecordingStatus>("status");
+        QTest::addColumn<bool>("audio");
+        QTest::addColumn<bool>("delivered");
+        QTest::addColumn<QStringList>("chips");
+        QTest::newRow("succeeded, delivered")
+            << RecordingStatus::succeeded("one two  three") << true << true
+            << QStringList{"Kate", "DE", "⏱ 0:02", "10 bytes", "3 words"};
+        QTest::newRow("succeeded, no words") << RecordingStatus::succeeded(" ") << true << false
+                                             << QStringList{"DE", "⏱ 0:02", "10 bytes"};
+        QTest::newRow("failed, audio gone") << RecordingStatus::failed("It broke") << false << false
+                                            << QStringList{"DE", "⏱ 0:02", "Failed"};
+        QTest::newRow("awaiting") << RecordingStatus::awaiting() << true << false
+                                  << QStringList{"DE", "⏱ 0:02", "10 bytes"};
+    }
+    void chipsRow() {
+        QFETCH(RecordingStatus, status);
+        QFETCH(bool, audio);
+        QFETCH(bool, delivered);
+        QFETCH(QStringList, chips);
+        StoredRecording recording = add(status);
+        m_store->setLanguage(recording.id, QStringLiteral("de-AT"));
+        if (delivered)
+            m_store->setDeliveredTo(
+                recording.id,
+                DeliveryDestination{QStringLiteral("org.kde.kate"), QStringLiteral("Kate")});
+        recording = m_store->recordings().first();
+        if (!audio) {
+            m_store->deleteRecording(recording);
+            recording.fileName.clear();
+        }
+        m_state->openDetail(recording);
+        TranscriptDetailView page(*m_state, *m_icons, [] {});
+        QStringList shown;
+        for (const MetaChip* chip : page.findChildren<MetaChip*>())
+            shown << MetaChip::text(chip->kind());
+        QCOMPARE(shown, chips);
     }
 
     void followsTheStoreWhileOpen() {
         const StoredRecording recording = add(RecordingStatus::awaiting());
         m_state->openDetail(recording);
-        TranscriptDetailView page(*m_state, [] {});
+        TranscriptDetailView page(*m_state, *m_icons, [] {});
         for (MRVPillButton* pill : page.findChildren<MRVPillButton*>())
             if (pill->text() == QStringLiteral("Transcribe now"))
                 pill->click();
@@ -151,7 +194,7 @@ private slots:
     void backRunsTheCallback() {
         bool back = false;
         m_state->openDetail(add(RecordingStatus::awaiting()));
-        TranscriptDetailView page(*m_state, [&back] { back = true; });
+        TranscriptDetailView page(*m_state, *m_icons, [&back] { back = true; });
         page.findChild<BackButton*>()->click();
         QVERIFY(back);
     }

@@ -27,14 +27,13 @@ bool CopyIconButton::justCopied() const {
     return m_confirmation->justCopied();
 }
 
-void CopyIconButton::paintEvent(QPaintEvent*) {
-    const double progress = m_confirmation->progress();
-    QPainter painter(this);
+void CopyIconButton::paintTile(QPainter& painter, const QRectF& rect, double progress) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath tile;
-    tile.addRoundedRect(QRectF(rect()), 8, 8);
+    tile.addRoundedRect(rect, 8, 8);
     painter.fillPath(tile, Blend::colors(MRVDesign::cream, MRVDesign::mint, progress));
-    const QPointF centre = QRectF(rect()).center();
+    const QPointF centre = rect.center();
     // The two symbols cross-fade.
     painter.setOpacity(1.0 - progress);
     SymbolIcons::paint(painter, centre, QStringLiteral("doc.on.doc"), MRVDesign::inkSoft, 12,
@@ -42,4 +41,10 @@ void CopyIconButton::paintEvent(QPaintEvent*) {
     painter.setOpacity(progress);
     SymbolIcons::paint(painter, centre, QStringLiteral("checkmark"), MRVDesign::positive, 12,
                        MRVDesign::Weight::heavy);
+    painter.restore();
+}
+
+void CopyIconButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintTile(painter, QRectF(rect()), m_confirmation->progress());
 }

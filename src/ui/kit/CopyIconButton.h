@@ -4,6 +4,7 @@
 #include "ui/kit/HoverButton.h"
 
 class CopyConfirmation;
+class QPainter;
 
 // A 30 × 30 copy tile: a tap runs the owner's copy, then shows a checkmark on mint with the
 // tooltip "Copied to clipboard" until 1.6 s after the last tap. No hover look.
@@ -18,6 +19,9 @@ public:
 
     bool justCopied() const;
     QSize sizeHint() const override { return {side, side}; }
+
+    // Draws the tile into the rectangle: normal at progress 0, confirmed at 1.
+    static void paintTile(QPainter& painter, const QRectF& rect, double progress);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

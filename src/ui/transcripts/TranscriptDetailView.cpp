@@ -6,10 +6,13 @@
 #include "ui/kit/CopyPillButton.h"
 #include "ui/kit/MRVIconButton.h"
 #include "ui/kit/MRVPillButton.h"
+#include "ui/kit/MetaChip.h"
 #include "ui/kit/TranscriptFormatters.h"
 #include "ui/transcripts/PageToolbar.h"
 #include "ui/transcripts/SelectableText.h"
 #include "ui/transcripts/TranscriptCard.h"
+#include "ui/transcripts/TranscriptRowContent.h"
+#include "ui/transcripts/TranscriptsStyle.h"
 #include "ui/transcripts/TranscriptsViewState.h"
 
 #include <QLabel>
@@ -23,16 +26,6 @@ const QString TranscriptDetailView::processingText =
     QStringLiteral("Still transcribing on the server — this can take a bit for longer recordings.");
 
 namespace {
-
-QLabel* label(const QString& text, const QFont& font, const QColor& colour) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 // Removes every item of a layout; the widgets go once the current event is done, so a button
 // may remove itself.
@@ -50,10 +43,11 @@ void clear(QLayout* layout) {
 
 } // namespace
 
-TranscriptDetailView::TranscriptDetailView(TranscriptsViewState& state,
+TranscriptDetailView::TranscriptDetailView(TranscriptsViewState& state, AppIconCache& icons,
                                            std::function<void()> onBack, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
+    , m_icons(icons)
     , m_onBack(std::move(onBack))
     , m_toolbar(new PageToolbar(this))
     , m_content(new QWidget)
@@ -117,16 +111,40 @@ void TranscriptDetailView::fillContent(const StoredRecording& live, const QStrin
     const QDateTime created = live.createdAt.toLocalTime();
     auto* header = new QVBoxLayout;
     header->setSpacing(6);
-    header->addWidget(label(QLocale().toString(created.date(), QLocale::LongFormat),
-                            MRVDesign::gabarito(14, MRVDesign::Weight::semibold),
-                            MRVDesign::inkMute));
-    header->addWidget(label(TranscriptFormatters::clock(created),
-                            MRVDesign::gabarito(32, MRVDesign::Weight::heavy), MRVDesign::ink));
+    header->addWidget(TranscriptsStyle::label(
+        QLocale().toString(created.date(), QLocale::LongFormat),
+        MRVDesign::gabarito(14, MRVDesign::Weight::semibold), MRVDesign::inkMute));
+    header->addWidget(TranscriptsStyle::label(TranscriptFormatters::clock(created),
+                                              MRVDesign::gabarito(32, MRVDesign::Weight::heavy),
+                                              MRVDesign::ink));
     m_column->addLayout(header);
+
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    const bool audio = !live.fileName.isEmpty();
+    QList<MetaChip::Kind> kinds;
+    if (live.deliveredTo)
+        kinds << MetaChip::Kind::makeDestination(*live.deliveredTo);
+    if (const std::optional<QString> badge = m_state.languageBadge(live))
+        kinds << MetaChip::Kind::language(*badge);
+    if (live.duration)
+        kinds << MetaChip::Kind::duration(TranscriptRowContent::durationText(*live.duration));
+    if (audio && live.fileSize >= 1)
+        kinds << MetaChip::Kind::duration(TranscriptFormatters::byteCount(live.fileSize));
+    if (const std::optional<QString> transcript = live.status.transcript()) {
+        const qint64 words = RecordingsStore::wordCount(*transcript);
+        if (words >= 1)
+            kinds << MetaChip::Kind::wordCount(words);
+    }
+    if (live.status.kind() == RecordingStatus::Case::failed)
+        kinds << MetaChip::Kind::failed();
+    for (const MetaChip::Kind& kind : kinds)
+        chips->addWidget(new MetaChip(kind, m_icons));
+    chips->addStretch(1);
+    m_column->addLayout(chips);
 
     auto* card = new TranscriptCard;
     QVBoxLayout* inside = card->column();
-    const bool audio = !live.fileName.isEmpty();
     const QFont message = MRVDesign::gabarito(15, MRVDesign::Weight::regular);
     const auto retryButton = [this](const QString& title, const QString& symbol) {
         return new MRVPillButton(title, symbol, [this] { send(TranscriptRowAction::retry()); });
@@ -140,14 +158,14 @@ void TranscriptDetailView::fillContent(const StoredRecording& live, const QStrin
         break;
     }
     case RecordingStatus::Case::awaiting:
-        inside->addWidget(label(awaitingText, message, MRVDesign::inkMute));
+        inside->addWidget(TranscriptsStyle::label(awaitingText, message, MRVDesign::inkMute));
         if (audio)
             inside->addWidget(
                 retryButton(QStringLiteral("Transcribe now"), QStringLiteral("play.fill")), 0,
                 Qt::AlignLeft);
         break;
     case RecordingStatus::Case::processing: {
-        QLabel* processing = label(processingText, message, MRVDesign::inkMute);
+        QLabel* processing = TranscriptsStyle::label(processingText, message, MRVDesign::inkMute);
         processing->setWordWrap(true);
         inside->addWidget(processing);
         break;

@@ -3,6 +3,7 @@
 #include "app/AppCoordinator.h"
 #include "app/AppSettings.h"
 #include "app/WindowContext.h"
+#include "delivery/AppIconCache.h"
 #include "platform/FileRevealer.h"
 #include "stores/RecordingsStore.h"
 #include "ui/MRVDesign.h"
@@ -137,8 +138,10 @@ void TranscriptsWindow::updateLayers() {
             discard(m_layers, slot);
         }
     };
-    page(m_detail, m_state->activeDetail().has_value(),
-         [this] { return new TranscriptDetailView(*m_state, [this] { m_state->closeDetail(); }); });
+    page(m_detail, m_state->activeDetail().has_value(), [this] {
+        return new TranscriptDetailView(*m_state, m_context.appIcons,
+                                        [this] { m_state->closeDetail(); });
+    });
     page(m_stats, m_state->showingStats(),
          [this] { return m_pages.stats(m_context, [this] { m_state->setShowingStats(false); }); });
     page(m_formatHistory, m_state->showingFormatHistory(), [this] {

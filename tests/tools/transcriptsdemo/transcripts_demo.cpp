@@ -1,73 +1,316 @@
-// Shows the detail page of the transcripts window for one recording in each of its states.
-// With --screenshots <folder>, writes <folder>/<state>.png for each state, then exits.
+// Shows the home of the transcripts window over fixture stores, and the detail page of one
+// recording in each of its states. With --screenshots <folder>, writes <folder>/<state>.png for
+// each state, then exits.
 
 #include "ScreenshotDemo.h"
+#include "app/GlobalShortcuts.h"
+#include "core/UserDefaults.h"
+#include "delivery/AppIconCache.h"
+#include "fakes/FakeHotkeyGrabber.h"
+#include "fakes/FakeKeySynthesizer.h"
+#include "fakes/FakeMicrophonePermission.h"
+#include "fakes/StatsSeed.h"
 #include "stores/RecordingsStore.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/CopyPillButton.h"
+#include "ui/transcripts/FilterChip.h"
+#include "ui/transcripts/SectionHeader.h"
+#include "ui/transcripts/ShortcutHeroPill.h"
 #include "ui/transcripts/TranscriptDetailView.h"
+#include "ui/transcripts/TranscriptListDelegate.h"
+#include "ui/transcripts/TranscriptListModel.h"
+#include "ui/transcripts/TranscriptsHome.h"
 #include "ui/transcripts/TranscriptsViewState.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QFile>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
 
 namespace {
+
+const QDateTime& now() {
+    return ScreenshotDemo::fixedNow;
+}
 
 const QString transcript = QStringLiteral(
     "Let's move the design review to Thursday afternoon so that the research team can join. "
     "Before then, please collect the notes from the last three interviews and share the "
     "prototype link in the channel.\n\nAlso remind Priya about the budget sheet.");
 
-// A recording as the page is opened with; the store holds none, so the page shows this copy.
-StoredRecording recording(const RecordingStatus& status, bool audio) {
+const DeliveryDestination kSlack{QStringLiteral("com.slack.Slack"), QStringLiteral("Slack")};
+const DeliveryDestination kFirefox{QStringLiteral("firefox"), QStringLiteral("Firefox")};
+const DeliveryDestination kKate{QStringLiteral("org.kde.kate"), QStringLiteral("Kate")};
+const DeliveryDestination kMail{QStringLiteral("thunderbird"), QStringLiteral("Thunderbird")};
+const DeliveryDestination kNotes{QStringLiteral("notes"), QStringLiteral("notes")};
+
+// Lets animations (the copy confirmation, hover fades) run to their end.
+void settle(int milliseconds = 300) {
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+StoredRecording made(const QDateTime& at, const RecordingStatus& status, double duration,
+                     std::optional<DeliveryDestination> to = std::nullopt,
+                     std::optional<QString> language = QStringLiteral("en")) {
     StoredRecording recording;
     recording.id = QUuid::createUuid();
-    recording.createdAt = ScreenshotDemo::fixedNow;
-    recording.duration = 65.9;
+    recording.createdAt = at.toUTC();
+    recording.duration = duration;
     recording.status = status;
-    recording.language = QStringLiteral("en");
-    if (audio) {
-        recording.fileName = recording.id.toString(QUuid::WithoutBraces).toUpper() + ".m4a";
-        recording.fileSize = 48'213;
+    recording.fileName = recording.id.toString(QUuid::WithoutBraces).toUpper() + ".m4a";
+    recording.fileSize = static_cast<qint64>(duration * 16'000);
+    recording.deliveredTo = std::move(to);
+    recording.language = std::move(language);
+    return recording;
+}
+
+// A recent, busy day: every status, five destinations, icons for some and letters for others.
+QList<StoredRecording> busyDays() {
+    const QDateTime today = now();
+    return {
+        made(today.addSecs(-4 * 60), RecordingStatus::processing(QStringLiteral("n1")), 42.0),
+        made(today.addSecs(-9 * 60), RecordingStatus::awaiting(), 8.4),
+        made(today.addSecs(-25 * 60), RecordingStatus::succeeded(transcript), 65.9, kSlack),
+        made(today.addSecs(-50 * 60),
+             RecordingStatus::failed(QStringLiteral(
+                 "The server could not transcribe this recording. Check your connection and "
+                 "try again in a moment.")),
+             12.0),
+        made(today.addSecs(-2 * 3600),
+             RecordingStatus::succeeded(
+                 QString(QStringLiteral("Ship it. Thanks everyone! ")).repeated(40)),
+             3.2, kFirefox, QStringLiteral("de-AT")),
+        made(today.addSecs(-3 * 3600),
+             RecordingStatus::succeeded(QStringLiteral(
+                 "Dear Maria, thank you for the quick reply. I attached the signed contract and "
+                 "the invoice for March; let me know if anything is missing.")),
+             24.0, kMail),
+        made(today.addDays(-1).addSecs(-3600),
+             RecordingStatus::succeeded(QStringLiteral("Remember to water the plants.")), 4.0,
+             kNotes),
+        made(today.addDays(-1).addSecs(-7200),
+             RecordingStatus::succeeded(QStringLiteral("Refactor the parser before Friday.")), 31.0,
+             kKate),
+        made(today.addDays(-5), RecordingStatus::succeeded(QStringLiteral("Old note.")), 2.0,
+             kKate),
+    };
+}
+
+QImage appIcon(const QColor& colour, const QString& letter, QSize size = {64, 64}) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(QPointF(), QSizeF(size)), 14, 14);
+    painter.setPen(Qt::white);
+    painter.setFont(MRVDesign::gabarito(34, MRVDesign::Weight::heavy));
+    painter.drawText(QRect(QPoint(), size), Qt::AlignCenter, letter);
+    return image;
+}
+
+// One home over its own fixture: a store in a folder of its own, the desktop faked.
+class HomeScene {
+public:
+    struct Options {
+        QList<StoredRecording> recordings = {};
+        MicrophonePermission::Status microphone = MicrophonePermission::Status::authorized;
+        bool pasteAvailable = true;
+        QByteArray rawIndex = {}; // written as the index instead of the recordings when set
+        bool summaryCollapsed = false;
+        int width = 900;
+    };
+
+    HomeScene(const QString& root, const Options& options) {
+        const QString folder = root + QStringLiteral("/users/demo/recordings");
+        QDir().mkpath(folder);
+        if (!options.rawIndex.isEmpty()) {
+            QFile index(folder + QStringLiteral("/index.json"));
+            index.open(QIODevice::WriteOnly);
+            index.write(options.rawIndex);
+        } else if (!options.recordings.isEmpty()) {
+            StatsSeed::writeIndex(root, QStringLiteral("demo"), options.recordings);
+        }
+        for (const StoredRecording& recording : options.recordings) {
+            QFile audio(folder + QLatin1Char('/') + recording.fileName);
+            audio.open(QIODevice::WriteOnly);
+            audio.write(QByteArray(16, 'a'));
+        }
+        m_store = std::make_unique<RecordingsStore>(root);
+        m_store->switchUser(QStringLiteral("demo"));
+        m_defaults = std::make_unique<UserDefaults>(root + QStringLiteral("/prefs.ini"));
+        m_defaults->setValue(TranscriptsHome::summaryCollapsedKey, options.summaryCollapsed);
+        QDir().mkpath(root + QStringLiteral("/app-icons"));
+        m_icons = std::make_unique<AppIconCache>(root + QStringLiteral("/app-icons"));
+        m_icons->store(appIcon(QColor(74, 21, 75), QStringLiteral("#")), kSlack.bundleID);
+        m_icons->store(appIcon(QColor(230, 96, 0), QStringLiteral("f")), kFirefox.bundleID);
+        m_icons->store(appIcon(QColor(29, 153, 243), QStringLiteral("K"), {64, 40}),
+                       kKate.bundleID);
+        m_shortcuts = std::make_unique<GlobalShortcuts>(m_grabber, *m_defaults);
+        m_microphone.current = options.microphone;
+        m_microphone.answer = options.microphone;
+        m_keys.available = options.pasteAvailable;
+        m_state = std::make_unique<TranscriptsViewState>(
+            TranscriptsViewState::Services{
+                .store = *m_store,
+                .retryStored = [](StoredRecording) -> QCoro::Task<std::optional<QString>> {
+                    co_return std::nullopt;
+                },
+                .importFile = [](QString) -> QCoro::Task<std::optional<StoredRecording>> {
+                    co_return std::nullopt;
+                },
+                .openUrl = [](const QUrl&) {},
+                .showItem = [](const QString&) {},
+            },
+            QStringLiteral("en"), 0, 0);
+        home = std::make_unique<TranscriptsHome>(
+            TranscriptsHome::Services{
+                .store = *m_store,
+                .icons = *m_icons,
+                .shortcuts = *m_shortcuts,
+                .microphone = m_microphone,
+                .keys = m_keys,
+                .defaults = *m_defaults,
+                .timers = OneShotTimers::system(),
+                .openSoundSettings = [] { return true; },
+                .clock = [] { return now(); },
+                .zone = QTimeZone::utc(),
+            },
+            *m_state,
+            TranscriptsPages::HomeActions{
+                .open = [](const StoredRecording&) {},
+                .act = [](const TranscriptRowAction&, const StoredRecording&) {},
+                .importAudio = [] {},
+                .showStats = [] {},
+                .showFormatHistory = [] {},
+                .openSettings = [] {},
+            });
+        home->resize(options.width, 640);
+        home->show();
+        settle(50);
+        home->list()->doItemsLayout();
+        QApplication::processEvents();
+    }
+
+    // Clicks a point of a recording's row, given in the row's own coordinates.
+    void clickRow(int index, const std::function<QPointF(const TranscriptRowLayout&)>& where) {
+        TranscriptListModel& model = home->model();
+        const StoredRecording recording = m_store->recordings().at(index);
+        const QModelIndex item = model.index(model.rowOf(recording.id));
+        const QPointF origin = home->delegate().contentRect(item).topLeft();
+        const QPoint at = (origin + where(home->delegate().rowLayout(recording))).toPoint();
+        QTest::mouseClick(home->list()->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    RecordingsStore& store() { return *m_store; }
+
+    std::unique_ptr<TranscriptsHome> home;
+
+private:
+    FakeHotkeyGrabber m_grabber;
+    FakeMicrophonePermission m_microphone;
+    FakeKeySynthesizer m_keys;
+    std::unique_ptr<RecordingsStore> m_store;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<AppIconCache> m_icons;
+    std::unique_ptr<GlobalShortcuts> m_shortcuts;
+    std::unique_ptr<TranscriptsViewState> m_state;
+};
+
+void hover(QWidget* widget) {
+    const QPointF inside = QRectF(widget->rect()).center();
+    QEnterEvent enter(inside, inside, widget->mapToGlobal(inside));
+    QApplication::sendEvent(widget, &enter);
+}
+
+void homeStates(ScreenshotDemo& demo) {
+    int scene = 0;
+    const auto render = [&demo, &scene](const QString& name, HomeScene::Options options,
+                                        const std::function<void(HomeScene&)>& setUp = {}) {
+        HomeScene home(demo.home() + QStringLiteral("/scene-%1").arg(++scene), options);
+        if (setUp)
+            setUp(home);
+        QApplication::processEvents();
+        demo.save(*home.home, name);
+    };
+
+    render(QStringLiteral("home-empty"), {});
+    render(QStringLiteral("home-today"), {.recordings = busyDays()});
+    render(QStringLiteral("summary-collapsed"),
+           {.recordings = busyDays(), .summaryCollapsed = true});
+    render(QStringLiteral("filter-long-empty"),
+           {.recordings = {made(now().addSecs(-60),
+                                RecordingStatus::succeeded(QStringLiteral("Short one.")), 4.0)}},
+           [](HomeScene& home) {
+               home.home->sectionHeader()->chips().last()->click();
+               home.home->list()->doItemsLayout();
+           });
+    render(QStringLiteral("banner-both"), {.recordings = busyDays(),
+                                           .microphone = MicrophonePermission::Status::denied,
+                                           .pasteAvailable = false});
+    render(QStringLiteral("banner-mic-not-asked"),
+           {.recordings = busyDays(), .microphone = MicrophonePermission::Status::notDetermined});
+    render(QStringLiteral("hero-idle"), {.recordings = busyDays()});
+    render(QStringLiteral("hero-hover"), {.recordings = busyDays()},
+           [](HomeScene& home) { hover(home.home->heroPill()); });
+    render(QStringLiteral("hero-recording"), {.recordings = busyDays()},
+           [](HomeScene& home) { home.home->heroPill()->setPhase(AppPhase::recording()); });
+    render(QStringLiteral("hero-processing"), {.recordings = busyDays()},
+           [](HomeScene& home) { home.home->heroPill()->setPhase(AppPhase::transcribing()); });
+    render(QStringLiteral("copy-confirmed"), {.recordings = busyDays()}, [](HomeScene& home) {
+        home.clickRow(2, [](const TranscriptRowLayout& layout) { return layout.copy->center(); });
+        settle();
+    });
+    {
+        HomeScene home(demo.home() + QStringLiteral("/scene-menu"), {.recordings = busyDays()});
+        home.clickRow(2, [](const TranscriptRowLayout& layout) { return layout.more.center(); });
+        settle(50);
+        if (QMenu* menu = home.home->moreMenu())
+            demo.save(*menu, QStringLiteral("more-menu"));
+    }
+    StoredRecording longLine =
+        made(now().addSecs(-60), RecordingStatus::succeeded(QString(1'000'000, QLatin1Char('w'))),
+             1e300, DeliveryDestination{QStringLiteral("x"), QString()});
+    StoredRecording markup =
+        made(now().addSecs(-120), RecordingStatus::succeeded(QStringLiteral("<b>x</b> & <i>y</i>")),
+             5.0, std::nullopt, QString());
+    StoredRecording escaping = made(now().addSecs(-180), RecordingStatus::awaiting(), 2.0);
+    escaping.fileName = QStringLiteral("../x.m4a");
+    render(QStringLiteral("row-bad-data"), {.recordings = {longLine, markup, escaping}});
+    render(QStringLiteral("corrupt-index"), {.rawIndex = "{ this is not an index"});
+    render(QStringLiteral("width-760"), {.recordings = busyDays(), .width = 760});
+    render(QStringLiteral("width-1280"), {.recordings = busyDays(), .width = 1280});
+}
+
+// A recording as the detail page is opened with; the store holds none, so the page shows this
+// copy.
+StoredRecording detailRecording(const RecordingStatus& status, bool audio) {
+    StoredRecording recording = made(now(), status, 65.9, kSlack);
+    if (!audio) {
+        recording.fileName.clear();
+        recording.fileSize = 0;
     }
     return recording;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    ScreenshotDemo demo;
-    QApplication app(argc, argv);
-    demo.start(app);
-
-    RecordingsStore store(demo.home());
-    store.switchUser(QStringLiteral("demo"));
-    TranscriptsViewState state(
-        {
-            .store = store,
-            .retryStored = [](StoredRecording) -> QCoro::Task<std::optional<QString>> {
-                co_return std::nullopt;
-            },
-            .importFile = [](QString) -> QCoro::Task<std::optional<StoredRecording>> {
-                co_return std::nullopt;
-            },
-            .openUrl = [](const QUrl&) {},
-            .showItem = [](const QString&) {},
-        },
-        QStringLiteral("en"), 0, 0);
-
-    QWidget window;
-    window.resize(900, 640);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, MRVDesign::cream);
-    window.setPalette(palette);
-    window.setAutoFillBackground(true);
+void detailStates(ScreenshotDemo& demo, QWidget& window, TranscriptsViewState& state,
+                  AppIconCache& icons) {
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* page = new TranscriptDetailView(state, [] {});
+    auto* page = new TranscriptDetailView(state, icons, [] {});
     layout->addWidget(page);
 
     struct State {
@@ -85,18 +328,51 @@ int main(int argc, char** argv) {
         {QStringLiteral("detail-copied"), RecordingStatus::succeeded(transcript)},
     };
     for (const State& each : states) {
-        state.openDetail(recording(each.status, each.audio));
+        state.openDetail(detailRecording(each.status, each.audio));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the last page's
         if (each.name == QStringLiteral("detail-copied")) {
             page->findChild<CopyPillButton*>()->click();
-            QElapsedTimer settling; // the confirmation's animation runs to its end
-            settling.start();
-            while (settling.elapsed() < 300)
-                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            settle();
         }
         QApplication::processEvents();
         demo.save(window, each.name);
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ScreenshotDemo demo;
+    QApplication app(argc, argv);
+    demo.start(app);
+
+    homeStates(demo);
+
+    QWidget window;
+    window.resize(900, 640);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, MRVDesign::cream);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    RecordingsStore store(demo.home());
+    store.switchUser(QStringLiteral("demo"));
+    TranscriptsViewState state(
+        {
+            .store = store,
+            .retryStored = [](StoredRecording) -> QCoro::Task<std::optional<QString>> {
+                co_return std::nullopt;
+            },
+            .importFile = [](QString) -> QCoro::Task<std::optional<StoredRecording>> {
+                co_return std::nullopt;
+            },
+            .openUrl = [](const QUrl&) {},
+            .showItem = [](const QString&) {},
+        },
+        QStringLiteral("en"), 0, 0);
+    QDir().mkpath(demo.home() + QStringLiteral("/app-icons"));
+    AppIconCache icons(demo.home() + QStringLiteral("/app-icons"));
+    icons.store(appIcon(QColor(74, 21, 75), QStringLiteral("#")), kSlack.bundleID);
+    detailStates(demo, window, state, icons);
     window.show();
     return demo.writing() ? demo.exitCode() : QApplication::exec();
 }

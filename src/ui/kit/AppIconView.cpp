@@ -1,0 +1,54 @@
+#include "ui/kit/AppIconView.h"
+
+#include "delivery/AppIconCache.h"
+#include "ui/MRVDesign.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBoundaryFinder>
+
+AppIconView::AppIconView(AppIconCache& icons, const QString& bundleID,
+                         const QString& fallbackLetter, QWidget* parent)
+    : QWidget(parent)
+    , m_icons(icons)
+    , m_bundleID(bundleID)
+    , m_fallbackLetter(fallbackLetter) {}
+
+QString AppIconView::fallbackLetter(const QString& appName) {
+    if (appName.isEmpty())
+        return QStringLiteral("?");
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, appName);
+    const qsizetype end = graphemes.toNextBoundary();
+    return appName.left(end > 0 ? end : 1);
+}
+
+bool AppIconView::paint(QPainter& painter, const QRectF& frame, AppIconCache& icons,
+                        const QString& bundleID, const QString& fallbackLetter) {
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const std::optional<QImage> icon = icons.icon(bundleID);
+    const bool showIcon = icon && !icon->isNull();
+    if (showIcon) {
+        QSizeF fitted = QSizeF(icon->size()).scaled(frame.size(), Qt::KeepAspectRatio);
+        QRectF target(QPointF(), fitted);
+        target.moveCenter(frame.center());
+        QPainterPath clip;
+        clip.addRoundedRect(target, cornerRadius, cornerRadius);
+        painter.setClipPath(clip, Qt::IntersectClip);
+        painter.drawImage(target, *icon);
+    } else {
+        QPainterPath tile;
+        tile.addRoundedRect(frame, cornerRadius, cornerRadius);
+        painter.fillPath(tile, MRVDesign::ink);
+        painter.setPen(Qt::white);
+        painter.setFont(MRVDesign::gabarito(10, MRVDesign::Weight::heavy));
+        painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, fallbackLetter.toUpper());
+    }
+    painter.restore();
+    return showIcon;
+}
+
+void AppIconView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    m_showedIcon = paint(painter, QRectF(rect()), m_icons, m_bundleID, m_fallbackLetter);
+}

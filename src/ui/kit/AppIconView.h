@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class AppIconCache;
+class QPainter;
+
+// An application's icon from the icon cache, fitted into its frame with rounded corners, or a
+// dark tile with the upper-case fallback letter when the cache has none. The cache is asked at
+// every drawing, so an icon stored later shows the next time. The owner sets the size.
+class AppIconView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double cornerRadius = 5;
+
+    AppIconView(AppIconCache& icons, const QString& bundleID, const QString& fallbackLetter,
+                QWidget* parent = nullptr);
+
+    // The first user-perceived character of a name, or "?" for an empty name.
+    static QString fallbackLetter(const QString& appName);
+    // Draws the icon or the letter tile into the frame; whether an icon was drawn.
+    static bool paint(QPainter& painter, const QRectF& frame, AppIconCache& icons,
+                      const QString& bundleID, const QString& fallbackLetter);
+
+    // Whether the last drawing showed an icon rather than the letter.
+    bool showedIcon() const { return m_showedIcon; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AppIconCache& m_icons;
+    QString m_bundleID;
+    QString m_fallbackLetter;
+    bool m_showedIcon = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "stores/TranscriptStats.h"
+
+#include <QWidget>
+
+class AppIconCache;
+class QPainter;
+
+// One application that received dictated text: its icon (or letter tile), its name and its
+// words, on a cream capsule. It has no action of its own.
+class DestinationChip : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double iconSide = 18;
+
+    DestinationChip(const AppUsage& app, AppIconCache& icons, QWidget* parent = nullptr);
+
+    const AppUsage& app() const { return m_app; }
+    // The words in the locale's grouping: "12,345".
+    static QString wordsText(qint64 words);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AppUsage m_app;
+    AppIconCache& m_icons;
+};

@@ -1,0 +1,46 @@
+#include "ui/transcripts/SetAsideNotice.h"
+
+#include "ui/MRVDesign.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+SetAsideNotice::SetAsideNotice(QWidget* parent)
+    : QWidget(parent)
+    , m_label(new QLabel) {
+    setObjectName(QStringLiteral("mrv.transcripts.setAsideNotice"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 12, 14, 12);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    m_label->setFont(MRVDesign::gabarito(12, MRVDesign::Weight::semibold));
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, MRVDesign::ink);
+    m_label->setPalette(palette);
+    layout->addWidget(m_label);
+}
+
+QString SetAsideNotice::message(const QString& keptFile) {
+    return QStringLiteral("Your list of recordings could not be read. The file was kept as ") +
+           QDir::toNativeSeparators(keptFile) +
+           QStringLiteral("; your audio files are still in the recordings folder.");
+}
+
+void SetAsideNotice::setFile(const QString& keptFile) {
+    m_label->setText(message(keptFile));
+}
+
+QString SetAsideNotice::text() const {
+    return m_label->text();
+}
+
+void SetAsideNotice::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 12, 12);
+    painter.fillPath(shape, MRVDesign::butter);
+}

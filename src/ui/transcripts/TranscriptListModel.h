@@ -1,0 +1,91 @@
+#pragma once
+
+#include "ui/transcripts/DayGrouping.h"
+#include "ui/transcripts/TranscriptFilter.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QSet>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <functional>
+#include <vector>
+
+class RecordingsStore;
+
+// The home's list as one flat column: the block above the list (banner, summary, section
+// header, empty card), then for each day of the filtered recordings its header and, while the
+// day is expanded, one item per recording, then the bottom margin. Rebuilt from the store on
+// every change; holds the active filter and the set of expanded days for the window's life.
+class TranscriptListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    struct Item {
+        enum class Kind { top, day, recording, footer };
+        Kind kind = Kind::top;
+        int group = -1;     // day and recording items
+        int recording = -1; // recording items: its place in the group
+    };
+    using Clock = std::function<QDateTime()>;
+
+    TranscriptListModel(RecordingsStore& store, Clock clock, const QTimeZone& zone,
+                        QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    const Item& item(int row) const { return m_items[static_cast<std::size_t>(row)]; }
+    const QList<DayGroup>& groups() const { return m_groups; }
+    const DayGroup& groupOf(const Item& item) const { return m_groups[item.group]; }
+    const StoredRecording& recordingOf(const Item& item) const {
+        return m_groups[item.group].recordings[item.recording];
+    }
+    // The row of a recording or of a day's header; -1 when not listed.
+    int rowOf(const QUuid& id) const;
+    int rowOfDay(QDate day) const;
+
+    // The store's recordings that the active filter keeps, in the store's order.
+    QList<StoredRecording> filtered() const;
+    TranscriptFilter activeFilter() const { return m_filter; }
+    void setActiveFilter(TranscriptFilter filter);
+
+    const QSet<QDate>& expandedDays() const { return m_expanded; }
+    bool isExpanded(QDate day) const { return m_expanded.contains(day); }
+    void toggleExpansion(QDate day);
+    // Once per model: today's day becomes the only expanded one.
+    void seedExpansionIfNeeded();
+
+    // The words of a recording's transcript (0 unless it succeeded), remembered by identifier
+    // as long as the transcript stays the same.
+    qint64 wordCount(const StoredRecording& recording) const;
+
+    QDateTime now() const { return m_clock(); }
+    const QTimeZone& zone() const { return m_zone; }
+
+    // Reads the store again.
+    void rebuild();
+
+signals:
+    void activeFilterChanged();
+    // The items are about to be replaced, and were replaced (not only their content changed).
+    void itemsAboutToBeReplaced();
+    void itemsReplaced();
+
+private:
+    std::vector<Item> itemsFor(const QList<DayGroup>& groups) const;
+
+    RecordingsStore& m_store;
+    Clock m_clock;
+    QTimeZone m_zone;
+    TranscriptFilter m_filter = TranscriptFilter::all;
+    QSet<QDate> m_expanded;
+    bool m_didSeedExpansion = false;
+    QList<DayGroup> m_groups;
+    std::vector<Item> m_items;
+    struct CountedText {
+        QString text;
+        qint64 words = 0;
+    };
+    mutable QHash<QUuid, CountedText> m_wordCounts;
+};
