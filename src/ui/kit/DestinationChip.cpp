@@ -12,16 +12,16 @@
 
 namespace {
 
-constexpr double leading = 4;
-constexpr double trailing = 10;
+constexpr double kChipLeading = 4;
+constexpr double kChipTrailing = 10;
 constexpr double vertical = 4;
-constexpr double spacing = 6;
+constexpr double kChipSpacing = 6;
 
-QFont nameFont() {
+QFont chipNameFont() {
     return MRVDesign::gabarito(12, MRVDesign::Weight::semibold);
 }
 
-QFont wordsFont() {
+QFont chipWordsFont() {
     return MRVDesign::monospaced(11, MRVDesign::Weight::semibold);
 }
 
@@ -40,10 +40,11 @@ QString DestinationChip::wordsText(qint64 words) {
 
 QSize DestinationChip::sizeHint() const {
     const double width =
-        leading + iconSide + spacing + QFontMetricsF(nameFont()).horizontalAdvance(m_app.appName) +
-        spacing + QFontMetricsF(wordsFont()).horizontalAdvance(wordsText(m_app.words)) + trailing;
-    const double height = std::max({iconSide, QFontMetricsF(nameFont()).height(),
-                                    QFontMetricsF(wordsFont()).height()}) +
+        kChipLeading + iconSide + kChipSpacing +
+        QFontMetricsF(chipNameFont()).horizontalAdvance(m_app.appName) + kChipSpacing +
+        QFontMetricsF(chipWordsFont()).horizontalAdvance(wordsText(m_app.words)) + kChipTrailing;
+    const double height = std::max({iconSide, QFontMetricsF(chipNameFont()).height(),
+                                    QFontMetricsF(chipWordsFont()).height()}) +
                           2 * vertical;
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
@@ -55,17 +56,17 @@ void DestinationChip::paintEvent(QPaintEvent*) {
     QPainterPath capsule;
     capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
     painter.fillPath(capsule, MRVDesign::cream);
-    double x = leading;
+    double x = kChipLeading;
     AppIconView::paint(painter, QRectF(x, bounds.center().y() - iconSide / 2, iconSide, iconSide),
                        m_icons, m_app.bundleID, AppIconView::fallbackLetter(m_app.appName));
-    x += iconSide + spacing;
-    painter.setFont(nameFont());
+    x += iconSide + kChipSpacing;
+    painter.setFont(chipNameFont());
     painter.setPen(MRVDesign::ink);
-    const double nameWidth = QFontMetricsF(nameFont()).horizontalAdvance(m_app.appName);
+    const double nameWidth = QFontMetricsF(chipNameFont()).horizontalAdvance(m_app.appName);
     painter.drawText(QRectF(x, 0, nameWidth + 1, bounds.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_app.appName);
-    x += nameWidth + spacing;
-    painter.setFont(wordsFont());
+    x += nameWidth + kChipSpacing;
+    painter.setFont(chipWordsFont());
     painter.setPen(MRVDesign::inkMute);
     painter.drawText(QRectF(x, 0, bounds.width() - x, bounds.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, wordsText(m_app.words));

@@ -12,8 +12,8 @@
 namespace {
 
 constexpr double minimumSide = 18;
-constexpr double padding = 4;
-constexpr double radius = 5;
+constexpr double kKeyPadding = 4;
+constexpr double kKeyRadius = 5;
 const QColor darkFill(42, 42, 42);
 const QColor darkBorder(58, 58, 58);
 
@@ -32,7 +32,7 @@ KbdKey::KbdKey(const QString& label, bool dark, QWidget* parent)
 
 QSizeF KbdKey::size(const QString& label) {
     const double text = QFontMetricsF(capFont()).horizontalAdvance(label);
-    return {std::max(minimumSide, text) + 2 * padding, height};
+    return {std::max(minimumSide, text) + 2 * kKeyPadding, height};
 }
 
 void KbdKey::paint(QPainter& painter, const QRectF& rect, const QString& label, bool dark) {
@@ -40,7 +40,7 @@ void KbdKey::paint(QPainter& painter, const QRectF& rect, const QString& label, 
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath tile;
     const QRectF inner = rect.adjusted(0.5, 0.5, -0.5, -0.5);
-    tile.addRoundedRect(inner, radius, radius);
+    tile.addRoundedRect(inner, kKeyRadius, kKeyRadius);
     painter.fillPath(tile, dark ? darkFill : MRVDesign::paper);
     painter.setPen(QPen(dark ? darkBorder : MRVDesign::cream2, 1));
     painter.drawPath(tile);

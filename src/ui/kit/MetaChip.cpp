@@ -14,14 +14,14 @@
 namespace {
 
 constexpr double horizontalPadding = 10;
-constexpr double verticalPadding = 4;
-constexpr double spacing = 6;
-constexpr double symbolSize = 9;
-constexpr auto symbolWeight = MRVDesign::Weight::bold;
+constexpr double kMetaVerticalPadding = 4;
+constexpr double kMetaSpacing = 6;
+constexpr double kMetaSymbolSize = 9;
+constexpr auto kMetaSymbolWeight = MRVDesign::Weight::bold;
 
 using Case = MetaChip::Kind::Case;
 
-QFont textFont() {
+QFont metaTextFont() {
     static const QFont font = MRVDesign::gabarito(11, MRVDesign::Weight::semibold);
     return font;
 }
@@ -44,7 +44,7 @@ double iconWidth(const MetaChip::Kind& kind) {
     if (kind.kind == Case::destination)
         return MetaChip::iconSide;
     const QString symbol = symbolOf(kind.kind);
-    return symbol.isEmpty() ? 0 : SymbolIcons::width(symbol, symbolSize, symbolWeight);
+    return symbol.isEmpty() ? 0 : SymbolIcons::width(symbol, kMetaSymbolSize, kMetaSymbolWeight);
 }
 
 bool outlined(Case kind) {
@@ -96,16 +96,16 @@ QString MetaChip::text(const Kind& kind) {
 }
 
 QSizeF MetaChip::size(const Kind& kind) {
-    static const QFontMetricsF metrics(textFont());
+    static const QFontMetricsF metrics(metaTextFont());
     const QString label = text(kind);
     const double icon = iconWidth(kind);
     double width = 2 * horizontalPadding + icon + metrics.horizontalAdvance(label);
     if (icon > 0 && !label.isEmpty())
-        width += spacing;
+        width += kMetaSpacing;
     const double content =
         std::max(metrics.height(),
-                 kind.kind == Case::destination ? iconSide : SymbolIcons::boxSize(symbolSize));
-    return {std::ceil(width), std::ceil(content + 2 * verticalPadding)};
+                 kind.kind == Case::destination ? iconSide : SymbolIcons::boxSize(kMetaSymbolSize));
+    return {std::ceil(width), std::ceil(content + 2 * kMetaVerticalPadding)};
 }
 
 void MetaChip::paint(QPainter& painter, const QRectF& rect, const Kind& kind, AppIconCache& icons) {
@@ -127,13 +127,13 @@ void MetaChip::paint(QPainter& painter, const QRectF& rect, const Kind& kind, Ap
                            AppIconView::fallbackLetter(kind.destination.appName));
     } else if (icon > 0) {
         SymbolIcons::paint(painter, QPointF(x + icon / 2, rect.center().y()), symbolOf(kind.kind),
-                           kind.kind == Case::failed ? MRVDesign::red : MRVDesign::ink, symbolSize,
-                           symbolWeight);
+                           kind.kind == Case::failed ? MRVDesign::red : MRVDesign::ink,
+                           kMetaSymbolSize, kMetaSymbolWeight);
     }
     const QString label = text(kind);
     if (icon > 0 && !label.isEmpty())
-        x += icon + spacing;
-    painter.setFont(textFont());
+        x += icon + kMetaSpacing;
+    painter.setFont(metaTextFont());
     painter.setPen(MRVDesign::ink);
     painter.drawText(QRectF(x, rect.top(), rect.right() - x, rect.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);

@@ -10,7 +10,7 @@
 
 namespace {
 
-QFont labelFont() {
+QFont bannerLabelFont() {
     return MRVDesign::gabarito(12, MRVDesign::Weight::heavy);
 }
 
@@ -20,13 +20,14 @@ BannerActionButton::BannerActionButton(const QString& label, std::function<void(
                                        QWidget* parent)
     : HoverButton(std::move(action), parent) {
     setText(label);
-    setFont(labelFont());
+    setFont(bannerLabelFont());
     setFixedHeight(buttonHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QSize BannerActionButton::sizeHint() const {
-    return {static_cast<int>(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(text()) + 28)),
+    return {static_cast<int>(
+                std::ceil(QFontMetricsF(bannerLabelFont()).horizontalAdvance(text()) + 28)),
             buttonHeight};
 }
 
@@ -36,7 +37,7 @@ void BannerActionButton::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 8, 8);
     painter.fillPath(shape, MRVDesign::ink);
-    painter.setFont(labelFont());
+    painter.setFont(bannerLabelFont());
     painter.setPen(Qt::white);
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }

@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr double symbolSize = 8;
-constexpr auto symbolWeight = MRVDesign::Weight::bold;
-constexpr double spacing = 5;
-constexpr double paddingX = 10;
-constexpr double paddingY = 4;
+constexpr double kCollapseSymbolSize = 8;
+constexpr auto kCollapseSymbolWeight = MRVDesign::Weight::bold;
+constexpr double kCollapseSpacing = 5;
+constexpr double kCollapsePaddingX = 10;
+constexpr double kCollapsePaddingY = 4;
 
 QFont wordFont() {
     return MRVDesign::gabarito(11, MRVDesign::Weight::semibold);
@@ -43,10 +43,11 @@ QString CollapseControl::symbol() const {
 
 QSize CollapseControl::sizeHint() const {
     const QFontMetricsF metrics(wordFont());
-    const double width = 2 * paddingX + SymbolIcons::width(symbol(), symbolSize, symbolWeight) +
-                         spacing + metrics.horizontalAdvance(text());
+    const double width = 2 * kCollapsePaddingX +
+                         SymbolIcons::width(symbol(), kCollapseSymbolSize, kCollapseSymbolWeight) +
+                         kCollapseSpacing + metrics.horizontalAdvance(text());
     return {static_cast<int>(std::ceil(width)),
-            static_cast<int>(std::ceil(metrics.height() + 2 * paddingY))};
+            static_cast<int>(std::ceil(metrics.height() + 2 * kCollapsePaddingY))};
 }
 
 void CollapseControl::paintEvent(QPaintEvent*) {
@@ -57,12 +58,13 @@ void CollapseControl::paintEvent(QPaintEvent*) {
     capsule.addRoundedRect(shape, shape.height() / 2, shape.height() / 2);
     painter.setPen(QPen(MRVDesign::cream2, 1));
     painter.drawPath(capsule);
-    const double symbolWidth = SymbolIcons::width(symbol(), symbolSize, symbolWeight);
-    SymbolIcons::paint(painter, QPointF(paddingX + symbolWidth / 2, height() / 2.0), symbol(),
-                       MRVDesign::inkSoft, symbolSize, symbolWeight);
+    const double symbolWidth =
+        SymbolIcons::width(symbol(), kCollapseSymbolSize, kCollapseSymbolWeight);
+    SymbolIcons::paint(painter, QPointF(kCollapsePaddingX + symbolWidth / 2, height() / 2.0),
+                       symbol(), MRVDesign::inkSoft, kCollapseSymbolSize, kCollapseSymbolWeight);
     painter.setFont(wordFont());
     painter.setPen(MRVDesign::inkSoft);
-    const double x = paddingX + symbolWidth + spacing;
+    const double x = kCollapsePaddingX + symbolWidth + kCollapseSpacing;
     painter.drawText(QRectF(x, 0, width() - x, height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-QFont badgeFont() {
+QFont countBadgeFont() {
     return MRVDesign::monospaced(11, MRVDesign::Weight::regular);
 }
 
@@ -34,7 +34,7 @@ QString CountBadge::text() const {
 }
 
 QSize CountBadge::sizeHint() const {
-    const QFontMetricsF metrics(badgeFont());
+    const QFontMetricsF metrics(countBadgeFont());
     return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 20)),
             static_cast<int>(std::ceil(metrics.height() + 8))};
 }
@@ -46,7 +46,7 @@ void CountBadge::paintEvent(QPaintEvent*) {
     QPainterPath capsule;
     capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
     painter.fillPath(capsule, MRVDesign::cream2);
-    painter.setFont(badgeFont());
+    painter.setFont(countBadgeFont());
     painter.setPen(MRVDesign::inkMute);
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }

@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr int tileSide = 36;
+constexpr int kBannerTileSide = 36;
 
 QPixmap tile(const QString& symbol, const QColor& accent, qreal ratio) {
-    QPixmap pixmap(QSize(tileSide, tileSide) * ratio);
+    QPixmap pixmap(QSize(kBannerTileSide, kBannerTileSide) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -24,10 +24,10 @@ QPixmap tile(const QString& symbol, const QColor& accent, qreal ratio) {
     QColor fill = accent;
     fill.setAlphaF(0.18f);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(0, 0, tileSide, tileSide), 10, 10);
+    shape.addRoundedRect(QRectF(0, 0, kBannerTileSide, kBannerTileSide), 10, 10);
     painter.fillPath(shape, fill);
-    SymbolIcons::paint(painter, QPointF(tileSide / 2.0, tileSide / 2.0), symbol, accent, 16,
-                       MRVDesign::Weight::semibold);
+    SymbolIcons::paint(painter, QPointF(kBannerTileSide / 2.0, kBannerTileSide / 2.0), symbol,
+                       accent, 16, MRVDesign::Weight::semibold);
     return pixmap;
 }
 
@@ -41,7 +41,7 @@ PermissionBannerRow::PermissionBannerRow(const Texts& texts, std::function<void(
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(14);
     auto* icon = new QLabel;
-    icon->setFixedSize(tileSide, tileSide);
+    icon->setFixedSize(kBannerTileSide, kBannerTileSide);
     icon->setPixmap(tile(texts.symbol, texts.accent, devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;

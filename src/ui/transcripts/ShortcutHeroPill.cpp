@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr double leading = 14;
-constexpr double trailing = 12;
-constexpr double spacing = 8;
+constexpr double kHeroLeading = 14;
+constexpr double kHeroTrailing = 12;
+constexpr double kHeroSpacing = 8;
 constexpr double capSpacing = 3;
 
-QFont labelFont() {
+QFont heroLabelFont() {
     return MRVDesign::gabarito(11, MRVDesign::Weight::semibold);
 }
 
@@ -39,7 +39,7 @@ ShortcutHeroPill::ShortcutHeroPill(std::function<void()> toggle, Clock clock, QW
     setObjectName(QStringLiteral("mrv.transcripts.heroPill"));
     setFixedHeight(pillHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFont(labelFont());
+    setFont(heroLabelFont());
     m_pulse.setInterval(1000 / PulseDot::ticksPerSecond);
     connect(&m_pulse, &QTimer::timeout, this, [this] { update(); });
     refreshLook();
@@ -124,10 +124,10 @@ QStringList ShortcutHeroPill::capsFor(const std::optional<QKeyCombination>& shor
 }
 
 QSize ShortcutHeroPill::sizeHint() const {
-    double width = leading + PulseDot::side + spacing +
-                   QFontMetricsF(labelFont()).horizontalAdvance(labelText()) + trailing;
+    double width = kHeroLeading + PulseDot::side + kHeroSpacing +
+                   QFontMetricsF(heroLabelFont()).horizontalAdvance(labelText()) + kHeroTrailing;
     if (!m_caps.isEmpty()) {
-        width += spacing;
+        width += kHeroSpacing;
         for (const QString& cap : m_caps)
             width += KbdKey::size(cap).width();
         width += capSpacing * (m_caps.size() - 1);
@@ -145,19 +145,19 @@ void ShortcutHeroPill::paintEvent(QPaintEvent*) {
     painter.fillPath(capsule, backgroundColor());
 
     const double middle = bounds.height() / 2;
-    double x = leading;
+    double x = kHeroLeading;
     PulseDot::paint(painter, QPointF(x + PulseDot::side / 2, middle),
                     PulseDot::progress(m_clock()));
-    x += PulseDot::side + spacing;
+    x += PulseDot::side + kHeroSpacing;
     const QString label = labelText();
-    const double labelWidth = QFontMetricsF(labelFont()).horizontalAdvance(label);
+    const double labelWidth = QFontMetricsF(heroLabelFont()).horizontalAdvance(label);
     QColor text = Qt::white;
     text.setAlphaF(0.85f);
     painter.setPen(text);
-    painter.setFont(labelFont());
+    painter.setFont(heroLabelFont());
     painter.drawText(QRectF(x, 0, labelWidth + 1, bounds.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
-    x += labelWidth + spacing;
+    x += labelWidth + kHeroSpacing;
     for (const QString& cap : m_caps) {
         const QSizeF size = KbdKey::size(cap);
         KbdKey::paint(painter, QRectF(QPointF(x, middle - size.height() / 2), size), cap, true);

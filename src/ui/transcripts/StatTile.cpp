@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr double paddingX = 14;
-constexpr double paddingY = 12;
+constexpr double kTilePaddingX = 14;
+constexpr double kTilePaddingY = 12;
 constexpr double lineSpacing = 4;
 constexpr double unitSpacing = 6;
 
@@ -19,7 +19,7 @@ QFont numberFont() {
     return MRVDesign::gabarito(22, MRVDesign::Weight::heavy);
 }
 
-QFont unitFont() {
+QFont tileUnitFont() {
     QFont font = MRVDesign::gabarito(11, MRVDesign::Weight::semibold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     return font;
@@ -30,7 +30,7 @@ QFont noteFont() {
 }
 
 double firstLineHeight() {
-    return std::max(QFontMetricsF(numberFont()).height(), QFontMetricsF(unitFont()).height());
+    return std::max(QFontMetricsF(numberFont()).height(), QFontMetricsF(tileUnitFont()).height());
 }
 
 } // namespace
@@ -51,11 +51,11 @@ void StatTile::setTexts(const QString& number, const QString& unit,
 }
 
 QSize StatTile::sizeHint() const {
-    const double height =
-        paddingY + firstLineHeight() + lineSpacing + QFontMetricsF(noteFont()).height() + paddingY;
-    const double width = 2 * paddingX + QFontMetricsF(numberFont()).horizontalAdvance(m_number) +
-                         unitSpacing +
-                         QFontMetricsF(unitFont()).horizontalAdvance(m_unit.toUpper());
+    const double height = kTilePaddingY + firstLineHeight() + lineSpacing +
+                          QFontMetricsF(noteFont()).height() + kTilePaddingY;
+    const double width = 2 * kTilePaddingX +
+                         QFontMetricsF(numberFont()).horizontalAdvance(m_number) + unitSpacing +
+                         QFontMetricsF(tileUnitFont()).horizontalAdvance(m_unit.toUpper());
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
 
@@ -73,23 +73,23 @@ void StatTile::paintEvent(QPaintEvent*) {
 
     // Number and unit share the first line's baseline.
     const QFontMetricsF numberMetrics(numberFont());
-    const double baseline = paddingY + numberMetrics.ascent();
+    const double baseline = kTilePaddingY + numberMetrics.ascent();
     painter.setFont(numberFont());
     painter.setPen(MRVDesign::ink);
-    painter.drawText(QPointF(paddingX, baseline), m_number);
+    painter.drawText(QPointF(kTilePaddingX, baseline), m_number);
     QColor unitColour = MRVDesign::ink;
     unitColour.setAlphaF(0.6f);
-    painter.setFont(unitFont());
+    painter.setFont(tileUnitFont());
     painter.setPen(unitColour);
     painter.drawText(
-        QPointF(paddingX + numberMetrics.horizontalAdvance(m_number) + unitSpacing, baseline),
+        QPointF(kTilePaddingX + numberMetrics.horizontalAdvance(m_number) + unitSpacing, baseline),
         m_unit.toUpper());
     if (m_note) {
         const QFontMetricsF noteMetrics(noteFont());
         painter.setFont(noteFont());
         painter.setPen(MRVDesign::inkMute);
-        painter.drawText(
-            QPointF(paddingX, paddingY + firstLineHeight() + lineSpacing + noteMetrics.ascent()),
-            *m_note);
+        painter.drawText(QPointF(kTilePaddingX, kTilePaddingY + firstLineHeight() + lineSpacing +
+                                                    noteMetrics.ascent()),
+                         *m_note);
     }
 }

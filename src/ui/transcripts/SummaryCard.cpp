@@ -25,7 +25,7 @@ constexpr int hoverMs = 120;
 constexpr int collapseMs = 180;
 constexpr int shownChips = 4;
 
-QWidget* divider() {
+QWidget* summaryDivider() {
     auto* line = new QWidget;
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
@@ -67,7 +67,7 @@ SummaryCard::SummaryCard(AppIconCache& icons, std::function<void()> onShowStats,
     header->addWidget(m_collapse);
     m_column->addLayout(header);
 
-    m_firstDivider = divider();
+    m_firstDivider = summaryDivider();
     m_column->addWidget(m_firstDivider);
 
     m_tilesRow = new StatsOpener(onShowStats);
@@ -82,7 +82,7 @@ SummaryCard::SummaryCard(AppIconCache& icons, std::function<void()> onShowStats,
     m_tilesRow->adoptChildren();
     m_column->addWidget(m_tilesRow);
 
-    m_secondDivider = divider();
+    m_secondDivider = summaryDivider();
     m_column->addWidget(m_secondDivider);
 
     m_destinations = new StatsOpener(std::move(onShowStats));

@@ -26,7 +26,7 @@ constexpr double headerTopPadding = 6;
 constexpr double chevronFrame = 12;
 constexpr double headerSpacing = 10;
 
-QFont dateFont() {
+QFont rowDateFont() {
     return MRVDesign::gabarito(14, MRVDesign::Weight::bold);
 }
 
@@ -80,7 +80,7 @@ TranscriptListDelegate::TranscriptListDelegate(TranscriptListModel& model, AppIc
 
 double TranscriptListDelegate::dayHeaderHeight() {
     return headerTopPadding +
-           std::ceil(std::max({QFontMetricsF(dateFont()).height(),
+           std::ceil(std::max({QFontMetricsF(rowDateFont()).height(),
                                QFontMetricsF(totalsFont()).height(), SymbolIcons::boxSize(10)}));
 }
 
@@ -162,9 +162,9 @@ void TranscriptListDelegate::paintDayHeader(QPainter& painter, const QRectF& rec
     const QString date =
         DayGrouping::displayDate(DayGrouping::dayOf(group), m_model.now(), m_model.zone());
     const QString totals = DayGrouping::totalLabel(group.recordings.size(), group.totalWords);
-    const double dateWidth = QFontMetricsF(dateFont()).horizontalAdvance(date);
+    const double dateWidth = QFontMetricsF(rowDateFont()).horizontalAdvance(date);
     const double totalsWidth = QFontMetricsF(totalsFont()).horizontalAdvance(totals);
-    painter.setFont(dateFont());
+    painter.setFont(rowDateFont());
     painter.setPen(MRVDesign::ink);
     painter.drawText(QRectF(x, line.top(), dateWidth + 1, line.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, date);

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr double paddingX = 18;
-constexpr double paddingY = 16;
-constexpr double columnSpacing = 16;
+constexpr double kRowPaddingX = 18;
+constexpr double kRowPaddingY = 16;
+constexpr double kRowColumnSpacing = 16;
 constexpr double timeSpacing = 4;
 constexpr double bodySpacing = 8;
 constexpr double chipSpacing = 8;
@@ -96,13 +96,13 @@ QStringList TranscriptRowLayout::wrappedLines(const QString& text, const QFont& 
 
 TranscriptRowLayout TranscriptRowLayout::make(const TranscriptRowContent& content, double width) {
     TranscriptRowLayout layout;
-    const double top = paddingY;
-    const double left = paddingX;
+    const double top = kRowPaddingY;
+    const double left = kRowPaddingX;
 
     // Actions at the trailing edge: copy (succeeded only), delete, more.
     const int buttons = content.transcript ? 3 : 2;
     const double actionsWidth = buttons * buttonSide + (buttons - 1) * buttonSpacing;
-    double x = width - paddingX - actionsWidth;
+    double x = width - kRowPaddingX - actionsWidth;
     if (content.transcript) {
         layout.copy = QRectF(x, top, buttonSide, buttonSide);
         x += buttonSide + buttonSpacing;
@@ -124,9 +124,9 @@ TranscriptRowLayout TranscriptRowLayout::make(const TranscriptRowContent& conten
     }
 
     // The body between them.
-    const double bodyLeft = left + timeColumnWidth + columnSpacing;
+    const double bodyLeft = left + timeColumnWidth + kRowColumnSpacing;
     const double bodyWidth =
-        std::max(0.0, width - paddingX - actionsWidth - columnSpacing - bodyLeft);
+        std::max(0.0, width - kRowPaddingX - actionsWidth - kRowColumnSpacing - bodyLeft);
     const QFont font = bodyFont(content.bodyStyle);
     const int maxLines = content.bodyStyle == TranscriptRowContent::BodyStyle::status ? 0 : 2;
     layout.bodyLines = wrappedLines(content.body, font, bodyWidth, maxLines);
@@ -146,7 +146,7 @@ TranscriptRowLayout TranscriptRowLayout::make(const TranscriptRowContent& conten
     }
 
     const double contentBottom = std::max({timeBottom, bodyBottom, top + buttonSide});
-    layout.height = std::ceil(contentBottom + paddingY);
+    layout.height = std::ceil(contentBottom + kRowPaddingY);
     layout.card = QRectF(0, 0, width, layout.height);
     return layout;
 }
