@@ -4,6 +4,7 @@
 #include "core/LanguageCatalog.h"
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
+#include "ui/kit/SymbolButton.h"
 #include "ui/onboarding/OnboardingRules.h"
 #include "ui/onboarding/OnboardingText.h"
 
@@ -21,32 +22,6 @@ namespace {
 
 constexpr int popupWidth = 460;
 constexpr int popupHeight = 360;
-
-// A symbol drawn at its size in a colour; with an action it is a plain button.
-class SymbolButton : public QAbstractButton {
-public:
-    SymbolButton(const QString& symbol, double size, const QColor& colour)
-        : m_symbol(symbol)
-        , m_size(size)
-        , m_colour(colour) {
-        setFixedSize(static_cast<int>(size) + 6, static_cast<int>(size) + 6);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        SymbolIcons::paint(painter, QRectF(rect()).center(), m_symbol, m_colour, m_size,
-                           MRVDesign::Weight::regular);
-    }
-
-private:
-    QString m_symbol;
-    double m_size;
-    QColor m_colour;
-};
 
 // One language of the popup: code badge, name and check box; the whole row takes clicks.
 class LanguageRow : public QAbstractButton {
@@ -159,7 +134,9 @@ void LanguageMultiSelectField::buildPopup() {
     auto* search = new QHBoxLayout(searchRow);
     search->setContentsMargins(12, 10, 12, 10);
     search->setSpacing(8);
-    auto* glass = new SymbolButton(QStringLiteral("magnifyingglass"), 12, MRVDesign::inkMute);
+    auto* glass = new SymbolButton(QStringLiteral("magnifyingglass"), MRVDesign::inkMute, 12,
+                                   MRVDesign::Weight::regular, 18, {});
+    glass->setFocusPolicy(Qt::NoFocus);
     glass->setAttribute(Qt::WA_TransparentForMouseEvents);
     search->addWidget(glass);
     m_search = new QLineEdit;
@@ -170,11 +147,12 @@ void LanguageMultiSelectField::buildPopup() {
     m_search->setStyleSheet(
         QStringLiteral("background: transparent; color: %1;").arg(MRVDesign::ink.name()));
     search->addWidget(m_search, 1);
-    auto* clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), 12, MRVDesign::inkMute);
+    auto* clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), MRVDesign::inkMute, 12,
+                                   MRVDesign::Weight::regular, 18, [this] { m_search->clear(); });
+    clear->setFocusPolicy(Qt::NoFocus);
     clear->setObjectName(QStringLiteral("mrv.onboarding.languageSearchClear"));
     m_clear = clear;
     m_clear->hide();
-    connect(clear, &QAbstractButton::clicked, m_search, [this] { m_search->clear(); });
     search->addWidget(m_clear);
     column->addWidget(searchRow);
     auto* divider = new QWidget;
