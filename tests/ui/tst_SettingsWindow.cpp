@@ -1,11 +1,18 @@
 #include "app/AppSettings.h"
 #include "fakes/AccountTestBed.h"
+#include "fakes/FakeKeySynthesizer.h"
+#include "fakes/FakeMicrophonePermission.h"
 #include "platform/SingleInstance.h"
 #include "stores/RecordingsStore.h"
 #include "support/TestSupport.h"
+#include "support/TestWindowContext.h"
+#include "ui/MRVDesign.h"
+#include "ui/kit/MRVButton.h"
 #include "ui/kit/MRVToggle.h"
+#include "ui/settings/PermissionRow.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/settings/SidebarRow.h"
+#include "ui/settings/StatusCapsule.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/AppWindows.h"
 
@@ -18,11 +25,14 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(MicrophonePermission::Status)
 
 // The settings window of a launched application, signed in on the fake service, over the
 // real settings, stores and keyring.
@@ -167,6 +177,56 @@ private slots:
                        QStringLiteral("Permanently deletes 0 transcripts. Cannot be undone.");
         QVERIFY(counted);
         QFile::remove(decoy);
+    }
+
+    // Both rows read the permissions as they are now: the tag, its colour on a capsule of its
+    // own height with a painted dot, a drawn symbol tile, "Open Settings" only while missing.
+    void privacyShowsEachPermissionState_data() {
+        QTest::addColumn<MicrophonePermission::Status>("microphone");
+        QTest::addColumn<bool>("keys");
+        QTest::addColumn<QString>("microphoneTag");
+        QTest::addColumn<QString>("keysTag");
+        QTest::newRow("granted") << MicrophonePermission::Status::authorized << true
+                                 << QStringLiteral("Granted") << QStringLiteral("Granted");
+        QTest::newRow("denied") << MicrophonePermission::Status::denied << false
+                                << QStringLiteral("Denied") << QStringLiteral("Denied");
+        QTest::newRow("not asked") << MicrophonePermission::Status::notDetermined << true
+                                   << QStringLiteral("Not asked") << QStringLiteral("Granted");
+    }
+    void privacyShowsEachPermissionState() {
+        QFETCH(MicrophonePermission::Status, microphone);
+        QFETCH(bool, keys);
+        QFETCH(QString, microphoneTag);
+        QFETCH(QString, keysTag);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("no drawing for the symbol")));
+        TestWindowContext services(
+            {.account = &m_bed->account, .api = &m_bed->api, .user = QStringLiteral("u1")});
+        services.microphone().current = microphone;
+        services.microphone().answer = microphone;
+        services.keys().available = keys;
+        SettingsWindow window(services.context(), SettingsTab::privacy);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const auto check = [](PermissionRow* row, const QString& tag) {
+            QVERIFY(row);
+            QTRY_COMPARE(row->statusLabel(), tag);
+            QCOMPARE(row->actionButton()->isVisible(), tag != QStringLiteral("Granted"));
+            StatusCapsule* capsule = row->statusCapsule();
+            QCOMPARE(capsule->height(), capsule->sizeHint().height());
+            QVERIFY(capsule->height() < row->height() / 2);
+            const QImage image = capsule->grab().toImage();
+            QCOMPARE(image.pixelColor(13, capsule->height() / 2).rgb(), capsule->color().rgb());
+            QCOMPARE(capsule->color(), tag == QStringLiteral("Granted")  ? MRVDesign::positive
+                                       : tag == QStringLiteral("Denied") ? MRVDesign::red
+                                                                         : MRVDesign::inkMute);
+        };
+        check(window.pane()->findChild<PermissionRow*>(
+                  QStringLiteral("mrv.settings.microphonePermission")),
+              microphoneTag);
+        check(window.pane()->findChild<PermissionRow*>(
+                  QStringLiteral("mrv.settings.accessibilityPermission")),
+              keysTag);
     }
 
     void signingOutClosesTheWindow() {
