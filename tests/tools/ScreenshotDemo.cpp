@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QLayout>
 #include <QLocale>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimeZone>
 #include <QWidget>
 
@@ -59,6 +61,20 @@ void ScreenshotDemo::save(QWidget& widget, const QString& state) {
         return;
     const QString path = QDir(m_folder).filePath(state + QStringLiteral(".png"));
     if (!widget.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        m_failed = true;
+    }
+}
+
+void ScreenshotDemo::saveScreen(QWidget& window, const QString& state) {
+    if (!writing())
+        return;
+    const QString path = QDir(m_folder).filePath(state + QStringLiteral(".png"));
+    const QRect area = window.frameGeometry();
+    QScreen* screen = window.screen();
+    const QPixmap shot =
+        screen ? screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()) : QPixmap();
+    if (shot.isNull() || !shot.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         m_failed = true;
     }

@@ -33,6 +33,9 @@ public:
 
     // Lays the widget out, renders it and writes DIR/<state>.png when writing.
     void save(QWidget& widget, const QString& state);
+    // Writes DIR/<state>.png from the screen itself over the window's area, so that dialogs and
+    // sheets shown over the window are in the picture (needs a real X display).
+    void saveScreen(QWidget& window, const QString& state);
     // The exit code: 0 when every file was written.
     int exitCode() const { return m_failed ? 1 : 0; }
 

@@ -1,15 +1,24 @@
-// Shows the detail page of the transcripts window for one recording in each of its states.
-// With --screenshots <folder>, writes <folder>/<state>.png for each state, then exits.
+// Shows the detail page of the transcripts window for one recording in each of its states,
+// then the whole window with pages and dialogs over one another. With --screenshots <folder>,
+// writes <folder>/<state>.png for each state, then exits.
 
 #include "ScreenshotDemo.h"
+#include "app/AppCoordinator.h"
+#include "fakes/StatsSeed.h"
 #include "stores/RecordingsStore.h"
+#include "support/TestSupport.h"
+#include "support/TestWindowContext.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/CopyPillButton.h"
 #include "ui/transcripts/TranscriptDetailView.h"
 #include "ui/transcripts/TranscriptsViewState.h"
+#include "ui/transcripts/TranscriptsWindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -34,6 +43,81 @@ StoredRecording recording(const RecordingStatus& status, bool audio) {
         recording.fileSize = 48'213;
     }
     return recording;
+}
+
+// Lets animations, fades and file listings run for a while.
+void settle(int ms = 300) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Puts a window-modal dialog where a window manager would: over the middle of its window.
+void centreOver(QWidget& dialog, const QWidget& window) {
+    QRect frame = dialog.frameGeometry();
+    frame.moveCenter(window.frameGeometry().center());
+    dialog.move(frame.topLeft());
+    settle(100);
+}
+
+// The window over a year of dictation and one recording with its audio, with its pages and
+// dialogs over one another.
+void windowStates(ScreenshotDemo& demo) {
+    TestWindowContext services({.user = std::nullopt});
+    const QString user = TestWindowContext::defaultUser;
+    StoredRecording shown = recording(RecordingStatus::succeeded(transcript), true);
+    QList<StoredRecording> recordings =
+        StatsSeed::seededYear(QDateTime::currentDateTimeUtc(), QTimeZone::utc());
+    recordings.append(shown);
+    StatsSeed::writeIndex(services.home(), user, recordings);
+    // The audio goes in first: the store forgets file names whose file it does not find.
+    QFile::copy(TestSupport::testData(QStringLiteral("speech-en-11s.wav")),
+                QDir(services.home())
+                    .filePath(QStringLiteral("users/%1/recordings/%2").arg(user, shown.fileName)));
+    services.switchUser(user);
+    const QString audioFolder = QDir(services.home()).filePath(QStringLiteral("Audio"));
+    QDir().mkpath(audioFolder);
+    for (const char* name : {"Interview.m4a", "Standup 3 March.wav", "voice-memo.MP3"})
+        QFile::copy(TestSupport::testData(QStringLiteral("speech-en-11s.wav")),
+                    QDir(audioFolder).filePath(QLatin1String(name)));
+
+    TranscriptsWindow window(services.context(),
+                             {.openSettings = [] {}, .manageFormats = [] {}, .openUrl = {}});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    TranscriptsViewState& state = window.state();
+    state.openDetail(shown);
+    state.handle(TranscriptRowAction::deleteRecording(), shown);
+    settle();
+    if (QMessageBox* box = window.deleteDialog()) {
+        centreOver(*box, window);
+        demo.saveScreen(window, QStringLiteral("delete-over-detail"));
+        box->reject();
+    }
+    settle();
+
+    window.importAudioFile();
+    if (QFileDialog* dialog = window.importDialog()) {
+        dialog->setDirectory(audioFolder);
+        settle(600);
+        centreOver(*dialog, window);
+        demo.saveScreen(window, QStringLiteral("import-dialog"));
+        dialog->reject();
+    }
+
+    services.coordinator().requestStatsPage();
+    settle();
+    demo.save(window, QStringLiteral("stats-over-detail"));
+    services.coordinator().requestFormatHistoryPage();
+    settle();
+    demo.save(window, QStringLiteral("history-over-stats"));
+
+    state.setShowingFormatHistory(false);
+    state.setShowingStats(false);
+    window.resize(window.minimumSize());
+    settle();
+    demo.save(window, QStringLiteral("window-760x500"));
 }
 
 } // namespace
@@ -97,6 +181,10 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         demo.save(window, each.name);
     }
+    if (demo.writing()) {
+        windowStates(demo);
+        return demo.exitCode();
+    }
     window.show();
-    return demo.writing() ? demo.exitCode() : QApplication::exec();
+    return QApplication::exec();
 }
