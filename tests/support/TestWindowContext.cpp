@@ -132,6 +132,7 @@ TestWindowContext::TestWindowContext(const Options& options)
                                                       access, platform);
     d->coordinator->setActivityPresenter(&d->presenter);
     d->settings.setHasCompletedOnboarding(true);
+    d->settings.setProcessingMode(ProcessingMode::online);
     switchUser(options.user);
 
     d->context = std::make_unique<WindowContext>(WindowContext{

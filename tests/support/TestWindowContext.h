@@ -24,8 +24,9 @@ struct WindowContext;
 // grabs, Escape and paste monitors, Whisper and Indic engines; a microphone permission and key
 // synthesizer the test sets; a notification poster that records. Unless the caller brings its
 // own account service and client, the fake cloud service runs on loopback with a real client
-// and account service over it. The updater reads its feed from a file in the home folder (none
-// at first), so nothing ever leaves the machine. GUI thread; needs a QGuiApplication.
+// and account service over it; transcription is online. The updater reads its feed from a file in
+// the home folder (none at first), so nothing ever leaves the machine. GUI thread; needs a
+// QGuiApplication.
 class TestWindowContext {
 public:
     struct Options {
