@@ -13,6 +13,7 @@
 #include "ui/transcripts/TranscriptsWindow.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -35,8 +36,11 @@ bool click(const QWidget* widget) {
     if (!widget)
         return false;
     const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    return xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y()),
-                    "click", "1"});
+    // Waiting for a move to where the pointer already is would wait for ever.
+    if (QCursor::pos() != centre &&
+        !xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())}))
+        return false;
+    return xdotool({"click", "1"});
 }
 
 template <typename Button> Button* shown(QWidget* page, const QString& text = {}) {
