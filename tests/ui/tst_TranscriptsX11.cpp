@@ -1,4 +1,5 @@
 #include "app/AppCoordinator.h"
+#include "fakes/FakeFileManager.h"
 #include "fakes/FakeMurvaneService.h"
 #include "fakes/RecordingNotificationPoster.h"
 #include "stores/RecordingsStore.h"
@@ -64,6 +65,7 @@ class TestTranscriptsX11 : public QObject {
     std::unique_ptr<TestWindowContext> m_services;
     QPointer<TranscriptsWindow> m_window;
     int m_settingsOpened = 0;
+    QList<QUrl> m_opened;
 
     TranscriptsViewState& state() { return m_window->state(); }
 
@@ -101,10 +103,11 @@ private slots:
         m_services = std::make_unique<TestWindowContext>();
         QVERIFY(m_services->ready());
         m_settingsOpened = 0;
+        m_opened.clear();
         m_window = new TranscriptsWindow(m_services->context(),
                                          {.openSettings = [this] { ++m_settingsOpened; },
                                           .manageFormats = [] {},
-                                          .openUrl = [](const QUrl&) {}});
+                                          .openUrl = [this](const QUrl& url) { m_opened << url; }});
         m_window->show();
         QVERIFY(activate());
     }
@@ -203,6 +206,35 @@ private slots:
         QVERIFY(xdotool({"key", "Escape"}));
         QTRY_VERIFY(!m_window->importDialog());
         QVERIFY(!state().importing());
+    }
+
+    // Listen opens the file, Reveal asks the file manager on the session bus to show it; once
+    // the audio is gone, neither does anything but say so.
+    void listenAndRevealReachTheDesktop() {
+        FakeFileManager files;
+        QVERIFY(files.start());
+        const StoredRecording recording = add(RecordingStatus::succeeded(QStringLiteral("Hi.")));
+        const QString audio = *m_services->recordings().audioFilePath(recording);
+        state().openDetail(recording);
+        QTRY_COMPARE(m_window->topLayer(), m_window->detailPage());
+        QTest::qWait(250);
+        QVERIFY(click(shown<MRVIconButton>(m_window->detailPage(), QStringLiteral("Listen"))));
+        QTRY_COMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(audio)});
+        QVERIFY(click(
+            shown<MRVIconButton>(m_window->detailPage(), QStringLiteral("Show in File Manager"))));
+        QTRY_COMPARE(files.shownItems(), QStringList{QUrl::fromLocalFile(audio).toString()});
+
+        QVERIFY(QFile::remove(audio));
+        QVERIFY(click(shown<MRVIconButton>(m_window->detailPage(), QStringLiteral("Listen"))));
+        QMessageBox* notice = nullptr;
+        QTRY_VERIFY((notice = m_window->findChild<QMessageBox*>()) && notice->isVisible());
+        QCOMPARE(notice->text(), QStringLiteral("The audio file of this recording is missing."));
+        notice->accept();
+        QVERIFY(click(
+            shown<MRVIconButton>(m_window->detailPage(), QStringLiteral("Show in File Manager"))));
+        QTest::qWait(300);
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(files.shownItems().size(), 1);
     }
 
     void deleteFromTheDetailPage() {
