@@ -1,11 +1,16 @@
 #include "app/AppSettings.h"
 #include "app/GlobalShortcuts.h"
 #include "app/HotkeyName.h"
+#include "app/WindowContext.h"
 #include "core/UserDefaults.h"
+#include "fakes/PulseAudioServer.h"
+#include "platform/SystemMicrophonePermission.h"
 #include "support/TestWindowContext.h"
 #include "support/X11TestSession.h"
 #include "ui/ShortcutRecorder.h"
+#include "ui/kit/MRVButton.h"
 #include "ui/kit/MRVToggle.h"
+#include "ui/settings/PermissionRow.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/settings/SidebarRow.h"
 
@@ -40,6 +45,7 @@ bool click(const QWidget* widget) {
 class TestSettingsX11 : public QObject {
     Q_OBJECT
 
+    PulseAudioServer m_pulse;
     std::unique_ptr<WindowManager> m_windowManager;
     std::unique_ptr<TestWindowContext> m_services;
     std::unique_ptr<SettingsWindow> m_window;
@@ -67,10 +73,15 @@ class TestSettingsX11 : public QObject {
 
 private slots:
     void initTestCase() {
+        QString error;
+        QVERIFY2(m_pulse.start(&error), qPrintable(error)); // before any use of the devices
         m_windowManager = std::make_unique<WindowManager>();
         QVERIFY(m_windowManager->isRunning());
     }
-    void cleanupTestCase() { m_windowManager.reset(); }
+    void cleanupTestCase() {
+        m_windowManager.reset();
+        m_pulse.stop();
+    }
 
     void init() {
         m_services = std::make_unique<TestWindowContext>();
@@ -122,6 +133,42 @@ private slots:
         QVERIFY(xdotool({"key", "Escape"}));
         QTRY_VERIFY(!recorder->isRecording());
         QCOMPARE(recorder->text(), QStringLiteral("Ctrl+Shift+D"));
+    }
+
+    // The Privacy pane follows the audio server: a microphone unplugged while it shows turns
+    // the permission to "Denied" with its button.
+    void anUnpluggedMicrophoneShowsDenied() {
+        QVERIFY(m_pulse.addPipeSource(QStringLiteral("headset")));
+        SystemMicrophonePermission microphone;
+        const WindowContext& c = m_services->context();
+        const WindowContext context{
+            .settings = c.settings,
+            .recordings = c.recordings,
+            .formatHistory = c.formatHistory,
+            .coordinator = c.coordinator,
+            .account = c.account,
+            .api = c.api,
+            .prompts = c.prompts,
+            .whisper = c.whisper,
+            .indicInstaller = c.indicInstaller,
+            .microphone = microphone,
+            .keys = c.keys,
+            .shortcuts = c.shortcuts,
+            .updater = c.updater,
+            .appIcons = c.appIcons,
+            .notifications = c.notifications,
+        };
+        SettingsWindow window(context, SettingsTab::privacy);
+        window.show();
+        auto* row = window.pane()->findChild<PermissionRow*>(
+            QStringLiteral("mrv.settings.microphonePermission"));
+        QVERIFY(row);
+        QTRY_COMPARE(row->statusLabel(), QStringLiteral("Granted"));
+        QVERIFY(!row->actionButton()->isVisible());
+
+        QVERIFY(m_pulse.removeSource(QStringLiteral("headset")));
+        QTRY_COMPARE_WITH_TIMEOUT(row->statusLabel(), QStringLiteral("Denied"), 5000);
+        QVERIFY(row->actionButton()->isVisible());
     }
 
     // Typed terms land in the list as written (markup too) and count in the sidebar.
