@@ -11,12 +11,14 @@
 #include "ui/kit/MRVToggle.h"
 #include "ui/settings/PermissionRow.h"
 #include "ui/settings/SettingsWindow.h"
+#include "ui/settings/SidebarAccountChip.h"
 #include "ui/settings/SidebarRow.h"
 #include "ui/settings/StatusCapsule.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/AppWindows.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -48,6 +50,20 @@ class TestSettingsWindow : public QObject {
         m_app->windows().showSettings(tab);
         return *qobject_cast<SettingsWindow*>(m_app->windows().settingsWindow());
     }
+    // The shown control of that name (panes leave old rows behind until they are deleted).
+    static QAbstractButton* shownButton(SettingsWindow& window, const QString& name) {
+        for (QAbstractButton* button : window.pane()->findChildren<QAbstractButton*>(name))
+            if (button->isVisible())
+                return button;
+        return nullptr;
+    }
+    static bool shows(SettingsWindow& window, const QString& text) {
+        for (QLabel* label : window.pane()->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    }
+
     SidebarRow* row(SettingsWindow& window, SettingsTab tab) {
         return window.findChild<SidebarRow*>(QStringLiteral("mrv.settings.tab.") +
                                              SettingsTabs::rawValue(tab));
@@ -227,6 +243,59 @@ private slots:
         check(window.pane()->findChild<PermissionRow*>(
                   QStringLiteral("mrv.settings.accessibilityPermission")),
               keysTag);
+    }
+
+    // Signed out before onboarding is done (the window stays): a cancelled sign-in shows no
+    // error, a failed one its message, a link forwarded by a second start signs in; then the
+    // service out of reach and Retry.
+    void accountPaneSignsInAndRetries() {
+        AppSettings::shared().setHasCompletedOnboarding(false);
+        m_bed->account.signOut(SignOutReason::userInitiated);
+        SettingsWindow& window = open(SettingsTab::account);
+        auto* chip = window.findChild<SidebarAccountChip*>();
+        QTRY_VERIFY(shownButton(window, QStringLiteral("mrv.settings.signIn")));
+        QCOMPARE(chip->primaryLine(), QStringLiteral("Sign in"));
+
+        shownButton(window, QStringLiteral("mrv.settings.signIn"))->click();
+        QAbstractButton* signIn = nullptr;
+        QTRY_VERIFY((signIn = shownButton(window, QStringLiteral("mrv.settings.signIn"))) &&
+                    !signIn->isEnabled());
+        QCOMPARE(signIn->text(), QStringLiteral("Signing in…"));
+        QCOMPARE(chip->primaryLine(), QStringLiteral("Signing in…"));
+        m_bed->account.cancelSignIn();
+        QTRY_VERIFY((signIn = shownButton(window, QStringLiteral("mrv.settings.signIn"))) &&
+                    signIn->isEnabled());
+        QVERIFY(!shows(window, QStringLiteral("Error")));
+
+        m_bed->browserWorks = false;
+        signIn->click();
+        QTRY_VERIFY(shows(window, QStringLiteral("Error")));
+        QVERIFY(shownButton(window, QStringLiteral("mrv.settings.signIn"))->isEnabled());
+
+        m_bed->browserWorks = true;
+        m_bed->fake.setMe({{QStringLiteral("_id"), QStringLiteral("user-1")},
+                           {QStringLiteral("name"), QStringLiteral("Tara Umarji")},
+                           {QStringLiteral("email"), QStringLiteral("tara@example.com")}});
+        shownButton(window, QStringLiteral("mrv.settings.signIn"))->click();
+        QTRY_VERIFY(!shows(window, QStringLiteral("Error")));
+        QTRY_VERIFY(!m_bed->lastLoginState().isEmpty());
+        QVERIFY(SingleInstance::forward(
+            {QStringLiteral("mrv-desktop://auth?token=access-0&state=%1&refreshToken=refresh-0")
+                 .arg(m_bed->lastLoginState())},
+            m_runtime->filePath(QStringLiteral("s.socket"))));
+        QTRY_VERIFY(shows(window, QStringLiteral("Tara Umarji")));
+        QCOMPARE(chip->initials(), QStringLiteral("TU"));
+
+        const quint16 port = m_bed->fake.port();
+        m_bed->fake.stop();
+        QCoro::waitFor(m_bed->account.validateOnLaunch());
+        QTRY_VERIFY(shownButton(window, QStringLiteral("mrv.settings.retry")));
+        QTRY_VERIFY(shows(window, QStringLiteral("Couldn't reach Murvane")));
+        QVERIFY(m_bed->fake.start(port));
+        shownButton(window, QStringLiteral("mrv.settings.retry"))->click();
+        QTRY_COMPARE(m_bed->account.state().kind(), AuthState::Kind::signedIn);
+        QTRY_VERIFY(!shownButton(window, QStringLiteral("mrv.settings.retry")));
+        QTRY_VERIFY(shows(window, QStringLiteral("Tara Umarji")));
     }
 
     void signingOutClosesTheWindow() {
