@@ -15,7 +15,6 @@
 #include "ui/settings/SidebarRow.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,21 +23,7 @@
 
 using namespace X11TestSession;
 
-namespace {
-
-// Moves the real pointer to the middle of the widget and clicks there.
-bool click(const QWidget* widget) {
-    if (!widget)
-        return false;
-    const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    // Waiting for a move to where the pointer already is would wait for ever.
-    if (QCursor::pos() != centre &&
-        !xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())}))
-        return false;
-    return xdotool({"click", "1"});
-}
-
-} // namespace
+namespace {} // namespace
 
 // The settings window on the real X server, driven by the real pointer and keyboard (xdotool),
 // over the real settings file and stores of a temporary home.
@@ -52,7 +37,7 @@ class TestSettingsX11 : public QObject {
 
     // Chooses a pane by its sidebar row and waits until it is laid out on screen.
     bool choose(SettingsTab tab) {
-        if (!click(row(tab)) || !QTest::qWaitFor([&] { return m_window->tab() == tab; }))
+        if (!clickOn(row(tab)) || !QTest::qWaitFor([&] { return m_window->tab() == tab; }))
             return false;
         QTest::qWait(200);
         return true;
@@ -97,10 +82,10 @@ private slots:
     }
 
     void sidebarAndChipChoosePanes() {
-        QVERIFY(click(row(SettingsTab::privacy)));
+        QVERIFY(clickOn(row(SettingsTab::privacy)));
         QTRY_COMPARE(m_window->tab(), SettingsTab::privacy);
         QVERIFY(row(SettingsTab::privacy)->isActive());
-        QVERIFY(click(m_window->findChild<QWidget*>(QStringLiteral("mrv.settings.accountChip"))));
+        QVERIFY(clickOn(m_window->findChild<QWidget*>(QStringLiteral("mrv.settings.accountChip"))));
         QTRY_COMPARE(m_window->tab(), SettingsTab::account);
         QVERIFY(!row(SettingsTab::privacy)->isActive());
     }
@@ -109,7 +94,7 @@ private slots:
     void refineToggleIsStored() {
         QVERIFY(choose(SettingsTab::recording));
         QVERIFY(m_services->settings().refineWithLLM());
-        QVERIFY(click(
+        QVERIFY(clickOn(
             m_window->pane()->findChild<MRVToggle*>(QStringLiteral("mrv.settings.refineToggle"))));
         QTRY_VERIFY(!m_services->settings().refineWithLLM());
         QVERIFY(!stored().refineWithLLM());
@@ -121,14 +106,14 @@ private slots:
         auto* recorder = m_window->pane()->findChild<ShortcutRecorder*>();
         QVERIFY(recorder);
         QCOMPARE(recorder->text(), QStringLiteral("Ctrl+."));
-        QVERIFY(click(recorder));
+        QVERIFY(clickOn(recorder));
         QTRY_VERIFY(recorder->isRecording());
         QVERIFY(xdotool({"key", "ctrl+shift+d"}));
         QTRY_COMPARE(recorder->text(), QStringLiteral("Ctrl+Shift+D"));
         QCOMPARE(m_services->shortcuts().shortcut(HotkeyName::toggleRecording()),
                  QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_D));
 
-        QVERIFY(click(recorder));
+        QVERIFY(clickOn(recorder));
         QTRY_VERIFY(recorder->isRecording());
         QVERIFY(xdotool({"key", "Escape"}));
         QTRY_VERIFY(!recorder->isRecording());
@@ -176,7 +161,7 @@ private slots:
         QVERIFY(choose(SettingsTab::vocabulary));
         auto* field =
             m_window->pane()->findChild<QLineEdit*>(QStringLiteral("mrv.settings.vocabularyField"));
-        QVERIFY(click(field));
+        QVERIFY(clickOn(field));
         QTRY_VERIFY(field->hasFocus());
         QVERIFY(xdotool({"type", "--delay", "10", "<b>x</b>, Adrak chai"}));
         QVERIFY(xdotool({"key", "Return"}));

@@ -14,7 +14,6 @@
 #include "ui/transcripts/TranscriptsWindow.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -31,18 +30,6 @@ using namespace X11TestSession;
 namespace {
 
 const QString kTitle = QStringLiteral("Murvane paste target");
-
-// Moves the real pointer to the middle of the widget and clicks there.
-bool click(const QWidget* widget) {
-    if (!widget)
-        return false;
-    const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    // Waiting for a move to where the pointer already is would wait for ever.
-    if (QCursor::pos() != centre &&
-        !xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())}))
-        return false;
-    return xdotool({"click", "1"});
-}
 
 template <typename Button> Button* shown(QWidget* page, const QString& text = {}) {
     if (!page)
@@ -125,7 +112,7 @@ private slots:
         m_services->coordinator().requestStatsPage();
         QTRY_COMPARE(m_window->topLayer(), m_window->statsPage());
         QTest::qWait(250); // the cross-fade ends
-        QVERIFY(click(shown<BackButton>(m_window->statsPage())));
+        QVERIFY(clickOn(shown<BackButton>(m_window->statsPage())));
         QTRY_COMPARE(m_window->topLayer(), m_window->home());
     }
 
@@ -152,7 +139,7 @@ private slots:
         QVERIFY(activate());
         QTest::qWait(250);
         CopyPillButton* copy = shown<CopyPillButton>(m_window->detailPage());
-        QVERIFY(click(copy));
+        QVERIFY(clickOn(copy));
         QTRY_VERIFY(copy->justCopied());
         const auto [text, image] = window.clipboardAsSeen();
         QCOMPARE(text, transcript);
@@ -165,7 +152,7 @@ private slots:
         QTRY_COMPARE(m_window->topLayer(), m_window->detailPage());
         QTest::qWait(250);
         QVERIFY(
-            click(shown<MRVPillButton>(m_window->detailPage(), QStringLiteral("Re-transcribe"))));
+            clickOn(shown<MRVPillButton>(m_window->detailPage(), QStringLiteral("Re-transcribe"))));
         QTRY_VERIFY_WITH_TIMEOUT(detailText().startsWith(QStringLiteral("Transcript of ")), 30000);
         QVERIFY(!m_services->service()->requests().isEmpty());
         QCOMPARE(m_window->topLayer(), m_window->detailPage());
@@ -218,19 +205,19 @@ private slots:
         state().openDetail(recording);
         QTRY_COMPARE(m_window->topLayer(), m_window->detailPage());
         QTest::qWait(250);
-        QVERIFY(click(shown<MRVIconButton>(m_window->detailPage(), QStringLiteral("Listen"))));
+        QVERIFY(clickOn(shown<MRVIconButton>(m_window->detailPage(), QStringLiteral("Listen"))));
         QTRY_COMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(audio)});
-        QVERIFY(click(
+        QVERIFY(clickOn(
             shown<MRVIconButton>(m_window->detailPage(), QStringLiteral("Show in File Manager"))));
         QTRY_COMPARE(files.shownItems(), QStringList{QUrl::fromLocalFile(audio).toString()});
 
         QVERIFY(QFile::remove(audio));
-        QVERIFY(click(shown<MRVIconButton>(m_window->detailPage(), QStringLiteral("Listen"))));
+        QVERIFY(clickOn(shown<MRVIconButton>(m_window->detailPage(), QStringLiteral("Listen"))));
         QMessageBox* notice = nullptr;
         QTRY_VERIFY((notice = m_window->findChild<QMessageBox*>()) && notice->isVisible());
         QCOMPARE(notice->text(), QStringLiteral("The audio file of this recording is missing."));
         notice->accept();
-        QVERIFY(click(
+        QVERIFY(clickOn(
             shown<MRVIconButton>(m_window->detailPage(), QStringLiteral("Show in File Manager"))));
         QTest::qWait(300);
         QCOMPARE(m_opened.size(), 1);
@@ -244,11 +231,11 @@ private slots:
         state().openDetail(recording);
         QTRY_COMPARE(m_window->topLayer(), m_window->detailPage());
         QTest::qWait(250);
-        QVERIFY(click(shown<MRVIconButton>(m_window->detailPage(), QStringLiteral("Delete"))));
+        QVERIFY(clickOn(shown<MRVIconButton>(m_window->detailPage(), QStringLiteral("Delete"))));
         QPointer<QMessageBox> box;
         QTRY_VERIFY((box = m_window->deleteDialog()) && box->isActiveWindow());
         QTest::qWait(100);
-        QVERIFY(click(shown<QPushButton>(box, QStringLiteral("Delete"))));
+        QVERIFY(clickOn(shown<QPushButton>(box, QStringLiteral("Delete"))));
         QTRY_VERIFY(!box);
         QTRY_COMPARE(m_window->topLayer(), m_window->home());
         QVERIFY(store.recordings().isEmpty());
