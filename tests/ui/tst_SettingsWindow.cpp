@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +117,23 @@ private slots:
         QTest::mouseClick(launchAtLogin, Qt::LeftButton);
         QVERIFY(!AppSettings::shared().launchAtLogin());
         QVERIFY(!QFile::exists(entry));
+    }
+
+    // Tab reaches every control of a pane: the painted toggles and buttons take the focus too.
+    void tabReachesEveryControl() {
+        SettingsWindow& window = open(SettingsTab::general);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QSet<QWidget*> reached;
+        for (int i = 0; i < 40; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : &window, Qt::Key_Tab);
+            reached.insert(QApplication::focusWidget());
+        }
+        const QList<QAbstractButton*> controls = window.pane()->findChildren<QAbstractButton*>();
+        QCOMPARE(controls.size(), 6); // five toggles and "Check Now"
+        for (QAbstractButton* control : controls)
+            QVERIFY2(reached.contains(control), qPrintable(control->text()));
     }
 
     void refineOffIsSentToTheService() {
