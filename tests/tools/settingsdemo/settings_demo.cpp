@@ -21,8 +21,8 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QCursor>
 #include <QElapsedTimer>
-#include <QEnterEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -39,9 +39,10 @@ void settle(int ms = 300) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void hover(QWidget& widget) {
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QApplication::sendEvent(&widget, &enter);
+// Puts the real pointer over the middle of the widget.
+void pointAt(const QWidget& widget) {
+    QCursor::setPos(widget.mapToGlobal(widget.rect().center()));
+    settle(150);
 }
 
 void click(SettingsWindow& window, const QString& name) {
@@ -49,7 +50,8 @@ void click(SettingsWindow& window, const QString& name) {
         button->click();
 }
 
-// Every control of the settings window, at rest and hovered.
+// Every control of the settings window; the buttons ("hover.<style>") are then pointed at one
+// after the other with the real pointer.
 QWidget* controlSheet() {
     auto* sheet = new QWidget;
     sheet->setAutoFillBackground(true);
@@ -60,14 +62,12 @@ QWidget* controlSheet() {
     grid->setContentsMargins(20, 20, 20, 20);
     grid->setSpacing(14);
     int row = 0;
-    const auto add = [&](const QString& caption, QWidget* control, bool hovered = false) {
+    const auto add = [&](const QString& caption, QWidget* control) {
         auto* label = new QLabel(caption);
         label->setFont(MRVDesign::gabarito(11, MRVDesign::Weight::medium));
         grid->addWidget(label, row, 0);
         grid->addWidget(control, row, 1, Qt::AlignLeft);
         ++row;
-        if (hovered)
-            hover(*control);
     };
     add(QStringLiteral("toggle off"), new MRVToggle);
     auto* on = new MRVToggle;
@@ -85,10 +85,9 @@ QWidget* controlSheet() {
     for (auto [name, style] : {std::pair{QStringLiteral("normal"), MRVButton::Style::normal},
                                std::pair{QStringLiteral("dark"), MRVButton::Style::dark},
                                std::pair{QStringLiteral("danger"), MRVButton::Style::danger}}) {
-        add(QStringLiteral("button ") + name,
-            new MRVButton(QStringLiteral("Check Now"), {}, style));
-        add(QStringLiteral("button ") + name + QStringLiteral(" hovered"),
-            new MRVButton(QStringLiteral("Check Now"), {}, style), true);
+        auto* button = new MRVButton(QStringLiteral("Check Now"), {}, style);
+        button->setObjectName(QStringLiteral("hover.") + name);
+        add(QStringLiteral("button ") + name, button);
     }
     add(QStringLiteral("button with symbol"),
         new MRVButton(QStringLiteral("Settings"), {}, MRVButton::Style::normal,
@@ -190,6 +189,12 @@ int main(int argc, char** argv) {
     sheet->show();
     settle();
     demo.save(*sheet, QStringLiteral("kit"));
+    for (const char* style : {"normal", "dark", "danger"}) {
+        if (auto* button = sheet->findChild<QWidget*>(QStringLiteral("hover.") + style)) {
+            pointAt(*button);
+            demo.save(*sheet, QStringLiteral("kit-hover-") + QLatin1String(style));
+        }
+    }
     if (demo.writing())
         return demo.exitCode();
     return QApplication::exec();
