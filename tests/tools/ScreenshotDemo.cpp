@@ -59,23 +59,23 @@ void ScreenshotDemo::save(QWidget& widget, const QString& state) {
         widget.layout()->activate();
     if (!writing())
         return;
+    saveImage(widget.grab(), state);
+}
+
+void ScreenshotDemo::saveImage(const QPixmap& picture, const QString& state) {
+    if (!writing())
+        return;
     const QString path = QDir(m_folder).filePath(state + QStringLiteral(".png"));
-    if (!widget.grab().save(path)) {
+    if (!picture.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         m_failed = true;
     }
 }
 
 void ScreenshotDemo::saveScreen(QWidget& window, const QString& state) {
-    if (!writing())
-        return;
-    const QString path = QDir(m_folder).filePath(state + QStringLiteral(".png"));
     const QRect area = window.frameGeometry();
     QScreen* screen = window.screen();
-    const QPixmap shot =
-        screen ? screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()) : QPixmap();
-    if (shot.isNull() || !shot.save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        m_failed = true;
-    }
+    saveImage(screen ? screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                     : QPixmap(),
+              state);
 }

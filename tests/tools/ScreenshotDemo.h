@@ -7,6 +7,7 @@
 #include <memory>
 
 class QApplication;
+class QPixmap;
 class QWidget;
 
 // What every screenshot tool shares: `<tool> --screenshots DIR` renders its named fixture
@@ -36,6 +37,8 @@ public:
     // Writes DIR/<state>.png from the screen itself over the window's area, so that dialogs and
     // sheets shown over the window are in the picture (needs a real X display).
     void saveScreen(QWidget& window, const QString& state);
+    // Writes a picture made by the tool (several windows drawn into one) as DIR/<state>.png.
+    void saveImage(const QPixmap& picture, const QString& state);
     // The exit code: 0 when every file was written.
     int exitCode() const { return m_failed ? 1 : 0; }
 

@@ -9,6 +9,7 @@
 #include "fakes/AccountTestBed.h"
 #include "fakes/FakeKeySynthesizer.h"
 #include "fakes/FakeMicrophonePermission.h"
+#include "panes_states.h"
 #include "stores/RecordingsStore.h"
 #include "support/TestSupport.h"
 #include "support/TestWindowContext.h"
@@ -156,6 +157,8 @@ int main(int argc, char** argv) {
     bed.browserWorks = false;
     shot(SettingsTab::account, QStringLiteral("account-error"),
          [&] { click(window, QStringLiteral("mrv.settings.signIn")); });
+
+    savePaneStates(demo, services.context(), bed.fake);
 
     bed.fake.setMe({{QStringLiteral("_id"), QStringLiteral("u1")},
                     {QStringLiteral("name"), QStringLiteral("Tara Umarji")},
