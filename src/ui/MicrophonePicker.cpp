@@ -1,23 +1,45 @@
 #include "ui/MicrophonePicker.h"
 
-#include <QComboBox>
+#include "ui/MRVDesign.h"
+#include "ui/SymbolIcons.h"
+#include "ui/kit/MRVDropdown.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+
+// The system's orange of warnings.
+const QColor warningOrange(255, 149, 0);
+
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
 
 MicrophonePicker::MicrophonePicker(QWidget* parent, Lister lister)
     : QWidget(parent)
     , m_lister(std::move(lister))
-    , m_picker(new QComboBox(this))
+    , m_picker(new MRVDropdown(this))
     , m_warning(new QWidget(this)) {
     setObjectName(QStringLiteral("mrv.microphonePicker"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(6);
 
     auto* row = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Input device"), this);
+    row->setSpacing(10);
+    auto* title =
+        plainLabel(QStringLiteral("Input device"),
+                   MRVDesign::gabarito(12, MRVDesign::Weight::semibold), MRVDesign::inkSoft, this);
     title->setBuddy(m_picker);
     row->addWidget(title);
     row->addWidget(m_picker, 1);
@@ -25,23 +47,17 @@ MicrophonePicker::MicrophonePicker(QWidget* parent, Lister lister)
 
     auto* warningLayout = new QHBoxLayout(m_warning);
     warningLayout->setContentsMargins(0, 0, 0, 0);
-    warningLayout->setSpacing(4);
+    warningLayout->setSpacing(6);
     auto* icon = new QLabel(m_warning);
-    const int iconSize = fontMetrics().height();
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSize));
-    auto* text = new QLabel(
+    icon->setPixmap(
+        SymbolIcons::pixmap(QStringLiteral("exclamationmark.triangle.fill"), warningOrange, 12));
+    auto* text = plainLabel(
         QStringLiteral(
             "Selected microphone is not currently available — falling back to system default."),
-        m_warning);
+        MRVDesign::gabarito(11, MRVDesign::Weight::medium), warningOrange, m_warning);
     text->setObjectName(QStringLiteral("mrv.microphonePicker.warning"));
     text->setWordWrap(true);
-    QFont caption = text->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    text->setFont(caption);
-    QPalette orange = text->palette();
-    orange.setColor(QPalette::WindowText, QColor(255, 149, 0));
-    text->setPalette(orange);
-    warningLayout->addWidget(icon);
+    warningLayout->addWidget(icon, 0, Qt::AlignTop);
     warningLayout->addWidget(text, 1);
     layout->addWidget(m_warning);
 

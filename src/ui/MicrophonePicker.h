@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-class QComboBox;
+class MRVDropdown;
 
 // Chooses the microphone to record from: "System default" (no choice) or one connected
 // device by its unique id. While shown it refreshes the list every 2 seconds; a chosen device
@@ -47,7 +47,7 @@ private:
     Lister m_lister;
     std::optional<QString> m_selection;
     QList<MicrophoneCatalog::Microphone> m_mics;
-    QComboBox* m_picker;
+    MRVDropdown* m_picker;
     QWidget* m_warning;
     QTimer m_pollTimer;
 };

@@ -1,10 +1,20 @@
 #include "ui/ShortcutRecorder.h"
 
 #include "app/GlobalShortcuts.h"
+#include "ui/MRVDesign.h"
+#include "ui/kit/FocusRing.h"
+#include "ui/kit/MRVButton.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QPainter>
+
+#include <cmath>
 
 namespace {
+
+constexpr double padding = 14;
+constexpr int leastWidth = 140;
 
 bool isModifierKey(int key) {
     return key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt ||
@@ -25,6 +35,10 @@ ShortcutRecorder::ShortcutRecorder(HotkeyName name, GlobalShortcuts& shortcuts, 
     , m_name(std::move(name))
     , m_shortcuts(shortcuts) {
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setFont(MRVDesign::gabarito(12, MRVDesign::Weight::semibold));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Shortcut"));
     connect(this, &QPushButton::clicked, this, [this] {
         if (m_recording)
@@ -68,12 +82,39 @@ void ShortcutRecorder::refresh() {
     if (m_recording) {
         setText(QStringLiteral("Press Shortcut"));
         setToolTip(QStringLiteral("Escape cancels, Backspace removes the shortcut."));
+        updateGeometry();
         return;
     }
     const auto shortcut = m_shortcuts.shortcut(m_name);
     setText(shortcut ? HotkeyName::displayText(*shortcut) : QStringLiteral("Record Shortcut"));
+    updateGeometry();
     const auto error = m_shortcuts.registrationError(m_name);
     setToolTip(error ? message(*error) : QString());
+}
+
+QSize ShortcutRecorder::sizeHint() const {
+    const double textWidth = QFontMetricsF(font()).horizontalAdvance(text());
+    return {std::max(leastWidth, static_cast<int>(std::ceil(2 * padding + textWidth))),
+            MRVButton::buttonHeight};
+}
+
+void ShortcutRecorder::paintEvent(QPaintEvent*) {
+    const MRVButton::Colors look = MRVButton::colors(MRVButton::Style::normal, underMouse());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.5);
+    QColor border = look.border;
+    if (m_recording)
+        border = MRVDesign::ink;
+    else if (FocusRing::visible(*this))
+        border = MRVDesign::inkMute;
+    painter.setBrush(m_recording ? MRVDesign::paper : look.fill);
+    painter.setPen(QPen(border, 1));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    const bool showsShortcut = !m_recording && m_shortcuts.shortcut(m_name).has_value();
+    painter.setPen(showsShortcut ? look.text : MRVDesign::inkMute);
+    painter.drawText(QRectF(rect()).adjusted(padding, 0, -padding, 0), Qt::AlignCenter, text());
 }
 
 void ShortcutRecorder::keyPressEvent(QKeyEvent* event) {

@@ -32,6 +32,7 @@ SymbolDrawing lucide(const char* name, const char* shapes = "") {
 const QHash<QString, SymbolDrawing>& drawings() {
     static const QHash<QString, SymbolDrawing> table{
         {QStringLiteral("MRVMenuBarIcon"), {QStringLiteral(":/icons/MRVMenuBarIcon.svg"), {}}},
+        {QStringLiteral("accessibility"), lucide("accessibility")},
         {QStringLiteral("arrow.clockwise"), lucide("rotate-cw")},
         {QStringLiteral("arrow.down.doc"), lucide("file-down")},
         {QStringLiteral("arrow.down.to.line"), lucide("arrow-down-to-line")},

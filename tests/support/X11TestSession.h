@@ -3,6 +3,7 @@
 // Helpers for tests that run against the X server of scripts/test (Xvfb): a window manager
 // for _NET_ACTIVE_WINDOW, a text window in another process, and xdotool.
 
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -28,6 +29,19 @@ inline QString xdotoolOutput(const QStringList& arguments) {
     process.start(QStringLiteral("xdotool"), arguments);
     process.waitForFinished(10000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Moves the real pointer to the middle of the widget (a QWidget) and clicks there.
+template <typename Widget> bool clickOn(const Widget* widget) {
+    if (!widget)
+        return false;
+    const QPoint centre = widget->mapToGlobal(widget->rect().center());
+    // Waiting for a move to where the pointer already is would wait for ever.
+    if (QCursor::pos() != centre &&
+        !xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                  QString::number(centre.x()), QString::number(centre.y())}))
+        return false;
+    return xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // openbox for the length of a test; it sets _NET_ACTIVE_WINDOW as windows take the focus.

@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QLocale>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimeZone>
 #include <QWidget>
 
@@ -69,4 +70,12 @@ void ScreenshotDemo::saveImage(const QPixmap& picture, const QString& state) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         m_failed = true;
     }
+}
+
+void ScreenshotDemo::saveScreen(QWidget& window, const QString& state) {
+    const QRect area = window.frameGeometry();
+    QScreen* screen = window.screen();
+    saveImage(screen ? screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                     : QPixmap(),
+              state);
 }

@@ -34,6 +34,9 @@ public:
 
     // Lays the widget out, renders it and writes DIR/<state>.png when writing.
     void save(QWidget& widget, const QString& state);
+    // Writes DIR/<state>.png from the screen itself over the window's area, so that dialogs and
+    // sheets shown over the window are in the picture (needs a real X display).
+    void saveScreen(QWidget& window, const QString& state);
     // Writes a picture made by the tool (several windows drawn into one) as DIR/<state>.png.
     void saveImage(const QPixmap& picture, const QString& state);
     // The exit code: 0 when every file was written.

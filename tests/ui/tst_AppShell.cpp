@@ -11,6 +11,7 @@
 #include "ui/settings/SettingsWindow.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/AppWindows.h"
+#include "ui/transcripts/TranscriptsWindow.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -185,6 +186,26 @@ private slots:
         QTRY_VERIFY(!app.windows().transcriptsWindow());
         app.windows().showTranscripts();
         QVERIFY(app.windows().transcriptsWindow());
+    }
+
+    // The tray's Stats and Format History make the window and raise the counter in one turn:
+    // a window made by that very command opens the page too.
+    void theTrayOpensPagesOnANewWindow() {
+        AppDelegate& app = launch();
+        app.windows().showTranscripts();
+        app.coordinator()->requestStatsPage();
+        auto* window = qobject_cast<TranscriptsWindow*>(app.windows().transcriptsWindow());
+        QVERIFY(window);
+        QCOMPARE(window->topLayer(), window->statsPage());
+        window->close();
+        QTRY_VERIFY(!app.windows().transcriptsWindow());
+
+        app.windows().showTranscripts();
+        app.coordinator()->requestFormatHistoryPage();
+        window = qobject_cast<TranscriptsWindow*>(app.windows().transcriptsWindow());
+        QVERIFY(window);
+        QCOMPARE(window->topLayer(), window->formatHistoryPage());
+        QVERIFY(!window->statsPage());
     }
 
     void closingOnboardingEndsTheTryItPage() {

@@ -24,18 +24,6 @@
 
 using namespace X11TestSession;
 
-namespace {
-
-// Moves the pointer to the middle of the widget and clicks there.
-bool clickOn(QWidget* widget) {
-    const QPoint centre = widget->mapToGlobal(widget->rect().center());
-    return xdotool(
-               {"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())}) &&
-           xdotool({"click", "1"});
-}
-
-} // namespace
-
 // The formats pane of a launched application on the X server, driven by real keys and clicks.
 class TestFormatsPaneX11 : public QObject {
     Q_OBJECT

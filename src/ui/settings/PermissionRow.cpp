@@ -4,6 +4,7 @@
 #include "ui/SymbolIcons.h"
 #include "ui/kit/MRVButton.h"
 #include "ui/settings/SettingsText.h"
+#include "ui/settings/StatusCapsule.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,27 +35,19 @@ PermissionRow::PermissionRow(const QString& title, const QString& description, c
     lines->addWidget(SettingsText::wrapping(description, MRVDesign::gabarito(12, Weight::regular),
                                             MRVDesign::inkMute));
     row->addLayout(lines, 1);
-    m_status = new QLabel;
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setFont(MRVDesign::gabarito(11, Weight::bold));
-    row->addWidget(m_status);
+    m_status = new StatusCapsule;
+    row->addWidget(m_status, 0, Qt::AlignVCenter);
     m_action = new MRVButton(QStringLiteral("Open Settings"), std::move(onAction));
-    row->addWidget(m_action);
+    row->addWidget(m_action, 0, Qt::AlignVCenter);
 }
 
 void PermissionRow::setStatus(const Status& status, bool actionShown) {
-    QColor capsule = status.color;
-    capsule.setAlphaF(0.12);
-    m_status->setText(QStringLiteral("● ") + status.label);
-    m_status->setStyleSheet(
-        QStringLiteral(
-            "QLabel { color: %1; background: %2; border-radius: 10px; padding: 4px 10px; }")
-            .arg(status.color.name(), capsule.name(QColor::HexArgb)));
+    m_status->setStatus(status.label, status.color);
     m_action->setVisible(actionShown);
 }
 
 QString PermissionRow::statusLabel() const {
-    return m_status->text().mid(2);
+    return m_status->label();
 }
 
 void PermissionRow::paintEvent(QPaintEvent*) {

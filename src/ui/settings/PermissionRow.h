@@ -6,7 +6,7 @@
 #include <functional>
 
 class MRVButton;
-class QLabel;
+class StatusCapsule;
 
 // One permission of the Privacy pane: a symbol tile, title and description, a status capsule
 // and, while the permission is missing, a button that leads to granting it.
@@ -25,6 +25,7 @@ public:
     // The status capsule, and whether the "Open Settings" button shows.
     void setStatus(const Status& status, bool actionShown);
     QString statusLabel() const;
+    StatusCapsule* statusCapsule() const { return m_status; }
     MRVButton* actionButton() const { return m_action; }
 
 protected:
@@ -34,6 +35,6 @@ private:
     QString m_icon;
     QColor m_iconBackground;
     bool m_last;
-    QLabel* m_status;
+    StatusCapsule* m_status;
     MRVButton* m_action;
 };

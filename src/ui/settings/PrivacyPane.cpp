@@ -7,6 +7,7 @@
 #include "platform/X11Session.h"
 #include "stores/RecordingsStore.h"
 #include "ui/MRVDesign.h"
+#include "ui/kit/AlertText.h"
 #include "ui/kit/MRVButton.h"
 #include "ui/kit/MRVDropdown.h"
 #include "ui/settings/BoundControls.h"
@@ -194,13 +195,13 @@ void PrivacyPane::openAccessibilityHelp() {
 }
 
 void PrivacyPane::confirmErase() {
-    auto* box = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Erase all transcripts & audio?"),
+    auto* box = new QMessageBox(this);
+    box->setIcon(QMessageBox::Warning);
+    AlertText::apply(
+        *box, QStringLiteral("Erase all transcripts & audio?"),
         QStringLiteral("This permanently deletes every recording, transcript, and audio file. "
-                       "Cannot be undone."),
-        QMessageBox::NoButton, this);
+                       "Cannot be undone."));
     box->setObjectName(QStringLiteral("mrv.settings.eraseConfirm"));
-    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* erase = box->addButton(QStringLiteral("Erase all"), QMessageBox::DestructiveRole);

@@ -27,13 +27,17 @@ SelectableText::SelectableText(const QFont& font, const QColor& colour, int line
 }
 
 void SelectableText::setPlainText(const QString& text) {
-    QTextEdit::setPlainText(text);
+    // The text goes in with its line spacing in one pass, laid out once its width is known.
+    document()->clear();
+    document()->setUndoRedoEnabled(false);
     QTextCursor cursor(document());
-    cursor.select(QTextCursor::Document);
     QTextBlockFormat format;
     format.setLineHeight(m_lineSpacing, QTextBlockFormat::LineDistanceHeight);
-    cursor.mergeBlockFormat(format);
-    fitHeight();
+    cursor.setBlockFormat(format);
+    cursor.insertText(text);
+    m_fittedWidth = -1;
+    if (testAttribute(Qt::WA_Resized) || isVisible())
+        fitHeight();
 }
 
 void SelectableText::resizeEvent(QResizeEvent* event) {
@@ -42,6 +46,12 @@ void SelectableText::resizeEvent(QResizeEvent* event) {
 }
 
 void SelectableText::fitHeight() {
-    document()->setTextWidth(viewport()->width());
+    const int width = viewport()->width();
+    if (width == m_fittedWidth)
+        return;
+    m_fittedWidth = width;
+    // Setting the width lays the whole text out again, even when it does not change.
+    if (document()->textWidth() != width)
+        document()->setTextWidth(width);
     setFixedHeight(qCeil(document()->size().height()));
 }

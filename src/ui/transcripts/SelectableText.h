@@ -17,8 +17,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Takes the height of the text laid out at the current width.
+    // Takes the height of the text laid out at the current width; laying a long text out is
+    // costly, so only once per text and width.
     void fitHeight();
 
     int m_lineSpacing;
+    int m_fittedWidth = -1; // the width the height was taken at; -1: not taken for this text
 };

@@ -7,6 +7,7 @@
 #include "platform/FileRevealer.h"
 #include "stores/RecordingsStore.h"
 #include "ui/MRVDesign.h"
+#include "ui/kit/AlertText.h"
 #include "ui/transcripts/TranscriptDetailView.h"
 #include "ui/transcripts/TranscriptsViewState.h"
 
@@ -196,14 +197,11 @@ void TranscriptsWindow::showDeleteDialog() {
     }
     if (m_deleteDialog)
         return;
-    const QString title = QStringLiteral("Delete this recording?");
     auto* box = new QMessageBox(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    box->setWindowTitle(title);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(title);
-    box->setInformativeText(TranscriptsViewState::deleteWarningMessage(*pending));
+    AlertText::apply(*box, QStringLiteral("Delete this recording?"),
+                     TranscriptsViewState::deleteWarningMessage(*pending));
     QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);

@@ -1,27 +1,32 @@
 // Shows the settings window on each pane in its fixture states, and a sheet of its controls.
-// With --screenshots <folder>, writes <folder>/<state>.png for each state, then exits.
+// With --screenshots <folder>, writes <folder>/<state>.png for each state, then exits. Runs in
+// a private D-Bus session with a keyring of its own, for the signed-in account states.
 
+#include "PrivateSession.h"
 #include "ScreenshotDemo.h"
 #include "app/AppSettings.h"
 #include "app/HotkeyName.h"
 #include "fakes/AccountTestBed.h"
+#include "fakes/FakeKeySynthesizer.h"
+#include "fakes/FakeMicrophonePermission.h"
 #include "panes_states.h"
-#include "platform/SingleInstance.h"
+#include "stores/RecordingsStore.h"
+#include "support/TestSupport.h"
+#include "support/TestWindowContext.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/MRVButton.h"
 #include "ui/kit/MRVDropdown.h"
 #include "ui/kit/MRVSegment.h"
 #include "ui/kit/MRVToggle.h"
 #include "ui/settings/SettingsWindow.h"
-#include "ui/shell/AppDelegate.h"
-#include "ui/shell/AppWindows.h"
 
 #include <QApplication>
+#include <QCoroTask>
+#include <QCursor>
 #include <QElapsedTimer>
-#include <QEnterEvent>
 #include <QGridLayout>
 #include <QLabel>
-#include <QTemporaryDir>
+#include <QMessageBox>
 
 #include <functional>
 
@@ -35,9 +40,10 @@ void settle(int ms = 300) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void hover(QWidget& widget) {
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QApplication::sendEvent(&widget, &enter);
+// Puts the real pointer over the middle of the widget.
+void pointAt(const QWidget& widget) {
+    QCursor::setPos(widget.mapToGlobal(widget.rect().center()));
+    settle(150);
 }
 
 void click(SettingsWindow& window, const QString& name) {
@@ -45,7 +51,8 @@ void click(SettingsWindow& window, const QString& name) {
         button->click();
 }
 
-// Every control of the settings window, at rest and hovered.
+// Every control of the settings window; the buttons ("hover.<style>") are then pointed at one
+// after the other with the real pointer.
 QWidget* controlSheet() {
     auto* sheet = new QWidget;
     sheet->setAutoFillBackground(true);
@@ -56,14 +63,12 @@ QWidget* controlSheet() {
     grid->setContentsMargins(20, 20, 20, 20);
     grid->setSpacing(14);
     int row = 0;
-    const auto add = [&](const QString& caption, QWidget* control, bool hovered = false) {
+    const auto add = [&](const QString& caption, QWidget* control) {
         auto* label = new QLabel(caption);
         label->setFont(MRVDesign::gabarito(11, MRVDesign::Weight::medium));
         grid->addWidget(label, row, 0);
         grid->addWidget(control, row, 1, Qt::AlignLeft);
         ++row;
-        if (hovered)
-            hover(*control);
     };
     add(QStringLiteral("toggle off"), new MRVToggle);
     auto* on = new MRVToggle;
@@ -81,10 +86,9 @@ QWidget* controlSheet() {
     for (auto [name, style] : {std::pair{QStringLiteral("normal"), MRVButton::Style::normal},
                                std::pair{QStringLiteral("dark"), MRVButton::Style::dark},
                                std::pair{QStringLiteral("danger"), MRVButton::Style::danger}}) {
-        add(QStringLiteral("button ") + name,
-            new MRVButton(QStringLiteral("Check Now"), {}, style));
-        add(QStringLiteral("button ") + name + QStringLiteral(" hovered"),
-            new MRVButton(QStringLiteral("Check Now"), {}, style), true);
+        auto* button = new MRVButton(QStringLiteral("Check Now"), {}, style);
+        button->setObjectName(QStringLiteral("hover.") + name);
+        add(QStringLiteral("button ") + name, button);
     }
     add(QStringLiteral("button with symbol"),
         new MRVButton(QStringLiteral("Settings"), {}, MRVButton::Style::normal,
@@ -95,6 +99,8 @@ QWidget* controlSheet() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> exitCode = rerunInPrivateSession(argc, argv))
+        return *exitCode;
     ScreenshotDemo demo;
     QApplication app(argc, argv);
     demo.start(app);
@@ -102,29 +108,25 @@ int main(int argc, char** argv) {
     AccountTestBed bed;
     if (!bed.started())
         return 1;
-    QTemporaryDir runtime;
-    SingleInstance instance(runtime.filePath(QStringLiteral("demo.socket")));
-    instance.listen();
-    AppSettings& settings = AppSettings::shared();
-    settings.setCheckForUpdatesAutomatically(false);
-    AppDelegate delegate(instance, bed.account, bed.api);
-    delegate.applicationDidFinishLaunching();
-    settle();
-    if (QWidget* onboarding = delegate.windows().onboardingWindow())
-        onboarding->hide();
+    TestWindowContext services({.account = &bed.account, .api = &bed.api, .user = std::nullopt});
+    if (!services.ready())
+        return 1;
+    AppSettings& settings = services.settings();
+    services.microphone().current = MicrophonePermission::Status::denied;
+    services.microphone().answer = MicrophonePermission::Status::denied;
+    services.keys().available = false;
 
-    delegate.windows().showSettings(SettingsTab::general);
-    auto* window = qobject_cast<SettingsWindow*>(delegate.windows().settingsWindow());
+    SettingsWindow window(services.context(), SettingsTab::general);
+    window.show();
     const auto shot = [&](SettingsTab tab, const QString& state,
                           const std::function<void()>& prepare = {}) {
-        window->selectTab(tab);
+        window.selectTab(tab);
         if (prepare)
             prepare();
         settle();
-        demo.save(*window, state);
+        demo.save(window, state);
     };
 
-    settings.setCheckForUpdatesAutomatically(true);
     shot(SettingsTab::general, QStringLiteral("general"));
     shot(SettingsTab::recording, QStringLiteral("recording"));
     settings.setSelectedMicrophoneUID(QStringLiteral("usb-headset-missing"));
@@ -139,21 +141,63 @@ int main(int argc, char** argv) {
         {QStringLiteral("Konark"), QStringLiteral("Kathakali"), QStringLiteral("Adrak chai")});
     shot(SettingsTab::vocabulary, QStringLiteral("vocabulary-terms"));
     shot(SettingsTab::privacy, QStringLiteral("privacy"));
+    services.microphone().current = MicrophonePermission::Status::notDetermined;
+    services.microphone().answer = MicrophonePermission::Status::notDetermined;
+    shot(SettingsTab::privacy, QStringLiteral("privacy-not-asked"));
+    services.microphone().current = MicrophonePermission::Status::authorized;
+    services.microphone().answer = MicrophonePermission::Status::authorized;
+    services.keys().available = true;
+    shot(SettingsTab::privacy, QStringLiteral("privacy-granted"));
+
     shot(SettingsTab::account, QStringLiteral("account-signed-out"));
     shot(SettingsTab::account, QStringLiteral("account-signing-in"),
-         [&] { click(*window, QStringLiteral("mrv.settings.signIn")); });
+         [&] { click(window, QStringLiteral("mrv.settings.signIn")); });
     bed.account.cancelSignIn();
     settle();
     bed.browserWorks = false;
     shot(SettingsTab::account, QStringLiteral("account-error"),
-         [&] { click(*window, QStringLiteral("mrv.settings.signIn")); });
+         [&] { click(window, QStringLiteral("mrv.settings.signIn")); });
 
-    savePaneStates(demo, *delegate.windowContext(), bed.fake);
+    savePaneStates(demo, services.context(), bed.fake);
+
+    bed.fake.setMe({{QStringLiteral("_id"), QStringLiteral("u1")},
+                    {QStringLiteral("name"), QStringLiteral("Tara Umarji")},
+                    {QStringLiteral("email"), QStringLiteral("tara@example.com")}});
+    if (!bed.storeSignIn())
+        return 1;
+    QCoro::waitFor(bed.account.validateOnLaunch());
+    shot(SettingsTab::account, QStringLiteral("account-signed-in"));
+    bed.fake.stop();
+    QCoro::waitFor(bed.account.validateOnLaunch());
+    shot(SettingsTab::account, QStringLiteral("account-offline"));
+
+    services.switchUser(QStringLiteral("u1"));
+    for (int i = 0; i < 3; ++i)
+        services.recordings().ingest(TestSupport::testData(QStringLiteral("speech-en-11s.wav")),
+                                     RecordingSource::recorded, 11.0, false);
+    window.selectTab(SettingsTab::privacy);
+    click(window, QStringLiteral("mrv.settings.eraseAll"));
+    if (auto* alert = window.findChild<QMessageBox*>(QStringLiteral("mrv.settings.eraseConfirm"))) {
+        settle();
+        // Where a window manager puts a window-modal dialog: over the middle of its window.
+        QRect frame = alert->frameGeometry();
+        frame.moveCenter(window.frameGeometry().center());
+        alert->move(frame.topLeft());
+        settle();
+        demo.saveScreen(window, QStringLiteral("erase-alert"));
+        alert->reject();
+    }
 
     QWidget* sheet = controlSheet();
     sheet->show();
     settle();
     demo.save(*sheet, QStringLiteral("kit"));
+    for (const char* style : {"normal", "dark", "danger"}) {
+        if (auto* button = sheet->findChild<QWidget*>(QStringLiteral("hover.") + style)) {
+            pointAt(*button);
+            demo.save(*sheet, QStringLiteral("kit-hover-") + QLatin1String(style));
+        }
+    }
     if (demo.writing())
         return demo.exitCode();
     return QApplication::exec();

@@ -1,8 +1,9 @@
-// Shows the home of the transcripts window over fixture stores, and the detail page of one
-// recording in each of its states. With --screenshots <folder>, writes <folder>/<state>.png for
-// each state, then exits.
+// Shows the home of the transcripts window over fixture stores, the detail page of one
+// recording in each of its states, then the whole window with pages and dialogs over one
+// another. With --screenshots <folder>, writes <folder>/<state>.png for each state, then exits.
 
 #include "ScreenshotDemo.h"
+#include "app/AppCoordinator.h"
 #include "app/GlobalShortcuts.h"
 #include "core/UserDefaults.h"
 #include "delivery/AppIconCache.h"
@@ -21,14 +22,17 @@
 #include "ui/transcripts/TranscriptListModel.h"
 #include "ui/transcripts/TranscriptsHome.h"
 #include "ui/transcripts/TranscriptsViewState.h"
+#include "ui/transcripts/TranscriptsWindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
@@ -339,6 +343,73 @@ void detailStates(ScreenshotDemo& demo, QWidget& window, TranscriptsViewState& s
     }
 }
 
+// Puts a window-modal dialog where a window manager would: over the middle of its window.
+void centreOver(QWidget& dialog, const QWidget& window) {
+    QRect frame = dialog.frameGeometry();
+    frame.moveCenter(window.frameGeometry().center());
+    dialog.move(frame.topLeft());
+    settle(100);
+}
+
+// The window over a year of dictation and one recording with its audio, with its pages and
+// dialogs over one another.
+void windowStates(ScreenshotDemo& demo) {
+    TestWindowContext services({.user = std::nullopt});
+    const QString user = TestWindowContext::defaultUser;
+    StoredRecording shown = detailRecording(RecordingStatus::succeeded(transcript), true);
+    QList<StoredRecording> recordings =
+        StatsSeed::seededYear(QDateTime::currentDateTimeUtc(), QTimeZone::utc());
+    recordings.append(shown);
+    StatsSeed::writeIndex(services.home(), user, recordings);
+    // The audio goes in first: the store forgets file names whose file it does not find.
+    QFile::copy(TestSupport::testData(QStringLiteral("speech-en-11s.wav")),
+                QDir(services.home())
+                    .filePath(QStringLiteral("users/%1/recordings/%2").arg(user, shown.fileName)));
+    services.switchUser(user);
+    const QString audioFolder = QDir(services.home()).filePath(QStringLiteral("Audio"));
+    QDir().mkpath(audioFolder);
+    for (const char* name : {"Interview.m4a", "Standup 3 March.wav", "voice-memo.MP3"})
+        QFile::copy(TestSupport::testData(QStringLiteral("speech-en-11s.wav")),
+                    QDir(audioFolder).filePath(QLatin1String(name)));
+
+    TranscriptsWindow window(services.context(),
+                             {.openSettings = [] {}, .manageFormats = [] {}, .openUrl = {}});
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    TranscriptsViewState& state = window.state();
+    state.openDetail(shown);
+    state.handle(TranscriptRowAction::deleteRecording(), shown);
+    settle();
+    if (QMessageBox* box = window.deleteDialog()) {
+        centreOver(*box, window);
+        demo.saveScreen(window, QStringLiteral("delete-over-detail"));
+        box->reject();
+    }
+    settle();
+
+    window.importAudioFile();
+    if (QFileDialog* dialog = window.importDialog()) {
+        dialog->setDirectory(audioFolder);
+        settle(600);
+        centreOver(*dialog, window);
+        demo.saveScreen(window, QStringLiteral("import-dialog"));
+        dialog->reject();
+    }
+
+    services.coordinator().requestStatsPage();
+    settle();
+    demo.save(window, QStringLiteral("stats-over-detail"));
+    services.coordinator().requestFormatHistoryPage();
+    settle();
+    demo.save(window, QStringLiteral("history-over-stats"));
+
+    state.setShowingFormatHistory(false);
+    state.setShowingStats(false);
+    window.resize(window.minimumSize());
+    settle();
+    demo.save(window, QStringLiteral("window-760x500"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -373,6 +444,10 @@ int main(int argc, char** argv) {
     AppIconCache icons(demo.home() + QStringLiteral("/app-icons"));
     icons.store(appIcon(QColor(74, 21, 75), QStringLiteral("#")), kSlack.bundleID);
     detailStates(demo, window, state, icons);
+    if (demo.writing()) {
+        windowStates(demo);
+        return demo.exitCode();
+    }
     window.show();
-    return demo.writing() ? demo.exitCode() : QApplication::exec();
+    return QApplication::exec();
 }

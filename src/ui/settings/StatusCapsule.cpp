@@ -1,0 +1,58 @@
+#include "ui/settings/StatusCapsule.h"
+
+#include "ui/MRVDesign.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+constexpr double dotSide = 6;
+constexpr double spacing = 5;
+constexpr double paddingX = 10;
+constexpr double paddingY = 4;
+
+} // namespace
+
+StatusCapsule::StatusCapsule(QWidget* parent)
+    : QWidget(parent) {
+    setFont(MRVDesign::gabarito(11, MRVDesign::Weight::bold));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void StatusCapsule::setStatus(const QString& label, const QColor& color) {
+    if (label == m_label && color == m_color)
+        return;
+    m_label = label;
+    m_color = color;
+    setAccessibleName(label);
+    updateGeometry();
+    update();
+}
+
+QSize StatusCapsule::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    const double width = 2 * paddingX + dotSide + spacing + metrics.horizontalAdvance(m_label);
+    const double height = 2 * paddingY + std::max(dotSide, metrics.height());
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
+}
+
+void StatusCapsule::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = m_color;
+    fill.setAlphaF(0.12);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    const double radius = height() / 2.0;
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+
+    painter.setBrush(m_color);
+    painter.drawEllipse(QRectF(paddingX, (height() - dotSide) / 2, dotSide, dotSide));
+    painter.setPen(m_color);
+    const double textX = paddingX + dotSide + spacing;
+    painter.drawText(QRectF(textX, 0, width() - textX, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     m_label);
+}
