@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double padding = 14;
+constexpr double kRecorderPadding = 14;
 constexpr int leastWidth = 140;
 
 bool isModifierKey(int key) {
@@ -94,7 +94,7 @@ void ShortcutRecorder::refresh() {
 
 QSize ShortcutRecorder::sizeHint() const {
     const double textWidth = QFontMetricsF(font()).horizontalAdvance(text());
-    return {std::max(leastWidth, static_cast<int>(std::ceil(2 * padding + textWidth))),
+    return {std::max(leastWidth, static_cast<int>(std::ceil(2 * kRecorderPadding + textWidth))),
             MRVButton::buttonHeight};
 }
 
@@ -114,7 +114,8 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     const bool showsShortcut = !m_recording && m_shortcuts.shortcut(m_name).has_value();
     painter.setPen(showsShortcut ? look.text : MRVDesign::inkMute);
-    painter.drawText(QRectF(rect()).adjusted(padding, 0, -padding, 0), Qt::AlignCenter, text());
+    painter.drawText(QRectF(rect()).adjusted(kRecorderPadding, 0, -kRecorderPadding, 0),
+                     Qt::AlignCenter, text());
 }
 
 void ShortcutRecorder::keyPressEvent(QKeyEvent* event) {

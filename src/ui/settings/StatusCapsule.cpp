@@ -10,9 +10,9 @@
 namespace {
 
 constexpr double dotSide = 6;
-constexpr double spacing = 5;
-constexpr double paddingX = 10;
-constexpr double paddingY = 4;
+constexpr double kCapsuleSpacing = 5;
+constexpr double kCapsulePaddingX = 10;
+constexpr double kCapsulePaddingY = 4;
 
 } // namespace
 
@@ -34,8 +34,9 @@ void StatusCapsule::setStatus(const QString& label, const QColor& color) {
 
 QSize StatusCapsule::sizeHint() const {
     const QFontMetricsF metrics(font());
-    const double width = 2 * paddingX + dotSide + spacing + metrics.horizontalAdvance(m_label);
-    const double height = 2 * paddingY + std::max(dotSide, metrics.height());
+    const double width =
+        2 * kCapsulePaddingX + dotSide + kCapsuleSpacing + metrics.horizontalAdvance(m_label);
+    const double height = 2 * kCapsulePaddingY + std::max(dotSide, metrics.height());
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
 
@@ -50,9 +51,9 @@ void StatusCapsule::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
 
     painter.setBrush(m_color);
-    painter.drawEllipse(QRectF(paddingX, (height() - dotSide) / 2, dotSide, dotSide));
+    painter.drawEllipse(QRectF(kCapsulePaddingX, (height() - dotSide) / 2, dotSide, dotSide));
     painter.setPen(m_color);
-    const double textX = paddingX + dotSide + spacing;
+    const double textX = kCapsulePaddingX + dotSide + kCapsuleSpacing;
     painter.drawText(QRectF(textX, 0, width() - textX, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      m_label);
 }
