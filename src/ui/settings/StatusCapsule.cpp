@@ -10,9 +10,9 @@
 namespace {
 
 constexpr double dotSide = 6;
-constexpr double kCapsuleSpacing = 5;
-constexpr double kCapsulePaddingX = 10;
-constexpr double kCapsulePaddingY = 4;
+constexpr double kStatusSpacing = 5;
+constexpr double kStatusPaddingX = 10;
+constexpr double kStatusPaddingY = 4;
 
 } // namespace
 
@@ -35,8 +35,8 @@ void StatusCapsule::setStatus(const QString& label, const QColor& color) {
 QSize StatusCapsule::sizeHint() const {
     const QFontMetricsF metrics(font());
     const double width =
-        2 * kCapsulePaddingX + dotSide + kCapsuleSpacing + metrics.horizontalAdvance(m_label);
-    const double height = 2 * kCapsulePaddingY + std::max(dotSide, metrics.height());
+        2 * kStatusPaddingX + dotSide + kStatusSpacing + metrics.horizontalAdvance(m_label);
+    const double height = 2 * kStatusPaddingY + std::max(dotSide, metrics.height());
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
 
@@ -51,9 +51,9 @@ void StatusCapsule::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
 
     painter.setBrush(m_color);
-    painter.drawEllipse(QRectF(kCapsulePaddingX, (height() - dotSide) / 2, dotSide, dotSide));
+    painter.drawEllipse(QRectF(kStatusPaddingX, (height() - dotSide) / 2, dotSide, dotSide));
     painter.setPen(m_color);
-    const double textX = kCapsulePaddingX + dotSide + kCapsuleSpacing;
+    const double textX = kStatusPaddingX + dotSide + kStatusSpacing;
     painter.drawText(QRectF(textX, 0, width() - textX, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      m_label);
 }
