@@ -64,12 +64,14 @@ int loadOnce(const QString& root) {
 
 // The time the GUI thread is held by one status change: the change, then the event loop's turn
 // in which the writer takes its snapshot when its thread is free. Changes come 10 ms apart. The
-// mean, and in "max_ms" the longest: a change that pays for the snapshot of the list.
+// mean, in "max_ms" the longest (a change that pays for the snapshot of the list) and in
+// "first_ms" the first change after the load, whose snapshot finds the list's memory cold.
 void BM_StatusChange(benchmark::State& state) {
     RecordingsStore& store = fixture(static_cast<int>(state.range(0))).store();
     const QUuid id = store.recordings().at(store.recordings().size() / 2).id;
     int n = 0;
     double longestMs = 0;
+    double firstMs = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -78,10 +80,13 @@ void BM_StatusChange(benchmark::State& state) {
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1e3);
         longestMs = std::max(longestMs, ms);
+        if (n == 1)
+            firstMs = ms;
         QThread::msleep(10);
     }
     store.flush();
     state.counters["max_ms"] = benchmark::Counter(longestMs);
+    state.counters["first_ms"] = benchmark::Counter(firstMs);
 }
 
 // One status change until the index on disk holds it.
