@@ -113,23 +113,32 @@ QList<Record> load(const QLoggingCategory& category, const QString& path, Decode
         std::vector<std::pair<qsizetype, QString>> dropped; // entry in the run, why
         qsizetype entries = 0;
     };
+    const auto reader = [&decode](Run& out) {
+        return [&out, &decode](const JsonValue& element) {
+            QString why;
+            if (std::optional<Record> record = decode(element, &why))
+                out.records.append(std::move(*record));
+            else
+                out.dropped.emplace_back(out.entries, why);
+            ++out.entries;
+            return true;
+        };
+    };
     std::vector<Run> runs(kMaxRuns);
-    const qsizetype runCount = readRuns(
-        text.view(), [&runs, &decode](qsizetype index, QByteArrayView run, bool first, bool last) {
-            Run& out = runs[static_cast<size_t>(index)];
-            return JsonValue::parseArrayRun(run, first, last, [&out, &decode](const JsonValue& e) {
-                QString why;
-                if (std::optional<Record> record = decode(e, &why))
-                    out.records.append(std::move(*record));
-                else
-                    out.dropped.emplace_back(out.entries, why);
-                ++out.entries;
-                return true;
-            });
-        });
+    qsizetype runCount = readRuns(text.view(), [&](qsizetype index, QByteArrayView run, bool first,
+                                                   bool last) {
+        return JsonValue::parseArrayRun(run, first, last, reader(runs[static_cast<size_t>(index)]));
+    });
+    bool complete = runCount > 0;
+    if (!complete) {
+        // Not cut where the runs could be read apart, or not a usable array: read as one, for
+        // the problem and where it lies.
+        runs.assign(1, Run());
+        runCount = 1;
+        complete = JsonValue::parseArray(text.view(), reader(runs.front()), &problem);
+    }
     qsizetype entry = 0;
     qsizetype dropped = 0;
-    bool complete = runCount > 0;
     if (complete) {
         qsizetype total = 0;
         for (qsizetype i = 0; i < runCount; ++i)
@@ -143,23 +152,6 @@ QList<Record> load(const QLoggingCategory& category, const QString& path, Decode
             entry += run.entries;
             records.append(std::move(run.records));
         }
-    } else {
-        // Not cut where the runs could be read apart, or not a usable array: read as one, for
-        // the problem and where it lies.
-        complete = JsonValue::parseArray(
-            text.view(),
-            [&](const JsonValue& element) {
-                QString why;
-                if (std::optional<Record> record = decode(element, &why))
-                    records.append(std::move(*record));
-                else {
-                    logDroppedEntry(category, entry, why);
-                    ++dropped;
-                }
-                ++entry;
-                return true;
-            },
-            &problem);
     }
     if (!complete) {
         records.clear();
