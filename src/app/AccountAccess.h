@@ -7,9 +7,14 @@
 #include <functional>
 #include <optional>
 
+class AccountService;
+
 // What the coordinator reads of the account. The application connects it to the account
 // service; both are read at the moment they are needed.
 struct AccountAccess {
+    // The account service's signed-in user and its access token.
+    static AccountAccess of(AccountService& account);
+
     // The identifier of the user signed in (the account's signed-in or offline state); nothing
     // while nobody is.
     std::function<std::optional<QString>()> signedInUserID = [] {

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QJsonDocument>
+#include <QSet>
 #include <QThread>
 #include <QUrlQuery>
 
@@ -123,6 +124,7 @@ struct FakeMurvaneService::Private {
     FakeReply upload(const RecordedRequest& request);
     FakeReply webLogin(const RecordedRequest& request) const;
     FakeReply promptPage(const RecordedRequest& request, const QJsonArray& source);
+    void markFavourites(const QJsonArray& ids);
     void wait(std::chrono::milliseconds delay);
 };
 
@@ -282,6 +284,8 @@ FakeReply FakeMurvaneService::Private::authorised(const RecordedRequest& request
         const QJsonObject fields = request.json();
         for (auto it = fields.begin(); it != fields.end(); ++it)
             config.insert(it.key(), it.value());
+        if (fields.contains(QStringLiteral("favouritePrompts")))
+            markFavourites(fields.value(QStringLiteral("favouritePrompts")).toArray());
         return FakeReply::json(QJsonObject{{QStringLiteral("s"), true}});
     }
     if (method == QLatin1String("GET") && path == QLatin1String("user/me"))
@@ -331,6 +335,20 @@ FakeReply FakeMurvaneService::Private::upload(const RecordedRequest& request) {
     return FakeReply::envelope(
         QJsonObject{{QStringLiteral("noteId"), id},
                     {QStringLiteral("processInBackground"), stored.pollsLeft > 0}});
+}
+
+void FakeMurvaneService::Private::markFavourites(const QJsonArray& ids) {
+    QSet<QString> favourite;
+    for (const QJsonValue& id : ids)
+        favourite.insert(id.toString());
+    for (QJsonArray* list : {&prompts, &customPrompts}) {
+        for (qsizetype i = 0; i < list->size(); ++i) {
+            QJsonObject prompt = list->at(i).toObject();
+            prompt.insert(QStringLiteral("isFavourite"),
+                          favourite.contains(prompt.value(QStringLiteral("_id")).toString()));
+            list->replace(i, prompt);
+        }
+    }
 }
 
 FakeReply FakeMurvaneService::Private::promptPage(const RecordedRequest& request,

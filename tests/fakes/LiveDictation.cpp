@@ -109,6 +109,8 @@ bool LiveDictation::openTextWindow() {
     return m_window->waitUntilFocused(windowTitle);
 }
 
+const QString LiveDictation::microphoneName = microphone;
+
 bool LiveDictation::speak(double seconds) {
     const QByteArray samples = TestSupport::speechSamples(seconds);
     const qint64 expected = *m_captured + samples.size() - captureSlack;

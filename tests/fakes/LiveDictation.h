@@ -55,9 +55,18 @@ public:
     AppSettings& settings() { return *m_settings; }
     RecordingsStore& store() { return *m_store; }
     FakeMurvaneService& service() { return m_service; }
+    FormatHistoryStore& history() { return *m_history; }
+    MurvaneAPI& api() { return *m_api; }
+    GlobalShortcuts& shortcuts() { return *m_shortcuts; }
+    SystemMicrophonePermission& microphonePermission() { return *m_permission; }
+    LocalWhisperService& whisper() { return *m_whisper; }
     FakeWhisperRecognizerFactory& recognizers() { return *m_recognizers; }
     X11TestSession::TextWindow& window() { return *m_window; }
     const QList<LocalNotification>& notifications() const { return m_notifications.posted; }
+    NotificationPoster& notificationPoster() { return m_notifications; }
+    PulseAudioServer& pulse() { return m_pulse; }
+    // The virtual microphone's source name.
+    static const QString microphoneName;
     int completionSounds() const { return m_completionSounds; }
 
 private:

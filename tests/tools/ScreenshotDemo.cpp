@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLayout>
 #include <QLocale>
+#include <QPixmap>
 #include <QTimeZone>
 #include <QWidget>
 
@@ -57,8 +58,14 @@ void ScreenshotDemo::save(QWidget& widget, const QString& state) {
         widget.layout()->activate();
     if (!writing())
         return;
+    saveImage(widget.grab(), state);
+}
+
+void ScreenshotDemo::saveImage(const QPixmap& picture, const QString& state) {
+    if (!writing())
+        return;
     const QString path = QDir(m_folder).filePath(state + QStringLiteral(".png"));
-    if (!widget.grab().save(path)) {
+    if (!picture.save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         m_failed = true;
     }

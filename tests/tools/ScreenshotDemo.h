@@ -7,6 +7,7 @@
 #include <memory>
 
 class QApplication;
+class QPixmap;
 class QWidget;
 
 // What every screenshot tool shares: `<tool> --screenshots DIR` renders its named fixture
@@ -33,6 +34,8 @@ public:
 
     // Lays the widget out, renders it and writes DIR/<state>.png when writing.
     void save(QWidget& widget, const QString& state);
+    // Writes a picture made by the tool (several windows drawn into one) as DIR/<state>.png.
+    void saveImage(const QPixmap& picture, const QString& state);
     // The exit code: 0 when every file was written.
     int exitCode() const { return m_failed ? 1 : 0; }
 

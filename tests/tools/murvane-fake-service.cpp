@@ -34,7 +34,7 @@ QJsonObject prompt(const QString& id, const QString& title, const QString& emoji
             {QStringLiteral("info"), title + QStringLiteral(" the selected text.")}};
 }
 
-void seed(FakeMurvaneService& service) {
+void seed(FakeMurvaneService& service, int extraFormats) {
     service.setCategories(
         QJsonArray{QJsonObject{{QStringLiteral("_id"), QStringLiteral("cat-writing")},
                                {QStringLiteral("title"), QStringLiteral("Writing")},
@@ -45,13 +45,18 @@ void seed(FakeMurvaneService& service) {
                                {QStringLiteral("title"), QStringLiteral("Work")},
                                {QStringLiteral("identifier"), QStringLiteral("work")},
                                {QStringLiteral("priority"), 2}}});
-    service.setPrompts(
-        QJsonArray{prompt(QStringLiteral("p-formal"), QStringLiteral("Make formal"),
-                          QStringLiteral("🎩"), QStringLiteral("cat-writing"), true, false),
-                   prompt(QStringLiteral("p-short"), QStringLiteral("Shorten"),
-                          QStringLiteral("✂️"), QStringLiteral("cat-writing"), false, false),
-                   prompt(QStringLiteral("p-email"), QStringLiteral("Write as e-mail"),
-                          QStringLiteral("📧"), QStringLiteral("cat-work"), false, false)});
+    QJsonArray prompts{prompt(QStringLiteral("p-formal"), QStringLiteral("Make formal"),
+                              QStringLiteral("🎩"), QStringLiteral("cat-writing"), true, false),
+                       prompt(QStringLiteral("p-short"), QStringLiteral("Shorten"),
+                              QStringLiteral("✂️"), QStringLiteral("cat-writing"), false,
+                              false),
+                       prompt(QStringLiteral("p-email"), QStringLiteral("Write as e-mail"),
+                              QStringLiteral("📧"), QStringLiteral("cat-work"), false, false)};
+    for (int i = 1; i <= extraFormats; ++i)
+        prompts.append(prompt(
+            QStringLiteral("p-%1").arg(i), QStringLiteral("Format %1").arg(i), QStringLiteral("📝"),
+            i % 2 ? QStringLiteral("cat-writing") : QStringLiteral("cat-work"), false, false));
+    service.setPrompts(prompts);
     service.setCustomPrompts(
         QJsonArray{prompt(QStringLiteral("c-pirate"), QStringLiteral("Talk like a pirate"),
                           QStringLiteral("🏴‍☠️"), QString(), false, true)});
@@ -74,7 +79,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption refreshOption(
         QStringLiteral("refresh-token"), QStringLiteral("Refresh token the service accepts."),
         QStringLiteral("token"), QStringLiteral("refresh-token"));
-    parser.addOptions({portOption, tokenOption, refreshOption});
+    const QCommandLineOption formatsOption(QStringLiteral("formats"),
+                                           QStringLiteral("Further formats to list, up to 100000."),
+                                           QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({portOption, tokenOption, refreshOption, formatsOption});
     parser.process(app);
 
     bool valid = false;
@@ -84,10 +92,15 @@ int main(int argc, char** argv) {
         err << "murvane-fake-service: --port needs a number from 0 to 65535\n";
         return 2;
     }
+    const uint formats = parser.value(formatsOption).toUInt(&valid);
+    if (!valid || formats > 100000) {
+        err << "murvane-fake-service: --formats needs a number from 0 to 100000\n";
+        return 2;
+    }
     FakeMurvaneService service;
     service.setAccessToken(parser.value(tokenOption));
     service.setRefreshToken(parser.value(refreshOption));
-    seed(service);
+    seed(service, static_cast<int>(formats));
     service.setRequestObserver([](const RecordedRequest& request, int status) {
         QTextStream log(stdout);
         log << request.method << ' ' << QString::fromUtf8(request.target) << " -> " << status

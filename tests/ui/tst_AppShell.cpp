@@ -7,13 +7,14 @@
 #include "stores/FormatHistoryStore.h"
 #include "stores/RecordingsStore.h"
 #include "support/TestSupport.h"
+#include "ui/onboarding/OnboardingWindow.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/shell/AppDelegate.h"
 #include "ui/shell/AppWindows.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -204,20 +205,26 @@ private slots:
         QTRY_COMPARE(RecordingsStore::shared().currentUserID(), QStringLiteral("user-1"));
     }
 
-    void signingInFromOnboardingMovesTheFocusToGetStarted() {
+    void signingInFromTheOnboardingMovesOnAndTheFinishClosesIt() {
         AppDelegate& app = launch();
-        QWidget* onboarding = app.windows().onboardingWindow();
+        auto* onboarding = qobject_cast<OnboardingWindow*>(app.windows().onboardingWindow());
+        QVERIFY(onboarding);
         QVERIFY(QTest::qWaitForWindowActive(onboarding));
-        auto* signIn = onboarding->findChild<QPushButton*>(QStringLiteral("mrv.onboarding.signIn"));
-        auto* finish = onboarding->findChild<QPushButton*>(QStringLiteral("mrv.onboarding.finish"));
         QTRY_COMPARE(m_bed->account.state().kind(), AuthState::Kind::signedOut);
-        QTRY_VERIFY(signIn->hasFocus());
-        QTest::keyClick(signIn, Qt::Key_Space);
+        QTest::keyClick(onboarding, Qt::Key_Return); // "Get started"
+        QCOMPARE(onboarding->coordinator().step(), OnboardingCoordinator::Step::signIn);
+        QTest::keyClick(onboarding, Qt::Key_Return); // "Sign in to Murvane"
         QVERIFY(forwardSignInLink());
-        QTRY_COMPARE(m_bed->account.state().kind(), AuthState::Kind::signedIn);
-        QTRY_VERIFY(finish->isEnabled());
-        QVERIFY(signIn->isHidden());
-        QVERIFY(finish->hasFocus()); // a keyboard user goes on with Space
+        QTRY_COMPARE(onboarding->coordinator().step(), OnboardingCoordinator::Step::howItWorks);
+        onboarding->coordinator().setStep(OnboardingCoordinator::Step::tryIt);
+        QVERIFY(app.coordinator()->isOnboardingTryItActive());
+        auto* skip =
+            onboarding->findChild<QAbstractButton*>(QStringLiteral("mrv.onboarding.tryItSkip"));
+        QVERIFY(skip);
+        skip->click();
+        QTRY_VERIFY(!app.windows().onboardingWindow());
+        QVERIFY(AppSettings::shared().hasCompletedOnboarding());
+        QVERIFY(!app.coordinator()->isOnboardingTryItActive());
     }
 };
 

@@ -6,7 +6,9 @@
 #include "ui/MRVDesign.h"
 #include "ui/MRVKeyboardIcon.h"
 #include "ui/settings/AccountPane.h"
+#include "ui/settings/FormatsPane.h"
 #include "ui/settings/GeneralPane.h"
+#include "ui/settings/LanguagesPane.h"
 #include "ui/settings/PrivacyPane.h"
 #include "ui/settings/RecordingPane.h"
 #include "ui/settings/SettingsBadges.h"
@@ -154,8 +156,9 @@ QWidget* SettingsWindow::buildPane(SettingsTab tab) {
     case SettingsTab::account:
         return new AccountPane(m_context);
     case SettingsTab::formats:
+        return new FormatsPane(m_context);
     case SettingsTab::languages:
-        return new SettingsPane(SettingsTabs::title(tab), QString());
+        return new LanguagesPane(m_context);
     }
     return nullptr;
 }

@@ -87,13 +87,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     AccountService& account = m_account;
     RefinePreferenceSync::install(settings, account, m_api);
-    AccountAccess access;
-    access.signedInUserID = [&account]() -> std::optional<QString> {
-        if (!account.state().isSignedIn())
-            return std::nullopt;
-        return account.state().profile()->id;
-    };
-    access.accessToken = [&account] { return account.accessToken(); };
+    const AccountAccess access = AccountAccess::of(account);
     // One Whisper service and one microphone permission, probed now, for dictations and
     // every window alike.
     m_whisper = LocalWhisperService::createDefault();

@@ -4,31 +4,19 @@
 #include "app/AppCoordinator.h"
 #include "app/AppSettings.h"
 #include "app/WindowContext.h"
-#include "platform/KeySynthesizer.h"
+#include "ui/onboarding/OnboardingWindow.h"
 #include "ui/settings/SettingsWindow.h"
-#include "ui/shell/PlaceholderWindow.h"
 #include "ui/signin/KeyableBorderlessWindow.h"
 #include "ui/signin/SignInWindowController.h"
 #include "ui/transcripts/TranscriptsWindow.h"
 
 #include <QApplication>
-#include <QPushButton>
+#include <QScreen>
 #include <QTimer>
-
-namespace {
-
-const QString signedOutOnboardingText =
-    QStringLiteral("Sign in to your Murvane account to start dictating.");
-const QString signedInOnboardingText =
-    QStringLiteral("You're signed in. Press Ctrl+. in any application, speak, and press it again.");
-
-} // namespace
 
 AppWindows::AppWindows(AccountService& account, QObject* parent)
     : QObject(parent)
-    , m_account(account) {
-    connect(&m_account, &AccountService::stateChanged, this, &AppWindows::updateOnboardingActions);
-}
+    , m_account(account) {}
 
 AppWindows::~AppWindows() {
     for (QWidget* window : {settingsWindow(), onboardingWindow(), transcriptsWindow()})
@@ -76,41 +64,13 @@ void AppWindows::showOnboarding() {
         bringToFront(m_onboarding);
         return;
     }
-    m_onboarding = new PlaceholderWindow(
-        {QStringLiteral("Welcome to Murvane"), QStringLiteral("mrv.window.onboarding"),
-         QSize(1100, 760), std::nullopt, QStringLiteral("Welcome to Murvane"), QString()});
+    m_onboarding = new OnboardingWindow(*m_context, *this, [this] { finishOnboarding(); });
     m_openOnboarding = m_onboarding;
-    QPushButton* signIn = m_onboarding->addAction(QStringLiteral("Sign In"));
-    signIn->setObjectName(QStringLiteral("mrv.onboarding.signIn"));
-    connect(signIn, &QPushButton::clicked, this, [this] { m_account.signIn(); });
-    QPushButton* finish = m_onboarding->addAction(QStringLiteral("Get Started"));
-    finish->setObjectName(QStringLiteral("mrv.onboarding.finish"));
-    connect(finish, &QPushButton::clicked, this, [this] {
-        // Without XTest there is no paste at the cursor: the transcript stays on the clipboard.
-        AppSettings& settings = m_context->settings;
-        if (!m_context->keys.isAvailable())
-            settings.setOutputMode(OutputMode::clipboardOnly);
-        settings.setHasCompletedOnboarding(true);
-        finishOnboarding();
-    });
     connect(m_onboarding, &QObject::destroyed, this,
             [this](QObject* window) { onboardingClosed(window); });
-    updateOnboardingActions();
+    m_onboarding->move(m_onboarding->screen()->availableGeometry().center() -
+                       m_onboarding->rect().center());
     bringToFront(m_onboarding);
-}
-
-void AppWindows::updateOnboardingActions() {
-    if (!m_onboarding)
-        return;
-    const bool signedIn = m_account.state().isSignedIn();
-    m_onboarding->setText(signedIn ? signedInOnboardingText : signedOutOnboardingText);
-    // Enabled first: hiding the focused Sign In button passes the focus on to Get Started.
-    if (auto* finish =
-            m_onboarding->findChild<QPushButton*>(QStringLiteral("mrv.onboarding.finish")))
-        finish->setEnabled(signedIn);
-    if (auto* signIn =
-            m_onboarding->findChild<QPushButton*>(QStringLiteral("mrv.onboarding.signIn")))
-        signIn->setVisible(!signedIn);
 }
 
 void AppWindows::finishOnboarding() {

@@ -8,7 +8,7 @@
 #include <memory>
 
 class AccountService;
-class PlaceholderWindow;
+class OnboardingWindow;
 class SettingsWindow;
 class SignInWindowController;
 class TranscriptsWindow;
@@ -16,8 +16,8 @@ class QWidget;
 struct WindowContext;
 
 // The application's windows: built on demand, brought to the front when asked for again,
-// forgotten when closed so the next request builds them anew. The onboarding window is a
-// placeholder with its title, size and identifier until its content exists. GUI thread only.
+// forgotten when closed so the next request builds them anew. Model downloads started from the
+// onboarding belong to this object, so they outlive its window. GUI thread only.
 class AppWindows : public QObject {
     Q_OBJECT
 public:
@@ -48,13 +48,12 @@ public:
 private:
     static void bringToFront(QWidget* window);
     void onboardingClosed(QObject* window);
-    void updateOnboardingActions();
 
     AccountService& m_account;
     const WindowContext* m_context = nullptr;
     QPointer<SettingsWindow> m_settings;
     QPointer<TranscriptsWindow> m_transcripts;
-    QPointer<PlaceholderWindow> m_onboarding;
+    QPointer<OnboardingWindow> m_onboarding;
     QObject* m_openOnboarding = nullptr; // identity of the onboarding window closing now
     std::unique_ptr<SignInWindowController> m_signIn;
 };

@@ -3,6 +3,7 @@
 #include "account/AccountService.h"
 #include "ui/MRVDesign.h"
 #include "ui/MRVKeyboardIcon.h"
+#include "ui/kit/ActivitySpinner.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -65,36 +66,6 @@ protected:
         painter.setPen(QPen(MRVDesign::cream2, 1));
         painter.drawPath(shape);
     }
-};
-
-// A small indeterminate progress indicator: a white arc turning.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent = nullptr)
-        : QWidget(parent) {
-        setFixedSize(16, 16);
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    // It turns only while shown: most of the time the card shows another control.
-    void showEvent(QShowEvent*) override { m_timer.start(); }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
-
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
 };
 
 // Every visible window of the application goes to the background: the desktop's nearest
@@ -182,7 +153,7 @@ QWidget* SignInWindowContent::buildCard() {
     inFlightRow->setContentsMargins(22, 0, 22, 0);
     inFlightRow->setSpacing(10);
     inFlightRow->addStretch();
-    inFlightRow->addWidget(new Spinner);
+    inFlightRow->addWidget(new ActivitySpinner);
     inFlightRow->addWidget(
         makeLabel(QStringLiteral("Signing in…"), 14, MRVDesign::Weight::heavy, Qt::white));
     inFlightRow->addStretch();

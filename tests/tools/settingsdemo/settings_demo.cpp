@@ -5,6 +5,7 @@
 #include "app/AppSettings.h"
 #include "app/HotkeyName.h"
 #include "fakes/AccountTestBed.h"
+#include "panes_states.h"
 #include "platform/SingleInstance.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/MRVButton.h"
@@ -146,6 +147,8 @@ int main(int argc, char** argv) {
     bed.browserWorks = false;
     shot(SettingsTab::account, QStringLiteral("account-error"),
          [&] { click(*window, QStringLiteral("mrv.settings.signIn")); });
+
+    savePaneStates(demo, *delegate.windowContext(), bed.fake);
 
     QWidget* sheet = controlSheet();
     sheet->show();

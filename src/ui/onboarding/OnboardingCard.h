@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+// The onboarding's card: white, a 1-pixel cream2 outline, rounded corners (18, or as given)
+// and a soft shadow below (black at 8%, blur 24, 14 down). Lay its content out inside it.
+class OnboardingCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit OnboardingCard(double radius = 18, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_radius;
+};
