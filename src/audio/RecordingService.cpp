@@ -67,9 +67,11 @@ RecordingService::RecordingService(MicrophonePermission& permission, QObject* pa
     m_devicePoll.setInterval(1000);
     connect(&m_devicePoll, &QTimer::timeout, this, &RecordingService::checkDeviceStillPresent);
     // The encoder's first set-up in a process costs several times the later ones: it is paid
-    // here, on the side, rather than between the first press and the microphone.
+    // here, on the side, rather than between the first press and the microphone. Its file
+    // does not take a recording's name, so nothing looking for recordings ever sees it.
     OffThread::runOnPool([] {
-        const QString path = AacFileWriter::temporaryPath(QStringLiteral("mrv-"));
+        const QString path =
+            AacFileWriter::temporaryPath(QStringLiteral("murvane-encoder-warmup-"));
         QString error;
         AacFileWriter::create(path, &error).reset();
         QFile::remove(path);
