@@ -1,16 +1,19 @@
 // Recordings store at 10,000 and 100,000 recordings: loading the index, one status change (the
 // time its caller waits, and the time until the index on disk holds it), and the statistics page
 // data for each period. Goals at 100,000: a status change holds its caller at most 16 ms, a load
-// takes at most 500 ms.
+// takes at most 500 ms (the load in a fresh process: BM_LoadIndexFreshProcess).
 #include "StoreBenchFixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QThread>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -26,14 +29,49 @@ void BM_LoadIndex(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// The load the user waits for: the first one of a fresh process, at launch or sign-in, whose
+// memory is all new (a load repeated in one process reuses the memory the last one freed and
+// takes a fraction of the time). Each iteration runs this program again with
+// --load-once <data folder>, which loads the index once and prints the milliseconds it took.
+void BM_LoadIndexFreshProcess(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
+    f.store().flush();
+    double longestMs = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--load-once"), f.root()});
+        if (!child.waitForFinished(120'000) || child.exitCode() != 0) {
+            state.SkipWithError("the loading process failed");
+            break;
+        }
+        const double ms = child.readAllStandardOutput().trimmed().toDouble();
+        state.SetIterationTime(ms / 1e3);
+        longestMs = std::max(longestMs, ms);
+    }
+    state.counters["max_ms"] = benchmark::Counter(longestMs);
+}
+
+int loadOnce(const QString& root) {
+    QElapsedTimer clock;
+    clock.start();
+    RecordingsStore store(root);
+    store.switchUser(QStringLiteral("bench"));
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    std::printf("%.1f\n", ms);
+    return store.recordings().isEmpty() ? 1 : 0;
+}
+
 // The time the GUI thread is held by one status change: the change, then the event loop's turn
 // in which the writer takes its snapshot when its thread is free. Changes come 10 ms apart. The
-// mean, and in "max_ms" the longest: a change that pays for the snapshot of the list.
+// mean, in "max_ms" the longest (a change that pays for the snapshot of the list) and in
+// "first_ms" the first change after the load, whose snapshot finds the list's memory cold.
 void BM_StatusChange(benchmark::State& state) {
     RecordingsStore& store = fixture(static_cast<int>(state.range(0))).store();
     const QUuid id = store.recordings().at(store.recordings().size() / 2).id;
     int n = 0;
     double longestMs = 0;
+    double firstMs = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -42,10 +80,13 @@ void BM_StatusChange(benchmark::State& state) {
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1e3);
         longestMs = std::max(longestMs, ms);
+        if (n == 1)
+            firstMs = ms;
         QThread::msleep(10);
     }
     store.flush();
     state.counters["max_ms"] = benchmark::Counter(longestMs);
+    state.counters["first_ms"] = benchmark::Counter(firstMs);
 }
 
 // One status change until the index on disk holds it.
@@ -71,6 +112,12 @@ void BM_StatsPageData(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_LoadIndex)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadIndexFreshProcess)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatusChange)
     ->Arg(10'000)
     ->Arg(100'000)
@@ -85,6 +132,8 @@ BENCHMARK(BM_StatsPageData)
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("com.murvane.mac.*=false"));
+    if (argc == 3 && std::string_view(argv[1]) == "--load-once")
+        return loadOnce(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -137,6 +137,8 @@ AppCoordinator::AppCoordinator(AppSettings& settings, RecordingsStore& store,
         else
             self->beginRecording();
     });
+    // Made now rather than at the first press, so that it gets ready before it is needed.
+    capture();
 }
 
 AppCoordinator::~AppCoordinator() = default;
@@ -275,6 +277,9 @@ QCoro::Task<> AppCoordinator::beginRecording() {
         co_return;
     }
     qCInfo(lcCoordinator, "Recording started.");
+    // The upload follows the recording: its connection opens while the user speaks.
+    if (m_settings.processingMode() == ProcessingMode::online && m_account.signedInUserID())
+        api().connectAhead();
     setPhase(Phase::recording());
     AudioLevels::shared().setSamples(AudioLevels::silence());
     m_retryableStored.reset();

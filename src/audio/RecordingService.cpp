@@ -66,6 +66,15 @@ RecordingService::RecordingService(MicrophonePermission& permission, QObject* pa
     // source that goes away, and the device itself just stops delivering.
     m_devicePoll.setInterval(1000);
     connect(&m_devicePoll, &QTimer::timeout, this, &RecordingService::checkDeviceStillPresent);
+    // The encoder's first set-up in a process costs several times the later ones: it is paid
+    // here, on the side, rather than between the first press and the microphone.
+    OffThread::runOnPool([] {
+        const QString path = AacFileWriter::temporaryPath(QStringLiteral("mrv-"));
+        QString error;
+        AacFileWriter::create(path, &error).reset();
+        QFile::remove(path);
+        return true;
+    });
 }
 
 RecordingService::~RecordingService() {

@@ -65,6 +65,10 @@ TokenRefresher* MurvaneAPI::tokenRefresher() const {
     return m_transport.tokenRefresher();
 }
 
+void MurvaneAPI::connectAhead() {
+    m_transport.connectAhead(MRVEndpoints::apiBase());
+}
+
 QCoro::Task<APIResult<ProcessNoteResult>>
 MurvaneAPI::processNoteV2(QString token, QString audioFilePath, std::optional<QString> language,
                           QString via, bool preConverted, CancellationToken cancel) {

@@ -61,6 +61,9 @@ public:
     void setTokenRefresher(TokenRefresher* refresher);
     [[nodiscard]] TokenRefresher* tokenRefresher() const;
 
+    // Opens the connections to the service ahead of the calls of a dictation that begins.
+    void connectAhead();
+
     // POST "note/process-note" with one file, streamed from disk.
     QCoro::Task<APIResult<ProcessNoteResult>> processNoteV2(QString token, QString audioFilePath,
                                                             std::optional<QString> language,

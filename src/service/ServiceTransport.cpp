@@ -47,6 +47,18 @@ ServiceTransport::Limits ServiceTransport::limits(Session session) {
     return {30s, 120s};
 }
 
+void ServiceTransport::connectAhead(const QUrl& service) {
+    for (QNetworkAccessManager* manager : {&m_session, &m_uploadSession}) {
+#if QT_CONFIG(ssl)
+        if (service.scheme() == QLatin1String("https")) {
+            manager->connectToHostEncrypted(service.host(), quint16(service.port(443)));
+            continue;
+        }
+#endif
+        manager->connectToHost(service.host(), quint16(service.port(80)));
+    }
+}
+
 QCoro::Task<APIResult<RawReply>> ServiceTransport::sendRaw(ServiceRequest request, Session session,
                                                            CancellationToken cancel) {
     if (cancel.isCancelled())

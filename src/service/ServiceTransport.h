@@ -57,6 +57,11 @@ public:
     QCoro::Task<APIResult<RawReply>> sendAuthorized(ServiceRequest request, Session session,
                                                     CancellationToken cancel);
 
+    // Opens a connection of each session to the host of `service` ahead of the requests that
+    // will follow, so that they need not wait for the connection and its TLS handshake. Sends
+    // nothing; a connection that is open already is kept.
+    void connectAhead(const QUrl& service);
+
 signals:
     // A request with a token got a 2xx reply.
     void authorizedCallSucceeded();

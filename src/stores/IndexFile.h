@@ -4,20 +4,53 @@
 #include "stores/JsonValue.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 // The JSON array file of a per-user store: one object per record, in list order, written
 // atomically. A file that cannot be used is moved aside (core/JsonFile's quarantine), never
 // deleted.
 namespace IndexFile {
 
+// The bytes of a file. A large file is mapped, its pages filled in at once, rather than copied
+// into freshly allocated memory, which costs a page fault for every page. The index is only
+// ever replaced whole (written aside and renamed), so the mapped file does not change while it
+// is read.
+class Text {
+public:
+    Text() = default;
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+    ~Text();
+
+    QByteArrayView view() const { return m_mapped ? QByteArrayView(m_mapped, m_size) : m_bytes; }
+    // Takes in the whole open file; false when it cannot be read.
+    bool readFrom(QFile& file);
+
+private:
+    const char* m_mapped = nullptr;
+    qsizetype m_size = 0;
+    QByteArray m_bytes;
+};
+
 // The bytes of the file. False when there is none (nothing else set) or when it cannot be read
 // (then `problem` says why and the file is moved aside to `movedTo`).
-bool read(const QString& path, QByteArray* text, QString* problem, QString* movedTo);
+bool read(const QString& path, Text* text, QString* problem, QString* movedTo);
+
+// Reads the text in runs of whole elements (JsonValue::cutArray), a large text on several
+// threads at once: `readRun(index, run, first, last)` reads one, the first on the calling
+// thread, and returns false when the run is not made of whole elements. The number of runs, or
+// 0 when one of them failed.
+qsizetype readRuns(QByteArrayView text,
+                   const std::function<bool(qsizetype, QByteArrayView, bool, bool)>& readRun);
+// The most runs readRuns() cuts a text into.
+inline constexpr qsizetype kMaxRuns = 4;
 
 // Writes the text atomically; false (previous file intact) when it cannot be written.
 bool writeText(const QString& path, const QByteArray& text);
@@ -66,7 +99,7 @@ template <typename Record, typename Decode>
 QList<Record> load(const QLoggingCategory& category, const QString& path, Decode decode,
                    QString* setAsideTo) {
     QList<Record> records;
-    QByteArray text;
+    Text text;
     QString problem;
     QString movedTo;
     if (!read(path, &text, &problem, &movedTo)) {
@@ -75,22 +108,51 @@ QList<Record> load(const QLoggingCategory& category, const QString& path, Decode
         *setAsideTo = movedTo;
         return records;
     }
-    qsizetype entry = 0;
-    qsizetype dropped = 0;
-    const bool complete = JsonValue::parseArray(
-        text,
-        [&](const JsonValue& element) {
+    struct Run {
+        QList<Record> records;
+        std::vector<std::pair<qsizetype, QString>> dropped; // entry in the run, why
+        qsizetype entries = 0;
+    };
+    const auto reader = [&decode](Run& out) {
+        return [&out, &decode](const JsonValue& element) {
             QString why;
             if (std::optional<Record> record = decode(element, &why))
-                records.append(std::move(*record));
-            else {
-                logDroppedEntry(category, entry, why);
-                ++dropped;
-            }
-            ++entry;
+                out.records.append(std::move(*record));
+            else
+                out.dropped.emplace_back(out.entries, why);
+            ++out.entries;
             return true;
-        },
-        &problem);
+        };
+    };
+    std::vector<Run> runs(kMaxRuns);
+    qsizetype runCount = readRuns(text.view(), [&](qsizetype index, QByteArrayView run, bool first,
+                                                   bool last) {
+        return JsonValue::parseArrayRun(run, first, last, reader(runs[static_cast<size_t>(index)]));
+    });
+    bool complete = runCount > 0;
+    if (!complete) {
+        // Not cut where the runs could be read apart, or not a usable array: read as one, for
+        // the problem and where it lies.
+        runs.assign(1, Run());
+        runCount = 1;
+        complete = JsonValue::parseArray(text.view(), reader(runs.front()), &problem);
+    }
+    qsizetype entry = 0;
+    qsizetype dropped = 0;
+    if (complete) {
+        qsizetype total = 0;
+        for (qsizetype i = 0; i < runCount; ++i)
+            total += runs[static_cast<size_t>(i)].records.size();
+        records.reserve(total);
+        for (qsizetype i = 0; i < runCount; ++i) {
+            Run& run = runs[static_cast<size_t>(i)];
+            for (const auto& [at, why] : run.dropped)
+                logDroppedEntry(category, entry + at, why);
+            dropped += static_cast<qsizetype>(run.dropped.size());
+            entry += run.entries;
+            records.append(std::move(run.records));
+        }
+    }
     if (!complete) {
         records.clear();
         *setAsideTo = JsonFile::quarantine(path);

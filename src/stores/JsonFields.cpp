@@ -2,10 +2,24 @@
 
 #include "stores/IsoDate.h"
 
+#include <QSet>
+
 namespace {
 
 QString nameText(std::string_view name) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// The one copy of a text that records repeat. Each thread that reads records keeps its own
+// few hundred.
+QString repeated(const QString& text) {
+    thread_local QSet<QString> known;
+    const auto found = known.constFind(text);
+    if (found != known.cend())
+        return *found;
+    if (known.size() < 512)
+        known.insert(text);
+    return text;
 }
 
 } // namespace
@@ -105,6 +119,11 @@ std::optional<QString> JsonFields::optionalString(std::string_view name) {
     return value ? std::optional<QString>(value->toString()) : std::nullopt;
 }
 
+std::optional<QString> JsonFields::optionalRepeatedString(std::string_view name) {
+    std::optional<QString> text = optionalString(name);
+    return text ? std::optional(repeated(*text)) : std::nullopt;
+}
+
 std::optional<bool> JsonFields::optionalBool(std::string_view name) {
     const JsonValue* value = typed(present(name), JsonValue::Type::Bool, name, "true or false");
     return value ? std::optional<bool>(value->toBool()) : std::nullopt;
@@ -135,5 +154,6 @@ std::optional<DeliveryDestination> JsonFields::optionalDestination(std::string_v
         fail(QStringLiteral("member \"%1\" is not an application").arg(nameText(name)));
         return std::nullopt;
     }
-    return DeliveryDestination{bundle->toString(), app->toString()};
+    // Records name the same few applications again and again.
+    return DeliveryDestination{repeated(bundle->toString()), repeated(app->toString())};
 }

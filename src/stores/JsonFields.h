@@ -29,6 +29,9 @@ public:
     // The member's value, which must be an object.
     const JsonValue* requiredObject(std::string_view name);
 
+    // optionalString for a text that many records repeat (a language code): equal texts share
+    // one copy, so a list of tens of thousands holds few and copies of it touch few.
+    std::optional<QString> optionalRepeatedString(std::string_view name);
     std::optional<QString> optionalString(std::string_view name);
     std::optional<bool> optionalBool(std::string_view name);
     std::optional<qint64> optionalInteger(std::string_view name);

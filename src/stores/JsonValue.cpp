@@ -67,6 +67,43 @@ public:
         return false;
     }
 
+    // A run of the top-level array's elements, one at a time in one reused value: from the
+    // opening bracket when `first`, to the closing one when `last`, otherwise to just after a
+    // comma.
+    bool arrayRun(bool first, bool last, const std::function<bool(const JsonValue&)>& element) {
+        skipSpace();
+        if (first) {
+            if (m_at == m_end || *m_at != '[')
+                return false;
+            ++m_at;
+            skipSpace();
+            if (last && m_at != m_end && *m_at == ']') {
+                ++m_at;
+                skipSpace();
+                return m_at == m_end;
+            }
+        }
+        JsonValue value;
+        for (;;) {
+            value.reset();
+            if (!parseValue(value, 1) || !element(value))
+                return false;
+            skipSpace();
+            if (m_at != m_end && *m_at == ',') {
+                ++m_at;
+                skipSpace();
+                if (m_at == m_end)
+                    return !last;
+                continue;
+            }
+            if (!last || m_at == m_end || *m_at != ']')
+                return false;
+            ++m_at;
+            skipSpace();
+            return m_at == m_end;
+        }
+    }
+
 private:
     // The elements of the top-level array, one at a time in one reused value. False on a
     // syntax error (problem set) or when `element` stops the walk (problem empty).
@@ -352,6 +389,32 @@ std::optional<JsonValue> JsonValue::parse(QByteArrayView text, QString* error) {
 bool JsonValue::parseArray(QByteArrayView text,
                            const std::function<bool(const JsonValue&)>& element, QString* error) {
     return JsonParser(text).array(element, error);
+}
+
+QList<QByteArrayView> JsonValue::cutArray(QByteArrayView text, int parts) {
+    static constexpr std::string_view kElementStart = "\n  {";
+    const std::string_view whole(text.data(), static_cast<size_t>(text.size()));
+    QList<QByteArrayView> runs;
+    size_t begin = 0;
+    for (int part = 1; part < parts; ++part) {
+        const size_t target = whole.size() / static_cast<size_t>(parts) * static_cast<size_t>(part);
+        if (target <= begin)
+            continue;
+        const size_t found = whole.find(kElementStart, target);
+        if (found == std::string_view::npos)
+            break;
+        const size_t cut = found + kElementStart.size() - 1; // at the brace
+        runs.append(
+            text.sliced(static_cast<qsizetype>(begin), static_cast<qsizetype>(cut - begin)));
+        begin = cut;
+    }
+    runs.append(text.sliced(static_cast<qsizetype>(begin)));
+    return runs;
+}
+
+bool JsonValue::parseArrayRun(QByteArrayView run, bool first, bool last,
+                              const std::function<bool(const JsonValue&)>& element) {
+    return JsonParser(run).arrayRun(first, last, element);
 }
 
 void JsonWriter::newline() {

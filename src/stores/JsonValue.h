@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -41,6 +42,18 @@ public:
     // false. False with `error` set when the text is not such an array.
     static bool parseArray(QByteArrayView text,
                            const std::function<bool(const JsonValue&)>& element, QString* error);
+
+    // Cuts the text of an array written one element per line at two spaces' indent (as
+    // JsonWriter writes a list of objects) into at most `parts` runs of whole elements that
+    // parseArrayRun() reads apart from each other: each run but the last ends after a comma,
+    // the first begins with the opening bracket, the last ends with the closing one. One run,
+    // the whole text, when it cannot be cut. A cut is only a guess: a run that does not read
+    // as whole elements fails, and the caller then reads the whole text with parseArray().
+    static QList<QByteArrayView> cutArray(QByteArrayView text, int parts);
+    // Reads one run of cutArray(): hands each element to `element` as parseArray() does. False
+    // when the run is not made of whole elements.
+    static bool parseArrayRun(QByteArrayView run, bool first, bool last,
+                              const std::function<bool(const JsonValue&)>& element);
 
 private:
     friend class JsonParser;

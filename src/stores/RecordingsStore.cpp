@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <dirent.h>
+#include <future>
 #include <string_view>
 
 Q_LOGGING_CATEGORY(lcRecordingsStore, "com.murvane.mac.RecordingsStore")
@@ -146,13 +147,17 @@ void RecordingsStore::migrateLegacyFlatStoreIfNeeded(const QString& destination,
 }
 
 void RecordingsStore::load() {
+    // One listing of the folder, made while the index is read, answers whether each audio file
+    // is still there. A name that is not a plain file name in this folder never names an audio
+    // file.
+    std::future<QSet<QString>> listing = std::async(std::launch::async, [folder = m_rootURL] {
+        const QStringList present = entriesOf(folder);
+        return QSet<QString>(present.cbegin(), present.cend());
+    });
     QString setAsideTo;
     QList<StoredRecording> loaded = IndexFile::load<StoredRecording>(
         lcRecordingsStore(), m_indexURL, &StoredRecording::fromJson, &setAsideTo);
-    // One listing of the folder answers whether each audio file is still there. A name that
-    // is not a plain file name in this folder never names an audio file.
-    const QStringList present = entriesOf(m_rootURL);
-    const QSet<QString> files(present.cbegin(), present.cend());
+    const QSet<QString> files = listing.get();
     for (StoredRecording& recording : loaded) {
         if (recording.fileName.isEmpty())
             continue;

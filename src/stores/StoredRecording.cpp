@@ -48,7 +48,7 @@ std::optional<StoredRecording> StoredRecording::fromJson(const JsonValue& object
     recording.fileSize = std::max<qint64>(0, fields.requiredInteger("fileSize"));
     const auto duration = fields.optionalNumber("duration");
     recording.deliveredTo = fields.optionalDestination("deliveredTo");
-    recording.language = fields.optionalString("language");
+    recording.language = fields.optionalRepeatedString("language");
     recording.wasOnline = fields.optionalBool("wasOnline");
 
     if (fields.ok()) {

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -721,6 +723,27 @@ private slots:
         const auto result = await(m_api->getNote(Token, "n1", cancel));
         QCOMPARE(result.error().kind(), MRVAPIError::Kind::Cancelled);
         QVERIFY(m_fake->requests().isEmpty());
+    }
+
+    // Both sessions open their connection to the service's host before any request, and send
+    // nothing on it.
+    void connectingAheadOpensBothSessionsSilently() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        TestEnvironment::apiBaseOverride() =
+            QUrl(QStringLiteral("http://127.0.0.1:%1/v2").arg(server.serverPort()));
+        m_api->connectAhead();
+        QList<QTcpSocket*> accepted;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                while (QTcpSocket* socket = server.nextPendingConnection())
+                    accepted.append(socket);
+                return accepted.size() == 2;
+            }(),
+            5000);
+        QTest::qWait(100);
+        for (QTcpSocket* socket : std::as_const(accepted))
+            QCOMPARE(socket->bytesAvailable(), 0);
     }
 
     // --- formats ----------------------------------------------------------------------------

@@ -115,6 +115,74 @@ private slots:
         }
     }
 
+    // An array cut into runs reads as the same elements as the whole array; where a cut lands
+    // inside an element (a text not laid out one element a line), a run fails rather than
+    // reading a part of an element as one of its own.
+    void runsReadTheSameElementsAsTheWholeArray_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("cutsCleanly");
+        const auto written = [](int count) {
+            JsonWriter writer;
+            writer.beginArray();
+            for (int n = 0; n < count; ++n) {
+                writer.beginObject();
+                writer.key("inner");
+                writer.beginObject();
+                writer.key("text");
+                writer.value(QStringLiteral("line\n  {\n  { \"quoted\" ],"));
+                writer.endObject();
+                writer.key("n");
+                writer.value(qint64(n));
+                writer.endObject();
+            }
+            writer.endArray();
+            return writer.text();
+        };
+        QTest::newRow("empty") << written(0) << true;
+        QTest::newRow("one element") << written(1) << true;
+        QTest::newRow("many elements") << written(200) << true;
+        QTest::newRow("compact, nothing to cut at")
+            << QByteArray("[{\"n\":0},{\"n\":1},{\"n\":2}]") << true;
+        QTest::newRow("nested objects laid out like elements")
+            << QByteArray("[\n  {\"n\": 0, \"inner\": [\n  {\"n\": 9},\n  {\"n\": 9}]},\n"
+                          "  {\"n\": 1, \"inner\": [\n  {\"n\": 9}]}\n]")
+            << false;
+        QTest::newRow("truncated") << written(50).chopped(40) << false;
+    }
+    void runsReadTheSameElementsAsTheWholeArray() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, cutsCleanly);
+        const auto numbers = [](QList<qint64>* out) {
+            return [out](const JsonValue& element) {
+                out->append(element.member("n")->toInteger().value_or(-1));
+                return true;
+            };
+        };
+        QList<qint64> whole;
+        QString error;
+        const bool wholeReads = JsonValue::parseArray(text, numbers(&whole), &error);
+        for (int parts = 1; parts <= 5; ++parts) {
+            const QList<QByteArrayView> runs = JsonValue::cutArray(text, parts);
+            QVERIFY(runs.size() >= 1 && runs.size() <= parts);
+            QByteArray joined;
+            for (const QByteArrayView run : runs)
+                joined += run.toByteArray();
+            QCOMPARE(joined, text);
+            QList<qint64> read;
+            bool every = true;
+            for (qsizetype i = 0; i < runs.size(); ++i)
+                every = JsonValue::parseArrayRun(runs[i], i == 0, i == runs.size() - 1,
+                                                 numbers(&read)) &&
+                        every;
+            if (every) {
+                QVERIFY(wholeReads);
+                QCOMPARE(read, whole);
+            } else {
+                QVERIFY2(!cutsCleanly || !wholeReads, qPrintable(QString::number(parts)));
+            }
+        }
+    }
+
     void writesJsonThatQtReadsBack() {
         JsonWriter writer;
         writer.beginArray();

@@ -277,6 +277,58 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(readFile(index)).array().size(), 2);
     }
 
+    // An index of several megabytes is read in runs on several threads: the records come in
+    // file order, a record that does not decode is dropped alone and logged with its place in
+    // the whole file, and a file cut short is still moved aside whole.
+    void aLargeIndexReadsInFileOrder_data() {
+        QTest::addColumn<bool>("truncated");
+        QTest::newRow("one record does not decode") << false;
+        QTest::newRow("cut short") << true;
+    }
+    void aLargeIndexReadsInFileOrder() {
+        QFETCH(bool, truncated);
+        QList<StoredRecording> records;
+        const QString transcript = QString(400, QLatin1Char('w'));
+        for (int n = 0; n < 6000; ++n) {
+            StoredRecording recording =
+                makeRecording(RecordingStatus::succeeded(transcript + QString::number(n)));
+            recording.createdAt = recording.createdAt.addSecs(-n);
+            recording.language = QStringLiteral("en");
+            records.append(recording);
+        }
+        writeIndex("u1", records);
+        const QString index = userFolder("u1") + "/index.json";
+        QByteArray content = readFile(index);
+        QVERIFY(content.size() > 2 * 1024 * 1024);
+        const qsizetype badEntry = 4321;
+        if (truncated) {
+            content.truncate(content.size() * 3 / 4);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Index load failed, resetting"));
+        } else {
+            qsizetype at = -1;
+            for (qsizetype n = 0; n <= badEntry; ++n)
+                at = content.indexOf("\"source\": \"recorded\"", at + 1);
+            content.replace(at, 20, "\"source\": \"dictated\"");
+            records.removeAt(badEntry);
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression(
+                    QStringLiteral("Index entry %1 dropped: .*source").arg(badEntry)));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Index kept without 1 "));
+        }
+        writeFile(index, content);
+
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        if (truncated) {
+            QVERIFY(store.recordings().isEmpty());
+            QVERIFY(store.setAsideFile());
+            QCOMPARE(readFile(*store.setAsideFile()), content);
+        } else {
+            QCOMPARE(store.recordings(), records);
+        }
+    }
+
     void indexNamingPathsOutsideTheFolderIsRefused_data() {
         QTest::addColumn<QString>("fileName");
         QTest::newRow("parent") << QStringLiteral("../x");

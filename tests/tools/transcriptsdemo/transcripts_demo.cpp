@@ -12,6 +12,8 @@
 #include "fakes/FakeMicrophonePermission.h"
 #include "fakes/StatsSeed.h"
 #include "stores/RecordingsStore.h"
+#include "support/TestSupport.h"
+#include "support/TestWindowContext.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/CopyPillButton.h"
 #include "ui/transcripts/FilterChip.h"
