@@ -4,6 +4,7 @@
 #include "fakes/StatsSeed.h"
 #include "stores/RecordingsStore.h"
 #include "support/TestWindowContext.h"
+#include "ui/FontLoader.h"
 #include "ui/transcripts/TranscriptsViewState.h"
 #include "ui/transcripts/TranscriptsWindow.h"
 
@@ -32,6 +33,7 @@ void draw(TranscriptsWindow& window, QImage& canvas) {
 // The services with `count` recordings over the last weeks, the newest with a transcript of
 // about a megabyte: one paragraph, or paragraphs of about 2 KB.
 std::unique_ptr<TestWindowContext> servicesWith(int count, bool paragraphs = false) {
+    FontLoader::registerBundledFonts(); // the text is laid out in the app's own font
     auto services = std::make_unique<TestWindowContext>(TestWindowContext::Options{});
     QList<StoredRecording> recordings;
     recordings.reserve(count);
