@@ -1,13 +1,19 @@
 #pragma once
 
-#include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
-// A small indeterminate progress indicator: a white arc turning while it is shown.
+// The small indeterminate progress indicator of the windows, 16 × 16, turning only while shown
+// (most of the time its place shows another control). On a dark button it is a white
+// three-quarter arc; on a light pane a quarter arc in inkMute over a cream2 ring.
 class ActivitySpinner : public QWidget {
     Q_OBJECT
 public:
-    explicit ActivitySpinner(QWidget* parent = nullptr);
+    enum class Style { onDark, onLight };
+
+    explicit ActivitySpinner(Style style = Style::onDark, QWidget* parent = nullptr);
+
+    [[nodiscard]] bool isSpinning() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -15,6 +21,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QTimer m_timer;
-    int m_angle = 0;
+    Style m_style;
+    QVariantAnimation m_animation;
+    double m_angle = 0.0;
 };

@@ -5,7 +5,7 @@
 #include "app/FormatsPaneModel.h"
 #include "app/WindowContext.h"
 #include "ui/MRVDesign.h"
-#include "ui/kit/ActivityIndicator.h"
+#include "ui/kit/ActivitySpinner.h"
 #include "ui/kit/MRVButton.h"
 #include "ui/settings/FormatCardList.h"
 #include "ui/settings/FormatSlotsGrid.h"
@@ -125,7 +125,7 @@ QWidget* FormatsPane::buildLibrary() {
     auto* loading = new QWidget;
     auto* loadingRow = new QHBoxLayout(loading);
     loadingRow->setContentsMargins(0, 24, 0, 24);
-    m_progress = new ActivityIndicator;
+    m_progress = new ActivitySpinner(ActivitySpinner::Style::onLight);
     loadingRow->addStretch(1);
     loadingRow->addWidget(m_progress);
     loadingRow->addStretch(1);
