@@ -198,6 +198,7 @@ private slots:
         seed();
         makePage();
         const QString file = m_dir->filePath("users/" + kUser + "/format-history.json");
+        m_history->flush(); // the store writes in the background
         QVERIFY(QFile::exists(file));
         detail()->pinButton()->click();
         QVERIFY(stored("Polish").pinned);
