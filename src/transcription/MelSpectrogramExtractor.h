@@ -8,9 +8,9 @@
 
 struct AVTXContext;
 
-// Holds what an Indic mel-spectrogram front end works with: its configuration, a real FFT of
-// the configured length set up with FFmpeg's tx (the transform the Whisper log-mel features
-// use), the analysis window and the mel filter bank as one flat list.
+// The prepared state of the Indic engine's log-mel front end, built once from its settings: a
+// real FFT of the configured length (FFmpeg's tx, as the Whisper features use), the analysis
+// window, and the mel filter bank flattened row after row.
 class MelSpectrogramExtractor {
 public:
     explicit MelSpectrogramExtractor(PreprocessorConfig config);
