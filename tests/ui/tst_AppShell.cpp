@@ -13,9 +13,9 @@
 #include "ui/shell/AppWindows.h"
 #include "ui/transcripts/TranscriptsWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPointer>
-#include <QAbstractButton>
 #include <QTemporaryDir>
 #include <QTest>
 
