@@ -82,7 +82,7 @@ void BM_EraseAll(benchmark::State& state) {
         state.PauseTiming();
         const auto services = servicesWith(static_cast<int>(state.range(0)));
         RecordingsStore& store = services->recordings();
-        const QList<StoredRecording> all = store.recordings();
+        const QList<StoredRecording> all = store.recordings().toList();
         state.ResumeTiming();
         store.deleteRecordings(all);
         store.flush();

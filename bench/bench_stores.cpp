@@ -1,7 +1,8 @@
 // Recordings store at 10,000 and 100,000 recordings: loading the index, one status change (the
 // time its caller waits, and the time until the index on disk holds it), and the statistics page
 // data for each period. Goals at 100,000: a status change holds its caller at most 16 ms, a load
-// takes at most 500 ms (the load in a fresh process: BM_LoadIndexFreshProcess).
+// takes at most 500 ms (the load in a fresh process: BM_LoadIndexFreshProcess, which also reports
+// the process's memory after the load and its peak once changes have been written).
 #include "StoreBenchFixture.h"
 
 #include <QCoreApplication>
@@ -32,11 +33,14 @@ void BM_LoadIndex(benchmark::State& state) {
 // The load the user waits for: the first one of a fresh process, at launch or sign-in, whose
 // memory is all new (a load repeated in one process reuses the memory the last one freed and
 // takes a fraction of the time). Each iteration runs this program again with
-// --load-once <data folder>, which loads the index once and prints the milliseconds it took.
+// --load-once <data folder>, which loads the index once and prints the milliseconds it took, its
+// resident memory then and its peak after some changes have been written (MB).
 void BM_LoadIndexFreshProcess(benchmark::State& state) {
     Fixture& f = fixture(static_cast<int>(state.range(0)));
     f.store().flush();
     double longestMs = 0;
+    double loadedMb = 0;
+    double peakMb = 0;
     for (auto _ : state) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
@@ -45,11 +49,28 @@ void BM_LoadIndexFreshProcess(benchmark::State& state) {
             state.SkipWithError("the loading process failed");
             break;
         }
-        const double ms = child.readAllStandardOutput().trimmed().toDouble();
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        const double ms = figures.value(0).toDouble();
         state.SetIterationTime(ms / 1e3);
         longestMs = std::max(longestMs, ms);
+        loadedMb = std::max(loadedMb, figures.value(1).toDouble());
+        peakMb = std::max(peakMb, figures.value(2).toDouble());
     }
     state.counters["max_ms"] = benchmark::Counter(longestMs);
+    state.counters["loaded_mb"] = benchmark::Counter(loadedMb);
+    state.counters["peak_mb"] = benchmark::Counter(peakMb);
+}
+
+// A figure of /proc/self/status in MB ("VmRSS", "VmHWM").
+double memoryMb(const QByteArray& field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
 }
 
 int loadOnce(const QString& root) {
@@ -58,8 +79,18 @@ int loadOnce(const QString& root) {
     RecordingsStore store(root);
     store.switchUser(QStringLiteral("bench"));
     const double ms = double(clock.nsecsElapsed()) / 1e6;
-    std::printf("%.1f\n", ms);
-    return store.recordings().isEmpty() ? 1 : 0;
+    const double loadedMb = memoryMb("VmRSS");
+    if (store.recordings().isEmpty())
+        return 1;
+    const QUuid id = store.recordings().at(store.recordings().size() / 2).id;
+    for (int n = 0; n < 20; ++n) {
+        store.update(id, RecordingStatus::succeeded(QStringLiteral("take %1").arg(n)));
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    store.flush();
+    std::printf("%.1f %.1f %.1f\n", ms, loadedMb, memoryMb("VmHWM"));
+    return 0;
 }
 
 // The time the GUI thread is held by one status change: the change, then the event loop's turn
@@ -87,6 +118,13 @@ void BM_StatusChange(benchmark::State& state) {
     store.flush();
     state.counters["max_ms"] = benchmark::Counter(longestMs);
     state.counters["first_ms"] = benchmark::Counter(firstMs);
+}
+
+// Encoding the whole index, as each write does before it writes the bytes.
+void BM_EncodeIndex(benchmark::State& state) {
+    RecordingsStore& store = fixture(static_cast<int>(state.range(0))).store();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(IndexFile::encode(store.recordings()).size());
 }
 
 // One status change until the index on disk holds it.
@@ -124,6 +162,7 @@ BENCHMARK(BM_StatusChange)
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeIndex)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatusChangeOnDisk)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatsPageData)
     ->ArgsProduct({{10'000, 100'000}, {0, 1, 2, 3}})

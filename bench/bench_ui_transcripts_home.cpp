@@ -160,7 +160,7 @@ public:
         QDir().mkpath(folder);
         QFile marker(m_dir.path() + "/.legacy-store-migrated");
         marker.open(QIODevice::WriteOnly);
-        QList<StoredRecording> records = fixture(count).store().recordings();
+        QList<StoredRecording> records = fixture(count).store().recordings().toList();
         const QDate day = kNow.date().addDays(-1);
         for (int i = 0; i < 2000; ++i) {
             StoredRecording r = records.at(i % records.size());

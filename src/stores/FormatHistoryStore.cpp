@@ -58,7 +58,7 @@ void FormatHistoryStore::switchUser(const std::optional<QString>& id) {
 
 void FormatHistoryStore::load() {
     QString setAsideTo;
-    QList<FormatHistoryEntry> loaded = IndexFile::load<FormatHistoryEntry>(
+    QList<FormatHistoryEntry> loaded = IndexFile::load<QList<FormatHistoryEntry>>(
         lcFormatHistoryStore(), m_indexURL, &FormatHistoryEntry::fromJson, &setAsideTo);
     setEntries(std::move(loaded));
     setSetAsideFile(setAsideTo.isEmpty() ? std::nullopt : std::optional(setAsideTo));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/JsonFile.h"
+#include "stores/ChunkedList.h"
 #include "stores/JsonValue.h"
 
 #include <QByteArray>
@@ -61,19 +62,19 @@ void logLoadFailure(const QLoggingCategory& category, const QString& problem,
 // Logs "Index persist failed: <why>".
 void logPersistFailure(const QLoggingCategory& category, const QString& path);
 
-// The file's bytes for the records (each one's `writeJson()`).
-template <typename Record> QByteArray encode(const QList<Record>& records) {
+// The file's bytes for the records (each one's `writeJson()`), a QList or a ChunkedList.
+template <typename List> QByteArray encode(const List& records) {
     JsonWriter writer;
     writer.reserve(records.size() * 640);
     writer.beginArray();
-    for (const Record& record : records)
+    for (const auto& record : records)
         record.writeJson(writer);
     writer.endArray();
     return writer.text();
 }
 
 // Writes every record atomically; false when the file cannot be written.
-template <typename Record> bool write(const QString& path, const QList<Record>& records) {
+template <typename List> bool write(const QString& path, const List& records) {
     return writeText(path, encode(records));
 }
 
@@ -82,6 +83,12 @@ template <typename Record> bool write(const QString& path, const QList<Record>& 
 // changes its list in place, never copying it whole while the thread reads it.
 template <typename Record> std::function<QByteArray()> snapshotEncoder(const QList<Record>& list) {
     return [own = QList<Record>(list.cbegin(), list.cend())] { return encode(own); };
+}
+// The same for a chunked list, whose copy shares its chunks: the store's next change to a chunk
+// copies that chunk alone, so the snapshot costs one reference per chunk.
+template <typename Record>
+std::function<QByteArray()> snapshotEncoder(const ChunkedList<Record>& list) {
+    return [own = list] { return encode(own); };
 }
 
 // Logs "Index entry <n> dropped: <problem>".
@@ -94,11 +101,12 @@ void logSetAside(const QLoggingCategory& category, qsizetype dropped, const QStr
 // list. Records that do not decode are dropped, each logged: the others are kept, the original
 // file is moved aside and the kept records are written in its place (when it could be moved).
 // Where a file was moved aside, its new path is in `setAsideTo`. `decode` is
-// `std::optional<Record>(const JsonValue&, QString*)`.
-template <typename Record, typename Decode>
-QList<Record> load(const QLoggingCategory& category, const QString& path, Decode decode,
-                   QString* setAsideTo) {
-    QList<Record> records;
+// `std::optional<Record>(const JsonValue&, QString*)`; `List` a QList or a ChunkedList of them.
+template <typename List, typename Decode>
+List load(const QLoggingCategory& category, const QString& path, Decode decode,
+          QString* setAsideTo) {
+    using Record = typename List::value_type;
+    List records;
     Text text;
     QString problem;
     QString movedTo;
@@ -109,7 +117,7 @@ QList<Record> load(const QLoggingCategory& category, const QString& path, Decode
         return records;
     }
     struct Run {
-        QList<Record> records;
+        List records;
         std::vector<std::pair<qsizetype, QString>> dropped; // entry in the run, why
         qsizetype entries = 0;
     };
@@ -140,10 +148,12 @@ QList<Record> load(const QLoggingCategory& category, const QString& path, Decode
     qsizetype entry = 0;
     qsizetype dropped = 0;
     if (complete) {
-        qsizetype total = 0;
-        for (qsizetype i = 0; i < runCount; ++i)
-            total += runs[static_cast<size_t>(i)].records.size();
-        records.reserve(total);
+        if constexpr (requires { records.reserve(0); }) {
+            qsizetype total = 0;
+            for (qsizetype i = 0; i < runCount; ++i)
+                total += runs[static_cast<size_t>(i)].records.size();
+            records.reserve(total);
+        }
         for (qsizetype i = 0; i < runCount; ++i) {
             Run& run = runs[static_cast<size_t>(i)];
             for (const auto& [at, why] : run.dropped)

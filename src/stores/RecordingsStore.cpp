@@ -155,22 +155,23 @@ void RecordingsStore::load() {
         return QSet<QString>(present.cbegin(), present.cend());
     });
     QString setAsideTo;
-    QList<StoredRecording> loaded = IndexFile::load<StoredRecording>(
-        lcRecordingsStore(), m_indexURL, &StoredRecording::fromJson, &setAsideTo);
+    RecordingList loaded = IndexFile::load<RecordingList>(lcRecordingsStore(), m_indexURL,
+                                                          &StoredRecording::fromJson, &setAsideTo);
     const QSet<QString> files = listing.get();
-    for (StoredRecording& recording : loaded) {
+    const auto audioMissing = [&files](const StoredRecording& recording) {
         if (recording.fileName.isEmpty())
-            continue;
+            return false;
         const bool plain = SafePath::isPlainSegment(recording.fileName);
         if (!plain) {
             qCWarning(lcRecordingsStore)
                 << "Index names an audio file outside the recordings folder; ignored";
         }
-        if (!plain || !files.contains(recording.fileName)) {
-            recording.fileName.clear();
-            recording.fileSize = 0;
-        }
-    }
+        return !plain || !files.contains(recording.fileName);
+    };
+    loaded.editWhere(audioMissing, [](StoredRecording& recording) {
+        recording.fileName.clear();
+        recording.fileSize = 0;
+    });
     qCInfo(lcRecordingsStore).noquote()
         << QStringLiteral("Loaded %1 recordings").arg(loaded.size());
     setRecordings(std::move(loaded));
@@ -201,14 +202,17 @@ void RecordingsStore::flush() {
 
 void RecordingsStore::backfillLanguagesIfNeeded() {
     qint64 changed = 0;
-    for (StoredRecording& recording : m_recordings) {
+    std::optional<QString> detected;
+    const auto detectable = [&detected](const StoredRecording& recording) {
         if (recording.language || !recording.status.isSucceeded())
-            continue;
-        if (auto language = TextAnalysis::detectLanguage(recording.status.payload())) {
-            recording.language = std::move(language);
-            ++changed;
-        }
-    }
+            return false;
+        detected = TextAnalysis::detectLanguage(recording.status.payload());
+        return detected.has_value();
+    };
+    m_recordings.editWhere(detectable, [&](StoredRecording& recording) {
+        recording.language = std::move(detected);
+        ++changed;
+    });
     if (changed == 0)
         return;
     qCInfo(lcRecordingsStore).noquote()
@@ -265,23 +269,21 @@ std::optional<StoredRecording> RecordingsStore::ingest(const QString& sourceURL,
     return recording;
 }
 
-StoredRecording* RecordingsStore::find(const QUuid& id) {
-    const auto found = std::find_if(m_recordings.begin(), m_recordings.end(),
-                                    [&id](const StoredRecording& r) { return r.id == id; });
-    return found == m_recordings.end() ? nullptr : &*found;
+qsizetype RecordingsStore::find(const QUuid& id) const {
+    return m_recordings.indexWhere([&id](const StoredRecording& r) { return r.id == id; });
 }
 
 template <typename Value>
 void RecordingsStore::change(const QUuid& id, Value StoredRecording::*field, const Value& value,
                              Write write) {
-    StoredRecording* recording = find(id);
-    if (!recording)
+    const qsizetype at = find(id);
+    if (at < 0)
         return;
-    const bool differs = !(recording->*field == value);
+    const bool differs = !(m_recordings.at(at).*field == value);
     if (!differs && write == Write::WhenChanged)
         return;
     if (differs) {
-        recording->*field = value;
+        m_recordings.edit(at).*field = value;
         emit recordingsChanged();
     }
     persist();
@@ -350,7 +352,7 @@ StatsPageData RecordingsStore::statsPageData(StatsRangePeriod period, const QDat
     return TranscriptStatistics::statsPageData(m_recordings, period, now, zone);
 }
 
-void RecordingsStore::setRecordings(QList<StoredRecording> recordings) {
+void RecordingsStore::setRecordings(RecordingList recordings) {
     if (recordings == m_recordings)
         return;
     m_recordings = std::move(recordings);

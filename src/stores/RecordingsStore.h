@@ -25,7 +25,7 @@
 // list changes in memory only and no index is read or written.
 class RecordingsStore : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QList<StoredRecording> recordings READ recordings NOTIFY recordingsChanged)
+    Q_PROPERTY(RecordingList recordings READ recordings NOTIFY recordingsChanged)
     Q_PROPERTY(QString rootURL READ rootURL NOTIFY rootURLChanged)
     Q_PROPERTY(QString indexURL READ indexURL NOTIFY indexURLChanged)
 
@@ -42,7 +42,7 @@ public:
     static const QSet<QString>& supportedExtensions();
 
     // The current user's recordings, newest first.
-    const QList<StoredRecording>& recordings() const { return m_recordings; }
+    const RecordingList& recordings() const { return m_recordings; }
     // The current recordings folder and its "index.json".
     QString rootURL() const { return m_rootURL; }
     QString indexURL() const { return m_indexURL; }
@@ -106,18 +106,18 @@ private:
     void persist();
     void migrateLegacyFlatStoreIfNeeded(const QString& destination, const QString& userID);
     void backfillLanguagesIfNeeded();
-    // The first record with that identifier, or nullptr.
-    StoredRecording* find(const QUuid& id);
+    // The position of the first record with that identifier, or -1.
+    qsizetype find(const QUuid& id) const;
     enum class Write { Always, WhenChanged };
     // Sets one field of the first record with that identifier and writes the index: always, or
     // only when the value differs. Observers hear of real changes only.
     template <typename Value>
     void change(const QUuid& id, Value StoredRecording::*field, const Value& value, Write write);
-    void setRecordings(QList<StoredRecording> recordings);
+    void setRecordings(RecordingList recordings);
     void setFolder(const QString& rootURL);
     void setCurrentUserID(const std::optional<QString>& id);
 
-    QList<StoredRecording> m_recordings;
+    RecordingList m_recordings;
     std::optional<QString> m_appSupportRoot;
     QString m_rootURL;
     QString m_indexURL;

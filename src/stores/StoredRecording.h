@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DeliveryDestination.h"
+#include "stores/ChunkedList.h"
 #include "stores/JsonValue.h"
 #include "stores/RecordingSource.h"
 #include "stores/RecordingStatus.h"
@@ -39,3 +40,6 @@ struct StoredRecording {
 Q_DECLARE_TYPEINFO(StoredRecording, Q_RELOCATABLE_TYPE);
 
 size_t qHash(const StoredRecording& recording, size_t seed = 0);
+
+// The store's list of recordings: its copies share their chunks.
+using RecordingList = ChunkedList<StoredRecording>;

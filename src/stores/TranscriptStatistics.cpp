@@ -52,7 +52,8 @@ qint64 countWords(const TranscriptStatistics::WordCounter& words,
 
 } // namespace
 
-TranscriptStats TranscriptStatistics::stats(const QList<StoredRecording>& recordings,
+template <typename Recordings>
+TranscriptStats TranscriptStatistics::stats(const Recordings& recordings,
                                             const WordCounter& words) {
     TranscriptStats totals;
     for (const StoredRecording& recording : recordings) {
@@ -64,8 +65,9 @@ TranscriptStats TranscriptStatistics::stats(const QList<StoredRecording>& record
     return totals;
 }
 
-QList<AppUsage> TranscriptStatistics::lifetimeTopApps(const QList<StoredRecording>& recordings,
-                                                      int limit, const WordCounter& words) {
+template <typename Recordings>
+QList<AppUsage> TranscriptStatistics::lifetimeTopApps(const Recordings& recordings, int limit,
+                                                      const WordCounter& words) {
     AppTally tally;
     for (const StoredRecording& recording : recordings) {
         if (recording.status.isSucceeded() && recording.deliveredTo)
@@ -77,7 +79,8 @@ QList<AppUsage> TranscriptStatistics::lifetimeTopApps(const QList<StoredRecordin
     return ranked;
 }
 
-StatsPageData TranscriptStatistics::statsPageData(const QList<StoredRecording>& recordings,
+template <typename Recordings>
+StatsPageData TranscriptStatistics::statsPageData(const Recordings& recordings,
                                                   StatsRangePeriod period, const QDateTime& now,
                                                   const QTimeZone& zone) {
     // The span of moments the calendar maps quickly: every recording and the last 90 days.
@@ -275,3 +278,16 @@ QString TranscriptStatistics::label(int hour) {
 QString TranscriptStatistics::formatHourRange(int start, int end) {
     return label(start) + QChar(0x2013) + label(end);
 }
+
+template TranscriptStats TranscriptStatistics::stats(const QList<StoredRecording>&,
+                                                     const WordCounter&);
+template TranscriptStats TranscriptStatistics::stats(const RecordingList&, const WordCounter&);
+template QList<AppUsage> TranscriptStatistics::lifetimeTopApps(const QList<StoredRecording>&, int,
+                                                               const WordCounter&);
+template QList<AppUsage> TranscriptStatistics::lifetimeTopApps(const RecordingList&, int,
+                                                               const WordCounter&);
+template StatsPageData TranscriptStatistics::statsPageData(const QList<StoredRecording>&,
+                                                           StatsRangePeriod, const QDateTime&,
+                                                           const QTimeZone&);
+template StatsPageData TranscriptStatistics::statsPageData(const RecordingList&, StatsRangePeriod,
+                                                           const QDateTime&, const QTimeZone&);

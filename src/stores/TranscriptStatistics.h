@@ -23,17 +23,20 @@ public:
     // own. Empty: counted afresh.
     using WordCounter = std::function<qint64(const StoredRecording&)>;
 
+    // Each takes a QList<StoredRecording> or a RecordingList.
+
     // All-time words and known seconds.
-    static TranscriptStats stats(const QList<StoredRecording>& recordings,
-                                 const WordCounter& words = {});
+    template <typename Recordings = QList<StoredRecording>>
+    static TranscriptStats stats(const Recordings& recordings, const WordCounter& words = {});
     // Destinations by bundle identifier with more than 0 words, most first, at most `limit`;
     // each named after its newest recording (the list is newest first).
-    static QList<AppUsage> lifetimeTopApps(const QList<StoredRecording>& recordings, int limit,
+    template <typename Recordings = QList<StoredRecording>>
+    static QList<AppUsage> lifetimeTopApps(const Recordings& recordings, int limit,
                                            const WordCounter& words = {});
     // Every figure of the statistics page for the period that ends on the day of `now`.
-    static StatsPageData statsPageData(const QList<StoredRecording>& recordings,
-                                       StatsRangePeriod period, const QDateTime& now,
-                                       const QTimeZone& zone);
+    template <typename Recordings = QList<StoredRecording>>
+    static StatsPageData statsPageData(const Recordings& recordings, StatsRangePeriod period,
+                                       const QDateTime& now, const QTimeZone& zone);
 
     // "9 AM–11 AM": the labels of two hours of the day (0 to 24) joined by an en dash.
     static QString formatHourRange(int start, int end);

@@ -12,10 +12,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -242,7 +244,7 @@ private slots:
         {
             RecordingsStore store(root());
             store.switchUser(QStringLiteral("u1"));
-            loaded = store.recordings();
+            loaded = store.recordings().toList();
             QCOMPARE(loaded.size(), 2);
             store.update(loaded.first().id, RecordingStatus::failed("x")); // saved
         }
@@ -325,7 +327,7 @@ private slots:
             QVERIFY(store.setAsideFile());
             QCOMPARE(readFile(*store.setAsideFile()), content);
         } else {
-            QCOMPARE(store.recordings(), records);
+            QCOMPARE(store.recordings().toList(), records);
         }
     }
 
@@ -429,7 +431,7 @@ private slots:
         QCOMPARE(readFile(userFolder("alice") + "/index.json"), before);
 
         store.switchUser(QStringLiteral("alice"));
-        QCOMPARE(store.recordings(), QList<StoredRecording>{only});
+        QCOMPARE(store.recordings().toList(), QList<StoredRecording>{only});
     }
 
     void unusableUserIdsAreNoUser_data() {
@@ -582,7 +584,13 @@ private slots:
                 if (i % 7 == 0)
                     store.deleteRecording(*recording);
             }
-            made = store.recordings();
+            // Changes spread over the whole list, near the ends of its chunks, while writes run.
+            const QList<StoredRecording> all = store.recordings().toList();
+            for (qsizetype at : {qsizetype(0), qsizetype(1), qsizetype(100), qsizetype(255),
+                                 qsizetype(256), all.size() - 1})
+                store.update(all.at(at).id, RecordingStatus::failed(QString::number(at)));
+            store.deleteRecordings(all.mid(250, 10));
+            made = store.recordings().toList();
         }
         RecordingsStore reloaded(root());
         reloaded.switchUser(QStringLiteral("u1"));
@@ -594,6 +602,82 @@ private slots:
             QCOMPARE(read.fileName, made.at(i).fileName);
             QCOMPARE(read.wasOnline, true);
         }
+    }
+
+    void aSnapshotKeepsTheListAsItWasTaken_data() {
+        QTest::addColumn<QString>("change");
+        for (const char* change :
+             {"prepend before a full chunk", "prepend twice", "edit first", "edit last of a chunk",
+              "edit first of a chunk", "edit last", "remove across chunks", "remove a whole chunk",
+              "remove all", "edit where"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+
+    // A copy of the store's list (what the index writer encodes on its thread) is not changed
+    // by any later change of the list, and both encode as a plain list of the same records.
+    void aSnapshotKeepsTheListAsItWasTaken() {
+        QFETCH(QString, change);
+        constexpr qsizetype kChunk = RecordingList::kChunkSize;
+        QList<StoredRecording> model;
+        for (qsizetype i = 0; i < 2 * kChunk + 88; ++i)
+            model.append(makeRecording(RecordingStatus::succeeded(QString::number(i))));
+        RecordingList list(model);
+        const RecordingList snapshot = list;
+        const QList<StoredRecording> before = model;
+        const auto edit = [&](qsizetype at) {
+            const RecordingStatus status = RecordingStatus::failed(QStringLiteral("changed"));
+            list.edit(at).status = status;
+            model[at].status = status;
+        };
+        const auto removeIf = [&](const std::function<bool(const StoredRecording&)>& match) {
+            QCOMPARE(list.removeIf(match), model.removeIf(match));
+        };
+        if (change == "prepend before a full chunk" || change == "prepend twice") {
+            for (int i = change == "prepend twice" ? 2 : 1; i > 0; --i) {
+                const StoredRecording added = makeRecording(RecordingStatus::awaiting());
+                list.prepend(added);
+                model.prepend(added);
+            }
+        } else if (change == "edit first") {
+            edit(0);
+        } else if (change == "edit last of a chunk") {
+            edit(kChunk - 1);
+        } else if (change == "edit first of a chunk") {
+            edit(kChunk);
+        } else if (change == "edit last") {
+            edit(model.size() - 1);
+        } else if (change == "remove across chunks") {
+            const QSet<QUuid> ids{model.at(3).id, model.at(kChunk - 1).id, model.at(kChunk).id,
+                                  model.last().id};
+            removeIf([&ids](const StoredRecording& r) { return ids.contains(r.id); });
+        } else if (change == "remove a whole chunk") {
+            QSet<QUuid> ids;
+            for (qsizetype i = kChunk; i < 2 * kChunk; ++i)
+                ids.insert(model.at(i).id);
+            removeIf([&ids](const StoredRecording& r) { return ids.contains(r.id); });
+        } else if (change == "remove all") {
+            removeIf([](const StoredRecording&) { return true; });
+        } else if (change == "edit where") {
+            const auto every9th = [](const StoredRecording& r) {
+                return r.status.payload().toInt() % 9 == 0;
+            };
+            list.editWhere(every9th, [](StoredRecording& r) { r.language = QStringLiteral("en"); });
+            for (StoredRecording& r : model)
+                if (every9th(r))
+                    r.language = QStringLiteral("en");
+        }
+
+        QCOMPARE(list.size(), model.size());
+        QCOMPARE(list.toList(), model);
+        QVERIFY(list == RecordingList(model));
+        QVERIFY(std::equal(list.begin(), list.end(), model.cbegin(), model.cend()));
+        if (!model.isEmpty()) {
+            QCOMPARE(list.first(), model.first());
+            QCOMPARE(list.at(model.size() - 1), model.last());
+        }
+        QCOMPARE(snapshot.toList(), before);
+        QCOMPARE(IndexFile::encode(snapshot), IndexFile::encode(before));
+        QCOMPARE(IndexFile::encode(list), IndexFile::encode(model));
     }
 
     void aFailedWriteIsLoggedAndTheNextOneCarriesTheChange() {
@@ -636,7 +720,7 @@ private slots:
         QVERIFY(QFileInfo(userFolder("u1")).isDir());
 
         store.deleteRecording(a);
-        QCOMPARE(store.recordings(), QList<StoredRecording>{b});
+        QCOMPARE(store.recordings().toList(), QList<StoredRecording>{b});
         QVERIFY(!QFile::exists(userFolder("u1") + "/a.m4a"));
 
         // Not in the list: its file still goes, and the unchanged list is written.

@@ -176,7 +176,7 @@ private slots:
     void eraseAsksFirstAndKeepsWhatLiesOutside() {
         RecordingsStore& store = RecordingsStore::shared();
         QTRY_COMPARE(store.currentUserID(), QStringLiteral("user-1"));
-        store.deleteRecordings(store.recordings());
+        store.deleteRecordings(store.recordings().toList());
         for (int i = 0; i < 3; ++i)
             QVERIFY(store.ingest(TestSupport::testData(QStringLiteral("speech-en-11s.wav")),
                                  RecordingSource::imported, 11.0, false));

@@ -210,6 +210,6 @@ void PrivacyPane::confirmErase() {
     box->setEscapeButton(cancel);
     RecordingsStore& store = m_context.recordings;
     connect(erase, &QPushButton::clicked, &store,
-            [&store] { store.deleteRecordings(store.recordings()); });
+            [&store] { store.deleteRecordings(store.recordings().toList()); });
     box->open();
 }

@@ -47,9 +47,9 @@ int TranscriptListModel::rowOfDay(QDate day) const {
 }
 
 QList<StoredRecording> TranscriptListModel::filtered() const {
-    const QList<StoredRecording>& all = m_store.recordings();
+    const RecordingList& all = m_store.recordings();
     if (m_filter == TranscriptFilter::all || m_filter == TranscriptFilter::refined)
-        return all;
+        return all.toList();
     QList<StoredRecording> kept;
     for (const StoredRecording& recording : all)
         if (TranscriptFilters::keeps(m_filter, recording))
