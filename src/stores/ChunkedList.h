@@ -87,6 +87,8 @@ public:
         }
         return -1;
     }
+    // The chunks, in order, none of them empty.
+    const QList<QList<T>>& chunks() const { return m_chunks; }
     QList<T> toList() const {
         QList<T> list;
         list.reserve(m_size);

@@ -70,10 +70,14 @@ qsizetype readRuns(QByteArrayView text,
     return std::all_of(ok.cbegin(), ok.cend(), [](char done) { return done != 0; }) ? count : 0;
 }
 
-bool writeText(const QString& path, const QByteArray& text) {
+bool writeText(const QString& path, const QList<QByteArray>& pieces) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+    if (!file.open(QIODevice::WriteOnly))
         return false;
+    for (const QByteArray& piece : pieces) {
+        if (file.write(piece) != piece.size())
+            return false;
+    }
     return file.commit();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/JsonFile.h"
+#include "stores/ChunkedIndexEncoder.h"
 #include "stores/ChunkedList.h"
 #include "stores/JsonValue.h"
 
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -53,8 +55,9 @@ qsizetype readRuns(QByteArrayView text,
 // The most runs readRuns() cuts a text into.
 inline constexpr qsizetype kMaxRuns = 4;
 
-// Writes the text atomically; false (previous file intact) when it cannot be written.
-bool writeText(const QString& path, const QByteArray& text);
+// Writes the text, given in pieces written one after another, atomically; false (previous file
+// intact) when it cannot be written.
+bool writeText(const QString& path, const QList<QByteArray>& pieces);
 
 // Logs "Index load failed, resetting: <problem>" and where the file went.
 void logLoadFailure(const QLoggingCategory& category, const QString& problem,
@@ -75,20 +78,26 @@ template <typename List> QByteArray encode(const List& records) {
 
 // Writes every record atomically; false when the file cannot be written.
 template <typename List> bool write(const QString& path, const List& records) {
-    return writeText(path, encode(records));
+    return writeText(path, {encode(records)});
 }
 
 // The maker of the file's bytes for a snapshot of a store's list, to run on another thread. The
 // snapshot is a list of its own (the records are copied, their texts stay shared): the store then
 // changes its list in place, never copying it whole while the thread reads it.
-template <typename Record> std::function<QByteArray()> snapshotEncoder(const QList<Record>& list) {
-    return [own = QList<Record>(list.cbegin(), list.cend())] { return encode(own); };
+template <typename Record>
+std::function<QList<QByteArray>()> snapshotEncoder(const QList<Record>& list) {
+    return [own = QList<Record>(list.cbegin(), list.cend())] {
+        return QList<QByteArray>{encode(own)};
+    };
 }
 // The same for a chunked list, whose copy shares its chunks: the store's next change to a chunk
-// copies that chunk alone, so the snapshot costs one reference per chunk.
+// copies that chunk alone, so the snapshot costs one reference per chunk. The encoder, kept from
+// one write to the next, encodes only the chunks changed since the last one.
 template <typename Record>
-std::function<QByteArray()> snapshotEncoder(const ChunkedList<Record>& list) {
-    return [own = list] { return encode(own); };
+std::function<QList<QByteArray>()>
+snapshotEncoder(const ChunkedList<Record>& list,
+                const std::shared_ptr<ChunkedIndexEncoder<Record>>& encoder) {
+    return [own = list, encoder] { return encoder->encode(own); };
 }
 
 // Logs "Index entry <n> dropped: <problem>".

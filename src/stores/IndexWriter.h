@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QString>
@@ -21,11 +22,11 @@
 class IndexWriter : public QObject {
     Q_OBJECT
 public:
-    // One write: the file, and the maker of its bytes, which runs on the writer's thread and
-    // holds what it encodes by value (IndexFile::snapshotEncoder).
+    // One write: the file, and the maker of its bytes (in pieces written in order), which runs
+    // on the writer's thread and holds what it encodes by value (IndexFile::snapshotEncoder).
     struct Job {
         QString path;
-        std::function<QByteArray()> encode;
+        std::function<QList<QByteArray>()> encode;
     };
     // Called on the store's thread when a write can begin.
     using Snapshot = std::function<Job()>;

@@ -52,7 +52,8 @@ RecordingsStore::RecordingsStore(const std::optional<QString>& appSupportRoot, Q
     : QObject(parent)
     , m_appSupportRoot(appSupportRoot)
     , m_writer(lcRecordingsStore(), [this] {
-        return IndexWriter::Job{m_indexURL, IndexFile::snapshotEncoder(m_recordings)};
+        return IndexWriter::Job{m_indexURL,
+                                IndexFile::snapshotEncoder(m_recordings, m_indexEncoder)};
     }) {
     if (const QCoreApplication* application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &RecordingsStore::flush);
@@ -88,7 +89,9 @@ void RecordingsStore::switchUser(const std::optional<QString>& id) {
     if (id == m_currentUserID)
         return;
     // The folders may move and the index is read again: every change made so far is on disk.
+    // The writer is idle now; the last user's bytes are let go.
     flush();
+    m_indexEncoder = std::make_shared<ChunkedIndexEncoder<StoredRecording>>();
     if (!StoreFolders::isUsableUserID(id) || !m_appSupportRoot) {
         setCurrentUserID(std::nullopt);
         setRecordings({});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DeliveryDestination.h"
+#include "stores/ChunkedIndexEncoder.h"
 #include "stores/IndexWriter.h"
 #include "stores/StatsPageData.h"
 #include "stores/StoredRecording.h"
@@ -16,6 +17,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The recordings of the signed-in user: the list in memory, and on disk the user's recordings
@@ -126,5 +128,9 @@ private:
     FileMover m_fileMover = [](QFile& file, const QString& destination) {
         return file.rename(destination);
     };
+    // The index's bytes by chunk as last written, used on the writer's thread; a new one for
+    // each user.
+    std::shared_ptr<ChunkedIndexEncoder<StoredRecording>> m_indexEncoder =
+        std::make_shared<ChunkedIndexEncoder<StoredRecording>>();
     IndexWriter m_writer;
 };

@@ -606,24 +606,34 @@ private slots:
 
     void aSnapshotKeepsTheListAsItWasTaken_data() {
         QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("snapshotHeld");
         for (const char* change :
              {"prepend before a full chunk", "prepend twice", "edit first", "edit last of a chunk",
               "edit first of a chunk", "edit last", "remove across chunks", "remove a whole chunk",
-              "remove all", "edit where"})
-            QTest::newRow(change) << QString::fromLatin1(change);
+              "remove all", "edit where"}) {
+            for (const bool held : {true, false}) {
+                QTest::addRow("%s, snapshot %s", change, held ? "held" : "written and gone")
+                    << QString::fromLatin1(change) << held;
+            }
+        }
     }
 
     // A copy of the store's list (what the index writer encodes on its thread) is not changed
-    // by any later change of the list, and both encode as a plain list of the same records.
+    // by any later change of the list, and both encode as a plain list of the same records, also
+    // through the encoder that keeps the bytes of the chunks it encoded last (while the copy is
+    // still held, and once it is gone, when only the encoder shares the list's chunks).
     void aSnapshotKeepsTheListAsItWasTaken() {
         QFETCH(QString, change);
+        QFETCH(bool, snapshotHeld);
         constexpr qsizetype kChunk = RecordingList::kChunkSize;
         QList<StoredRecording> model;
         for (qsizetype i = 0; i < 2 * kChunk + 88; ++i)
             model.append(makeRecording(RecordingStatus::succeeded(QString::number(i))));
         RecordingList list(model);
-        const RecordingList snapshot = list;
         const QList<StoredRecording> before = model;
+        ChunkedIndexEncoder<StoredRecording> encoder;
+        QCOMPARE(encoder.encode(RecordingList(list)).join(), IndexFile::encode(before));
+        const RecordingList snapshot = snapshotHeld ? list : RecordingList();
         const auto edit = [&](qsizetype at) {
             const RecordingStatus status = RecordingStatus::failed(QStringLiteral("changed"));
             list.edit(at).status = status;
@@ -675,9 +685,13 @@ private slots:
             QCOMPARE(list.first(), model.first());
             QCOMPARE(list.at(model.size() - 1), model.last());
         }
-        QCOMPARE(snapshot.toList(), before);
-        QCOMPARE(IndexFile::encode(snapshot), IndexFile::encode(before));
         QCOMPARE(IndexFile::encode(list), IndexFile::encode(model));
+        QCOMPARE(encoder.encode(list).join(), IndexFile::encode(model));
+        if (snapshotHeld) {
+            QCOMPARE(snapshot.toList(), before);
+            QCOMPARE(IndexFile::encode(snapshot), IndexFile::encode(before));
+            QCOMPARE(encoder.encode(snapshot).join(), IndexFile::encode(before));
+        }
     }
 
     void aFailedWriteIsLoggedAndTheNextOneCarriesTheChange() {
