@@ -34,13 +34,15 @@ void BM_LoadIndex(benchmark::State& state) {
 // memory is all new (a load repeated in one process reuses the memory the last one freed and
 // takes a fraction of the time). Each iteration runs this program again with
 // --load-once <data folder>, which loads the index once and prints the milliseconds it took, its
-// resident memory then and its peak after some changes have been written (MB).
+// resident memory then, its peak after some changes have been written and its resident memory
+// after that (MB).
 void BM_LoadIndexFreshProcess(benchmark::State& state) {
     Fixture& f = fixture(static_cast<int>(state.range(0)));
     f.store().flush();
     double longestMs = 0;
     double loadedMb = 0;
     double peakMb = 0;
+    double writtenMb = 0;
     for (auto _ : state) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
@@ -55,10 +57,12 @@ void BM_LoadIndexFreshProcess(benchmark::State& state) {
         longestMs = std::max(longestMs, ms);
         loadedMb = std::max(loadedMb, figures.value(1).toDouble());
         peakMb = std::max(peakMb, figures.value(2).toDouble());
+        writtenMb = std::max(writtenMb, figures.value(3).toDouble());
     }
     state.counters["max_ms"] = benchmark::Counter(longestMs);
     state.counters["loaded_mb"] = benchmark::Counter(loadedMb);
     state.counters["peak_mb"] = benchmark::Counter(peakMb);
+    state.counters["written_mb"] = benchmark::Counter(writtenMb);
 }
 
 // A figure of /proc/self/status in MB ("VmRSS", "VmHWM").
@@ -89,7 +93,7 @@ int loadOnce(const QString& root) {
         QThread::msleep(20);
     }
     store.flush();
-    std::printf("%.1f %.1f %.1f\n", ms, loadedMb, memoryMb("VmHWM"));
+    std::printf("%.1f %.1f %.1f %.1f\n", ms, loadedMb, memoryMb("VmHWM"), memoryMb("VmRSS"));
     return 0;
 }
 

@@ -52,7 +52,6 @@ public:
         Chunks m_chunk{};
         qsizetype m_index = 0;
     };
-    using iterator = const_iterator;
 
     ChunkedList() = default;
     explicit ChunkedList(const QList<T>& list) {
@@ -65,14 +64,11 @@ public:
     // Chunks are never empty: the end is the position after the last chunk.
     const_iterator begin() const { return {m_chunks.cbegin(), 0}; }
     const_iterator end() const { return {m_chunks.cend(), 0}; }
-    const_iterator cbegin() const { return begin(); }
-    const_iterator cend() const { return end(); }
 
     const T& at(qsizetype i) const {
         const auto [chunk, offset] = locate(i);
         return m_chunks.at(chunk).at(offset);
     }
-    const T& operator[](qsizetype i) const { return at(i); }
     const T& first() const { return m_chunks.constFirst().constFirst(); }
     const T& constFirst() const { return first(); }
     bool contains(const T& value) const { return std::find(begin(), end(), value) != end(); }

@@ -10,7 +10,8 @@
 
 namespace DayGrouping {
 
-QList<DayGroup> groupedByDay(const QList<StoredRecording>& recordings, const QTimeZone& zone,
+template <typename Recordings>
+QList<DayGroup> groupedByDay(const Recordings& recordings, const QTimeZone& zone,
                              const WordCounter& words) {
     if (recordings.isEmpty())
         return {};
@@ -43,6 +44,10 @@ QList<DayGroup> groupedByDay(const QList<StoredRecording>& recordings, const QTi
               [](const DayGroup& a, const DayGroup& b) { return a.date > b.date; });
     return groups;
 }
+
+template QList<DayGroup> groupedByDay(const QList<StoredRecording>&, const QTimeZone&,
+                                      const WordCounter&);
+template QList<DayGroup> groupedByDay(const RecordingList&, const QTimeZone&, const WordCounter&);
 
 QString displayDate(QDate day, const QDateTime& now, const QTimeZone& zone) {
     // Noon local time names the same calendar day in any zone of the formatter.

@@ -14,9 +14,11 @@ namespace DayGrouping {
 
 using WordCounter = std::function<qint64(const StoredRecording&)>;
 
-// The recordings by day in the zone, newest day first; within a day newest first, equal times
-// keeping the list's order. A day's words are those of its succeeded transcripts.
-QList<DayGroup> groupedByDay(const QList<StoredRecording>& recordings, const QTimeZone& zone,
+// The recordings (a QList<StoredRecording> or a RecordingList) by day in the zone, newest day
+// first; within a day newest first, equal times keeping the list's order. A day's words are those
+// of its succeeded transcripts.
+template <typename Recordings = QList<StoredRecording>>
+QList<DayGroup> groupedByDay(const Recordings& recordings, const QTimeZone& zone,
                              const WordCounter& words);
 
 // The calendar day of a group.

@@ -46,11 +46,11 @@ int TranscriptListModel::rowOfDay(QDate day) const {
     return -1;
 }
 
-QList<StoredRecording> TranscriptListModel::filtered() const {
+RecordingList TranscriptListModel::filtered() const {
     const RecordingList& all = m_store.recordings();
     if (m_filter == TranscriptFilter::all || m_filter == TranscriptFilter::refined)
-        return all.toList();
-    QList<StoredRecording> kept;
+        return all;
+    RecordingList kept;
     for (const StoredRecording& recording : all)
         if (TranscriptFilters::keeps(m_filter, recording))
             kept.append(recording);

@@ -46,7 +46,7 @@ public:
     int rowOfDay(QDate day) const;
 
     // The store's recordings that the active filter keeps, in the store's order.
-    QList<StoredRecording> filtered() const;
+    RecordingList filtered() const;
     TranscriptFilter activeFilter() const { return m_filter; }
     void setActiveFilter(TranscriptFilter filter);
 
