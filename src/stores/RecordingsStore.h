@@ -23,8 +23,9 @@
 // The recordings of the signed-in user: the list in memory, and on disk the user's recordings
 // folder "<data>/users/<id>/recordings" with the audio files and "index.json". Every operation
 // runs on the GUI thread, returns at once and throws nothing; failures are logged. The index is
-// written behind the changes, on a thread of its own (IndexWriter). While no user is current the
-// list changes in memory only and no index is read or written.
+// written behind the changes, on a thread of its own (IndexWriter), from a copy of the list that
+// shares its chunks (RecordingList), so the copy costs little however many recordings there are.
+// While no user is current the list changes in memory only and no index is read or written.
 class RecordingsStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(RecordingList recordings READ recordings NOTIFY recordingsChanged)
