@@ -279,14 +279,14 @@ qsizetype RecordingsStore::find(const QUuid& id) const {
 template <typename Value>
 void RecordingsStore::change(const QUuid& id, Value StoredRecording::*field, const Value& value,
                              Write write) {
-    const qsizetype at = find(id);
-    if (at < 0)
+    const qsizetype position = find(id);
+    if (position < 0)
         return;
-    const bool differs = !(m_recordings.at(at).*field == value);
+    const bool differs = !(m_recordings.at(position).*field == value);
     if (!differs && write == Write::WhenChanged)
         return;
     if (differs) {
-        m_recordings.edit(at).*field = value;
+        m_recordings.edit(position).*field = value;
         emit recordingsChanged();
     }
     persist();

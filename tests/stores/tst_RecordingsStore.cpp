@@ -591,6 +591,9 @@ private slots:
                 store.update(all.at(at).id, RecordingStatus::failed(QString::number(at)));
             store.deleteRecordings(all.mid(250, 10));
             made = store.recordings().toList();
+            store.flush();
+            // The writes that encoded only the changed parts left the bytes of a whole encode.
+            QCOMPARE(readFile(store.indexURL()), IndexFile::encode(made));
         }
         RecordingsStore reloaded(root());
         reloaded.switchUser(QStringLiteral("u1"));
