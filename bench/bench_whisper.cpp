@@ -3,6 +3,7 @@
 // test model. Encoder time per 30 s window, decoder time per token, and end-to-end time with the
 // peak resident memory for 5 s and 11 s of speech. Decoder tokens are also timed while other
 // threads keep every core busy, as when the machine is shared.
+#include "support/RandomWhisperModel.h"
 #include "whisper/GgmlModelFile.h"
 #include "whisper/GgmlWhisperRecognizerFactory.h"
 #include "whisper/WhisperDecoder.h"
@@ -27,103 +28,11 @@
 
 namespace {
 
-struct Layout {
-    const char* name;
-    int layers;
-    int state;
-    int heads;
-};
-
-constexpr Layout Layouts[] = {{"tiny", 4, 384, 6}, {"base", 6, 512, 8}, {"small", 12, 768, 12}};
+using RandomWhisperModel::Layout;
+using RandomWhisperModel::Layouts;
 
 const std::filesystem::path TestData = MURVANE_TESTDATA_DIR;
 constexpr const char* TestFiles[] = {"ggml-tiny-vocab-only.bin", "speech-en-11s.wav"};
-
-class Writer {
-public:
-    explicit Writer(const std::filesystem::path& path)
-        : m_out(path, std::ios::binary) {}
-
-    void bytes(const void* data, size_t size) {
-        m_out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    void integer(int32_t value) { bytes(&value, sizeof value); }
-
-    // A tensor of random values with standard deviation `scale`, given in PyTorch order.
-    void tensor(const std::string& name, std::vector<int32_t> shape, float scale, bool half) {
-        integer(static_cast<int32_t>(shape.size()));
-        integer(static_cast<int32_t>(name.size()));
-        integer(half ? 1 : 0);
-        size_t count = 1;
-        for (auto it = shape.rbegin(); it != shape.rend(); ++it) {
-            integer(*it);
-            count *= static_cast<size_t>(*it);
-        }
-        bytes(name.data(), name.size());
-        std::vector<uint16_t> halves;
-        std::vector<float> floats;
-        for (size_t i = 0; i < count; ++i) {
-            const float value = scale * normal();
-            if (half)
-                halves.push_back(toHalf(value));
-            else
-                floats.push_back(value);
-        }
-        if (half)
-            bytes(halves.data(), halves.size() * 2);
-        else
-            bytes(floats.data(), floats.size() * 4);
-    }
-
-private:
-    float normal() {
-        // Sum of four uniforms, scaled to unit variance.
-        float sum = 0.0f;
-        for (int i = 0; i < 4; ++i) {
-            m_state ^= m_state << 13;
-            m_state ^= m_state >> 7;
-            m_state ^= m_state << 17;
-            sum += static_cast<float>(m_state >> 40) / static_cast<float>(1 << 24) - 0.5f;
-        }
-        return sum * 1.7320508f;
-    }
-
-    static uint16_t toHalf(float value) {
-        uint32_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        const uint32_t sign = (bits >> 16) & 0x8000u;
-        const int exponent = static_cast<int>((bits >> 23) & 0xff) - 127 + 15;
-        if (exponent <= 0)
-            return static_cast<uint16_t>(sign);
-        return static_cast<uint16_t>(sign | (static_cast<uint32_t>(exponent) << 10) |
-                                     ((bits >> 13) & 0x3ffu));
-    }
-
-    std::ofstream m_out;
-    uint64_t m_state = 0x9e3779b97f4a7c15ull;
-};
-
-void writeBlock(Writer& w, const std::string& prefix, int n, bool cross) {
-    const float linear = 1.0f / std::sqrt(static_cast<float>(n));
-    for (const std::string& attention : {std::string("attn"), std::string("cross_attn")}) {
-        if (attention == "cross_attn" && !cross)
-            continue;
-        const std::string p = prefix + "." + attention;
-        w.tensor(p + "_ln.weight", {n}, 0.1f, false);
-        w.tensor(p + "_ln.bias", {n}, 0.1f, false);
-        for (const char* part : {"query", "key", "value", "out"}) {
-            w.tensor(p + "." + part + ".weight", {n, n}, linear, true);
-            if (std::string(part) != "key")
-                w.tensor(p + "." + part + ".bias", {n}, 0.1f, false);
-        }
-    }
-    w.tensor(prefix + ".mlp_ln.weight", {n}, 0.1f, false);
-    w.tensor(prefix + ".mlp_ln.bias", {n}, 0.1f, false);
-    w.tensor(prefix + ".mlp.0.weight", {4 * n, n}, linear, true);
-    w.tensor(prefix + ".mlp.0.bias", {4 * n}, 0.1f, false);
-    w.tensor(prefix + ".mlp.2.weight", {n, 4 * n}, linear / 2, true);
-    w.tensor(prefix + ".mlp.2.bias", {n}, 0.1f, false);
-}
 
 // The model file of a layout, written once per run into the temporary folder.
 std::string modelFile(const Layout& layout) {
@@ -132,33 +41,8 @@ std::string modelFile(const Layout& layout) {
         return it->second;
     const auto path = std::filesystem::temp_directory_path() /
                       ("murvane-bench-whisper-" + std::string(layout.name) + ".bin");
-    std::ifstream vocabulary(TestData / "ggml-tiny-vocab-only.bin", std::ios::binary);
-    std::vector<char> header((std::istreambuf_iterator<char>(vocabulary)), {});
-    int32_t* h = reinterpret_cast<int32_t*>(header.data());
-    // magic, vocab, audio ctx, state, heads, layers, text ctx, state, heads, layers, mels, ftype
-    h[3] = h[7] = layout.state;
-    h[4] = h[8] = layout.heads;
-    h[5] = h[9] = layout.layers;
-    {
-        Writer w(path);
-        w.bytes(header.data(), header.size());
-        const int n = layout.state;
-        w.tensor("encoder.positional_embedding", {1500, n}, 1.0f, false);
-        w.tensor("encoder.conv1.weight", {n, 80, 3}, 0.06f, true);
-        w.tensor("encoder.conv1.bias", {n, 1}, 0.1f, false);
-        w.tensor("encoder.conv2.weight", {n, n, 3}, 1.0f / std::sqrt(3.0f * n), true);
-        w.tensor("encoder.conv2.bias", {n, 1}, 0.1f, false);
-        for (int i = 0; i < layout.layers; ++i)
-            writeBlock(w, "encoder.blocks." + std::to_string(i), n, false);
-        w.tensor("encoder.ln_post.weight", {n}, 0.1f, false);
-        w.tensor("encoder.ln_post.bias", {n}, 0.1f, false);
-        w.tensor("decoder.positional_embedding", {448, n}, 0.1f, false);
-        w.tensor("decoder.token_embedding.weight", {h[1], n}, 0.25f, true);
-        for (int i = 0; i < layout.layers; ++i)
-            writeBlock(w, "decoder.blocks." + std::to_string(i), n, true);
-        w.tensor("decoder.ln.weight", {n}, 0.1f, false);
-        w.tensor("decoder.ln.bias", {n}, 0.1f, false);
-    }
+    if (!RandomWhisperModel::write(TestData / "ggml-tiny-vocab-only.bin", layout, path))
+        return {};
     written[layout.name] = path.string();
     return path.string();
 }

@@ -5,11 +5,11 @@
 #include "audio/FileBox.h"
 #include "audio/PCMStream.h"
 #include "core/OffThread.h"
+#include "core/PreciseSleep.h"
 #include "platform/AudioInputs.h"
 #include "platform/MicrophonePermission.h"
 
 #include <QCoroFuture>
-#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -215,7 +215,7 @@ QCoro::Task<RecordingResult> RecordingService::stop() {
     });
     const CaptureSession::Summary summary = co_await finishing;
     qCInfo(lcRecording, "Recording file finished.");
-    co_await QCoro::sleepFor(stopSettle);
+    co_await PreciseSleep::sleepFor(stopSettle);
     std::erase(m_stopping, run);
 
     if (run->cancelled) {

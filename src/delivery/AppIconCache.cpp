@@ -34,6 +34,11 @@ AppIconCache& AppIconCache::shared() {
     return cache;
 }
 
+void AppIconCache::storeSoon(const QImage& icon, const QString& bundleID) {
+    QMetaObject::invokeMethod(
+        &m_pending, [this, icon, bundleID] { store(icon, bundleID); }, Qt::QueuedConnection);
+}
+
 std::optional<QString> AppIconCache::filePath(const QString& bundleID) const {
     QString name = bundleID;
     name.replace(QLatin1Char('/'), QLatin1Char('-'));

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -23,6 +24,10 @@ public:
     // only once written. Failures are logged, never reported.
     void store(const QImage& icon, const QString& bundleID);
 
+    // store() on the next turn of the event loop, so that a caller about to wait anyway (a
+    // paste delay) does not first wait for the file write. Dropped if the cache goes first.
+    void storeSoon(const QImage& icon, const QString& bundleID);
+
     // The icon from memory, else from its file (then remembered); nothing when there is none.
     std::optional<QImage> icon(const QString& bundleID);
 
@@ -33,4 +38,5 @@ public:
 private:
     QString m_rootPath;
     QHash<QString, QImage> m_memoryCache;
+    QObject m_pending; // context of the stores queued by storeSoon
 };

@@ -39,7 +39,7 @@ std::optional<DeliveryDestination> snapshotFrontmost(FrontWindow& window, Deskto
         destination.appName = QStringLiteral("Unknown");
     if (icon.isNull())
         icon = front->icon;
-    icons.store(icon, destination.bundleID);
+    icons.storeSoon(icon, destination.bundleID);
     return destination;
 }
 

@@ -1,9 +1,9 @@
 #include "delivery/OutputService.h"
 
+#include "core/PreciseSleep.h"
 #include "delivery/ClipboardSnapshot.h"
 
 #include <QClipboard>
-#include <QCoro/QCoroTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
@@ -41,7 +41,7 @@ QCoro::Task<DeliveryOutcome> deliver(QString text, OutputMode mode, KeySynthesiz
     const bool available = keys.isAvailable();
     qCInfo(lcOutput, "Mode=pasteAtCursor; keystrokes available=%d", available);
     if (available) {
-        co_await QCoro::sleepFor(pasteDelay);
+        co_await PreciseSleep::sleepFor(pasteDelay);
         if (keys.send(kPaste)) {
             qCInfo(lcOutput, "Posted Ctrl+V via XTest.");
             co_return OutputDeliveryResult{OutputDeliveryResult::Kind::pastedAtCursor, {}};
@@ -65,7 +65,7 @@ QCoro::Task<SelectionCaptureResult> captureSelection(KeySynthesizer& keys,
     const bool sent = keys.send(kCopy);
     if (sent)
         qCInfo(lcOutput, "Posted Ctrl+C via XTest.");
-    co_await QCoro::sleepFor(150ms);
+    co_await PreciseSleep::sleepFor(150ms);
 
     const QString copied = counter.changeCount() != baseline ? clipboard->text() : QString();
     previous.restore();

@@ -62,12 +62,16 @@ QString joinSegments(const std::vector<QString>& segments) {
 TranscribeOutcome transcribeFile(LocalWhisperService::Loaded& loaded, const QString& path,
                                  const WhisperDecodingOptions& options,
                                  const CancellationToken& cancel) {
+    QElapsedTimer decoding;
+    decoding.start();
     const AudioFileDecoder::Decoded audio = AudioFileDecoder::decodeMono16k(path, cancel);
     if (audio.failure) {
         if (audio.failure->error == AudioFileDecoder::Error::Cancelled)
             return {{}, std::nullopt, true};
         return {{}, decoderErrorText(*audio.failure), false};
     }
+    qCInfo(lcLocalWhisper, "Decoded %lld ms of audio in %lld ms",
+           static_cast<long long>(audio.samples.size() / 16), decoding.elapsed());
     const std::lock_guard lock(loaded.inUse);
     const WhisperRecognizer::Result result =
         loaded.recognizer->transcribe(audio.samples, options, cancel);

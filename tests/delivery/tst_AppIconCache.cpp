@@ -105,6 +105,20 @@ private slots:
         QVERIFY(!cache.icon(QStringLiteral("new")));
     }
 
+    void aQueuedStoreRunsOnTheNextTurnAndNotAfterTheCacheIsGone() {
+        QTemporaryDir root;
+        const QString file = root.filePath("app.png");
+        {
+            AppIconCache cache(root.path());
+            cache.storeSoon(square(Qt::blue), QStringLiteral("app"));
+            QVERIFY(!QFile::exists(file));
+            QTRY_VERIFY(QFile::exists(file));
+            cache.storeSoon(square(Qt::red), QStringLiteral("gone"));
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(!QFile::exists(root.filePath("gone.png")));
+    }
+
     void theSharedCacheLivesInTheDataFolder() {
         QCOMPARE(AppIconCache::shared().rootPath(),
                  QDir::homePath() + QStringLiteral("/.local/share/MRV Mac App/app-icons"));

@@ -57,7 +57,12 @@ private slots:
         QVERIFY(destination);
         QCOMPARE(destination->bundleID, QStringLiteral("vendor-org.example.Writer"));
         QCOMPARE(destination->appName, QStringLiteral("Example Writer"));
-        const QImage stored(*icons.filePath(destination->bundleID));
+        // The delivery that follows does not wait for the icon file: it is written once the
+        // event loop turns.
+        const QString file = *icons.filePath(destination->bundleID);
+        QVERIFY(!QFile::exists(file));
+        QTRY_VERIFY(QFile::exists(file));
+        const QImage stored(file);
         QCOMPARE(stored.size(), QSize(64, 64));
         QCOMPARE(stored.pixelColor(32, 32), QColor(Qt::blue));
     }
@@ -75,8 +80,8 @@ private slots:
             DeliveryCapture::snapshotFrontmost(FrontWindow::system(), entries, icons);
         QVERIFY(destination);
         QCOMPARE(*destination, (DeliveryDestination{kWindowClass, kWindowClass}));
+        QTRY_VERIFY(icons.icon(kWindowClass));
         const auto stored = icons.icon(kWindowClass);
-        QVERIFY(stored);
         QCOMPARE(stored->pixelColor(32, 32), QColor(Qt::green));
     }
 

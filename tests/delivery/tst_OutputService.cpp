@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -18,6 +19,20 @@ template <typename T> T run(QCoro::Task<T> task) {
 }
 
 const QString kTitle = QStringLiteral("Murvane delivery target");
+
+// Notes when the keystroke is sent, counted from its making.
+class TimedKeys : public FakeKeySynthesizer {
+public:
+    TimedKeys() { m_made.start(); }
+    bool send(QKeyCombination combination) override {
+        sentAfterNs = m_made.nsecsElapsed();
+        return FakeKeySynthesizer::send(combination);
+    }
+    qint64 sentAfterNs = 0;
+
+private:
+    QElapsedTimer m_made;
+};
 
 } // namespace
 
@@ -89,6 +104,23 @@ private slots:
                                 "transcript was copied to your clipboard instead — paste it with "
                                 "Ctrl+V."));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("transcript"));
+    }
+
+    // The other application needs the whole paste delay to take the clipboard: the keystroke
+    // must never come sooner, on any of several pastes.
+    void thePasteKeystrokeNeverComesBeforeThePasteDelay() {
+        const qint64 delayNs = std::chrono::nanoseconds(OutputService::pasteDelay).count();
+        for (int i = 0; i < 12; ++i) {
+            TimedKeys keys;
+            const auto outcome = run(OutputService::deliver(QStringLiteral("transcript"),
+                                                            OutputMode::pasteAtCursor, keys));
+            QCOMPARE(std::get<OutputDeliveryResult>(outcome).kind,
+                     OutputDeliveryResult::Kind::pastedAtCursor);
+            QVERIFY2(keys.sentAfterNs >= delayNs,
+                     qPrintable(QStringLiteral("paste %1 sent after %2 ms")
+                                    .arg(i)
+                                    .arg(static_cast<double>(keys.sentAfterNs) / 1e6)));
+        }
     }
 
     void captureReadsTheSelectionAndRestoresEveryClipboardFormat_data() {

@@ -1,4 +1,6 @@
+#include "support/RandomWhisperModel.h"
 #include "support/TestSupport.h"
+#include "transcription/WhisperKitModel.h"
 #include "whisper/GgmlModelFile.h"
 #include "whisper/GgmlWhisperRecognizerFactory.h"
 
@@ -219,6 +221,40 @@ private slots:
         const auto notModel = factory.create(write(QByteArray("not a model at all")));
         QVERIFY(!notModel.recognizer);
         QVERIFY(notModel.error.startsWith(QStringLiteral("The file is not a ggml Whisper model.")));
+    }
+
+    // Timing runs install a random model in place of a catalogue variant: padded to the
+    // variant's pinned size it must count as installed and still load as its own layout.
+    void randomModelPaddedToAPinnedSizeLoads_data() {
+        QTest::addColumn<qint64>("size");
+        const qint64 pinned = WhisperKitModel(WhisperKitModel::base).modelFile().size;
+        QTest::newRow("pinned size of the base variant") << pinned;
+        QTest::newRow("odd padding the other way") << pinned + 1;
+    }
+
+    void randomModelPaddedToAPinnedSizeLoads() {
+        QFETCH(qint64, size);
+        const QString path = m_dir.filePath(QStringLiteral("padded.bin"));
+        QVERIFY(RandomWhisperModel::write(
+            TestSupport::testData(QStringLiteral("ggml-tiny-vocab-only.bin")).toStdString(),
+            *RandomWhisperModel::layout("tiny"), path.toStdString(),
+            static_cast<std::uint64_t>(size)));
+        QVERIFY(WhisperKitModel::isCompleteModelFile(path, size));
+        GgmlWhisperRecognizerFactory factory(1);
+        const auto created = factory.create(path);
+        QVERIFY2(created.recognizer, qPrintable(created.error));
+        const auto opened = GgmlModelFile::open(path);
+        QVERIFY(opened.file);
+        QCOMPARE(opened.file->hyperParameters().audioLayers, 4);
+        QCOMPARE(opened.file->hyperParameters().audioState, 384);
+        QVERIFY(QFile::remove(path));
+    }
+
+    void randomModelLargerThanTheSizeIsNotWritten() {
+        const QString path = m_dir.filePath(QStringLiteral("small.bin"));
+        QVERIFY(!RandomWhisperModel::write(
+            TestSupport::testData(QStringLiteral("ggml-tiny-vocab-only.bin")).toStdString(),
+            *RandomWhisperModel::layout("tiny"), path.toStdString(), 1 << 20));
     }
 };
 
