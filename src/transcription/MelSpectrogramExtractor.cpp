@@ -8,7 +8,7 @@ extern "C" {
 
 namespace {
 
-// The largest FFT length set up.
+// Frames longer than this get no FFT plan.
 constexpr qint64 maxFftLength = qint64(1) << 16;
 
 } // namespace

@@ -8,9 +8,10 @@
 
 struct AVTXContext;
 
-// The prepared state of the Indic engine's log-mel front end, built once from its settings: a
-// real FFT of the configured length (FFmpeg's tx, as the Whisper features use), the analysis
-// window, and the mel filter bank flattened row after row.
+// Sets up the log-mel front end of the Indic speech model from its preprocessor settings: an
+// FFmpeg real-FFT plan for frames of `nFft` samples, the analysis window, and the mel filter
+// weights in one contiguous table. This build runs no Indic model (IndicConformerService always
+// fails), so nothing computes features from it: it owns the plan and releases it.
 class MelSpectrogramExtractor {
 public:
     explicit MelSpectrogramExtractor(PreprocessorConfig config);
@@ -22,10 +23,10 @@ public:
 
 private:
     PreprocessorConfig m_config;
-    // None when the FFT length is not a power of two from 2 to 2^16.
+    // Null when `nFft` is not a power of two from 2 to 2^16.
     AVTXContext* m_fftSetup = nullptr;
-    std::uint64_t m_log2N = 0;
+    std::uint64_t m_log2N = 0; // log2(nFft)
     QList<float> m_window;
-    QList<float> m_melFilterbank;      // the rows one after the other
-    float m_normalizationScale = 1.0f; // the FFT output's scale: 1 / nFft
+    QList<float> m_melFilterbank;      // one row per mel bank, end to end
+    float m_normalizationScale = 1.0f; // 1 / nFft, applied to the unscaled FFT output
 };
