@@ -23,7 +23,8 @@ QString AppIconView::fallbackLetter(const QString& appName) {
 }
 
 bool AppIconView::paint(QPainter& painter, const QRectF& frame, AppIconCache& icons,
-                        const QString& bundleID, const QString& fallbackLetter) {
+                        const QString& bundleID, const QString& fallbackLetter,
+                        const AppIconLook& look) {
     painter.save();
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const std::optional<QImage> icon = icons.icon(bundleID);
@@ -33,15 +34,15 @@ bool AppIconView::paint(QPainter& painter, const QRectF& frame, AppIconCache& ic
         QRectF target(QPointF(), fitted);
         target.moveCenter(frame.center());
         QPainterPath clip;
-        clip.addRoundedRect(target, cornerRadius, cornerRadius);
+        clip.addRoundedRect(target, look.cornerRadius, look.cornerRadius);
         painter.setClipPath(clip, Qt::IntersectClip);
         painter.drawImage(target, *icon);
     } else {
         QPainterPath tile;
-        tile.addRoundedRect(frame, cornerRadius, cornerRadius);
+        tile.addRoundedRect(frame, look.cornerRadius, look.cornerRadius);
         painter.fillPath(tile, MRVDesign::ink);
         painter.setPen(Qt::white);
-        painter.setFont(MRVDesign::gabarito(10, MRVDesign::Weight::heavy));
+        painter.setFont(MRVDesign::gabarito(look.letterSize, MRVDesign::Weight::heavy));
         painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, fallbackLetter.toUpper());
     }
     painter.restore();

@@ -6,14 +6,18 @@
 class AppIconCache;
 class QPainter;
 
+// How an application icon is drawn: the tile's corner radius and the fallback letter's size.
+struct AppIconLook {
+    double cornerRadius = 5;
+    int letterSize = 10;
+};
+
 // An application's icon from the icon cache, fitted into its frame with rounded corners, or a
 // dark tile with the upper-case fallback letter when the cache has none. The cache is asked at
 // every drawing, so an icon stored later shows the next time. The owner sets the size.
 class AppIconView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double cornerRadius = 5;
-
     AppIconView(AppIconCache& icons, const QString& bundleID, const QString& fallbackLetter,
                 QWidget* parent = nullptr);
 
@@ -21,7 +25,8 @@ public:
     static QString fallbackLetter(const QString& appName);
     // Draws the icon or the letter tile into the frame; whether an icon was drawn.
     static bool paint(QPainter& painter, const QRectF& frame, AppIconCache& icons,
-                      const QString& bundleID, const QString& fallbackLetter);
+                      const QString& bundleID, const QString& fallbackLetter,
+                      const AppIconLook& look = {});
 
     // Whether the last drawing showed an icon rather than the letter.
     bool showedIcon() const { return m_showedIcon; }

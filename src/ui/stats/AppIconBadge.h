@@ -5,8 +5,8 @@
 
 class AppIconCache;
 
-// A destination's 26 × 26 badge: its stored icon in a rounded square, or else the first letter
-// of its name in white on ink. The cache is asked each time the badge is drawn.
+// A destination's 26 × 26 badge: the kit's application icon with a 6-point corner and an
+// 11-point letter. The cache is asked each time the badge is drawn.
 class AppIconBadge : public QWidget {
     Q_OBJECT
 

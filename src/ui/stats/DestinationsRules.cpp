@@ -1,8 +1,7 @@
 #include "ui/stats/DestinationsRules.h"
 
+#include "ui/kit/AppIconView.h"
 #include "ui/stats/StatsText.h"
-
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -20,11 +19,7 @@ double barWidth(double trackWidth, qint64 words, qint64 maxWords) {
 }
 
 QString fallbackLetter(const QString& appName) {
-    if (appName.isEmpty())
-        return QStringLiteral("?");
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, appName);
-    const qsizetype end = graphemes.toNextBoundary();
-    return appName.left(end > 0 ? end : 1).toUpper();
+    return AppIconView::fallbackLetter(appName).toUpper();
 }
 
 } // namespace DestinationsRules
