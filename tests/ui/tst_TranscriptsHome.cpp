@@ -12,6 +12,7 @@
 #include "fakes/ManualTimers.h"
 #include "fakes/StatsSeed.h"
 #include "stores/RecordingsStore.h"
+#include "support/TranscriptsFixture.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/AppIconView.h"
 #include "ui/kit/DestinationChip.h"
@@ -104,18 +105,7 @@ public:
         microphone.current = MicrophonePermission::Status::authorized;
         microphone.answer = MicrophonePermission::Status::authorized;
         state = std::make_unique<TranscriptsViewState>(
-            TranscriptsViewState::Services{
-                .store = *store,
-                .retryStored = [](StoredRecording) -> QCoro::Task<std::optional<QString>> {
-                    co_return std::nullopt;
-                },
-                .importFile = [](QString) -> QCoro::Task<std::optional<StoredRecording>> {
-                    co_return std::nullopt;
-                },
-                .openUrl = [](const QUrl&) {},
-                .showItem = [](const QString&) {},
-            },
-            QStringLiteral("en"), 0, 0);
+            TranscriptsFixture::inertViewServices(*store), QStringLiteral("en"), 0, 0);
     }
 
     QString dataPath() const { return m_data.path(); }

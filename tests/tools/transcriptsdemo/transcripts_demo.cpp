@@ -14,6 +14,7 @@
 #include "stores/RecordingsStore.h"
 #include "support/TestSupport.h"
 #include "support/TestWindowContext.h"
+#include "support/TranscriptsFixture.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/CopyPillButton.h"
 #include "ui/transcripts/FilterChip.h"
@@ -170,40 +171,21 @@ public:
         m_microphone.answer = options.microphone;
         m_keys.available = options.pasteAvailable;
         m_state = std::make_unique<TranscriptsViewState>(
-            TranscriptsViewState::Services{
-                .store = *m_store,
-                .retryStored = [](StoredRecording) -> QCoro::Task<std::optional<QString>> {
-                    co_return std::nullopt;
-                },
-                .importFile = [](QString) -> QCoro::Task<std::optional<StoredRecording>> {
-                    co_return std::nullopt;
-                },
-                .openUrl = [](const QUrl&) {},
-                .showItem = [](const QString&) {},
-            },
-            QStringLiteral("en"), 0, 0);
-        home = std::make_unique<TranscriptsHome>(
-            TranscriptsHome::Services{
-                .store = *m_store,
-                .icons = *m_icons,
-                .shortcuts = *m_shortcuts,
-                .microphone = m_microphone,
-                .keys = m_keys,
-                .defaults = *m_defaults,
-                .timers = OneShotTimers::system(),
-                .openSoundSettings = [] { return true; },
-                .clock = [] { return now(); },
-                .zone = QTimeZone::utc(),
-            },
-            *m_state,
-            TranscriptsPages::HomeActions{
-                .open = [](const StoredRecording&) {},
-                .act = [](const TranscriptRowAction&, const StoredRecording&) {},
-                .importAudio = [] {},
-                .showStats = [] {},
-                .showFormatHistory = [] {},
-                .openSettings = [] {},
-            });
+            TranscriptsFixture::inertViewServices(*m_store), QStringLiteral("en"), 0, 0);
+        TranscriptsHome::Services services{
+            .store = *m_store,
+            .icons = *m_icons,
+            .shortcuts = *m_shortcuts,
+            .microphone = m_microphone,
+            .keys = m_keys,
+            .defaults = *m_defaults,
+            .timers = OneShotTimers::system(),
+            .openSoundSettings = [] { return true; },
+            .clock = [] { return now(); },
+            .zone = QTimeZone::utc(),
+        };
+        home = std::make_unique<TranscriptsHome>(std::move(services), *m_state,
+                                                 TranscriptsFixture::inertHomeActions());
         home->resize(options.width, 640);
         home->show();
         settle(50);
@@ -429,19 +411,8 @@ int main(int argc, char** argv) {
     window.setAutoFillBackground(true);
     RecordingsStore store(demo.home());
     store.switchUser(QStringLiteral("demo"));
-    TranscriptsViewState state(
-        {
-            .store = store,
-            .retryStored = [](StoredRecording) -> QCoro::Task<std::optional<QString>> {
-                co_return std::nullopt;
-            },
-            .importFile = [](QString) -> QCoro::Task<std::optional<StoredRecording>> {
-                co_return std::nullopt;
-            },
-            .openUrl = [](const QUrl&) {},
-            .showItem = [](const QString&) {},
-        },
-        QStringLiteral("en"), 0, 0);
+    TranscriptsViewState state(TranscriptsFixture::inertViewServices(store), QStringLiteral("en"),
+                               0, 0);
     QDir().mkpath(demo.home() + QStringLiteral("/app-icons"));
     AppIconCache icons(demo.home() + QStringLiteral("/app-icons"));
     icons.store(appIcon(QColor(74, 21, 75), QStringLiteral("#")), kSlack.bundleID);
