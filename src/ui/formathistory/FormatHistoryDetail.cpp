@@ -14,6 +14,7 @@
 #include "ui/formathistory/RectIconButton.h"
 #include "ui/formathistory/RectPillButton.h"
 #include "ui/formathistory/RoundedPanel.h"
+#include "ui/kit/HairlineRule.h"
 
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -81,7 +82,7 @@ FormatHistoryDetail::FormatHistoryDetail(const FormatHistoryEntry& entry, bool i
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    column->addWidget(FormatHistoryStyle::rule(Qt::Horizontal));
+    column->addWidget(new HairlineRule);
 
     auto* content = new QWidget;
     auto* blocks = new QVBoxLayout(content);

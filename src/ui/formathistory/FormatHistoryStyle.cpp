@@ -72,13 +72,4 @@ QWidget* filled(QWidget* widget, const QColor& colour) {
     return widget;
 }
 
-QWidget* rule(Qt::Orientation orientation) {
-    QWidget* line = filled(new QWidget, MRVDesign::cream2);
-    if (orientation == Qt::Horizontal)
-        line->setFixedHeight(1);
-    else
-        line->setFixedWidth(1);
-    return line;
-}
-
 } // namespace FormatHistoryStyle

@@ -32,7 +32,5 @@ void paintChip(QPainter& painter, const QPointF& leftCentre, const QString& text
 QLabel* label(const QString& text, const QFont& font, const QColor& colour);
 // The widget with its background filled in the colour.
 QWidget* filled(QWidget* widget, const QColor& colour);
-// A 1-pixel cream2 line across (horizontal) or down (vertical).
-QWidget* rule(Qt::Orientation orientation);
 
 } // namespace FormatHistoryStyle

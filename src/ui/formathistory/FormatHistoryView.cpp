@@ -13,6 +13,7 @@
 #include "ui/formathistory/SearchField.h"
 #include "ui/formathistory/TimeFilterMenu.h"
 #include "ui/kit/BackButton.h"
+#include "ui/kit/HairlineRule.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -30,7 +31,6 @@ namespace {
 using MRVDesign::Weight;
 
 using FormatHistoryStyle::filled;
-using FormatHistoryStyle::rule;
 
 QFont countFont() {
     QFont font = MRVDesign::monospaced(9.5, Weight::bold);
@@ -85,11 +85,11 @@ FormatHistoryView::FormatHistoryView(AppCoordinator& coordinator,
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(buildToolbar(std::move(onBack)));
-    page->addWidget(rule(Qt::Horizontal));
+    page->addWidget(new HairlineRule(Qt::Horizontal));
     auto* columns = new QHBoxLayout;
     columns->setSpacing(0);
     columns->addWidget(buildListColumn());
-    columns->addWidget(rule(Qt::Vertical));
+    columns->addWidget(new HairlineRule(Qt::Vertical));
     columns->addWidget(buildDetailColumn(), 1);
     page->addLayout(columns, 1);
 

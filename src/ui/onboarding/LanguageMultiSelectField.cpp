@@ -4,6 +4,7 @@
 #include "core/LanguageCatalog.h"
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
+#include "ui/kit/HairlineRule.h"
 #include "ui/kit/SymbolButton.h"
 #include "ui/onboarding/OnboardingRules.h"
 #include "ui/onboarding/OnboardingText.h"
@@ -155,10 +156,7 @@ void LanguageMultiSelectField::buildPopup() {
     m_clear->hide();
     search->addWidget(m_clear);
     column->addWidget(searchRow);
-    auto* divider = new QWidget;
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(MRVDesign::cream2.name()));
-    column->addWidget(divider);
+    column->addWidget(new HairlineRule);
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);

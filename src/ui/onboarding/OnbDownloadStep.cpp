@@ -7,6 +7,7 @@
 #include "transcription/LocalWhisperService.h"
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
+#include "ui/kit/HairlineRule.h"
 #include "ui/kit/TranscriptFormatters.h"
 #include "ui/onboarding/OnboardingBenefitRow.h"
 #include "ui/onboarding/OnboardingBusyLabel.h"
@@ -206,13 +207,7 @@ OnbDownloadStep::OnbDownloadStep(OnboardingCoordinator& coordinator, AppSettings
     column->addLayout(header);
     column->addSpacing(14);
 
-    const auto rule = [] {
-        auto* line = new QWidget;
-        line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: %1;").arg(MRVDesign::cream2.name()));
-        return line;
-    };
-    column->addWidget(rule());
+    column->addWidget(new HairlineRule);
     auto* facts = new QHBoxLayout;
     facts->setContentsMargins(0, 12, 0, 12);
     m_leftFact = new OnbFactCell;
@@ -221,7 +216,7 @@ OnbDownloadStep::OnbDownloadStep(OnboardingCoordinator& coordinator, AppSettings
     facts->addStretch();
     facts->addWidget(m_rightFact);
     column->addLayout(facts);
-    column->addWidget(rule());
+    column->addWidget(new HairlineRule);
     column->addSpacing(14);
 
     m_note = new QWidget;

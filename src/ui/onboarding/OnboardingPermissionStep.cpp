@@ -2,6 +2,7 @@
 
 #include "app/OnboardingCoordinator.h"
 #include "ui/MRVDesign.h"
+#include "ui/kit/HairlineRule.h"
 #include "ui/onboarding/OnboardingBenefitRow.h"
 #include "ui/onboarding/OnboardingCard.h"
 #include "ui/onboarding/OnboardingGhostButton.h"
@@ -65,10 +66,7 @@ OnboardingPermissionStep::OnboardingPermissionStep(OnboardingCoordinator& coordi
           static_cast<QWidget*>(m_granted)})
         column->addWidget(control, 0, Qt::AlignHCenter);
     column->addSpacing(14);
-    auto* rule = new QWidget;
-    rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: %1;").arg(MRVDesign::cream2.name()));
-    column->addWidget(rule);
+    column->addWidget(new HairlineRule);
     column->addSpacing(12);
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(OnboardingText::label(QStringLiteral("Status"),

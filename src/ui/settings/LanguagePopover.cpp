@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/LanguagePickerModel.h"
 #include "ui/MRVDesign.h"
+#include "ui/kit/HairlineRule.h"
 #include "ui/settings/LanguageDropdownRow.h"
 #include "ui/settings/SearchBox.h"
 #include "ui/settings/SettingsText.h"
@@ -48,7 +49,7 @@ LanguagePopover::LanguagePopover(AppSettings& settings, QWidget* parent)
     m_search = new SearchBox(SearchBox::languagePicker());
     m_search->setObjectName(QStringLiteral("mrv.settings.languageSearch"));
     column->addWidget(m_search);
-    column->addWidget(SettingsText::rule());
+    column->addWidget(new HairlineRule);
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

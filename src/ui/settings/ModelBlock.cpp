@@ -2,6 +2,7 @@
 
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
+#include "ui/kit/HairlineRule.h"
 #include "ui/kit/MRVButton.h"
 #include "ui/settings/ModelStatusBody.h"
 #include "ui/settings/SettingsText.h"
@@ -58,7 +59,7 @@ ModelBlock::ModelBlock(const QString& title, std::function<void()> action, QWidg
     column->addLayout(m_row);
     if (advisory) {
         column->addSpacing(12);
-        column->addWidget(SettingsText::rule());
+        column->addWidget(new HairlineRule);
         column->addSpacing(10);
         column->addWidget(advisory);
     }

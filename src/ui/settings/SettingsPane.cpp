@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsPane.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/HairlineRule.h"
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SettingsText.h"
 
@@ -28,7 +29,7 @@ SettingsPane::SettingsPane(const QString& title, const QString& subtitle, QWidge
     header->addWidget(SettingsText::label(subtitle, MRVDesign::gabarito(13, Weight::regular),
                                           MRVDesign::inkMute));
     layout->addLayout(header);
-    layout->addWidget(SettingsText::rule());
+    layout->addWidget(new HairlineRule);
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);

@@ -29,14 +29,4 @@ QLabel* wrapping(const QString& text, const QFont& font, const QColor& color, QW
     return result;
 }
 
-QWidget* rule(QWidget* parent) {
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, MRVDesign::cream2);
-    line->setPalette(palette);
-    return line;
-}
-
 } // namespace SettingsText

@@ -15,7 +15,5 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color,
 // A label that wraps onto as many lines as it needs.
 QLabel* wrapping(const QString& text, const QFont& font, const QColor& color,
                  QWidget* parent = nullptr);
-// A 1-pixel cream2 rule, horizontal.
-QWidget* rule(QWidget* parent = nullptr);
 
 } // namespace SettingsText

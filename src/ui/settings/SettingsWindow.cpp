@@ -5,6 +5,7 @@
 #include "core/BuildConfig.h"
 #include "ui/MRVDesign.h"
 #include "ui/MRVKeyboardIcon.h"
+#include "ui/kit/HairlineRule.h"
 #include "ui/settings/AccountPane.h"
 #include "ui/settings/FormatsPane.h"
 #include "ui/settings/GeneralPane.h"
@@ -65,7 +66,7 @@ QWidget* insetRule() {
     auto* holder = new QWidget;
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(12, 0, 12, 0);
-    layout->addWidget(SettingsText::rule());
+    layout->addWidget(new HairlineRule);
     return holder;
 }
 

@@ -5,6 +5,7 @@
 #include "ui/kit/Blend.h"
 #include "ui/kit/BookPagesEquivalent.h"
 #include "ui/kit/DestinationChip.h"
+#include "ui/kit/HairlineRule.h"
 #include "ui/transcripts/CollapseControl.h"
 #include "ui/transcripts/StatTile.h"
 #include "ui/transcripts/StatsOpener.h"
@@ -24,16 +25,6 @@ namespace {
 constexpr int hoverMs = 120;
 constexpr int collapseMs = 180;
 constexpr int shownChips = 4;
-
-QWidget* summaryDivider() {
-    auto* line = new QWidget;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, MRVDesign::cream2);
-    line->setPalette(palette);
-    return line;
-}
 
 } // namespace
 
@@ -67,7 +58,7 @@ SummaryCard::SummaryCard(AppIconCache& icons, std::function<void()> onShowStats,
     header->addWidget(m_collapse);
     m_column->addLayout(header);
 
-    m_firstDivider = summaryDivider();
+    m_firstDivider = new HairlineRule;
     m_column->addWidget(m_firstDivider);
 
     m_tilesRow = new StatsOpener(onShowStats);
@@ -82,7 +73,7 @@ SummaryCard::SummaryCard(AppIconCache& icons, std::function<void()> onShowStats,
     m_tilesRow->adoptChildren();
     m_column->addWidget(m_tilesRow);
 
-    m_secondDivider = summaryDivider();
+    m_secondDivider = new HairlineRule;
     m_column->addWidget(m_secondDivider);
 
     m_destinations = new StatsOpener(std::move(onShowStats));
