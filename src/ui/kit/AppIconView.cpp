@@ -14,6 +14,17 @@ AppIconView::AppIconView(AppIconCache& icons, const QString& bundleID,
     , m_bundleID(bundleID)
     , m_fallbackLetter(fallbackLetter) {}
 
+void AppIconView::setApp(const QString& bundleID, const QString& fallbackLetter) {
+    m_bundleID = bundleID;
+    m_fallbackLetter = fallbackLetter;
+    update();
+}
+
+void AppIconView::setLook(const AppIconLook& look) {
+    m_look = look;
+    update();
+}
+
 QString AppIconView::fallbackLetter(const QString& appName) {
     if (appName.isEmpty())
         return QStringLiteral("?");
@@ -51,5 +62,5 @@ bool AppIconView::paint(QPainter& painter, const QRectF& frame, AppIconCache& ic
 
 void AppIconView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    m_showedIcon = paint(painter, QRectF(rect()), m_icons, m_bundleID, m_fallbackLetter);
+    m_showedIcon = paint(painter, QRectF(rect()), m_icons, m_bundleID, m_fallbackLetter, m_look);
 }

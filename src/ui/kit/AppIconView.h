@@ -21,6 +21,11 @@ public:
     AppIconView(AppIconCache& icons, const QString& bundleID, const QString& fallbackLetter,
                 QWidget* parent = nullptr);
 
+    // Shows another application.
+    void setApp(const QString& bundleID, const QString& fallbackLetter);
+    void setLook(const AppIconLook& look);
+    const QString& fallbackLetter() const { return m_fallbackLetter; }
+
     // The first user-perceived character of a name, or "?" for an empty name.
     static QString fallbackLetter(const QString& appName);
     // Draws the icon or the letter tile into the frame; whether an icon was drawn.
@@ -38,5 +43,6 @@ private:
     AppIconCache& m_icons;
     QString m_bundleID;
     QString m_fallbackLetter;
+    AppIconLook m_look;
     bool m_showedIcon = false;
 };

@@ -1,8 +1,8 @@
 #include "ui/stats/DestRow.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/AppIconView.h"
 #include "ui/kit/ElidedLabel.h"
-#include "ui/stats/AppIconBadge.h"
 #include "ui/stats/DestinationsRules.h"
 #include "ui/stats/StatsStyle.h"
 #include "ui/stats/StatsText.h"
@@ -52,11 +52,14 @@ private:
 
 DestRow::DestRow(AppIconCache& icons, QWidget* parent)
     : QWidget(parent)
-    , m_badge(new AppIconBadge(icons))
+    , m_badge(new AppIconView(icons, {}, {}))
     , m_name(new ElidedLabel(MRVDesign::gabarito(13, MRVDesign::Weight::semibold), MRVDesign::ink))
     , m_words(StatsStyle::label({}, MRVDesign::monospaced(12, MRVDesign::Weight::semibold),
                                 MRVDesign::inkMute))
     , m_bar(new Bar) {
+    // The destination's 26 × 26 badge: a 6-point corner and an 11-point letter.
+    m_badge->setFixedSize(26, 26);
+    m_badge->setLook({.cornerRadius = 6, .letterSize = 11});
     auto* line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class AppIconBadge;
+class AppIconView;
 class AppIconCache;
 class ElidedLabel;
 class QLabel;
@@ -19,7 +19,7 @@ public:
 
     void setApp(const AppUsage& app, qint64 maxWords);
 
-    const AppIconBadge* badge() const { return m_badge; }
+    const AppIconView* badge() const { return m_badge; }
     const ElidedLabel* name() const { return m_name; }
     QString wordsText() const;
     // The ink part of the bar, in this row's coordinates.
@@ -28,7 +28,7 @@ public:
 private:
     class Bar;
 
-    AppIconBadge* m_badge;
+    AppIconView* m_badge;
     ElidedLabel* m_name;
     QLabel* m_words;
     Bar* m_bar;
