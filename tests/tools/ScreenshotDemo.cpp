@@ -1,5 +1,6 @@
 #include "ScreenshotDemo.h"
 
+#include "TextAudit.h"
 #include "ui/FontLoader.h"
 
 #include <QApplication>
@@ -39,9 +40,14 @@ void ScreenshotDemo::start(QApplication& app) {
     const QCommandLineOption screenshots(
         QStringLiteral("screenshots"), QStringLiteral("Write each state as <folder>/<state>.png."),
         QStringLiteral("folder"));
+    const QCommandLineOption audit(
+        QStringLiteral("audit"),
+        QStringLiteral("Render each state and check its texts, without writing pictures."));
     parser.addOption(screenshots);
+    parser.addOption(audit);
     parser.process(app);
     m_folder = parser.value(screenshots);
+    m_auditOnly = parser.isSet(audit);
     if (writing() && !QDir().mkpath(m_folder)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(m_folder));
         m_failed = true;
@@ -53,17 +59,28 @@ QString ScreenshotDemo::home() const {
     return m_home->path();
 }
 
-void ScreenshotDemo::save(QWidget& widget, const QString& state) {
+void ScreenshotDemo::save(QWidget& widget, const QString& state, const QStringList& mayElide) {
     widget.ensurePolished();
     if (widget.layout())
         widget.layout()->activate();
     if (!writing())
         return;
-    saveImage(widget.grab(), state);
+    audit(widget, state, mayElide);
+    if (!m_folder.isEmpty())
+        saveImage(widget.grab(), state);
+}
+
+void ScreenshotDemo::audit(const QWidget& widget, const QString& state,
+                           const QStringList& mayElide) {
+    for (const TextAudit::Finding& finding : TextAudit::run(widget, mayElide)) {
+        std::fprintf(stderr, "audit: %s: %s\n", qPrintable(state),
+                     qPrintable(TextAudit::describe(finding)));
+        m_failed = true;
+    }
 }
 
 void ScreenshotDemo::saveImage(const QPixmap& picture, const QString& state) {
-    if (!writing())
+    if (m_folder.isEmpty())
         return;
     const QString path = QDir(m_folder).filePath(state + QStringLiteral(".png"));
     if (!picture.save(path)) {
@@ -72,7 +89,16 @@ void ScreenshotDemo::saveImage(const QPixmap& picture, const QString& state) {
     }
 }
 
-void ScreenshotDemo::saveScreen(QWidget& window, const QString& state) {
+void ScreenshotDemo::saveScreen(QWidget& window, const QString& state,
+                                const QStringList& mayElide) {
+    if (!writing())
+        return;
+    audit(window, state, mayElide);
+    for (QWidget* dialog : window.findChildren<QWidget*>())
+        if (dialog->isWindow() && dialog->isVisible())
+            audit(*dialog, state, mayElide);
+    if (m_folder.isEmpty())
+        return;
     const QRect area = window.frameGeometry();
     QScreen* screen = window.screen();
     saveImage(screen ? screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())

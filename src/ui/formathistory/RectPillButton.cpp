@@ -107,3 +107,12 @@ void RectPillButton::paintEvent(QPaintEvent*) {
     painter.setPen(foreground);
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, label);
 }
+
+QList<TextFit::Text> RectPillButton::textFit() const {
+    const QFontMetricsF metrics(labelFont());
+    const double room = std::max(0.0, width() - 2 * padding() - symbolWidth());
+    const QString label = metrics.elidedText(text(), Qt::ElideRight, room);
+    const double needs =
+        2 * padding() + symbolWidth() + metrics.horizontalAdvance(label.isEmpty() ? text() : label);
+    return {{text(), QRectF(0, 0, needs, height()), label != text()}};
+}

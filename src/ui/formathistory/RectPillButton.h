@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/HoverButton.h"
+#include "ui/kit/TextFit.h"
 
 #include <QColor>
 #include <QString>
@@ -8,7 +9,7 @@
 // The format history's rectangular pill button: an optional symbol and a text on a rounded
 // rectangle 32 high (27 when small). Plain: paper, cream on hover; danger: red only on hover;
 // dark: ink, ink2 on hover. Short of room, the text is cut with an ellipsis.
-class RectPillButton : public HoverButton {
+class RectPillButton : public HoverButton, public TextFit {
     Q_OBJECT
 public:
     struct Style {
@@ -27,6 +28,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    [[nodiscard]] QList<TextFit::Text> textFit() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

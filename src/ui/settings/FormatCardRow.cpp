@@ -4,6 +4,7 @@
 #include "ui/kit/ElidedLabel.h"
 #include "ui/kit/MRVButton.h"
 #include "ui/kit/SymbolButton.h"
+#include "ui/kit/TextFit.h"
 #include "ui/settings/FormatSlotCapsule.h"
 #include "ui/settings/FormatSlotCell.h"
 #include "ui/settings/SettingsText.h"
@@ -19,11 +20,15 @@ using MRVDesign::Weight;
 namespace {
 
 // The emoji on its cream tile, 34 × 34.
-class EmojiBadge : public QWidget {
+class EmojiBadge : public QWidget, public TextFit {
 public:
     explicit EmojiBadge(const std::optional<QString>& emoji)
         : m_emoji(emoji.value_or(QStringLiteral("📝"))) {
         setFixedSize(34, 34);
+    }
+
+    [[nodiscard]] QList<TextFit::Text> textFit() const override {
+        return {{m_emoji, QRectF(rect()), false}};
     }
 
 protected:

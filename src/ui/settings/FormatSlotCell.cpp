@@ -145,3 +145,32 @@ void FormatSlotCell::paintEvent(QPaintEvent*) {
                      QFontMetricsF(textFont).elidedText(contentText(), Qt::ElideRight,
                                                         std::max(0.0, right - x)));
 }
+
+QList<TextFit::Text> FormatSlotCell::textFit() const {
+    const double badge = badgeWidth();
+    const QFontMetricsF badgeMetrics(slotBadgeFont());
+    QList<TextFit::Text> texts{
+        {shortcutText(m_index),
+         QRectF(kCellPadding + (badge - badgeMetrics.horizontalAdvance(shortcutText(m_index))) / 2,
+                (height() - badgeMetrics.height()) / 2,
+                badgeMetrics.horizontalAdvance(shortcutText(m_index)), badgeMetrics.height()),
+         false}};
+    double x = kCellPadding + badge + kCellSpacing;
+    const double right = isFilled() ? m_remove->x() - kCellSpacing : width() - kCellPadding;
+    if (m_prompt) {
+        const QString emoji = m_prompt->emoji.value_or(QStringLiteral("📝"));
+        if (!emoji.isEmpty())
+            x += QFontMetricsF(MRVDesign::system(18, Weight::regular)).horizontalAdvance(emoji) +
+                 kCellSpacing;
+    }
+    const QFontMetricsF metrics(m_prompt ? MRVDesign::gabarito(13, Weight::bold)
+                                         : MRVDesign::gabarito(12, Weight::medium));
+    const QString text = contentText();
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(0.0, right - x));
+    texts.append(
+        {text,
+         QRectF(x, (height() - metrics.height()) / 2,
+                metrics.horizontalAdvance(shown.isEmpty() ? text : shown), metrics.height()),
+         shown != text});
+    return texts;
+}

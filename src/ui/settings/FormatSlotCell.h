@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/V2Prompt.h"
+#include "ui/kit/TextFit.h"
 
 #include <QWidget>
 
@@ -12,7 +13,7 @@ class SymbolButton;
 // One of the nine format slots: its shortcut badge and what the slot holds (the format, a
 // format still loading or gone from the service, or nothing), with a remove button that shows
 // while the pointer is over a filled cell.
-class FormatSlotCell : public QWidget {
+class FormatSlotCell : public QWidget, public TextFit {
     Q_OBJECT
 public:
     static constexpr int minimumHeight = 56;
@@ -34,6 +35,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    [[nodiscard]] QList<TextFit::Text> textFit() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
