@@ -48,7 +48,7 @@ void ScreenshotDemo::start(QApplication& app) {
     parser.process(app);
     m_folder = parser.value(screenshots);
     m_auditOnly = parser.isSet(audit);
-    if (writing() && !QDir().mkpath(m_folder)) {
+    if (!m_folder.isEmpty() && !QDir().mkpath(m_folder)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(m_folder));
         m_failed = true;
     }

@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 // A rectangle that may overhang its room by this much still counts as fitting: text
@@ -20,27 +22,44 @@ namespace {
 constexpr int kAuditSlack = 1;
 
 struct Visible {
-    QRect area;          // what the ancestors leave of the widget, in root coordinates
-    QRect scrolledArea;  // the same, leaving out what scrolled views hide
+    QRect area;         // what the ancestors leave of the widget, in root coordinates
+    QRect scrolledArea; // the same, leaving out what scrolled views hide
 };
 
-// Whether `widget` is the viewport of a scrolled view, whose clipping is expected.
-bool isScrollViewport(const QWidget& widget) {
+// The scrolled view whose viewport `widget` is, if it is one: what it clips is scrolled out of
+// sight, not cut, in the directions it scrolls.
+const QAbstractScrollArea* scrolledViewOf(const QWidget& widget) {
     const auto* area = qobject_cast<const QAbstractScrollArea*>(widget.parentWidget());
-    return area && area->viewport() == &widget;
+    return area && area->viewport() == &widget ? area : nullptr;
 }
 
-// What of `widget` its ancestors up to `root` leave visible.
+// What of `widget` its ancestors up to `root` leave visible. Above a scrolled view's viewport
+// only the viewport's own clipping counts for the unscrolled area: a row scrolled half out of
+// the view is scrolled, not cut.
 Visible visibleArea(const QWidget& widget, const QWidget& root) {
     const QPoint origin = widget.mapTo(&root, QPoint(0, 0));
     QRect area(origin, widget.size());
     QRect unscrolled = area;
+    bool inScrolledView = false;
     for (const QWidget* parent = widget.parentWidget(); parent && parent != root.parentWidget();
          parent = parent->parentWidget()) {
         const QRect room(parent->mapTo(&root, QPoint(0, 0)), parent->size());
         area &= room;
-        if (!isScrollViewport(*parent))
+        if (const QAbstractScrollArea* view = scrolledViewOf(*parent); view && !inScrolledView) {
+            inScrolledView = true;
+            if (view->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+                unscrolled.setRect(std::max(unscrolled.left(), room.left()), unscrolled.top(),
+                                   std::min(unscrolled.right(), room.right()) -
+                                       std::max(unscrolled.left(), room.left()) + 1,
+                                   unscrolled.height());
+            if (view->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+                unscrolled.setRect(unscrolled.left(), std::max(unscrolled.top(), room.top()),
+                                   unscrolled.width(),
+                                   std::min(unscrolled.bottom(), room.bottom()) -
+                                       std::max(unscrolled.top(), room.top()) + 1);
+        } else if (!inScrolledView) {
             unscrolled &= room;
+        }
         if (parent == &root)
             break;
     }
@@ -77,8 +96,8 @@ QList<TextFit::Text> textsOf(const QWidget& widget) {
             needs.setWidth(room.width());
             needs.setHeight(label->heightForWidth(room.width()));
         }
-        const QRect at = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
-                                             needs, room);
+        const QRect at =
+            QStyle::alignedRect(label->layoutDirection(), label->alignment(), needs, room);
         return {{label->text(), QRectF(at), false}};
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
@@ -94,9 +113,9 @@ QList<TextFit::Text> textsOf(const QWidget& widget) {
                 width += button->iconSize().width() + 4;
             needs.setWidth(width);
         }
-        const QRect at = QStyle::alignedRect(button->layoutDirection(), Qt::AlignCenter,
-                                             needs.boundedTo(QSize(needs.width(), room.height())),
-                                             room);
+        const QRect at =
+            QStyle::alignedRect(button->layoutDirection(), Qt::AlignCenter,
+                                needs.boundedTo(QSize(needs.width(), room.height())), room);
         return {{button->text(), QRectF(at), false}};
     }
     return {};
@@ -128,8 +147,8 @@ QList<TextAudit::Finding> TextAudit::run(const QWidget& root, const QStringList&
             const QRect needs = text.needs.toAlignedRect().translated(origin);
             if (!needs.intersects(visible.area))
                 continue; // scrolled out of sight
-            const QRect fits = visible.scrolledArea.adjusted(-kAuditSlack, -kAuditSlack,
-                                                              kAuditSlack, kAuditSlack);
+            const QRect fits =
+                visible.scrolledArea.adjusted(-kAuditSlack, -kAuditSlack, kAuditSlack, kAuditSlack);
             const QRect own = QRect(origin, widget->size())
                                   .adjusted(-kAuditSlack, -kAuditSlack, kAuditSlack, kAuditSlack);
             const Finding finding{QString(), widgetName(*widget), shortText(text.text), needs,

@@ -14,10 +14,10 @@ class QWidget;
 class TextAudit {
 public:
     struct Finding {
-        QString what;    // "cut" or "elided"
-        QString widget;  // class and object name
-        QString text;    // the text, shortened for the report
-        QRect needs;     // in the audited window's coordinates
+        QString what;   // "cut" or "elided"
+        QString widget; // class and object name
+        QString text;   // the text, shortened for the report
+        QRect needs;    // in the audited window's coordinates
         QRect has;
     };
 
