@@ -13,6 +13,7 @@
 #include <QTimeZone>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -65,18 +66,28 @@ void ScreenshotDemo::save(QWidget& widget, const QString& state, const QStringLi
         widget.layout()->activate();
     if (!writing())
         return;
-    audit(widget, state, mayElide);
-    if (!m_folder.isEmpty())
-        saveImage(widget.grab(), state);
+    // Rendering lays out what a widget never shown has not laid out yet: the check measures
+    // what the picture shows.
+    const QPixmap picture = widget.grab();
+    check(widget, state, mayElide);
+    saveImage(picture, state);
 }
 
-void ScreenshotDemo::audit(const QWidget& widget, const QString& state,
+void ScreenshotDemo::check(const QWidget& widget, const QString& state,
                            const QStringList& mayElide) {
-    for (const TextAudit::Finding& finding : TextAudit::run(widget, mayElide)) {
+    if (!writing())
+        return;
+    // The first findings of a state tell what is wrong; a long list adds only its length.
+    constexpr qsizetype shown = 20;
+    const QList<TextAudit::Finding> findings = TextAudit::run(widget, mayElide);
+    for (qsizetype i = 0; i < std::min(shown, findings.size()); ++i)
         std::fprintf(stderr, "audit: %s: %s\n", qPrintable(state),
-                     qPrintable(TextAudit::describe(finding)));
+                     qPrintable(TextAudit::describe(findings[i])));
+    if (findings.size() > shown)
+        std::fprintf(stderr, "audit: %s: and %lld more\n", qPrintable(state),
+                     static_cast<long long>(findings.size() - shown));
+    if (!findings.isEmpty())
         m_failed = true;
-    }
 }
 
 void ScreenshotDemo::saveImage(const QPixmap& picture, const QString& state) {
@@ -93,10 +104,14 @@ void ScreenshotDemo::saveScreen(QWidget& window, const QString& state,
                                 const QStringList& mayElide) {
     if (!writing())
         return;
-    audit(window, state, mayElide);
-    for (QWidget* dialog : window.findChildren<QWidget*>())
-        if (dialog->isWindow() && dialog->isVisible())
-            audit(*dialog, state, mayElide);
+    window.grab();
+    check(window, state, mayElide);
+    for (QWidget* dialog : window.findChildren<QWidget*>()) {
+        if (dialog->isWindow() && dialog->isVisible()) {
+            dialog->grab();
+            check(*dialog, state, mayElide);
+        }
+    }
     if (m_folder.isEmpty())
         return;
     const QRect area = window.frameGeometry();

@@ -44,14 +44,15 @@ public:
     // sheets shown over the window are in the picture (needs a real X display), and checks the
     // texts of the window and of the dialogs it has open.
     void saveScreen(QWidget& window, const QString& state, const QStringList& mayElide = {});
+    // Checks the texts of a widget drawn into a picture made by the tool (a popup), as save()
+    // does.
+    void check(const QWidget& widget, const QString& state, const QStringList& mayElide = {});
     // Writes a picture made by the tool (several windows drawn into one) as DIR/<state>.png.
     void saveImage(const QPixmap& picture, const QString& state);
     // The exit code: 0 when every file was written and no state had a cut text.
     int exitCode() const { return m_failed ? 1 : 0; }
 
 private:
-    void audit(const QWidget& widget, const QString& state, const QStringList& mayElide);
-
     std::unique_ptr<QTemporaryDir> m_home;
     QString m_folder;
     bool m_auditOnly = false;

@@ -136,7 +136,8 @@ QList<TextAudit::Finding> TextAudit::run(const QWidget& root, const QStringList&
     for (QWidget* child : root.findChildren<QWidget*>())
         widgets.append(child);
     for (const QWidget* widget : widgets) {
-        if (widget != &root && (!widget->isVisibleTo(&root) || widget->isWindow()))
+        // Windows of their own (dialogs, menus) are checked on their own.
+        if (widget != &root && (!widget->isVisibleTo(&root) || widget->window() != root.window()))
             continue;
         const QList<TextFit::Text> texts = textsOf(*widget);
         if (texts.isEmpty())
@@ -145,10 +146,10 @@ QList<TextAudit::Finding> TextAudit::run(const QWidget& root, const QStringList&
         const QPoint origin = widget->mapTo(&root, QPoint(0, 0));
         for (const TextFit::Text& text : texts) {
             const QRect needs = text.needs.toAlignedRect().translated(origin);
-            if (!needs.intersects(visible.area))
-                continue; // scrolled out of sight
             const QRect fits =
                 visible.scrolledArea.adjusted(-kAuditSlack, -kAuditSlack, kAuditSlack, kAuditSlack);
+            if (!needs.intersects(visible.area) && fits.contains(needs))
+                continue; // scrolled out of sight
             const QRect own = QRect(origin, widget->size())
                                   .adjusted(-kAuditSlack, -kAuditSlack, kAuditSlack, kAuditSlack);
             const Finding finding{QString(), widgetName(*widget), shortText(text.text), needs,

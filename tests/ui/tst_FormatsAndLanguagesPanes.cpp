@@ -240,6 +240,12 @@ private slots:
         QTRY_VERIFY(dropdown->isOpen());
         LanguagePopover* popover = dropdown->popover();
         QCOMPARE(popover->size(), QSize(360, 440));
+        // It opens inside its window, and stays put while the trigger's width changes.
+        QVERIFY2(window.frameGeometry().contains(popover->frameGeometry()),
+                 qPrintable(QStringLiteral("popover at %1,%2")
+                                .arg(popover->frameGeometry().right())
+                                .arg(window.frameGeometry().right())));
+        const QPoint opened = popover->pos();
         QTest::keyClicks(popover->searchBox()->lineEdit(), QStringLiteral("hin"));
         QList<LanguageDropdownRow*> rows = popover->content()->findChildren<LanguageDropdownRow*>();
         QCOMPARE(rows.size(), 1);
@@ -248,6 +254,7 @@ private slots:
         AppSettings& settings = AppSettings::shared();
         QCOMPARE(settings.activeLanguageCodes(), QSet<QString>{QStringLiteral("hi")});
         QVERIFY(dropdown->isOpen());
+        QCOMPARE(popover->pos(), opened);
         rows = popover->content()->findChildren<LanguageDropdownRow*>();
         QCOMPARE(rows.size(), 2); // the favourite and its own group's copy
         QTest::mouseClick(rows[1], Qt::LeftButton);

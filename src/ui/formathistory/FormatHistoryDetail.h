@@ -8,7 +8,10 @@
 
 #include <functional>
 
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class QScrollArea;
 class FormatResultView;
 class OriginalTextBox;
@@ -58,12 +61,17 @@ public:
     static QString subtitle(const FormatHistoryEntry& entry, const QDateTime& now,
                             const QTimeZone& zone);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* buildHeader();
     QWidget* buildBanner();
     QWidget* buildResultBlock();
     QWidget* buildOriginalBlock();
     QWidget* buildFacts();
+    void arrangeHeader();
+    void arrangeFacts();
     void refresh();
     void copyWithFlash();
     void toggleOriginal();
@@ -76,6 +84,11 @@ private:
     bool m_justCopied = false;
 
     QScrollArea* m_scroll = nullptr;
+    QWidget* m_header = nullptr;
+    QVBoxLayout* m_headerColumn = nullptr;
+    QHBoxLayout* m_headerRow = nullptr;
+    QVBoxLayout* m_headerTexts = nullptr;
+    QWidget* m_headerActions = nullptr;
     PaintedWidget* m_badge = nullptr;
     QLabel* m_title = nullptr;
     PaintedWidget* m_titleStar = nullptr;
@@ -92,5 +105,9 @@ private:
     FormatResultView* m_result = nullptr;
     PlainTextButton* m_toggle = nullptr;
     OriginalTextBox* m_original = nullptr;
+    QWidget* m_facts = nullptr;
+    QGridLayout* m_factsGrid = nullptr;
+    QWidget* m_factTiles[4] = {};
+    int m_factColumns = 4;
     QLabel* m_factValues[4] = {};
 };

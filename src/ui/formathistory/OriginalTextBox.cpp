@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -24,6 +25,13 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        // Inside the box's dashed outline, which stays whole under the fade.
+        QPainterPath inside;
+        inside.addRoundedRect(
+            QRectF(QPointF(-x(), -y()), QSizeF(parentWidget()->size())).adjusted(1, 1, -1, -1), 13,
+            13);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(inside);
         QLinearGradient gradient(0, 0, 0, height());
         QColor clear = MRVDesign::paper;
         clear.setAlpha(0);

@@ -117,15 +117,9 @@ void FormatCardRow::showStar() {
 }
 
 void FormatCardRow::buildAssignControl() {
-    if (m_assignControl) {
-        m_row->removeWidget(m_assignControl);
-        m_assignControl->hide();
-        m_assignControl->deleteLater();
-    }
-    if (m_menu) {
-        m_menu->deleteLater();
-        m_menu = nullptr;
-    }
+    QWidget* previous = m_assignControl;
+    QMenu* previousMenu = m_menu;
+    m_menu = nullptr;
     m_assignButton = nullptr;
     if (m_state.assignedSlot) {
         m_menu = new QMenu(this);
@@ -162,6 +156,20 @@ void FormatCardRow::buildAssignControl() {
     }
     m_assignControl->setObjectName(QStringLiteral("mrv.settings.assignControl"));
     m_row->addWidget(m_assignControl, 0, Qt::AlignVCenter);
+    if (previous) {
+        // The control just clicked keeps the focus in its place: hidden with the focus, it
+        // would hand it to the next card, and the list would scroll that card into view under
+        // the pointer.
+        if (previous->hasFocus() && m_assignControl->isEnabled()) {
+            m_assignControl->show();
+            m_assignControl->setFocus(Qt::OtherFocusReason);
+        }
+        m_row->removeWidget(previous);
+        previous->hide();
+        previous->deleteLater();
+    }
+    if (previousMenu)
+        previousMenu->deleteLater();
 }
 
 void FormatCardRow::paintEvent(QPaintEvent*) {

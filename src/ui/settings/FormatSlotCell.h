@@ -47,6 +47,11 @@ protected:
 private:
     void setHovering(bool hovering);
     [[nodiscard]] double badgeWidth() const;
+    // The format's emoji, or "📝" when it has none; nothing for a cell without a format.
+    [[nodiscard]] QString emojiText() const;
+    // Where the cell's text may run, after the badge and the emoji, before the remove button.
+    [[nodiscard]] double textLeft() const;
+    [[nodiscard]] double textRight() const;
 
     int m_index;
     std::optional<V2Prompt> m_prompt;
