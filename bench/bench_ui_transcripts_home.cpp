@@ -31,6 +31,8 @@ class NoGrabber : public HotkeyGrabber {
 public:
     std::variant<int, HotkeyError> grab(QKeyCombination) override { return 1; }
     void ungrab(int) override {}
+    bool isShortcutKeyDown() const override { return false; }
+    void endActiveGrab() override {}
 };
 
 class GrantedMicrophone : public MicrophonePermission {

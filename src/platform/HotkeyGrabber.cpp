@@ -2,7 +2,25 @@
 
 #include "platform/X11HotkeyGrabber.h"
 
+#include <QCoro/QCoroSignal>
+#include <QDeadlineTimer>
+#include <QPointer>
+
 HotkeyGrabber& HotkeyGrabber::system() {
     static X11HotkeyGrabber grabber;
     return grabber;
+}
+
+QCoro::Task<> HotkeyGrabber::untilShortcutKeysUp(std::chrono::milliseconds bound) {
+    const QPointer<HotkeyGrabber> self(this);
+    const QDeadlineTimer deadline(bound);
+    while (self && isShortcutKeyDown()) {
+        const auto left = std::chrono::milliseconds(deadline.remainingTime());
+        if (left.count() <= 0) {
+            endActiveGrab();
+            co_return;
+        }
+        auto released = qCoro(this, &HotkeyGrabber::shortcutKeyReleased, left);
+        co_await released;
+    }
 }

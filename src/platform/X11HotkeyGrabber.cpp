@@ -105,6 +105,29 @@ void X11HotkeyGrabber::release(const Grab& grab) {
     XFlush(display);
 }
 
+bool X11HotkeyGrabber::isShortcutKeyDown() const {
+    Display* display = X11Session::display();
+    if (!display || m_heldKeycodes.isEmpty())
+        return false;
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    for (auto it = m_heldKeycodes.begin(); it != m_heldKeycodes.end();) {
+        if (keys[*it / 8] & (1 << (*it % 8)))
+            return true;
+        it = m_heldKeycodes.erase(it);
+    }
+    return false;
+}
+
+void X11HotkeyGrabber::endActiveGrab() {
+    if (Display* display = X11Session::display()) {
+        XUngrabKeyboard(display, CurrentTime);
+        XFlush(display);
+        qCInfo(lcHotkeys, "Shortcut key still held: its keyboard grab ended.");
+    }
+    m_heldKeycodes.clear();
+}
+
 bool X11HotkeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t")
         return false;
@@ -121,6 +144,9 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray& eventType, void* mess
         if (type == XCB_KEY_RELEASE) {
             m_heldKeycodes.remove(key->detail);
             m_releaseTimes.insert(key->detail, key->time);
+            // Told after the whole batch of events: a repeat's press may follow in it.
+            QMetaObject::invokeMethod(
+                this, [this] { emit shortcutKeyReleased(); }, Qt::QueuedConnection);
             return false;
         }
         if (it->modifiers != modifiers)

@@ -17,6 +17,9 @@ public:
 
     std::variant<int, HotkeyError> grab(QKeyCombination combination) override;
     void ungrab(int id) override;
+    // Asks the server, so that a release this process never saw does not count as held.
+    bool isShortcutKeyDown() const override;
+    void endActiveGrab() override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -29,7 +32,7 @@ private:
     void release(const Grab& grab);
 
     QHash<int, Grab> m_grabs;
-    QSet<unsigned int> m_heldKeycodes;                // grabbed keys down now
+    mutable QSet<unsigned int> m_heldKeycodes;        // grabbed keys down now
     QHash<unsigned int, unsigned int> m_releaseTimes; // keycode -> time of its last release
     int m_nextId = 1;
     bool m_filterInstalled = false;

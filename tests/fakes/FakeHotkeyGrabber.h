@@ -23,6 +23,10 @@ public:
         return id;
     }
     void ungrab(int id) override { m_grabbed.remove(id); }
+    bool isShortcutKeyDown() const override { return keyDown; }
+    void endActiveGrab() override { keyDown = false; }
+
+    bool keyDown = false; // a shortcut key is held
 
     bool isGrabbed(QKeyCombination combination) const {
         return !m_grabbed.keys(combination).isEmpty();
