@@ -32,7 +32,6 @@ public:
     std::variant<int, HotkeyError> grab(QKeyCombination) override { return 1; }
     void ungrab(int) override {}
     bool isShortcutKeyDown() const override { return false; }
-    void endActiveGrab() override {}
 };
 
 class GrantedMicrophone : public MicrophonePermission {

@@ -51,12 +51,18 @@ QCoro::Task<DeliveryOutcome> deliver(QString text, OutputMode mode, KeySynthesiz
     const bool available = keys.isAvailable();
     qCInfo(lcOutput, "Mode=pasteAtCursor; keystrokes available=%d", available);
     if (available) {
-        QCoro::Task<> keysUp = shortcuts.untilShortcutKeysUp(shortcutReleaseBound);
-        co_await keysUp;
+        QCoro::Task<bool> waiting = shortcuts.untilShortcutKeysUp(shortcutReleaseBound);
+        const bool keysUp = co_await waiting;
+        if (!keysUp) {
+            qCWarning(lcOutput, "Shortcut key still held — the text stays on the clipboard, "
+                                "unpasted.");
+            co_return OutputDeliveryResult{OutputDeliveryResult::Kind::copiedToClipboard, {}};
+        }
         const QKeyCombination paste = pasteKeysFor(front.active());
         if (TerminalKeys::pastesPrimary(paste))
             QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
-        co_await PreciseSleep::sleepFor(pasteDelay);
+        QCoro::Task<> settling = PreciseSleep::sleepFor(pasteDelay);
+        co_await settling;
         if (keys.send(paste)) {
             qCInfo(lcOutput, "Posted %s via XTest.",
                    qUtf8Printable(QKeySequence(paste).toString(QKeySequence::PortableText)));
@@ -90,8 +96,12 @@ QCoro::Task<SelectionCaptureResult> captureSelection(KeySynthesizer& keys,
         co_return SelectionCaptureResult{SelectionCaptureResult::Kind::nothingSelected, {}};
     }
 
-    QCoro::Task<> keysUp = shortcuts.untilShortcutKeysUp(shortcutReleaseBound);
-    co_await keysUp;
+    QCoro::Task<bool> waiting = shortcuts.untilShortcutKeysUp(shortcutReleaseBound);
+    const bool keysUp = co_await waiting;
+    if (!keysUp) {
+        qCWarning(lcOutput, "captureSelection: shortcut key still held — no copy keystroke.");
+        co_return SelectionCaptureResult{SelectionCaptureResult::Kind::nothingSelected, {}};
+    }
     const ClipboardSnapshot previous = ClipboardSnapshot::take();
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
@@ -99,7 +109,8 @@ QCoro::Task<SelectionCaptureResult> captureSelection(KeySynthesizer& keys,
     const bool sent = keys.send(kCopy);
     if (sent)
         qCInfo(lcOutput, "Posted Ctrl+C via XTest.");
-    co_await PreciseSleep::sleepFor(150ms);
+    QCoro::Task<> answering = PreciseSleep::sleepFor(150ms);
+    co_await answering;
 
     const QString copied = counter.changeCount() != baseline ? clipboard->text() : QString();
     previous.restore();

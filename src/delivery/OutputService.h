@@ -27,13 +27,15 @@ using DeliveryOutcome = std::variant<OutputDeliveryResult, OutputServiceError>;
 // How long the clipboard has to settle before the paste keystroke.
 inline constexpr std::chrono::milliseconds pasteDelay{80};
 // How long a keystroke waits for the shortcut key that started the run to come up. A finger
-// lets go within a few hundred milliseconds; a key held longer has its grab ended.
+// lets go within a few hundred milliseconds; while a key is held longer, nothing is typed (its
+// grab would take the keystroke, and ending the grab would let the key's repeats through).
 inline constexpr std::chrono::milliseconds shortcutReleaseBound{2000};
 
 // Puts the text on the clipboard and, in paste mode, pastes it pasteDelay later (and after the
 // shortcut keys are up). A text of only whitespace is refused and the clipboard left alone. In
 // every mode the text stays on the clipboard; when the paste cannot be sent the result says so
-// (accessibilityFallback).
+// (accessibilityFallback), and a shortcut key held past shortcutReleaseBound leaves the text
+// only copied (copiedToClipboard).
 QCoro::Task<DeliveryOutcome> deliver(QString text, OutputMode mode,
                                      KeySynthesizer& keys = KeySynthesizer::system(),
                                      HotkeyGrabber& shortcuts = HotkeyGrabber::system(),
@@ -41,7 +43,7 @@ QCoro::Task<DeliveryOutcome> deliver(QString text, OutputMode mode,
 
 // Reads the front application's selection. Through a copy keystroke, the whole earlier
 // clipboard (every format it held) is put back after, and the application has 150 ms to
-// answer the copy.
+// answer the copy; a shortcut key held past shortcutReleaseBound finds nothing selected.
 QCoro::Task<SelectionCaptureResult>
 captureSelection(KeySynthesizer& keys = KeySynthesizer::system(),
                  ClipboardChangeCounter& counter = ClipboardChangeCounter::shared(),

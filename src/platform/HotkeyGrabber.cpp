@@ -11,16 +11,15 @@ HotkeyGrabber& HotkeyGrabber::system() {
     return grabber;
 }
 
-QCoro::Task<> HotkeyGrabber::untilShortcutKeysUp(std::chrono::milliseconds bound) {
+QCoro::Task<bool> HotkeyGrabber::untilShortcutKeysUp(std::chrono::milliseconds bound) {
     const QPointer<HotkeyGrabber> self(this);
     const QDeadlineTimer deadline(bound);
     while (self && isShortcutKeyDown()) {
         const auto left = std::chrono::milliseconds(deadline.remainingTime());
-        if (left.count() <= 0) {
-            endActiveGrab();
-            co_return;
-        }
+        if (left.count() <= 0)
+            co_return false;
         auto released = qCoro(this, &HotkeyGrabber::shortcutKeyReleased, left);
         co_await released;
     }
+    co_return true;
 }

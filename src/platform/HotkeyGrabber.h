@@ -28,13 +28,10 @@ public:
     // grab sends every key event to this process, synthesized ones included, so nothing may be
     // typed into another application meanwhile.
     virtual bool isShortcutKeyDown() const = 0;
-    // Ends the keyboard grab that a held shortcut key started, so that key events reach the
-    // focused window again although the key is still down.
-    virtual void endActiveGrab() = 0;
 
-    // Resumes once no shortcut key is down. A key still held after `bound` has its grab ended
-    // instead, so a key held for long never keeps a keystroke back for good.
-    QCoro::Task<> untilShortcutKeysUp(std::chrono::milliseconds bound);
+    // Resumes once no shortcut key is down (true), or after `bound` with a key still held
+    // (false).
+    QCoro::Task<bool> untilShortcutKeysUp(std::chrono::milliseconds bound);
 
 signals:
     // A grabbed combination was pressed.

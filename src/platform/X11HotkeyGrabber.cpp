@@ -119,15 +119,6 @@ bool X11HotkeyGrabber::isShortcutKeyDown() const {
     return false;
 }
 
-void X11HotkeyGrabber::endActiveGrab() {
-    if (Display* display = X11Session::display()) {
-        XUngrabKeyboard(display, CurrentTime);
-        XFlush(display);
-        qCInfo(lcHotkeys, "Shortcut key still held: its keyboard grab ended.");
-    }
-    m_heldKeycodes.clear();
-}
-
 bool X11HotkeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t")
         return false;

@@ -19,7 +19,6 @@ public:
     void ungrab(int id) override;
     // Asks the server, so that a release this process never saw does not count as held.
     bool isShortcutKeyDown() const override;
-    void endActiveGrab() override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

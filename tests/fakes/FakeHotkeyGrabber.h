@@ -24,7 +24,6 @@ public:
     }
     void ungrab(int id) override { m_grabbed.remove(id); }
     bool isShortcutKeyDown() const override { return keyDown; }
-    void endActiveGrab() override { keyDown = false; }
 
     bool keyDown = false; // a shortcut key is held
 
