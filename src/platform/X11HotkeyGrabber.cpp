@@ -107,14 +107,14 @@ void X11HotkeyGrabber::release(const Grab& grab) {
 
 bool X11HotkeyGrabber::isShortcutKeyDown() const {
     Display* display = X11Session::display();
-    if (!display || m_heldKeycodes.isEmpty())
+    if (!display || m_shortcutKeysDown.isEmpty())
         return false;
     char keys[32] = {};
     XQueryKeymap(display, keys);
-    for (auto it = m_heldKeycodes.begin(); it != m_heldKeycodes.end();) {
+    for (auto it = m_shortcutKeysDown.begin(); it != m_shortcutKeysDown.end();) {
         if (keys[*it / 8] & (1 << (*it % 8)))
             return true;
-        it = m_heldKeycodes.erase(it);
+        it = m_shortcutKeysDown.erase(it);
     }
     return false;
 }
@@ -146,6 +146,7 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray& eventType, void* mess
         const bool repeat =
             m_heldKeycodes.contains(key->detail) || m_releaseTimes.value(key->detail) == key->time;
         m_heldKeycodes.insert(key->detail);
+        m_shortcutKeysDown.insert(key->detail);
         if (!repeat) {
             // Handlers run after Qt has finished with this event, never inside the filter.
             QMetaObject::invokeMethod(

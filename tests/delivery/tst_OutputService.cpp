@@ -221,6 +221,7 @@ private slots:
                           QStringList{"--title", kTitle} + front);
         QVERIFY(window.waitUntilFocused(kTitle));
         QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
+        QTest::qWait(300); // the user turns to the shortcut
 
         const SelectionCaptureResult result = run(OutputService::captureSelection());
         QCOMPARE(int(result.kind), kind);
