@@ -8,6 +8,8 @@
 #include "ui/formathistory/FormatHistoryStyle.h"
 #include "ui/formathistory/FormatMarkdown.h"
 #include "ui/formathistory/FormatResultView.h"
+#include "ui/formathistory/LongTextView.h"
+#include "ui/formathistory/MarkdownBudget.h"
 #include "ui/formathistory/OriginalTextBox.h"
 #include "ui/formathistory/PaintedWidget.h"
 #include "ui/formathistory/PlainTextButton.h"
@@ -202,6 +204,13 @@ QWidget* FormatHistoryDetail::buildResultBlock() {
     inside->addWidget(m_plainNote);
     m_result = new FormatResultView;
     inside->addWidget(m_result);
+    m_longResult = new LongTextView;
+    m_longResult->setFont(MRVDesign::system(mrvFormatResult().textSize, Weight::regular));
+    QPalette ink = m_longResult->palette();
+    ink.setColor(QPalette::Text, mrvFormatResult().text);
+    m_longResult->setPalette(ink);
+    m_longResult->setFixedHeight(LongTextView::boxHeight);
+    inside->addWidget(m_longResult);
     column->addWidget(card);
     return block;
 }
@@ -299,9 +308,7 @@ void FormatHistoryDetail::refresh() {
                      m_justCopied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
     m_banner->setVisible(m_entry.outcome == FormatOutcome::copiedToClipboard);
 
-    const QString markdown = FormatMarkdown::normalizeBullets(m_entry.resultText);
-    m_plainNote->setVisible(FormatResultView::isTooLong(markdown));
-    m_result->setMarkdown(markdown);
+    showResult();
     m_original->setText(m_entry.originalText);
 
     m_factValues[0]->setText(words(m_entry.originalText));
@@ -311,6 +318,22 @@ void FormatHistoryDetail::refresh() {
     m_factValues[3]->setText(m_entry.outcome == FormatOutcome::pastedInPlace
                                  ? QStringLiteral("In place")
                                  : QStringLiteral("Clipboard"));
+}
+
+void FormatHistoryDetail::showResult() {
+    const QString& result = m_entry.resultText;
+    // A text of more UTF-16 units than the bound has more bytes too: it stays as it is.
+    const bool overBytes = result.size() > MarkdownBudget::maxBytes;
+    const QString markdown = overBytes ? QString() : FormatMarkdown::normalizeBullets(result);
+    const bool plain = overBytes || !FormatResultView::canFormat(markdown);
+    const bool longPlain = plain && result.size() > LongTextView::growLimit;
+    m_plainNote->setVisible(plain);
+    m_result->setVisible(!longPlain);
+    m_longResult->setVisible(longPlain);
+    if (longPlain)
+        m_longResult->setText(result);
+    else
+        m_result->setMarkdown(plain ? result : markdown);
 }
 
 void FormatHistoryDetail::copyWithFlash() {

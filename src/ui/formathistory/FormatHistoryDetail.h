@@ -11,6 +11,7 @@
 class QLabel;
 class QScrollArea;
 class FormatResultView;
+class LongTextView;
 class OriginalTextBox;
 class PaintedWidget;
 class PlainTextButton;
@@ -52,6 +53,7 @@ public:
     PlainTextButton* originalToggle() const { return m_toggle; }
     OriginalTextBox* originalBox() const { return m_original; }
     FormatResultView* resultView() const { return m_result; }
+    LongTextView* longResultView() const { return m_longResult; }
     QScrollArea* scrollArea() const { return m_scroll; }
 
     // "Today · 3:42 PM · Notes".
@@ -65,6 +67,7 @@ private:
     QWidget* buildOriginalBlock();
     QWidget* buildFacts();
     void refresh();
+    void showResult();
     void copyWithFlash();
     void toggleOriginal();
 
@@ -90,6 +93,7 @@ private:
     RectPillButton* m_insert = nullptr;
     QLabel* m_plainNote = nullptr;
     FormatResultView* m_result = nullptr;
+    LongTextView* m_longResult = nullptr;
     PlainTextButton* m_toggle = nullptr;
     OriginalTextBox* m_original = nullptr;
     QLabel* m_factValues[4] = {};
