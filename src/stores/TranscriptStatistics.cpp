@@ -82,7 +82,7 @@ QList<AppUsage> TranscriptStatistics::lifetimeTopApps(const Recordings& recordin
 template <typename Recordings>
 StatsPageData TranscriptStatistics::statsPageData(const Recordings& recordings,
                                                   StatsRangePeriod period, const QDateTime& now,
-                                                  const QTimeZone& zone) {
+                                                  const QTimeZone& zone, const WordCounter& words) {
     // The span of moments the calendar maps quickly: every recording and the last 90 days.
     QDateTime earliest = now.addDays(-(kHeatmapDays + 7));
     QDateTime latest = now;
@@ -123,7 +123,7 @@ StatsPageData TranscriptStatistics::statsPageData(const Recordings& recordings,
         entry.hour = calendar.hourOf(recording.createdAt);
         entry.recording = &recording;
         if (entry.day >= firstCountedDay && entry.day <= today)
-            entry.words = TextAnalysis::wordCount(recording.status.payload());
+            entry.words = countWords(words, recording);
         counted.push_back(entry);
     }
 
@@ -288,6 +288,7 @@ template QList<AppUsage> TranscriptStatistics::lifetimeTopApps(const RecordingLi
                                                                const WordCounter&);
 template StatsPageData TranscriptStatistics::statsPageData(const QList<StoredRecording>&,
                                                            StatsRangePeriod, const QDateTime&,
-                                                           const QTimeZone&);
+                                                           const QTimeZone&, const WordCounter&);
 template StatsPageData TranscriptStatistics::statsPageData(const RecordingList&, StatsRangePeriod,
-                                                           const QDateTime&, const QTimeZone&);
+                                                           const QDateTime&, const QTimeZone&,
+                                                           const WordCounter&);
