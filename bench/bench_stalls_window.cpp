@@ -1,7 +1,8 @@
 // The longest stall of the GUI thread's event loop per user action, in the transcripts window
 // the app builds (its own WindowContext, over real stores on disk) with hostile data: format
 // runs whose results hold tables of 300 × 300 and 1000 × 1000 cells, 40 KB of "-|", 32 KB of
-// "a**b", "~~a" and table rows, a 10 MB result and a 10 MB original among 5,000 ordinary runs;
+// "a**b", "~~a" and table rows, a 10 MB result and a 10 MB original, and the largest texts that
+// are still formatted, among 5,000 ordinary runs;
 // 10,000 and 100,000 recordings with a day of 2,000 and a transcript of a megabyte.
 //
 // A heartbeat timer runs on the GUI thread while an action and everything it sets off (layout,
@@ -19,6 +20,7 @@
 #include "ui/formathistory/FormatHistoryView.h"
 #include "ui/formathistory/FormatResultView.h"
 #include "ui/formathistory/LongTextView.h"
+#include "ui/formathistory/OriginalTextBox.h"
 #include "ui/formathistory/SearchField.h"
 #include "ui/stats/RangeSelector.h"
 #include "ui/stats/StatsView.h"
@@ -123,6 +125,8 @@ struct Hostile {
     QString original;
 };
 
+constexpr int kHostileRuns = 13;
+
 QList<Hostile> hostileRuns() {
     QRandomGenerator random(11);
     const QString shortText = prose(random, 30);
@@ -139,6 +143,11 @@ QList<Hostile> hostileRuns() {
         {"32 KB table rows", tableRows(32'000), shortText},
         {"10 MB result", megabytes(random, 10), shortText},
         {"10 MB original", shortText, megabytes(random, 10)},
+        // The largest that is still formatted.
+        {"32 KB prose", prose(random, 5000).left(32'000), shortText},
+        {"32 KB of 1,000-letter words", (QString(1000, u'w') + u' ').repeated(31), shortText},
+        {"table at the cell bound", sparseTable(70, 11), shortText},
+        {"list of 1,500 items", QStringLiteral("- item one\n").repeated(1500), shortText},
     };
 }
 
@@ -357,10 +366,23 @@ void BM_SelectRun(benchmark::State& state) {
         FormatHistoryView* page = openFormatHistory(*window);
         settle();
         auto* model = static_cast<FormatHistoryListModel*>(page->listView()->model());
-        int row = -1;
-        for (int i = 0; i < model->rowCount() && row < 0; ++i)
-            if (model->rowAt(i).run && model->rowAt(i).run->id == id)
-                row = i;
+        const auto rowOf = [model](const QUuid& run) {
+            for (int i = 0; i < model->rowCount(); ++i)
+                if (model->rowAt(i).run && model->rowAt(i).run->id == run)
+                    return i;
+            return -1;
+        };
+        QListView* list = page->listView();
+        const auto click = [&](int row) {
+            list->scrollTo(model->index(row, 0), QAbstractItemView::PositionAtTop);
+            settle();
+            const QPoint at = list->visualRect(model->index(row, 0)).center();
+            return [list, at] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); };
+        };
+        // Another run first: the page may have selected this one when it opened.
+        const QUuid other = b.hostileIDs.at(id == b.hostileIDs.front().second ? 1 : 0).second;
+        click(rowOf(other))();
+        settle();
         const auto done = [page, id = id] {
             FormatHistoryDetail* detail = page->detail();
             if (!detail || detail->entry().id != id)
@@ -370,16 +392,13 @@ void BM_SelectRun(benchmark::State& state) {
                     ? detail->longResultView()->isComplete()
                     : detail->resultView()->isFormatted() ||
                           !FormatResultView::canFormat(detail->entry().resultText);
-            return resultDone;
+            const LongTextView* original = detail->originalBox()->longTextView();
+            return resultDone && (original->isHidden() || original->isComplete());
         };
-        QListView* list = page->listView();
-        list->scrollTo(model->index(row, 0), QAbstractItemView::PositionAtTop);
-        settle();
-        const QPoint at = list->visualRect(model->index(row, 0)).center();
+        const std::function<void()> select = click(rowOf(id));
         QElapsedTimer shown;
         shown.start();
-        const double stall = longestStallMs(
-            [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); }, done, 20'000);
+        const double stall = longestStallMs(select, done, 20'000);
         state.counters["done_ms"] = double(shown.elapsed()) - 250;
         report(state, stall, 50);
     }
@@ -407,7 +426,7 @@ void BM_TypeInFormatSearch(benchmark::State& state) {
 }
 
 void hostileRunArguments(benchmark::internal::Benchmark* bench) {
-    for (int i = 0; i < int(hostileRuns().size()); ++i)
+    for (int i = 0; i < kHostileRuns; ++i)
         bench->Arg(i);
 }
 

@@ -84,13 +84,18 @@ StatsPageData TranscriptStatistics::statsPageData(const Recordings& recordings,
                                                   StatsRangePeriod period, const QDateTime& now,
                                                   const QTimeZone& zone, const WordCounter& words) {
     // The span of moments the calendar maps quickly: every recording and the last 90 days.
-    QDateTime earliest = now.addDays(-(kHeatmapDays + 7));
-    QDateTime latest = now;
+    // Compared as milliseconds: comparing a local time with a UTC one asks the C library for
+    // the local offset each time.
+    const qint64 nowMSecs = now.toMSecsSinceEpoch();
+    qint64 earliest = now.addDays(-(kHeatmapDays + 7)).toMSecsSinceEpoch();
+    qint64 latest = nowMSecs;
     for (const StoredRecording& recording : recordings) {
-        earliest = std::min(earliest, recording.createdAt);
-        latest = std::max(latest, recording.createdAt);
+        const qint64 at = recording.createdAt.toMSecsSinceEpoch();
+        earliest = std::min(earliest, at);
+        latest = std::max(latest, at);
     }
-    const DayCalendar calendar(zone, earliest, latest);
+    const DayCalendar calendar(zone, QDateTime::fromMSecsSinceEpoch(earliest, Qt::UTC),
+                               QDateTime::fromMSecsSinceEpoch(latest, Qt::UTC));
     const QDate today = calendar.dayOf(now);
 
     QDate firstDay;

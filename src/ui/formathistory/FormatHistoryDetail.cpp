@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -311,13 +312,37 @@ void FormatHistoryDetail::refresh() {
     showResult();
     m_original->setText(m_entry.originalText);
 
-    m_factValues[0]->setText(words(m_entry.originalText));
-    m_factValues[1]->setText(words(m_entry.resultText));
+    showWordCount(0, m_entry.originalText);
+    showWordCount(1, m_entry.resultText);
     m_factValues[2]->setText(m_entry.slot ? FormatHistoryFormatters::slotShortcut(*m_entry.slot)
                                           : QStringLiteral("System tray"));
     m_factValues[3]->setText(m_entry.outcome == FormatOutcome::pastedInPlace
                                  ? QStringLiteral("In place")
                                  : QStringLiteral("Clipboard"));
+}
+
+void FormatHistoryDetail::showWordCount(int fact, const QString& text) {
+    std::optional<QString>& counted = m_countedTexts[fact];
+    if (counted && (counted->isSharedWith(text) || *counted == text))
+        return;
+    counted = text;
+    if (text.size() <= countInPlaceLength) {
+        m_factValues[fact]->setText(words(text));
+        return;
+    }
+    // Counting megabytes takes longer than a frame: the tile fills in when the count is done.
+    m_factValues[fact]->clear();
+    const QPointer<FormatHistoryDetail> self(this);
+    QThreadPool::globalInstance()->start([self, fact, text] {
+        const QString count = words(text);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, fact, text, count] {
+                if (self && self->m_countedTexts[fact]->isSharedWith(text))
+                    self->m_factValues[fact]->setText(count);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void FormatHistoryDetail::showResult() {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QScrollArea;
@@ -36,6 +37,8 @@ public:
 
     // How long the copy button reads "Copied".
     static constexpr int copiedFlashMs = 1400;
+    // Longer texts are counted off the GUI thread.
+    static constexpr qsizetype countInPlaceLength = 100'000;
 
     FormatHistoryDetail(const FormatHistoryEntry& entry, bool isBusy, Actions actions,
                         QDateTime now, QTimeZone zone, QWidget* parent = nullptr);
@@ -68,6 +71,8 @@ private:
     QWidget* buildFacts();
     void refresh();
     void showResult();
+    // The words of the text in fact tile 0 (original) or 1 (result), counted once per text.
+    void showWordCount(int fact, const QString& text);
     void copyWithFlash();
     void toggleOriginal();
 
@@ -97,4 +102,5 @@ private:
     PlainTextButton* m_toggle = nullptr;
     OriginalTextBox* m_original = nullptr;
     QLabel* m_factValues[4] = {};
+    std::optional<QString> m_countedTexts[2];
 };

@@ -109,11 +109,14 @@ Cost costOf(const QString& markdown) {
             cost.tableCells += cells;
         previousCells = cells;
         char16_t run = 0;
+        qsizetype word = 0;
         for (qsizetype i = prefix.end; i < line.size(); ++i) {
             const char16_t c = line.at(i).unicode();
             if (opensOrClosesSpan(c) && c != run)
                 ++cost.delimiterRuns;
             run = opensOrClosesSpan(c) ? c : 0;
+            word = c == u' ' || c == u'\t' ? 0 : word + 1;
+            cost.longestWord = std::max(cost.longestWord, word);
         }
     }
     return cost;
@@ -122,7 +125,8 @@ Cost costOf(const QString& markdown) {
 bool fits(const QString& markdown) {
     const Cost cost = costOf(markdown);
     return cost.bytes <= maxBytes && cost.tableCells <= maxTableCells && cost.lines <= maxLines &&
-           cost.nesting <= maxNesting && cost.delimiterRuns <= maxDelimiterRuns;
+           cost.nesting <= maxNesting && cost.delimiterRuns <= maxDelimiterRuns &&
+           cost.longestWord <= maxWordLength;
 }
 
 } // namespace MarkdownBudget

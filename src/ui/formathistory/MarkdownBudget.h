@@ -18,6 +18,8 @@ inline constexpr qsizetype maxLines = 1500;
 inline constexpr qsizetype maxNesting = 16;
 // Runs of the characters that open or close inline spans (* _ ~ ` [ ] < >).
 inline constexpr qsizetype maxDelimiterRuns = 1500;
+// Characters between two spaces: a line that can only break anywhere takes long to lay out.
+inline constexpr qsizetype maxWordLength = 1000;
 
 struct Cost {
     qsizetype bytes = 0;
@@ -25,6 +27,7 @@ struct Cost {
     qsizetype lines = 0;
     qsizetype nesting = 0;
     qsizetype delimiterRuns = 0;
+    qsizetype longestWord = 0;
 };
 
 // The cost of the text; a text over `maxBytes` is not read further (its bytes say enough).
