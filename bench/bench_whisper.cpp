@@ -1,5 +1,5 @@
 // Whisper engine benchmarks on random-weight f16 models in the tiny (4 layers, 384), base (6, 512)
-// and small (12, 768) layouts, built from the header, filters and vocabulary of the shared tiny
+// and small (12, 768) layouts, built from the header, filters and vocabulary of the tiny
 // test model. Encoder time per 30 s window, decoder time per token, and end-to-end time with the
 // peak resident memory for 5 s and 11 s of speech. Decoder tokens are also timed while other
 // threads keep every core busy, as when the machine is shared.
