@@ -185,9 +185,7 @@ BENCHMARK(endToEnd)
 int main(int argc, char** argv) {
     for (const char* name : TestFiles) {
         if (!std::filesystem::exists(TestData / name)) {
-            std::fprintf(stderr,
-                         "bench_whisper: the test data file %s is missing; configure the build "
-                         "with MURVANE_TESTDATA_DIR set to the folder that holds it\n",
+            std::fprintf(stderr, "bench_whisper: the test data file %s is missing\n",
                          (TestData / name).c_str());
             return 1;
         }
