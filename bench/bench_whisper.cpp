@@ -1,5 +1,5 @@
 // Whisper engine benchmarks on random-weight models built from the header, filters and vocabulary
-// of the shared tiny test model: f16 in the tiny (4 layers, 384), base (6, 512) and small (12,
+// of the tiny test model: f16 in the tiny (4 layers, 384), base (6, 512) and small (12,
 // 768) layouts, and the model offline users get, large-v3-turbo in q5_0 (32 encoder and 4 decoder
 // layers, 1280, 128 mels). Encoder time per 30 s window, decoder time per token, and end-to-end
 // time with the peak resident memory for 5 s and 11 s of speech. Decoder tokens are also timed
@@ -295,9 +295,7 @@ BENCHMARK(endToEnd)
 int main(int argc, char** argv) {
     for (const char* name : TestFiles) {
         if (!std::filesystem::exists(TestData / name)) {
-            std::fprintf(stderr,
-                         "bench_whisper: the test data file %s is missing; configure the build "
-                         "with MURVANE_TESTDATA_DIR set to the folder that holds it\n",
+            std::fprintf(stderr, "bench_whisper: the test data file %s is missing\n",
                          (TestData / name).c_str());
             return 1;
         }
