@@ -60,7 +60,7 @@ TranscriptStats TranscriptStatistics::stats(const Recordings& recordings,
         if (!recording.status.isSucceeded())
             continue;
         totals.totalWords += countWords(words, recording);
-        totals.totalRecordingSeconds += recording.duration.value_or(0);
+        totals.totalRecordingSeconds += recording.usableDuration().value_or(0);
     }
     return totals;
 }
@@ -144,7 +144,7 @@ StatsPageData TranscriptStatistics::statsPageData(const Recordings& recordings,
         if (entry.day < firstDay || entry.day > today)
             continue;
         const StoredRecording& recording = *entry.recording;
-        const double seconds = recording.duration.value_or(0);
+        const double seconds = recording.usableDuration().value_or(0);
         DailyWordCount& day = data.daily[firstDay.daysTo(entry.day)];
         day.words += entry.words;
         day.recordingSeconds += seconds;
