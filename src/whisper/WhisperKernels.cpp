@@ -178,7 +178,7 @@ __attribute__((target("avx2,fma"))) __m256 exp8(__m256 x) {
     return _mm256_mul_ps(y, _mm256_castsi256_ps(exponent));
 }
 
-__attribute__((target("avx2,fma"))) void softmaxAvx2(float* row, int size) {
+__attribute__((target("avx2,fma"))) double exponentialsAvx2(float* row, int size) {
     const float top = *std::max_element(row, row + size);
     const __m256 shift = _mm256_set1_ps(top);
     __m256 sums = _mm256_setzero_ps();
@@ -197,8 +197,13 @@ __attribute__((target("avx2,fma"))) void softmaxAvx2(float* row, int size) {
         row[i] = std::exp(row[i] - top);
         sum += row[i];
     }
+    return sum;
+}
+
+__attribute__((target("avx2,fma"))) void softmaxAvx2(float* row, int size) {
+    const double sum = exponentialsAvx2(row, size);
     const __m256 inverse = _mm256_set1_ps(static_cast<float>(1.0 / sum));
-    i = 0;
+    int i = 0;
     for (; i + 8 <= size; i += 8)
         _mm256_storeu_ps(row + i, _mm256_mul_ps(_mm256_loadu_ps(row + i), inverse));
     for (; i < size; ++i)
@@ -339,17 +344,24 @@ double logSumExp(const float* values, int count) {
     return top + std::log(sum);
 }
 
-void softmax(float* row, int size) {
-    if (hasAvx2()) {
-        softmaxAvx2(row, size);
-        return;
-    }
+double exponentials(float* row, int size) {
+    if (hasAvx2())
+        return exponentialsAvx2(row, size);
     const float top = *std::max_element(row, row + size);
     double sum = 0.0;
     for (int i = 0; i < size; ++i) {
         row[i] = std::exp(row[i] - top);
         sum += row[i];
     }
+    return sum;
+}
+
+void softmax(float* row, int size) {
+    if (hasAvx2()) {
+        softmaxAvx2(row, size);
+        return;
+    }
+    const double sum = exponentials(row, size);
     const auto inverse = static_cast<float>(1.0 / sum);
     for (int i = 0; i < size; ++i)
         row[i] *= inverse;

@@ -326,6 +326,11 @@ private slots:
         QCOMPARE(label->width(), 360);
         QCOMPARE(label->text().count(QLatin1Char('\n')), 1);
         QVERIFY(label->text().endsWith(QStringLiteral("…")));
+
+        state.setLiveTranscript(QStringLiteral("<b>Hi</b> &amp;")); // said, not markup
+        label = shown.view.findChild<QLabel*>("listening");
+        QCOMPARE(label->text(), QStringLiteral("<b>Hi</b> &amp;"));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 
     // A notice names the shortcut or the place to go: it is never cut. The pill widens to the
