@@ -7,6 +7,7 @@
 #include "ui/formathistory/FormatHistoryDetail.h"
 #include "ui/formathistory/FormatHistoryView.h"
 #include "ui/formathistory/FormatResultView.h"
+#include "ui/formathistory/MarkdownBudget.h"
 #include "ui/formathistory/MarkdownDocument.h"
 #include "ui/formathistory/SearchField.h"
 
@@ -125,7 +126,7 @@ BENCHMARK(BM_Detail4KB)->Unit(benchmark::kMillisecond);
 // The GUI thread's share of a result that cmark-gfm parses slowly: the plain text shown while
 // the worker parses.
 void BM_HostileResultOnGuiThread(benchmark::State& state) {
-    const QString hostile = QString("-|").repeated(int(FormatResultView::formatLimit / 2 - 8));
+    const QString hostile = QString("-|").repeated(int(MarkdownBudget::maxBytes / 2 - 8));
     for (auto _ : state) {
         FormatResultView view;
         view.resize(470, 100);

@@ -325,6 +325,11 @@ private slots:
         QCOMPARE(label->width(), 360);
         QCOMPARE(label->text().count(QLatin1Char('\n')), 1);
         QVERIFY(label->text().endsWith(QStringLiteral("…")));
+
+        state.setLiveTranscript(QStringLiteral("<b>Hi</b> &amp;")); // said, not markup
+        label = shown.view.findChild<QLabel*>("listening");
+        QCOMPARE(label->text(), QStringLiteral("<b>Hi</b> &amp;"));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 };
 

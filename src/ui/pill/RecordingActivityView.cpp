@@ -420,6 +420,7 @@ QWidget* RecordingActivityView::buildRecordingRow() {
     };
     m_textLabel = new QLabel(row);
     m_textLabel->setObjectName(QStringLiteral("listening"));
+    m_textLabel->setTextFormat(Qt::PlainText); // the live transcript
     m_textLabel->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     add(m_textLabel);
 
@@ -437,6 +438,7 @@ QWidget* RecordingActivityView::buildRecordingRow() {
 
     m_chipLabel = new QLabel(row);
     m_chipLabel->setObjectName(QStringLiteral("chip"));
+    m_chipLabel->setTextFormat(Qt::PlainText);
     QFont chipFont = MRVDesign::monospaced(10, MRVDesign::Weight::bold);
     chipFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     m_chipLabel->setFont(chipFont);
