@@ -24,8 +24,8 @@ const QString& oneHourFile() {
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"),
                      {"-v", "error", "-y", "-stream_loop", "-1", "-i",
-                      QStringLiteral(MURVANE_TESTDATA_DIR "/speech-en-11s.wav"),
-                      "-t", "3600", "-ar", "44100", file});
+                      QStringLiteral(MURVANE_TESTDATA_DIR "/speech-en-11s.wav"), "-t", "3600",
+                      "-ar", "44100", file});
         ffmpeg.waitForFinished(600000);
         return file;
     }();
