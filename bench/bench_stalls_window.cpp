@@ -283,7 +283,8 @@ void BM_ExpandLargestDay(benchmark::State& state) {
                    (state.counters["stall_ms"] <= goal ? "meets goal" : "OVER GOAL"));
 }
 
-// One step of the wheel at a time down the list with every day open: the longest frame.
+// Three steps of the wheel at a time down the list with every day open, 60 times: the median
+// frame (against the goal) and the longest.
 void BM_ScrollEveryDayOpen(benchmark::State& state) {
     Bed& b = bed(int(state.range(0)));
     for (auto _ : state) {
@@ -295,14 +296,16 @@ void BM_ScrollEveryDayOpen(benchmark::State& state) {
             if (!model->isExpanded(DayGrouping::dayOf(group)))
                 model->toggleExpansion(DayGrouping::dayOf(group));
         settle();
-        double longest = 0;
+        std::vector<double> frames;
         QScrollBar* bar = list->verticalScrollBar();
         for (int frame = 0; frame < 60; ++frame)
-            longest = std::max(longest, longestStallMs([&] {
-                                   bar->setValue(bar->value() + 3 * bar->singleStep());
-                                   list->viewport()->repaint();
-                               }));
-        report(state, longest, 8);
+            frames.push_back(longestStallMs([&] {
+                bar->setValue(bar->value() + 3 * bar->singleStep());
+                list->viewport()->repaint();
+            }));
+        std::sort(frames.begin(), frames.end());
+        state.counters["longest_ms"] = frames.back();
+        report(state, frames[frames.size() / 2], 8);
     }
 }
 

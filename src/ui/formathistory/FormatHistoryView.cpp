@@ -25,7 +25,10 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -94,6 +97,8 @@ FormatHistoryView::FormatHistoryView(AppCoordinator& coordinator,
     columns->addWidget(buildDetailColumn(), 1);
     page->addLayout(columns, 1);
 
+    m_midnight.setSingleShot(true);
+    connect(&m_midnight, &QTimer::timeout, this, &FormatHistoryView::refresh);
     connect(&m_store, &FormatHistoryStore::entriesChanged, this, &FormatHistoryView::refresh);
     connect(&m_store, &FormatHistoryStore::setAsideFileChanged, this,
             &FormatHistoryView::tellSetAside);
@@ -252,6 +257,7 @@ void FormatHistoryView::refresh() {
     using namespace FormatHistoryListing;
     const QList<FormatHistoryEntry> entries = m_store.entries();
     const QDateTime now = m_clock();
+    armMidnight(now);
     const QString term = searchTerm(m_filters.query);
     const QSet<QUuid>* matches = nullptr;
     if (!term.isEmpty() && searchedLength(entries) > searchInPlaceLength) {
@@ -288,6 +294,13 @@ void FormatHistoryView::refresh() {
     m_model->setRows(entries, rows(runs, now, m_zone));
     m_listStack->setCurrentIndex(runs.isEmpty() ? 0 : 1);
     showDetail(selected);
+}
+
+void FormatHistoryView::armMidnight(const QDateTime& now) {
+    // "Today", "Yesterday" and the time filters move on at the next local midnight.
+    const QDateTime local = now.toTimeZone(m_zone);
+    const QDateTime midnight = local.date().addDays(1).startOfDay(m_zone);
+    m_midnight.start(static_cast<int>(std::clamp<qint64>(local.msecsTo(midnight), 1, 86'400'000)));
 }
 
 void FormatHistoryView::startSearch(const QString& term, const QList<FormatHistoryEntry>& entries) {

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QTimeZone>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -69,6 +70,7 @@ private:
     QWidget* buildListColumn();
     QWidget* buildDetailColumn();
     void refresh();
+    void armMidnight(const QDateTime& now);
     // Finds the runs that hold the term off the GUI thread, then refreshes; a newer search
     // replaces one under way.
     void startSearch(const QString& term, const QList<FormatHistoryEntry>& entries);
@@ -91,6 +93,7 @@ private:
     Clock m_clock;
     QTimeZone m_zone;
 
+    QTimer m_midnight;
     FormatHistoryListing::Filters m_filters;
     // A search over the runs' texts reads this many characters at most on the GUI thread.
     static constexpr qsizetype searchInPlaceLength = 2'000'000;
