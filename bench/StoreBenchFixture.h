@@ -20,8 +20,10 @@ inline const QTimeZone kZone("Europe/Berlin");
 inline const QDateTime kNow(QDate(2026, 6, 15), QTime(12, 0), kZone);
 
 inline QString transcript(QRandomGenerator& random) {
-    static const QStringList kWords{"please", "send",   "the", "report", "to", "Maria",
-                                    "before", "Friday", "and", "remind", "me", "tomorrow"};
+    // Accented words too: a text that is not all ASCII is counted the slow way.
+    static const QStringList kWords{"please", "send",  "the",      "report", "to",
+                                    "Maria",  "café",  "before",   "Friday", "and",
+                                    "remind", "naïve", "tomorrow", "me"};
     QStringList words;
     const int count = 10 + random.bounded(60);
     for (int i = 0; i < count; ++i)

@@ -3,9 +3,7 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -19,17 +17,15 @@ QTemporaryDir& folder() {
     return dir;
 }
 
-// An hour of the shared speech recording, looped.
+// An hour of the test data's speech recording, looped.
 const QString& oneHourFile() {
     static const QString path = [] {
         const QString file = folder().filePath(QStringLiteral("hour.mp3"));
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"),
                      {"-v", "error", "-y", "-stream_loop", "-1", "-i",
-                      QFileInfo(QStringLiteral(__FILE__))
-                          .dir()
-                          .filePath(QStringLiteral("../../shared/testdata/speech-en-11s.wav")),
-                      "-t", "3600", "-ar", "44100", file});
+                      QStringLiteral(MURVANE_TESTDATA_DIR "/speech-en-11s.wav"), "-t", "3600",
+                      "-ar", "44100", file});
         ffmpeg.waitForFinished(600000);
         return file;
     }();

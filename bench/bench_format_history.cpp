@@ -1,18 +1,22 @@
 // The format history page at 5,000 and 20,000 runs: opening it, one keystroke in the search
-// field until the list is drawn again, the detail of a 4 KB result, and what the GUI thread
-// spends on a hostile result just under the formatting limit.
+// field until the list is drawn again (every run matches, at the end of its original text), the
+// detail of a 4 KB result, and what the GUI thread spends on a hostile result just under the
+// formatting limit.
 #include "stores/IndexFile.h"
 #include "support/DictationFixture.h"
 #include "ui/FontLoader.h"
 #include "ui/formathistory/FormatHistoryDetail.h"
 #include "ui/formathistory/FormatHistoryView.h"
 #include "ui/formathistory/FormatResultView.h"
+#include "ui/formathistory/MarkdownBudget.h"
 #include "ui/formathistory/MarkdownDocument.h"
 #include "ui/formathistory/SearchField.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QListView>
 #include <QRandomGenerator>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -46,7 +50,8 @@ public:
             entry.formatTitle = titles[random.bounded(5)];
             entry.slot = 1 + random.bounded(9);
             entry.destination = DeliveryDestination{"kate", "Kate"};
-            entry.originalText = words(random, 40 + random.bounded(80));
+            // The search below finds every run, and only at the end of its last field.
+            entry.originalText = words(random, 40 + random.bounded(80)) + " signed zoe";
             entry.resultText = words(random, 40 + random.bounded(120));
             entry.pinned = i % 500 == 0;
             entries.append(entry);
@@ -60,8 +65,9 @@ public:
         m_history->record(entries.constLast());
         const QString file = m_dir->filePath(QStringLiteral("users/") + kUser +
                                              QStringLiteral("/format-history.json"));
-        IndexFile::write(file, entries);
+        // Away from the user first: the store writes what it holds when it lets go.
         m_history->switchUser(std::nullopt);
+        IndexFile::write(file, entries);
         m_history->switchUser(kUser);
     }
 
@@ -94,12 +100,16 @@ void BM_Keystroke(benchmark::State& state) {
     Bed bed(int(state.range(0)));
     bed.load();
     auto page = openPage(bed);
-    const QStringList terms{"f", "fr", "fri", "frid", "frida", "friday"};
+    const QStringList terms{"z", "zo", "zoe"};
     int i = 0;
     for (auto _ : state) {
         page->searchField()->setText(terms[i++ % terms.size()]);
+        // A search over many runs comes back from a worker: until the list shows it.
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
         page->listView()->viewport()->repaint();
     }
+    state.SetLabel(page->countLabel()->text().toStdString());
 }
 BENCHMARK(BM_Keystroke)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
@@ -125,7 +135,7 @@ BENCHMARK(BM_Detail4KB)->Unit(benchmark::kMillisecond);
 // The GUI thread's share of a result that cmark-gfm parses slowly: the plain text shown while
 // the worker parses.
 void BM_HostileResultOnGuiThread(benchmark::State& state) {
-    const QString hostile = QString("-|").repeated(int(FormatResultView::formatLimit / 2 - 8));
+    const QString hostile = QString("-|").repeated(int(MarkdownBudget::maxBytes / 2 - 8));
     for (auto _ : state) {
         FormatResultView view;
         view.resize(470, 100);

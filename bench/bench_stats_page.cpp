@@ -1,6 +1,8 @@
 // The statistics page over 10,000 and 100,000 recordings, for 30 days and all time: one refresh
 // (figures, every card, layout and an offscreen drawing of the page) and one move of the pointer
-// over the daily chart (hover marks, and the drawing of what they change).
+// over the daily chart (hover marks, and the drawing of what they change). The page reads a UTC
+// clock as the app's does, over transcripts that are not all ASCII. bench_stalls_window times
+// the period switch on the page the app's own window builds.
 #include "StoreBenchFixture.h"
 #include "delivery/AppIconCache.h"
 #include "ui/stats/DailyActivityCard.h"
@@ -24,7 +26,7 @@ struct PageBench {
     PageBench(int count, StatsRangePeriod period)
         : icons(QString())
         , page(
-              fixture(count).store(), icons, [] { return kNow; }, kZone, [] {}) {
+              fixture(count).store(), icons, [] { return kNow.toUTC(); }, kZone, [] {}) {
         page.resize(900, 640);
         page.show();
         page.refresh();

@@ -1,8 +1,16 @@
-// Whisper engine benchmarks on random-weight f16 models in the tiny (4 layers, 384), base (6, 512)
-// and small (12, 768) layouts, built from the header, filters and vocabulary of the shared tiny
-// test model. Encoder time per 30 s window, decoder time per token, and end-to-end time with the
-// peak resident memory for 5 s and 11 s of speech. Decoder tokens are also timed while other
-// threads keep every core busy, as when the machine is shared.
+// Whisper engine benchmarks on random-weight models built from the header, filters and vocabulary
+// of the tiny test model: f16 in the tiny (4 layers, 384), base (6, 512) and small (12,
+// 768) layouts, and the model offline users get, large-v3-turbo in q5_0 (32 encoder and 4 decoder
+// layers, 1280, 128 mels). Encoder time per 30 s window, decoder time per token, and end-to-end
+// time with the peak resident memory for 5 s and 11 s of speech. Decoder tokens are also timed
+// while other threads keep every core busy, as when the machine is shared.
+//
+// For large-v3-turbo the goals are printed beside the figures (`goal_ms`), with what makes
+// figures comparable across machines: the encoder's GFLOP/s against the f32 FMA peak of the
+// cores it runs on (cores × lanes × 2 × FMA units × clock, from /proc/cpuinfo), and the decoder's
+// weight bytes per token over its time against the bandwidth of a memory copy on as many threads
+// (bytes copied per second). The goals: encoder ≥ 60 % of peak, decoder ≥ 70 % of the copy
+// bandwidth; on an 8-core AVX2 machine also the absolute times in `goal_ms`.
 #include "support/RandomWhisperModel.h"
 #include "whisper/GgmlModelFile.h"
 #include "whisper/GgmlWhisperRecognizerFactory.h"
@@ -16,6 +24,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cblas.h>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +41,7 @@ using RandomWhisperModel::Layout;
 using RandomWhisperModel::Layouts;
 
 const std::filesystem::path TestData = MURVANE_TESTDATA_DIR;
+constexpr size_t Turbo = 3;
 constexpr const char* TestFiles[] = {"ggml-tiny-vocab-only.bin", "speech-en-11s.wav"};
 
 // The model file of a layout, written once per run into the temporary folder.
@@ -93,18 +103,96 @@ long peakResidentKilobytes() {
     return 0;
 }
 
+double loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double load = 0.0;
+    in >> load;
+    return load;
+}
+
+// Multiply-adds of one 30 s window, two flops each: the convolutions, then per layer the four
+// attention projections, the two MLP products and the two attention products.
+double encoderFlops(const WhisperHyperParameters& h) {
+    const double n = h.audioState;
+    const double t = h.audioContext;
+    const double convolutions = 2.0 * (2 * t) * n * 3 * h.melCount + 2.0 * t * n * 3 * n;
+    const double layer = 2.0 * t * (4 * n * n + 8 * n * n) + 2.0 * 2 * t * t * n;
+    return convolutions + h.audioLayers * layer;
+}
+
+// f32 FMA peak of `threads` cores: lanes × 2 flops × 2 FMA units × clock (the clock from
+// /proc/cpuinfo), with 16 lanes where AVX-512 is present, 8 with AVX2.
+double peakGflops(int threads) {
+    std::ifstream info("/proc/cpuinfo");
+    std::string line;
+    double megahertz = 0.0;
+    while (std::getline(info, line)) {
+        if (line.rfind("cpu MHz", 0) == 0) {
+            megahertz = std::stod(line.substr(line.find(':') + 1));
+            break;
+        }
+    }
+    const int lanes = __builtin_cpu_supports("avx512f") ? 16 : 8;
+    const int cores = std::min(threads, static_cast<int>(std::thread::hardware_concurrency()));
+    return cores * lanes * 2.0 * 2.0 * megahertz / 1000.0;
+}
+
+// Bytes of weights a decoder step reads: every 2-D decoder weight but the cross-attention keys
+// and values (used once per window), and the token embedding for the logits.
+double decoderWeightBytes(const GgmlModelFile& file) {
+    double bytes = file.tensor("decoder.token_embedding.weight")->byteSize;
+    for (int l = 0;; ++l) {
+        const std::string prefix = "decoder.blocks." + std::to_string(l) + ".";
+        if (file.tensor(prefix + "mlp.0.weight") == nullptr)
+            break;
+        for (const char* name :
+             {"attn.query.weight", "attn.key.weight", "attn.value.weight", "attn.out.weight",
+              "cross_attn.query.weight", "cross_attn.out.weight", "mlp.0.weight", "mlp.2.weight"})
+            bytes += static_cast<double>(file.tensor(prefix + name)->byteSize);
+    }
+    return bytes;
+}
+
+// Bytes per second (GB/s) of a 256 MB copy spread over the pool's threads, the best of three.
+double copyBandwidth(WhisperThreadPool& pool) {
+    constexpr size_t Bytes = size_t{256} << 20;
+    static std::vector<char> from(Bytes, 1);
+    static std::vector<char> to(Bytes, 0);
+    double best = 0.0;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        pool.parallelFor(Bytes, size_t{1} << 20, [&](size_t begin, size_t end) {
+            std::memcpy(to.data() + begin, from.data() + begin, end - begin);
+        });
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        best = std::max(best, static_cast<double>(Bytes) / elapsed.count() / 1e9);
+    }
+    return best;
+}
+
 void encoder(benchmark::State& state) {
     const Layout& layout = Layouts[state.range(0)];
     openblas_set_num_threads(1);
     auto& entry = loaded(layout);
-    const WhisperMelFeatures mel(entry.file->melFilters(), 80);
+    const WhisperMelFeatures mel(entry.file->melFilters(), entry.model->hparams.melCount);
     const auto samples = speech(11);
     const auto spectrogram = mel.compute(samples.data(), samples.size(), 3000);
-    WhisperThreadPool pool(static_cast<int>(state.range(1)));
+    const int threads = static_cast<int>(state.range(1));
+    WhisperThreadPool pool(threads);
     WhisperEncoder encoder(*entry.model, pool);
     for (auto _ : state)
         benchmark::DoNotOptimize(encoder.encode(spectrogram));
-    state.SetLabel(std::string(layout.name) + ", " + std::to_string(state.range(1)) + " threads");
+    const double flops =
+        encoderFlops(entry.model->hparams) * static_cast<double>(state.iterations());
+    state.counters["GFLOP/s"] = benchmark::Counter(flops / 1e9, benchmark::Counter::kIsRate);
+    state.counters["peak_GFLOP/s"] = peakGflops(threads);
+    state.counters["load"] = loadAverage();
+    std::string label = std::string(layout.name) + ", " + std::to_string(threads) + " threads";
+    if (&layout == &Layouts[Turbo]) {
+        state.counters["goal_ms"] = threads >= 8 ? 5000 : threads == 2 ? 15000 : 0;
+        label += ", goal ≥ 60 % of peak";
+    }
+    state.SetLabel(label);
 }
 
 void decodeTokens(benchmark::State& state, const Layout& layout, int threads) {
@@ -122,7 +210,16 @@ void decodeTokens(benchmark::State& state, const Layout& layout, int threads) {
         decoder.forward(&token, 1, hidden);
         decoder.logits(hidden.data(), logits);
     }
-    state.SetLabel(std::string(layout.name) + ", " + std::to_string(threads) + " threads");
+    const double bytes = decoderWeightBytes(*entry.file) * static_cast<double>(state.iterations());
+    state.counters["weight_GB/s"] = benchmark::Counter(bytes / 1e9, benchmark::Counter::kIsRate);
+    state.counters["copy_GB/s"] = copyBandwidth(pool);
+    state.counters["load"] = loadAverage();
+    std::string label = std::string(layout.name) + ", " + std::to_string(threads) + " threads";
+    if (&layout == &Layouts[Turbo]) {
+        state.counters["goal_ms"] = threads >= 8 ? 6 : threads == 2 ? 14 : 0;
+        label += ", goal ≥ 70 % of copy";
+    }
+    state.SetLabel(label);
 }
 
 void decoderToken(benchmark::State& state) {
@@ -151,8 +248,12 @@ void decoderTokenUnderLoad(benchmark::State& state) {
 void endToEnd(benchmark::State& state) {
     const Layout& layout = Layouts[state.range(0)];
     const double seconds = static_cast<double>(state.range(1));
-    GgmlWhisperRecognizerFactory factory(8);
-    auto created = factory.create(QString::fromStdString(modelFile(layout)));
+    const int threads = state.range(2) != 0 ? static_cast<int>(state.range(2)) : 8;
+    // The peak counts from here: writing the model file and earlier runs take memory of their own.
+    const std::string file = modelFile(layout);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    GgmlWhisperRecognizerFactory factory(threads);
+    auto created = factory.create(QString::fromStdString(file));
     const auto samples = speech(seconds);
     WhisperDecodingOptions options;
     options.language = QStringLiteral("en");
@@ -163,31 +264,78 @@ void endToEnd(benchmark::State& state) {
     state.counters["peak_MB"] = static_cast<double>(peakResidentKilobytes()) / 1024.0;
     state.counters["file_MB"] =
         static_cast<double>(std::filesystem::file_size(modelFile(layout))) / 1048576.0;
-    state.SetLabel(std::string(layout.name) + ", " + std::to_string(state.range(1)) + " s");
+    state.counters["load"] = loadAverage();
+    std::string label = std::string(layout.name) + ", " + std::to_string(state.range(1)) + " s, " +
+                        std::to_string(threads) + " threads";
+    if (&layout == &Layouts[Turbo]) {
+        state.counters["goal_ms"] = threads >= 8 ? 6000 : 16000;
+        state.counters["goal_peak_MB"] = 740;
+    }
+    state.SetLabel(label);
+}
+
+// The first transcription after a load, timed per iteration on a recognizer made just before,
+// with the second on the same recognizer beside it (`second_ms`): a load leaves the engine warm
+// when the two are equal.
+void firstTranscription(benchmark::State& state) {
+    const Layout& layout = Layouts[state.range(0)];
+    const int threads = static_cast<int>(state.range(1));
+    GgmlWhisperRecognizerFactory factory(threads);
+    const auto samples = speech(11);
+    WhisperDecodingOptions options;
+    options.language = QStringLiteral("en");
+    options.sampleLength = 36;
+    options.temperatureFallbackCount = 0;
+    double second = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto created = factory.create(QString::fromStdString(modelFile(layout)));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(created.recognizer->transcribe(samples, options, {}));
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(created.recognizer->transcribe(samples, options, {}));
+        second +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        created.recognizer.reset();
+        state.ResumeTiming();
+    }
+    state.counters["second_ms"] = second / static_cast<double>(state.iterations());
+    state.counters["load"] = loadAverage();
+    state.SetLabel(std::string(layout.name) + ", 11 s, " + std::to_string(threads) + " threads");
 }
 
 } // namespace
 
-BENCHMARK(encoder)->ArgsProduct({{0, 1, 2}, {8, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(encoder)
+    ->ArgsProduct({{0, 1, 2}, {8, 2}})
+    ->ArgsProduct({{Turbo}, {2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(decoderToken)
-    ->ArgsProduct({{0, 1, 2}, {1, 2, 8}})
+    ->ArgsProduct({{0, 1, 2, Turbo}, {1, 2, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(decoderTokenUnderLoad)
     ->ArgsProduct({{0}, {2, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(firstTranscription)
+    ->ArgsProduct({{Turbo}, {8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 BENCHMARK(endToEnd)
-    ->ArgsProduct({{0, 1, 2}, {5, 11}})
+    ->ArgsProduct({{0, 1, 2}, {5, 11}, {8}})
+    ->ArgsProduct({{Turbo}, {11}, {2, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 int main(int argc, char** argv) {
     for (const char* name : TestFiles) {
         if (!std::filesystem::exists(TestData / name)) {
-            std::fprintf(stderr,
-                         "bench_whisper: the test data file %s is missing; configure the build "
-                         "with MURVANE_TESTDATA_DIR set to the folder that holds it\n",
+            std::fprintf(stderr, "bench_whisper: the test data file %s is missing\n",
                          (TestData / name).c_str());
             return 1;
         }

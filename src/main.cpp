@@ -1,6 +1,7 @@
 #include "account/AccountService.h"
 #include "audio/FfmpegLog.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 #include "service/MurvaneAPI.h"
 #include "ui/shell/AppDelegate.h"
 
@@ -39,6 +40,12 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Murvane"));
     QApplication::setApplicationName(QStringLiteral("Murvane"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // A logout or a kill ends Murvane as its Quit command does: the stores write what they
+    // hold and a recording in progress is finished. Not quit(): a window may not refuse it.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app,
+                     [] { QCoreApplication::exit(0); });
 
     SingleInstance instance(socketPath);
     if (!instance.listen())

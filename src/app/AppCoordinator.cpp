@@ -6,6 +6,7 @@
 #include "app/HotkeyManager.h"
 #include "app/OfflinePrewarmer.h"
 #include "app/PasteFallbackAlert.h"
+#include "audio/AudioFileProbe.h"
 #include "audio/AudioLevels.h"
 #include "audio/AudioPreparer.h"
 #include "audio/RecordingService.h"
@@ -79,8 +80,10 @@ void removeFiles(const QStringList& paths) {
 }
 
 // The platform with the application's own service, keys and front application wherever the
-// caller left them empty.
+// caller left them empty. Keystrokes wait for the keys of the shortcuts in use.
 CoordinatorPlatform withOwnParts(CoordinatorPlatform platform) {
+    if (!platform.formats.shortcutKeys && platform.shortcuts)
+        platform.formats.shortcutKeys = &platform.shortcuts->grabber();
     platform.formats = platform.formats.withDefaults();
     return platform;
 }
@@ -93,6 +96,15 @@ QString AppCoordinator::unsupportedFileTypeMessage(const QString& extension) {
     accepted.sort();
     return QStringLiteral("Unsupported file type .") + extension +
            QStringLiteral(". Groq accepts: ") + accepted.join(QStringLiteral(", "));
+}
+
+QString AppCoordinator::notAudioMessage(const QString& fileName) {
+    return QStringLiteral("Could not import “%1”: it is not an audio file Murvane can read.")
+        .arg(fileName);
+}
+
+QString AppCoordinator::noAudioMessage(const QString& fileName) {
+    return QStringLiteral("Could not import “%1”: it holds no audio.").arg(fileName);
 }
 
 QString AppCoordinator::shortLangTag(const QString& code) {
@@ -383,6 +395,16 @@ QCoro::Task<std::optional<StoredRecording>> AppCoordinator::importFile(QString p
     const QString extension = QFileInfo(path).suffix().toLower();
     if (!RecordingsStore::supportedExtensions().contains(extension)) {
         ToastPresenter::error(unsupportedFileTypeMessage(extension));
+        co_return std::nullopt;
+    }
+    // Checked before it is stored, so a refused file leaves nothing behind. One that cannot
+    // be opened at all is the store's failure below.
+    const std::optional<AudioFileProbe::Problem> problem = AudioFileProbe::check(path);
+    if (problem == AudioFileProbe::Problem::notAudio ||
+        problem == AudioFileProbe::Problem::noAudio) {
+        const QString name = QFileInfo(path).fileName();
+        ToastPresenter::error(problem == AudioFileProbe::Problem::notAudio ? notAudioMessage(name)
+                                                                           : noAudioMessage(name));
         co_return std::nullopt;
     }
     const std::optional<StoredRecording> recording =
@@ -699,7 +721,8 @@ QCoro::Task<> AppCoordinator::deliver(QString text, DeliveryMode mode) {
     const OutputMode outputMode =
         mode == DeliveryMode::clipboard ? OutputMode::clipboardOnly : m_settings.outputMode();
     QCoro::Task<OutputService::DeliveryOutcome> delivering =
-        OutputService::deliver(text, outputMode, *m_platform.formats.keys);
+        OutputService::deliver(text, outputMode, *m_platform.formats.keys,
+                               *m_platform.formats.shortcutKeys, *m_platform.formats.frontWindow);
     const OutputService::DeliveryOutcome outcome = co_await delivering;
     if (!self)
         co_return;

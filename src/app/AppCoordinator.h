@@ -108,6 +108,9 @@ public:
 
     // "Unsupported file type .<ext>. Groq accepts: " and the supported extensions.
     static QString unsupportedFileTypeMessage(const QString& extension);
+    // Why a chosen file that is not usable audio was refused, naming it.
+    static QString notAudioMessage(const QString& fileName);
+    static QString noAudioMessage(const QString& fileName);
 
     // A recording longer than this (seconds) goes up in chunks of about chunkTargetDuration.
     static constexpr double longRecordingThreshold = 1200;

@@ -4,15 +4,28 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace AppPaths {
 
 bool ensurePrivateFolder(const QString& path) {
-    if (!QDir().mkpath(path))
+    if (!QDir().mkpath(QFileInfo(path).path()))
         return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
+    const QByteArray native = QFile::encodeName(path);
+    // Made private from the start, so no other user ever sees inside it.
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    // One that was already there must be a folder of this user's own.
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid())
+        return false;
+    return (info.st_mode & 07777) == 0700 || ::chmod(native.constData(), 0700) == 0;
 }
 
 std::optional<QString> dataRoot() {

@@ -14,7 +14,8 @@ std::optional<QString> dataRoot();
 // A folder below the data root (plain relative path), created private to the user.
 std::optional<QString> dataFolder(const QString& relativePath);
 
-// Creates a folder (and its parents) and restricts it to the user.
+// Creates a folder (and its parents) and restricts it to the user (mode 0700). False when it
+// cannot be made, or when what is there is not a folder of this user's own.
 bool ensurePrivateFolder(const QString& path);
 
 } // namespace AppPaths

@@ -84,13 +84,13 @@ std::optional<QImage> AppIconCache::icon(const QString& bundleID) {
     if (bundleID.isEmpty())
         return std::nullopt;
     if (const auto it = m_memoryCache.constFind(bundleID); it != m_memoryCache.cend())
-        return *it;
+        return it->isNull() ? std::nullopt : std::optional<QImage>(*it);
+    // An application without a usable icon file is remembered as such (a null image) until
+    // store() brings one: rows are painted many times a second while they scroll.
     const auto path = filePath(bundleID);
-    if (!path)
-        return std::nullopt;
-    const QImage image(*path);
+    const QImage image = path ? QImage(*path) : QImage();
+    m_memoryCache.insert(bundleID, image);
     if (image.isNull())
         return std::nullopt;
-    m_memoryCache.insert(bundleID, image);
     return image;
 }

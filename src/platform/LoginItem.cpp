@@ -28,7 +28,7 @@ QString LoginItem::entryPath() const {
     return QDir(m_folder).filePath(entryName);
 }
 
-std::optional<QString> LoginItem::execArgument(const QString& program) {
+std::optional<QString> LoginItem::execLine(const QString& program) {
     static const QString reserved = QStringLiteral(" \t\"'\\><~|&;$*?#()`");
     bool quote = program.isEmpty();
     QString quoted;
@@ -47,10 +47,10 @@ std::optional<QString> LoginItem::execArgument(const QString& program) {
             quoted += u'%';
         quoted += c;
     }
-    if (!quote)
-        return program.contains(u'%') ? QString(program).replace(u'%', QStringLiteral("%%"))
-                                      : program;
-    return u'"' + quoted + u'"';
+    const QString argument = quote ? u'"' + quoted + u'"' : quoted;
+    // GLib's launchers look for the program under its escaped name ("100%%") and refuse the
+    // entry; run through env, the escape is undone before the program is started.
+    return program.contains(u'%') ? QStringLiteral("env ") + argument : argument;
 }
 
 bool LoginItem::apply(bool enabled) const {
@@ -61,7 +61,7 @@ bool LoginItem::apply(bool enabled) const {
         qCWarning(loginItemLog) << "Couldn't remove the autostart entry" << path;
         return false;
     }
-    const std::optional<QString> exec = execArgument(m_program);
+    const std::optional<QString> exec = execLine(m_program);
     if (!exec) {
         qCWarning(loginItemLog) << "The program's path can't be started from an autostart entry";
         return false;

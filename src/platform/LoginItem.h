@@ -17,9 +17,10 @@ public:
     // false; the entry is then left as it was.
     bool apply(bool enabled) const;
 
-    // The program as one Exec argument, quoted and escaped as desktop entries require;
-    // nothing for a path that an Exec line cannot hold (control characters).
-    static std::optional<QString> execArgument(const QString& program);
+    // The Exec value that runs the program: the path as one argument, quoted and escaped as
+    // desktop entries require, after "env" when it holds a "%"; nothing for a path that an
+    // Exec line cannot hold (control characters).
+    static std::optional<QString> execLine(const QString& program);
 
 private:
     QString m_folder;

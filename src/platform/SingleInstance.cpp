@@ -1,15 +1,17 @@
 #include "platform/SingleInstance.h"
 
-#include "core/AppPaths.h"
-
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QUrl>
 
+#include <cerrno>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSingleInstance, "com.murvane.mac.SingleInstance")
@@ -27,6 +29,34 @@ bool peerIsThisUser(const QLocalSocket& socket) {
            size == sizeof peer && peer.uid == getuid();
 }
 
+// Whether a socket can be made at the path: an address holds at most 107 bytes of it.
+bool socketPathFits(const QString& path) {
+    return QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path));
+}
+
+// "murvane-<uid>" under the temporary folder (under /tmp when the temporary folder's own path
+// is too long for a socket), a folder of this user's alone: made 0700, and refused when what is
+// there is a link or belongs to another user. Empty when refused.
+QString privateTemporaryFolder() {
+    const QString name = QStringLiteral("/murvane-%1").arg(getuid());
+    QString folder = QDir::tempPath() + name;
+    if (!socketPathFits(folder + QStringLiteral("/murvane.socket")))
+        folder = QStringLiteral("/tmp") + name;
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != getuid()) {
+        qCWarning(lcSingleInstance)
+            << "the socket folder" << folder << "is not a folder of this user's own";
+        return {};
+    }
+    if ((info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return {};
+    return folder;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& socketPath, QObject* parent)
@@ -36,15 +66,12 @@ SingleInstance::SingleInstance(const QString& socketPath, QObject* parent)
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultSocketPath() {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir(folder).exists()) {
-        // Not the shared temporary folder: another user could take the name there first.
-        const std::optional<QString> privateFolder = AppPaths::dataRoot();
-        if (!privateFolder)
-            return {};
-        folder = *privateFolder;
-    }
-    return folder + QStringLiteral("/murvane-%1.socket").arg(getuid());
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString inRuntime = runtime + QStringLiteral("/murvane-%1.socket").arg(getuid());
+    if (!runtime.isEmpty() && QDir(runtime).exists() && socketPathFits(inRuntime))
+        return inRuntime;
+    const QString folder = privateTemporaryFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/murvane.socket");
 }
 
 bool SingleInstance::forward(const QStringList& arguments, const QString& socketPath,

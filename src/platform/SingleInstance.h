@@ -8,9 +8,9 @@ class QLocalServer;
 class QLocalSocket;
 
 // Keeps one running Murvane per user. The first process listens on a private local socket
-// in the user's runtime folder; a later start forwards its arguments there and exits. Both
-// ends check that the process at the other end runs as the same user before anything is sent
-// or taken, so a socket that another user made under the name never counts.
+// in the user's runtime folder (see defaultSocketPath()); a later start forwards its arguments
+// there and exits. Both ends check that the process at the other end runs as the same user before
+// anything is sent or taken, so a socket that another user made under the name never counts.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -18,9 +18,10 @@ public:
                             QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // "$XDG_RUNTIME_DIR/murvane-<uid>.socket"; without a runtime folder, the same name in the
-    // application's private data folder (never the shared temporary folder). Empty when
-    // neither exists.
+    // "$XDG_RUNTIME_DIR/murvane-<uid>.socket"; without a runtime folder (or with one whose path
+    // is too long for a socket address), "murvane.socket" in a 0700 folder of this user's own,
+    // "murvane-<uid>" under the temporary folder. Always short enough for a socket address.
+    // Empty when that folder is a link or another user's.
     static QString defaultSocketPath();
 
     // Hands the arguments to a running instance of this user. True when one took them.

@@ -19,14 +19,14 @@ void line(const QString& text) {
 void body(const QString& prefix, const QByteArray& body) {
     if (lcMRVAPI().isDebugEnabled())
         qCDebug(lcMRVAPI).noquote()
-            << prefix + QStringLiteral(" body=") + ReplyText::preview(ReplyText::redacted(body));
+            << prefix + QStringLiteral(" body=") + ReplyText::preview(ReplyText::shape(body));
 }
 
 void decodeFailure(const QString& logName, const QByteArray& body) {
     qCWarning(lcMRVAPI).noquote() << logName + QStringLiteral(" decode failed");
     if (lcMRVAPI().isDebugEnabled())
         qCDebug(lcMRVAPI).noquote() << logName + QStringLiteral(" decode failed: body=") +
-                                           ReplyText::snippet(ReplyText::redacted(body));
+                                           ReplyText::snippet(ReplyText::shape(body));
 }
 
 } // namespace APILog

@@ -14,38 +14,71 @@ namespace {
 constexpr qsizetype SnippetLength = 300;
 constexpr qsizetype PreviewLength = 4000;
 
-const QSet<QString>& redactedMembers() {
+// Members whose values say nothing about the user or their text: ids, states, counts, flags
+// and times. Every other value is logged as its type and size only.
+const QSet<QString>& harmlessMembers() {
     static const QSet<QString> names{
-        QStringLiteral("token"),  QStringLiteral("refreshToken"), QStringLiteral("accessToken"),
-        QStringLiteral("email"),  QStringLiteral("transcript"),   QStringLiteral("text"),
-        QStringLiteral("result"),
+        QStringLiteral("_id"),        QStringLiteral("id"),
+        QStringLiteral("noteId"),     QStringLiteral("promptId"),
+        QStringLiteral("categoryId"), QStringLiteral("catId"),
+        QStringLiteral("status"),     QStringLiteral("transcriptStatus"),
+        QStringLiteral("s"),          QStringLiteral("total"),
+        QStringLiteral("page"),       QStringLiteral("limit"),
+        QStringLiteral("count"),      QStringLiteral("hasMore"),
+        QStringLiteral("createdAt"),  QStringLiteral("updatedAt"),
+        QStringLiteral("expiresAt"),
     };
     return names;
 }
 
-QJsonValue redactValue(const QJsonValue& value);
+// A harmless value is shown only when it is a number, a flag or a short string.
+constexpr qsizetype HarmlessStringLength = 64;
 
-QJsonObject redactObject(const QJsonObject& object) {
-    QJsonObject out;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (redactedMembers().contains(it.key()))
-            out.insert(it.key(), QStringLiteral("<redacted>"));
-        else
-            out.insert(it.key(), redactValue(it.value()));
-    }
-    return out;
+QString shapeOf(const QJsonValue& value);
+
+// A harmless scalar as JSON text (a string quoted and escaped).
+QString scalarText(const QJsonValue& value) {
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
 }
 
-QJsonValue redactValue(const QJsonValue& value) {
-    if (value.isObject())
-        return redactObject(value.toObject());
-    if (value.isArray()) {
-        QJsonArray out;
-        for (const QJsonValue& element : value.toArray())
-            out.append(redactValue(element));
-        return out;
+QString shapeOf(const QJsonObject& object) {
+    QStringList members;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QJsonValue value = it.value();
+        const bool shown = harmlessMembers().contains(it.key()) &&
+                           (value.isDouble() || value.isBool() || value.isNull() ||
+                            (value.isString() && value.toString().size() <= HarmlessStringLength));
+        members << QStringLiteral("\"%1\":%2")
+                       .arg(it.key(), shown ? scalarText(value) : shapeOf(value));
     }
-    return value;
+    return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+QString shapeOf(const QJsonArray& array) {
+    if (array.isEmpty())
+        return QStringLiteral("[]");
+    return QStringLiteral("[%1 × %2]").arg(array.size()).arg(shapeOf(array.first()));
+}
+
+QString shapeOf(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Object:
+        return shapeOf(value.toObject());
+    case QJsonValue::Array:
+        return shapeOf(value.toArray());
+    case QJsonValue::String:
+        return QStringLiteral("string(%1)").arg(value.toString().size());
+    case QJsonValue::Double:
+        return QStringLiteral("number");
+    case QJsonValue::Bool:
+        return QStringLiteral("bool");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QStringLiteral("undefined");
 }
 
 } // namespace
@@ -97,13 +130,12 @@ QString preview(const QByteArray& body) {
     return head + QStringLiteral("…(%1 chars total)").arg(characterCount(flat));
 }
 
-QByteArray redacted(const QByteArray& body) {
+QByteArray shape(const QByteArray& body) {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (document.isObject())
-        return QJsonDocument(redactObject(document.object())).toJson(QJsonDocument::Compact);
+        return shapeOf(document.object()).toUtf8();
     if (document.isArray())
-        return QJsonDocument(redactValue(document.array()).toArray())
-            .toJson(QJsonDocument::Compact);
+        return shapeOf(document.array()).toUtf8();
     return QStringLiteral("<%1 bytes, not JSON>").arg(body.size()).toUtf8();
 }
 

@@ -24,9 +24,10 @@ QString snippet(const QByteArray& body);
 // appended; "<binary N bytes>" when it is not UTF-8.
 QString preview(const QByteArray& body);
 
-// The body with the values of secret or personal JSON members (tokens, e-mail, texts), of any
-// type, replaced, for the debug log. A body that is not a JSON object or array is replaced
-// whole by its size.
-QByteArray redacted(const QByteArray& body);
+// The shape of a JSON body for the debug log: its members with each value's type and size
+// (`{"d":{"_id":"n1","transcript":string(42),"prompts":[3 × {…}]}}`). Only the values of a few
+// harmless members (ids, states, counts, times), when short scalars, are shown as they are.
+// A body that is not a JSON object or array is replaced whole by its size.
+QByteArray shape(const QByteArray& body);
 
 } // namespace ReplyText

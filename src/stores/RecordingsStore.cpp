@@ -342,23 +342,34 @@ std::optional<QString> RecordingsStore::detectLanguage(const QString& text) {
     return TextAnalysis::detectLanguage(text);
 }
 
+qint64 RecordingsStore::transcriptWords(const StoredRecording& recording) const {
+    return m_wordCounts.words(recording);
+}
+
+TranscriptStatistics::WordCounter RecordingsStore::wordCounter() const {
+    return [this](const StoredRecording& recording) { return transcriptWords(recording); };
+}
+
 TranscriptStats RecordingsStore::stats() const {
-    return TranscriptStatistics::stats(m_recordings);
+    return TranscriptStatistics::stats(m_recordings, wordCounter());
 }
 
 QList<AppUsage> RecordingsStore::lifetimeTopApps(int limit) const {
-    return TranscriptStatistics::lifetimeTopApps(m_recordings, limit);
+    return TranscriptStatistics::lifetimeTopApps(m_recordings, limit, wordCounter());
 }
 
 StatsPageData RecordingsStore::statsPageData(StatsRangePeriod period, const QDateTime& now,
                                              const QTimeZone& zone) const {
-    return TranscriptStatistics::statsPageData(m_recordings, period, now, zone);
+    return TranscriptStatistics::statsPageData(m_recordings, period, now, zone, wordCounter());
 }
 
 void RecordingsStore::setRecordings(RecordingList recordings) {
     if (recordings == m_recordings)
         return;
+    const bool fewer = recordings.size() < m_recordings.size();
     m_recordings = std::move(recordings);
+    if (fewer)
+        m_wordCounts.keepOnly(m_recordings);
     emit recordingsChanged();
 }
 

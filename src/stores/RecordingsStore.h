@@ -5,7 +5,9 @@
 #include "stores/IndexWriter.h"
 #include "stores/StatsPageData.h"
 #include "stores/StoredRecording.h"
+#include "stores/TranscriptStatistics.h"
 #include "stores/TranscriptStats.h"
+#include "stores/WordCountCache.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -90,6 +92,8 @@ public:
 
     // Statistics over the current list (succeeded recordings only).
     static qint64 wordCount(const QString& text);
+    // The words of a recording's transcript (0 unless it succeeded), counted once per text.
+    qint64 transcriptWords(const StoredRecording& recording) const;
     static std::optional<QString> detectLanguage(const QString& text);
     TranscriptStats stats() const;
     QList<AppUsage> lifetimeTopApps(int limit) const;
@@ -117,10 +121,12 @@ private:
     template <typename Value>
     void change(const QUuid& id, Value StoredRecording::*field, const Value& value, Write write);
     void setRecordings(RecordingList recordings);
+    TranscriptStatistics::WordCounter wordCounter() const;
     void setFolder(const QString& rootURL);
     void setCurrentUserID(const std::optional<QString>& id);
 
     RecordingList m_recordings;
+    mutable WordCountCache m_wordCounts;
     std::optional<QString> m_appSupportRoot;
     QString m_rootURL;
     QString m_indexURL;

@@ -1,5 +1,6 @@
 #include "stores/StoredRecording.h"
 
+#include "core/CheckedNumber.h"
 #include "stores/IsoDate.h"
 #include "stores/JsonFields.h"
 
@@ -71,6 +72,10 @@ std::optional<StoredRecording> StoredRecording::fromJson(const JsonValue& object
     if (duration && *duration >= 0)
         recording.duration = duration;
     return recording;
+}
+
+std::optional<double> StoredRecording::usableDuration() const {
+    return duration ? CheckedNumber::finiteInRange(*duration, 0, 2147483648.0) : std::nullopt;
 }
 
 size_t qHash(const StoredRecording& recording, size_t seed) {

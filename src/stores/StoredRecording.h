@@ -29,6 +29,10 @@ struct StoredRecording {
 
     friend bool operator==(const StoredRecording&, const StoredRecording&) = default;
 
+    // The duration when it is a usable number of seconds (finite, 0 to 2^31): what rows,
+    // filters and sums count. An index written elsewhere may hold any number.
+    std::optional<double> usableDuration() const;
+
     // Absent optional fields are left out; members are written sorted by name.
     void writeJson(JsonWriter& writer) const;
     // Reads one record; on failure `problem` says why. A negative duration or file size is

@@ -60,7 +60,7 @@ TranscriptStats TranscriptStatistics::stats(const Recordings& recordings,
         if (!recording.status.isSucceeded())
             continue;
         totals.totalWords += countWords(words, recording);
-        totals.totalRecordingSeconds += recording.duration.value_or(0);
+        totals.totalRecordingSeconds += recording.usableDuration().value_or(0);
     }
     return totals;
 }
@@ -82,15 +82,20 @@ QList<AppUsage> TranscriptStatistics::lifetimeTopApps(const Recordings& recordin
 template <typename Recordings>
 StatsPageData TranscriptStatistics::statsPageData(const Recordings& recordings,
                                                   StatsRangePeriod period, const QDateTime& now,
-                                                  const QTimeZone& zone) {
+                                                  const QTimeZone& zone, const WordCounter& words) {
     // The span of moments the calendar maps quickly: every recording and the last 90 days.
-    QDateTime earliest = now.addDays(-(kHeatmapDays + 7));
-    QDateTime latest = now;
+    // Compared as milliseconds: comparing a local time with a UTC one asks the C library for
+    // the local offset each time.
+    const qint64 nowMSecs = now.toMSecsSinceEpoch();
+    qint64 earliest = now.addDays(-(kHeatmapDays + 7)).toMSecsSinceEpoch();
+    qint64 latest = nowMSecs;
     for (const StoredRecording& recording : recordings) {
-        earliest = std::min(earliest, recording.createdAt);
-        latest = std::max(latest, recording.createdAt);
+        const qint64 at = recording.createdAt.toMSecsSinceEpoch();
+        earliest = std::min(earliest, at);
+        latest = std::max(latest, at);
     }
-    const DayCalendar calendar(zone, earliest, latest);
+    const DayCalendar calendar(zone, QDateTime::fromMSecsSinceEpoch(earliest, Qt::UTC),
+                               QDateTime::fromMSecsSinceEpoch(latest, Qt::UTC));
     const QDate today = calendar.dayOf(now);
 
     QDate firstDay;
@@ -123,7 +128,7 @@ StatsPageData TranscriptStatistics::statsPageData(const Recordings& recordings,
         entry.hour = calendar.hourOf(recording.createdAt);
         entry.recording = &recording;
         if (entry.day >= firstCountedDay && entry.day <= today)
-            entry.words = TextAnalysis::wordCount(recording.status.payload());
+            entry.words = countWords(words, recording);
         counted.push_back(entry);
     }
 
@@ -139,7 +144,7 @@ StatsPageData TranscriptStatistics::statsPageData(const Recordings& recordings,
         if (entry.day < firstDay || entry.day > today)
             continue;
         const StoredRecording& recording = *entry.recording;
-        const double seconds = recording.duration.value_or(0);
+        const double seconds = recording.usableDuration().value_or(0);
         DailyWordCount& day = data.daily[firstDay.daysTo(entry.day)];
         day.words += entry.words;
         day.recordingSeconds += seconds;
@@ -288,6 +293,7 @@ template QList<AppUsage> TranscriptStatistics::lifetimeTopApps(const RecordingLi
                                                                const WordCounter&);
 template StatsPageData TranscriptStatistics::statsPageData(const QList<StoredRecording>&,
                                                            StatsRangePeriod, const QDateTime&,
-                                                           const QTimeZone&);
+                                                           const QTimeZone&, const WordCounter&);
 template StatsPageData TranscriptStatistics::statsPageData(const RecordingList&, StatsRangePeriod,
-                                                           const QDateTime&, const QTimeZone&);
+                                                           const QDateTime&, const QTimeZone&,
+                                                           const WordCounter&);

@@ -36,7 +36,8 @@ public:
     // Every figure of the statistics page for the period that ends on the day of `now`.
     template <typename Recordings = QList<StoredRecording>>
     static StatsPageData statsPageData(const Recordings& recordings, StatsRangePeriod period,
-                                       const QDateTime& now, const QTimeZone& zone);
+                                       const QDateTime& now, const QTimeZone& zone,
+                                       const WordCounter& words = {});
 
     // "9 AM–11 AM": the labels of two hours of the day (0 to 24) joined by an en dash.
     static QString formatHourRange(int start, int end);

@@ -19,5 +19,7 @@ void gelu(float* x, int count);
 double logSumExp(const float* values, int count);
 // Softmax of one row in place.
 void softmax(float* row, int size);
+// The softmax without its division: each value becomes e^(v − largest); returns their sum.
+double exponentials(float* row, int size);
 
 } // namespace WhisperKernels

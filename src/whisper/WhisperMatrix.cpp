@@ -1,6 +1,7 @@
 #include "whisper/WhisperMatrix.h"
 
 #include "whisper/WhisperKernels.h"
+#include "whisper/WhisperQuantizedKernels.h"
 #include "whisper/WhisperThreadPool.h"
 
 #include <algorithm>
@@ -11,7 +12,9 @@ namespace {
 // Below this many rows of x, products run as matrix-vector products on the pool.
 constexpr int VectorRows = 8;
 constexpr size_t RowGrain = 16;
-constexpr size_t ProductRows = 32;
+// Rows of x and of the weights in one tile of a product through OpenBLAS, about, largest first.
+constexpr int TileSizes[] = {1024, 768, 512, 384, 256, 192, 128, 96, 64};
+constexpr int TilesPerThread = 2;
 
 } // namespace
 
@@ -36,27 +39,35 @@ void WhisperMatrix::row(int r, float* out) const {
     if (m_type == GgmlType::F16)
         WhisperKernels::convertHalves(reinterpret_cast<const uint16_t*>(source), out, m_cols);
     else
-        Ggml::dequantize(m_type, source, out, m_cols);
+        WhisperQuantizedKernels::dequantize(m_type, source, m_cols, out);
 }
 
 void WhisperMatrix::multiply(const float* x, int n, float* y, WhisperThreadPool& pool,
                              const float* bias, int ldy) const {
     const size_t stride = ldy == 0 ? static_cast<size_t>(m_rows) : static_cast<size_t>(ldy);
     if (n < VectorRows) {
+        if (WhisperQuantizedKernels::handles(m_type) && m_data != nullptr) {
+            pool.parallelFor(static_cast<size_t>(m_rows), RowGrain, [&](size_t begin, size_t end) {
+                for (size_t r = begin; r < end; ++r) {
+                    WhisperQuantizedKernels::products(m_type, m_data + r * m_rowBytes, m_cols, x,
+                                                      static_cast<size_t>(m_cols), n, y + r,
+                                                      stride);
+                    if (bias != nullptr) {
+                        for (int i = 0; i < n; ++i)
+                            y[static_cast<size_t>(i) * stride + r] += bias[r];
+                    }
+                }
+            });
+            return;
+        }
         pool.parallelFor(static_cast<size_t>(m_rows), RowGrain, [&](size_t begin, size_t end) {
-            std::vector<float> converted;
             for (size_t r = begin; r < end; ++r) {
                 const float* weights = nullptr;
                 const uint16_t* halves = nullptr;
-                if (m_data == nullptr) {
+                if (m_data == nullptr)
                     weights = m_values.data() + r * static_cast<size_t>(m_cols);
-                } else if (m_type == GgmlType::F16) {
+                else
                     halves = reinterpret_cast<const uint16_t*>(m_data + r * m_rowBytes);
-                } else {
-                    converted.resize(static_cast<size_t>(m_cols));
-                    row(static_cast<int>(r), converted.data());
-                    weights = converted.data();
-                }
                 for (int i = 0; i < n; ++i) {
                     const float* input = x + static_cast<size_t>(i) * m_cols;
                     const float value = halves != nullptr
@@ -95,10 +106,31 @@ void WhisperMatrix::multiplyConverted(const float* weights, const float* x, int 
             std::copy(bias, bias + m_rows, y + static_cast<size_t>(i) * stride);
         beta = 1.0f;
     }
-    // Blocks of x rows go to the pool, each one single-threaded product.
-    pool.parallelFor(static_cast<size_t>(n), ProductRows, [&](size_t begin, size_t end) {
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(end - begin), m_rows,
-                    m_cols, 1.0f, x + begin * static_cast<size_t>(m_cols), m_cols, weights, m_cols,
-                    beta, y + begin * stride, static_cast<int>(stride));
+    // Tiles of (x rows × weight rows) go to the pool, each one single-threaded product, so that
+    // every thread packs only the part of the weights and of x its tiles use. OpenBLAS packs both
+    // operands of every call, which costs less the larger the tiles: the largest tiles that
+    // still give each thread a few.
+    int rowTiles = 1;
+    int columnTiles = 1;
+    for (const int size : TileSizes) {
+        rowTiles = std::max(1, (n + size / 2) / size);
+        columnTiles = std::max(1, (m_rows + size / 2) / size);
+        if (rowTiles * columnTiles >= TilesPerThread * pool.threads())
+            break;
+    }
+    pool.parallelFor(static_cast<size_t>(rowTiles) * columnTiles, 1, [&](size_t begin, size_t end) {
+        for (size_t tile = begin; tile < end; ++tile) {
+            const int rowTile = static_cast<int>(tile) / columnTiles;
+            const int columnTile = static_cast<int>(tile) % columnTiles;
+            const int first = n * rowTile / rowTiles;
+            const int rows = n * (rowTile + 1) / rowTiles - first;
+            const int firstColumn = m_rows * columnTile / columnTiles;
+            const int columns = m_rows * (columnTile + 1) / columnTiles - firstColumn;
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, columns, m_cols, 1.0f,
+                        x + static_cast<size_t>(first) * m_cols, m_cols,
+                        weights + static_cast<size_t>(firstColumn) * m_cols, m_cols, beta,
+                        y + static_cast<size_t>(first) * stride + firstColumn,
+                        static_cast<int>(stride));
+        }
     });
 }

@@ -13,7 +13,7 @@ namespace WhisperOps {
 namespace {
 
 constexpr size_t ElementGrain = 16384;
-constexpr size_t ScoreBlock = size_t{1} << 17;
+constexpr size_t ScoreBlock = size_t{1} << 18;
 constexpr int FewQueries = 8;
 constexpr size_t FrameGrain = 16;
 constexpr size_t ColumnGrain = 4;
@@ -94,7 +94,9 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
     pool.parallelFor(static_cast<size_t>(blocks) * in.heads, 1, [&](size_t begin, size_t end) {
         thread_local std::vector<float> pieceScores;
+        thread_local std::vector<double> sums;
         pieceScores.resize(static_cast<size_t>(block) * in.nk);
+        sums.resize(static_cast<size_t>(block));
         for (size_t piece = begin; piece < end; ++piece) {
             const int h = static_cast<int>(piece) % in.heads;
             const int first = static_cast<int>(piece) / in.heads * block;
@@ -108,11 +110,19 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
                 const int visible =
                     in.causal ? std::min(in.nk, in.causalStart + first + i + 1) : in.nk;
                 std::fill(row + visible, row + in.nk, 0.0f);
-                WhisperKernels::softmax(row, visible);
+                sums[i] = WhisperKernels::exponentials(row, visible);
             }
+            // The softmax's division goes to the head's results, headSize values a row instead
+            // of nk.
+            float* target = out + static_cast<size_t>(first) * ldo + column;
             cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, in.headSize, in.nk, 1.0f,
-                        pieceScores.data(), in.nk, in.v + column, in.ldv, 0.0f,
-                        out + static_cast<size_t>(first) * ldo + column, ldo);
+                        pieceScores.data(), in.nk, in.v + column, in.ldv, 0.0f, target, ldo);
+            for (int i = 0; i < rows; ++i) {
+                const auto inverse = static_cast<float>(1.0 / sums[i]);
+                float* result = target + static_cast<size_t>(i) * ldo;
+                for (int c = 0; c < in.headSize; ++c)
+                    result[c] *= inverse;
+            }
         }
     });
 }

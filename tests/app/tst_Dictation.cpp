@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 using namespace std::chrono_literals;
 
@@ -535,25 +536,62 @@ private slots:
         QCOMPARE(notificationBodies(), QStringList{"Transcript copied to clipboard."});
     }
 
+    // Refused before anything is stored: nothing is left in the store or its folder.
     void importFileRefusals_data() {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<std::optional<QByteArray>>("content"); // none: no such file
         QTest::addColumn<QString>("message");
+        const QByteArray speech = [] {
+            QFile file(TestSupport::testData(QStringLiteral("speech-en-11s.wav")));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
         QTest::newRow("unsupported type")
-            << "clip.MOV"
+            << "clip.MOV" << std::optional(speech)
             << "Unsupported file type .mov. Groq accepts: flac, m4a, mp3, mp4, mpeg, mpga, ogg, "
                "wav, webm";
         QTest::newRow("no extension")
-            << "clip"
+            << "clip" << std::optional(speech)
             << "Unsupported file type .. Groq accepts: flac, m4a, mp3, mp4, mpeg, mpga, ogg, wav, "
                "webm";
-        QTest::newRow("file gone") << "gone.mp3"
-                                   << "Could not import file.";
+        QTest::newRow("file gone")
+            << "gone.mp3" << std::optional<QByteArray>() << "Could not import file.";
+        QTest::newRow("empty wav") << "empty.wav" << std::optional(QByteArray())
+                                   << "Could not import “empty.wav”: it holds no audio.";
+        QTest::newRow("wav header only")
+            << "header.wav" << std::optional(speech.left(44))
+            << "Could not import “header.wav”: it is not an audio file Murvane can read.";
+        const QByteArray silentVideo = [] {
+            QTemporaryDir folder;
+            const QString path = folder.filePath(QStringLiteral("video.mp4"));
+            QFile file(path);
+            return TestSupport::runFfmpeg(
+                       {"-f", "lavfi", "-i", "color=c=black:s=16x16:d=1", path}) &&
+                           file.open(QIODevice::ReadOnly)
+                       ? file.readAll()
+                       : QByteArray();
+        }();
+        QTest::newRow("video without audio") << "clip.mp4" << std::optional(silentVideo)
+                                             << "Could not import “clip.mp4”: it holds no audio.";
+        QTest::newRow("text renamed mp3")
+            << "notes.mp3"
+            << std::optional(QByteArray("Agenda: budget, hiring, launch.\n").repeated(40))
+            << "Could not import “notes.mp3”: it is not an audio file Murvane can read.";
     }
     void importFileRefusals() {
         QFETCH(QString, name);
+        QFETCH(std::optional<QByteArray>, content);
         QFETCH(QString, message);
-        QCOMPARE(await(m_coordinator->importFile(m_dir->filePath(name))), std::nullopt);
+        const QString chosen = m_dir->filePath(name);
+        if (content) {
+            QFile file(chosen);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(*content);
+        }
+        QCOMPARE(await(m_coordinator->importFile(chosen)), std::nullopt);
         QVERIFY(m_store->recordings().isEmpty());
+        QCOMPARE(QDir(m_store->rootURL())
+                     .entryList({QStringLiteral("*.wav"), QStringLiteral("*.mp3")}, QDir::Files),
+                 QStringList());
         QCOMPARE(notificationBodies(), QStringList{message});
         QCOMPARE(m_fake->requests().size(), 0);
     }

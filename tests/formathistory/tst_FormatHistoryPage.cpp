@@ -165,6 +165,21 @@ private slots:
                  QStringLiteral("Yesterday · 2:05 PM · Kate"));
     }
 
+    // At the next midnight the day labels and the time filter move on by themselves.
+    void turnsToTheNextDay() {
+        seed();
+        makePage();
+        QDateTime now(kNow.date(), QTime(23, 59, 59, 700), QTimeZone::utc());
+        m_page->setClock([&now] { return now; }, QTimeZone::utc());
+        choose(m_page->timeMenu(), QStringLiteral("Today"));
+        QCOMPARE(m_page->countLabel()->text(), QStringLiteral("1 result"));
+        now = now.addSecs(1);
+        QTRY_COMPARE(m_page->countLabel()->text(), QStringLiteral("0 results"));
+        choose(m_page->timeMenu(), QStringLiteral("Any time"));
+        QCOMPARE(rowTexts().mid(2, 4),
+                 (QStringList{"YESTERDAY", "Polish", "MONDAY, MAR 2", "Summary"}));
+    }
+
     void searchAndFiltersNarrowAndTheSelectionComesBack() {
         seed();
         makePage();

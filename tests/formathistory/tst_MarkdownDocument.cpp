@@ -1,6 +1,7 @@
 #include "ui/MRVDesign.h"
 #include "ui/formathistory/FormatMarkdown.h"
 #include "ui/formathistory/FormatResultView.h"
+#include "ui/formathistory/LongTextView.h"
 #include "ui/formathistory/MarkdownDocument.h"
 
 #include <QApplication>
@@ -199,16 +200,111 @@ private slots:
         QVERIFY(!server.waitForNewConnection(300));
     }
 
-    void longTextStaysPlain() {
+    // What may be formatted is bounded before the parser sees the text.
+    void budget_data() {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<bool>("fits");
+        const auto table = [](int rows, int columns) {
+            const QString row = QStringLiteral("|") + QStringLiteral(" a |").repeated(columns);
+            const QString rule = QStringLiteral("|") + QStringLiteral("---|").repeated(columns);
+            QStringList lines{row, rule};
+            for (int i = 1; i < rows; ++i)
+                lines << row;
+            return lines.join(u'\n');
+        };
+        const QString prose =
+            QStringLiteral("Some **bold** and _soft_ words, a [link](https://a.b)."
+                           "\n\n- one\n- two\n\n> quoted\n");
+        QTest::newRow("prose") << prose.repeated(100) << true;
+        QTest::newRow("table 20 x 10") << table(20, 10) << true;
+        QTest::newRow("table 300 x 300") << table(300, 300) << false;
+        QTest::newRow("short rows under a wide header")
+            << table(1, 60) + QStringLiteral("\n|").repeated(30) << false;
+        QTest::newRow("pipes in prose") << QStringLiteral("a | b\n").repeated(40) << true;
+        QTest::newRow("a**b") << QStringLiteral("a**b").repeated(8000) << false;
+        QTest::newRow("~~a") << QStringLiteral("~~a").repeated(2000) << false;
+        QTest::newRow("quotes 20 deep") << QStringLiteral("> ").repeated(20) + "deep" << false;
+        QTest::newRow("lists 20 deep") << QStringLiteral("- ").repeated(20) + "deep" << false;
+        QTest::newRow("indented 40 columns") << QString(40, u' ') + "- deep" << false;
+        QTest::newRow("many lines") << QStringLiteral("a\n").repeated(2000) << false;
+        QTest::newRow("words of 1,000 letters")
+            << (QString(1000, u'a') + u' ').repeated(30) << true;
+        QTest::newRow("a word of 1,001 letters") << QString(1001, u'a') << false;
+        QTest::newRow("33,000 bytes") << QStringLiteral("abcd ").repeated(6600) << false;
+        QTest::newRow("21,000 characters, 35,000 bytes")
+            << QStringLiteral("\u00E9\u00E9 ").repeated(7000) << false;
+        QTest::newRow("-| 40 KB") << QString(20000, u'-') + QString(20000, u'|') << false;
+    }
+
+    void budget() {
+        QFETCH(QString, markdown);
+        QFETCH(bool, fits);
+        QCOMPARE(FormatResultView::canFormat(markdown), fits);
+    }
+
+    // A text over a bound shows as it is, never formatted.
+    void overBoundStaysPlain() {
+        QString table = QStringLiteral("|") + QStringLiteral(" x |").repeated(300);
+        table += QStringLiteral("\n|") + QStringLiteral("---|").repeated(300);
+        for (int row = 0; row < 299; ++row)
+            table += QStringLiteral("\n|") + QStringLiteral(" 1 |").repeated(300);
         FormatResultView view;
-        const QString hostile = QString(20000, u'-') + QString(20000, u'|');
-        QVERIFY(FormatResultView::isTooLong(hostile));
-        QVERIFY(!FormatResultView::isTooLong(QString(16000, u'a')));
-        QVERIFY(FormatResultView::isTooLong(QString(17000, QChar(0x00E9))));
-        view.setMarkdown(hostile);
+        view.resize(400, 100);
         QSignalSpy formatted(&view, &FormatResultView::formatted);
+        view.setMarkdown(table);
         QVERIFY(!formatted.wait(300));
-        QCOMPARE(view.toPlainText(), hostile);
+        QVERIFY(!view.isFormatted());
+        QCOMPARE(view.toPlainText(), table);
+    }
+
+    // Of texts given one after another, only the last is built into what shows.
+    void staleBuildsAreDropped() {
+        FormatResultView view;
+        view.resize(400, 100);
+        QSignalSpy formatted(&view, &FormatResultView::formatted);
+        for (int i = 0; i < 20; ++i)
+            view.setMarkdown(QStringLiteral("# Draft %1\n\n*text*").arg(i));
+        view.setMarkdown(QStringLiteral("# Last"));
+        QVERIFY(formatted.wait());
+        QTest::qWait(200);
+        QCOMPARE(formatted.size(), 1);
+        QCOMPARE(view.toPlainText(), QStringLiteral("Last"));
+
+        LongTextView text;
+        QSignalSpy completed(&text, &LongTextView::completed);
+        for (int i = 0; i < 5; ++i)
+            text.setText(QString(300'000, QChar(u'a' + i)));
+        const QString last = QStringLiteral("last words ").repeated(20'000);
+        text.setText(last);
+        QVERIFY(completed.wait());
+        QTest::qWait(200);
+        QCOMPARE(completed.size(), 1);
+        QVERIFY(text.isComplete());
+        QCOMPARE(text.toPlainText().size(), last.size());
+    }
+
+    // Long lines are broken into blocks that the view lays out one at a time.
+    void longLinesAreBroken_data() {
+        QTest::addColumn<QString>("text");
+        const qsizetype limit = LongTextView::maxBlockLength;
+        QTest::newRow("short") << QStringLiteral("a b\nc");
+        QTest::newRow("words") << QStringLiteral("word ").repeated(2000);
+        QTest::newRow("no spaces") << QString(3 * limit + 5, u'x');
+        QTest::newRow("surrogate at the limit")
+            << QString(limit - 1, u'x') + QStringLiteral("\U0001F600").repeated(limit);
+        QTest::newRow("lines") << (QString(limit + 10, u'y') + u'\n').repeated(3);
+    }
+
+    void longLinesAreBroken() {
+        QFETCH(QString, text);
+        const QString broken = LongTextView::withShortLines(text);
+        for (const QStringView line : QStringView(broken).split(u'\n'))
+            QVERIFY(line.size() <= LongTextView::maxBlockLength);
+        QString joined = broken;
+        QString original = text;
+        QCOMPARE(joined.remove(u'\n').remove(u' '), original.remove(u'\n').remove(u' '));
+        for (qsizetype i = 0; i + 1 < broken.size(); ++i)
+            QVERIFY(!(broken.at(i).isHighSurrogate() && broken.at(i + 1) == u'\n'));
     }
 };
 

@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,15 +34,50 @@ private slots:
         QTest::newRow("backslash")
             << QStringLiteral("/x/a\\b") << OptionalText(QStringLiteral("\"/x/a\\\\\\\\b\""));
         QTest::newRow("percent") << QStringLiteral("/x/100%")
-                                 << OptionalText(QStringLiteral("/x/100%%"));
+                                 << OptionalText(QStringLiteral("env /x/100%%"));
         QTest::newRow("percent quoted")
-            << QStringLiteral("/x/a b%u") << OptionalText(QStringLiteral("\"/x/a b%%u\""));
+            << QStringLiteral("/x/a b%u") << OptionalText(QStringLiteral("env \"/x/a b%%u\""));
         QTest::newRow("newline") << QStringLiteral("/x/a\nb") << OptionalText();
     }
     void execQuotesWhatTheShellWouldSplit() {
         QFETCH(QString, program);
         QFETCH(OptionalText, exec);
-        QCOMPARE(LoginItem::execArgument(program), exec);
+        QCOMPARE(LoginItem::execLine(program), exec);
+    }
+
+    // The entry starts the program through GLib's launcher (as GNOME's autostart does), also
+    // from a folder whose name holds "%" and a space.
+    void gioLaunchesTheEntry_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain") << QStringLiteral("bin");
+        QTest::newRow("percent") << QStringLiteral("100%");
+        QTest::newRow("percent and space") << QStringLiteral("a b%u");
+    }
+    void gioLaunchesTheEntry() {
+        QFETCH(QString, folder);
+        const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+        QVERIFY2(!gio.isEmpty(), "gio (libglib2.0-bin) is needed");
+        QTemporaryDir home;
+        const QString program = home.filePath(folder + QStringLiteral("/murvane"));
+        const QString marker = home.filePath(QStringLiteral("started"));
+        QVERIFY(QDir().mkpath(QFileInfo(program).path()));
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$0\" >\"" + QFile::encodeName(marker) + "\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner));
+        LoginItem item(home.filePath(QStringLiteral("autostart")), program);
+        QVERIFY(item.apply(true));
+
+        QProcess launch;
+        launch.start(gio, {QStringLiteral("launch"), item.entryPath()});
+        QVERIFY(launch.waitForFinished(10000));
+        QVERIFY2(launch.exitCode() == 0, launch.readAllStandardError().constData());
+        QTRY_VERIFY(QFileInfo(marker).size() > 0);
+        QFile started(marker);
+        QVERIFY(started.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(started.readAll()).trimmed(), program);
     }
 
     void entryIsWrittenAndRemoved() {

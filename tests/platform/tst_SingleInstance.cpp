@@ -94,19 +94,98 @@ private slots:
         QCOMPARE(urls.count(), 0);
     }
 
+    // Without a usable runtime folder the socket goes into a private folder of its own under
+    // the temporary folder, short enough for a socket address whatever the home or the
+    // folders' paths, and a second start still reaches the first.
+    void withoutARuntimeFolderTheSocketIsInAPrivateFolder_data() {
+        QTest::addColumn<int>("homeLength");
+        QTest::addColumn<int>("runtimeLength"); // 0: unset
+        QTest::addColumn<int>("tempLength");
+        QTest::newRow("short paths") << 20 << 0 << 0;
+        QTest::newRow("200-character home") << 200 << 0 << 0;
+        QTest::newRow("runtime folder too long") << 200 << 150 << 0;
+        QTest::newRow("temporary folder too long") << 200 << 0 << 150;
+    }
     void withoutARuntimeFolderTheSocketIsInAPrivateFolder() {
-        qunsetenv("XDG_RUNTIME_DIR");
+        QFETCH(int, homeLength);
+        QFETCH(int, runtimeLength);
+        QFETCH(int, tempLength);
+        QTemporaryDir base;
+        const auto deepFolder = [&](const QString& name, int length) {
+            QString path = base.filePath(name);
+            while (path.size() < length)
+                path += QStringLiteral("/") +
+                        QString(std::min<qsizetype>(40, length - path.size()), 'x');
+            QDir().mkpath(path);
+            return path;
+        };
+        const QByteArray home = qgetenv("HOME");
+        const QByteArray temp = qgetenv("TMPDIR");
+        qputenv("HOME", deepFolder(QStringLiteral("h"), homeLength).toLocal8Bit());
+        qputenv("TMPDIR", tempLength ? deepFolder(QStringLiteral("t"), tempLength).toLocal8Bit()
+                                     : base.path().toLocal8Bit());
+        if (runtimeLength)
+            qputenv("XDG_RUNTIME_DIR",
+                    deepFolder(QStringLiteral("r"), runtimeLength).toLocal8Bit());
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
         const QString path = SingleInstance::defaultSocketPath();
-        // In the user's own data folder, not in the shared temporary folder (the test's home may
-        // itself lie under the temporary folder).
-        QVERIFY2(path.startsWith(QDir::homePath() + QLatin1Char('/')), qPrintable(path));
-        QVERIFY2(QFileInfo(path).path() != QDir::tempPath(), qPrintable(path));
-        struct stat folder {};
-        QCOMPARE(stat(QFile::encodeName(QFileInfo(path).path()).constData(), &folder), 0);
-        QCOMPARE(folder.st_uid, getuid());
-        QCOMPARE(folder.st_mode & 0777, 0700u);
+        qputenv("HOME", home);
+        qputenv("TMPDIR", temp);
+
+        QVERIFY2(QFile::encodeName(path).size() <= 107, qPrintable(path));
+        const QString folder = QFileInfo(path).path();
+        QCOMPARE(QFileInfo(folder).fileName(), QStringLiteral("murvane-%1").arg(getuid()));
+        if (!tempLength)
+            QCOMPARE(QFileInfo(folder).path(), base.path());
+        struct stat info {};
+        QCOMPARE(lstat(QFile::encodeName(folder).constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(info.st_uid, getuid());
+        QCOMPARE(info.st_mode & 0777, 0700u);
         SingleInstance running(path);
         QVERIFY(running.listen());
+        QSignalSpy reopen(&running, &SingleInstance::reopenRequested);
+        QVERIFY(SingleInstance::forward({}, path));
+        QTRY_COMPARE(reopen.count(), 1);
+    }
+
+    // The socket folder under the shared temporary folder is refused when another user made it
+    // first or left a link there; one of ours that is open to others is closed again.
+    void aTemporarySocketFolderMustBeOurOwn_data() {
+        QTest::addColumn<QString>("made");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("another user's folder") << "other" << false;
+        QTest::newRow("a link to our folder") << "link" << false;
+        QTest::newRow("our folder, open to all") << "open" << true;
+    }
+    void aTemporarySocketFolderMustBeOurOwn() {
+        QFETCH(QString, made);
+        QFETCH(bool, used);
+        if (getuid() != 0 && made == QStringLiteral("other"))
+            QSKIP("making another user's folder needs root");
+        QTemporaryDir temp;
+        const QString folder = temp.filePath(QStringLiteral("murvane-%1").arg(getuid()));
+        if (made == QStringLiteral("link")) {
+            QVERIFY(QDir().mkpath(temp.filePath(QStringLiteral("ours"))));
+            QVERIFY(QFile::link(temp.filePath(QStringLiteral("ours")), folder));
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            openToEveryone(folder);
+            if (made == QStringLiteral("other"))
+                QCOMPARE(chown(QFile::encodeName(folder).constData(), nobody, nobody), 0);
+        }
+        const QByteArray saved = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString path = SingleInstance::defaultSocketPath();
+        qputenv("TMPDIR", saved);
+        QCOMPARE(!path.isEmpty(), used);
+        if (used) {
+            QCOMPARE(path, folder + QStringLiteral("/murvane.socket"));
+            QCOMPARE(QFileInfo(folder).permissions() & QFileDevice::ReadOther,
+                     QFileDevice::Permissions());
+        }
     }
 
     // A link sent by another user's process never reaches the application.

@@ -66,29 +66,37 @@ private slots:
         QCOMPARE(ReplyText::snippet(QByteArray("\xc3\x28", 2)), QStringLiteral("<binary>"));
     }
 
-    // Secret and personal members go whatever their value; a body that is not JSON goes whole.
-    void redactionHidesSecretsAndTexts_data() {
+    // Only the shape of a body is logged: every value goes, whatever its member's name, but
+    // those of a few harmless members (ids, states, counts, times) when they are short scalars.
+    void shapeHidesEveryValueButHarmlessOnes_data() {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QByteArray>("kept");
-        QTest::newRow("members of an object")
+        QTest::addColumn<QByteArray>("shape");
+        QTest::newRow("known secret members")
             << QByteArray(R"({"d":{"token":"s1","email":"s2","list":[{"text":"s3"}],)"
-                          R"("transcript":"s4","result":"s5","noteId":"n1"}})")
-            << QByteArray("n1");
-        QTest::newRow("token in an array")
-            << QByteArray(R"({"refreshToken":["s1","s2"],"noteId":"n1"})") << QByteArray("n1");
-        QTest::newRow("token as an object")
-            << QByteArray(R"([{"accessToken":{"value":"s1"},"noteId":"n1"}])") << QByteArray("n1");
-        QTest::newRow("text as a number")
-            << QByteArray(R"({"text":12345,"noteId":"n1"})") << QByteArray("n1");
-        QTest::newRow("not JSON") << QByteArray("token=s1&email=s2") << QByteArray("17 bytes");
+                          R"("transcript":"s4","noteId":"n1"}})")
+            << QByteArray(R"({"d":{"email":string(2),"list":[1 × {"text":string(2)}],)"
+                          R"("noteId":"n1","token":string(2),"transcript":string(2)}})");
+        QTest::newRow("texts under any name")
+            << QByteArray(R"({"output":"s1","selection":"s2","message":"quoting s3",)"
+                          R"("status":"done","total":12,"hasMore":false})")
+            << QByteArray(R"({"hasMore":false,"message":string(10),"output":string(2),)"
+                          R"("selection":string(2),"status":"done","total":12})");
+        QTest::newRow("array of objects")
+            << QByteArray(R"([{"accessToken":{"value":"s1"},"_id":"n1"},{"_id":"n2"}])")
+            << QByteArray(R"([2 × {"_id":"n1","accessToken":{"value":string(2)}}])");
+        QTest::newRow("harmless name, personal value")
+            << QByteArray(R"({"status":{"reason":"s1"},"_id":")") + QByteArray(65, 's') +
+                   QByteArray(R"("})")
+            << QByteArray(R"({"_id":string(65),"status":{"reason":string(2)}})");
+        QTest::newRow("bare string")
+            << QByteArray(R"("s1 s2 s3")") << QByteArray("<10 bytes, not JSON>");
+        QTest::newRow("not JSON") << QByteArray("token=s1&email=s2")
+                                  << QByteArray("<17 bytes, not JSON>");
     }
-    void redactionHidesSecretsAndTexts() {
+    void shapeHidesEveryValueButHarmlessOnes() {
         QFETCH(QByteArray, body);
-        QFETCH(QByteArray, kept);
-        const QByteArray redacted = ReplyText::redacted(body);
-        for (const char* secret : {"s1", "s2", "s3", "s4", "s5", "12345"})
-            QVERIFY2(!redacted.contains(secret), redacted.constData());
-        QVERIFY2(redacted.contains(kept), redacted.constData());
+        QFETCH(QByteArray, shape);
+        QCOMPARE(ReplyText::shape(body), shape);
     }
 
     void landingURL_data() {

@@ -5,6 +5,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 const QTimeZone kBerlin("Europe/Berlin");
@@ -323,6 +326,29 @@ private slots:
         QCOMPARE(TranscriptStatistics::lifetimeTopApps(recordings, 1).size(), 1);
         QVERIFY(TranscriptStatistics::lifetimeTopApps(recordings, 0).isEmpty());
         QCOMPARE(TranscriptStatistics::stats({}), (TranscriptStats{0, 0, 40}));
+    }
+
+    // A duration no row or filter would count (an index written elsewhere) is left out of
+    // every sum, so one bad record cannot turn the totals into nonsense.
+    void unusableDurationsAreLeftOut() {
+        const QList<StoredRecording> recordings{
+            with(said(QDate(2024, 4, 3), QTime(9, 0), 1), std::nullopt, std::nullopt, std::nullopt,
+                 12),
+            with(said(QDate(2024, 4, 3), QTime(8, 0), 1), std::nullopt, std::nullopt, std::nullopt,
+                 1e300),
+            with(said(QDate(2024, 4, 2), QTime(8, 0), 1), std::nullopt, std::nullopt, std::nullopt,
+                 std::numeric_limits<double>::infinity()),
+            with(said(QDate(2024, 4, 2), QTime(7, 0), 1), std::nullopt, std::nullopt, std::nullopt,
+                 std::numeric_limits<double>::quiet_NaN()),
+            with(said(QDate(2024, 4, 1), QTime(8, 0), 1), std::nullopt, std::nullopt, std::nullopt,
+                 3.5),
+        };
+        QCOMPARE(TranscriptStatistics::stats(recordings).totalRecordingSeconds, 15.5);
+        const StatsPageData data = TranscriptStatistics::statsPageData(
+            recordings, StatsRangePeriod::sevenDays, kNow, kBerlin);
+        QCOMPARE(data.summary.totalRecordingSeconds, 15.5);
+        for (const DailyWordCount& day : data.daily)
+            QVERIFY(std::isfinite(day.recordingSeconds) && day.recordingSeconds <= 12);
     }
 
     void friendlyName_data() {

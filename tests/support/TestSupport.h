@@ -7,10 +7,10 @@
 // Small helpers shared by the tests.
 namespace TestSupport {
 
-// A file of the shared test data folder.
+// A file of the test data folder (tests/data).
 QString testData(const QString& name);
 
-// 16 kHz mono 16-bit samples of the shared speech recording, cut to the given length.
+// 16 kHz mono 16-bit samples of the test data's speech recording, cut to the given length.
 QByteArray speechSamples(double seconds);
 
 // What ffprobe reads of a file's first audio stream.

@@ -1,6 +1,10 @@
-// Writes a random-weight Whisper model (tiny, base or small layout) for timing runs.
+// Writes a random-weight Whisper model (tiny, base, small or large-v3-turbo-q5_0 layout) for
+// timing runs.
 //   murvane-whisper-test-model --layout tiny OUT
 //   murvane-whisper-test-model --layout tiny --install openai_whisper-base
+// The large-v3-turbo-q5_0 layout is that of the model offline users get, with the vocabulary of
+// the tiny test model, a few kilobytes larger than the published file: it cannot be
+// padded to that file's pinned size, so --install refuses it.
 // --install puts the model where murvane keeps that catalogue variant's file (under the data
 // folder that HOME or XDG_DATA_HOME give), padded to the variant's pinned byte size. Murvane then
 // counts the variant as installed and loads the random model in its place; nothing is
@@ -19,9 +23,9 @@ int main(int argc, char* argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Writes a random-weight Whisper model."));
     parser.addHelpOption();
-    const QCommandLineOption layoutOption(QStringLiteral("layout"),
-                                          QStringLiteral("tiny, base or small."),
-                                          QStringLiteral("name"), QStringLiteral("tiny"));
+    const QCommandLineOption layoutOption(
+        QStringLiteral("layout"), QStringLiteral("tiny, base, small or large-v3-turbo-q5_0."),
+        QStringLiteral("name"), QStringLiteral("tiny"));
     const QCommandLineOption installOption(
         QStringLiteral("install"), QStringLiteral("Install in place of this catalogue variant."),
         QStringLiteral("variant"));

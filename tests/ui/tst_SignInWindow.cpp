@@ -7,6 +7,7 @@
 #include "ui/signin/SignInWindowController.h"
 
 #include <QDir>
+#include <QImage>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 // The sign-in window over a real account service (fake service on loopback, test keyring).
 class TestSignInWindow : public QObject {
@@ -159,6 +162,42 @@ private slots:
         QCOMPARE(m_done, 0);
         click("mrv.signIn.continue");
         QCOMPARE(m_done, 1);
+    }
+
+    // A profile name holding markup and a local image is shown as written: the image file is
+    // never opened and every label of the card is plain text.
+    void profileMarkupShowsAsWritten() {
+        const QString image = QDir::home().filePath(QStringLiteral("probe.png"));
+        QDir().mkpath(QDir::homePath());
+        QImage red(40, 40, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(image));
+        const QString name =
+            QStringLiteral("<img src=\"%1\"><b>Ada</b> &amp; <a href=\"x\">co</a>").arg(image);
+        m_bed->fake.setMe({{QStringLiteral("_id"), QStringLiteral("u1")},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("email"), QStringLiteral("ada@example.com")}});
+
+        const int watcher = inotify_init1(IN_NONBLOCK);
+        QVERIFY(watcher >= 0);
+        QVERIFY(inotify_add_watch(watcher, QFile::encodeName(image).constData(),
+                                  IN_OPEN | IN_ACCESS) >= 0);
+        open();
+        click("mrv.signIn.signInButton");
+        QVERIFY(DeepLinkHandler::handle(QStringLiteral("mrv-desktop://auth?token=access-0&state=") +
+                                            m_bed->lastLoginState(),
+                                        m_bed->account));
+        QTRY_COMPARE(m_done, 1);
+        QCOMPARE(headline(), QStringLiteral("Welcome back, ") + name);
+        m_controller->window()->grab(); // lays out and paints every label
+        char events[4096];
+        const ssize_t read = ::read(watcher, events, sizeof events);
+        ::close(watcher);
+        QCOMPARE(read, ssize_t(-1)); // nothing happened to the image file
+        for (const QLabel* label : m_controller->window()->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty())
+                QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->text()));
+        }
     }
 };
 

@@ -431,6 +431,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         const QDateTime laNow(QDate(2026, 3, 10), QTime(12, 0), kLosAngeles);
         // Summer time begins on 8 March at 2:00; 23:30 on 9 March is already 10 March in UTC.
+        // Durations that are no number of seconds (NaN, 1e300) count as none.
         QTest::newRow("7d across summer time in Los Angeles")
             << QList<StoredRecording>{said(QDateTime(QDate(2026, 3, 9), QTime(23, 30), kLosAngeles),
                                            2, std::numeric_limits<double>::quiet_NaN()),
@@ -446,7 +447,7 @@ private slots:
                           "2026-03-05,0,0\n"
                           "2026-03-06,4,7200\n"
                           "2026-03-07,0,0\n"
-                          "2026-03-08,8,0\n"
+                          "2026-03-08,8,59\n"
                           "2026-03-09,2,0\n"
                           "2026-03-10,0,0\n");
         // 00:30 on 15 June in Brisbane is still 14 June in UTC.

@@ -8,6 +8,8 @@
 #include "ui/formathistory/FormatHistoryStyle.h"
 #include "ui/formathistory/FormatMarkdown.h"
 #include "ui/formathistory/FormatResultView.h"
+#include "ui/formathistory/LongTextView.h"
+#include "ui/formathistory/MarkdownBudget.h"
 #include "ui/formathistory/OriginalTextBox.h"
 #include "ui/formathistory/PaintedWidget.h"
 #include "ui/formathistory/PlainTextButton.h"
@@ -24,6 +26,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -229,6 +232,13 @@ QWidget* FormatHistoryDetail::buildResultBlock() {
     inside->addWidget(m_plainNote);
     m_result = new FormatResultView;
     inside->addWidget(m_result);
+    m_longResult = new LongTextView;
+    m_longResult->setFont(MRVDesign::system(mrvFormatResult().textSize, Weight::regular));
+    QPalette ink = m_longResult->palette();
+    ink.setColor(QPalette::Text, mrvFormatResult().text);
+    m_longResult->setPalette(ink);
+    m_longResult->setFixedHeight(LongTextView::boxHeight);
+    inside->addWidget(m_longResult);
     column->addWidget(card);
     return block;
 }
@@ -362,18 +372,56 @@ void FormatHistoryDetail::refresh() {
                      m_justCopied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
     m_banner->setVisible(m_entry.outcome == FormatOutcome::copiedToClipboard);
 
-    const QString markdown = FormatMarkdown::normalizeBullets(m_entry.resultText);
-    m_plainNote->setVisible(FormatResultView::isTooLong(markdown));
-    m_result->setMarkdown(markdown);
+    showResult();
     m_original->setText(m_entry.originalText);
 
-    m_factValues[0]->setText(words(m_entry.originalText));
-    m_factValues[1]->setText(words(m_entry.resultText));
+    showWordCount(0, m_entry.originalText);
+    showWordCount(1, m_entry.resultText);
     m_factValues[2]->setText(m_entry.slot ? FormatHistoryFormatters::slotShortcut(*m_entry.slot)
                                           : QStringLiteral("System tray"));
     m_factValues[3]->setText(m_entry.outcome == FormatOutcome::pastedInPlace
                                  ? QStringLiteral("In place")
                                  : QStringLiteral("Clipboard"));
+}
+
+void FormatHistoryDetail::showWordCount(int fact, const QString& text) {
+    std::optional<QString>& counted = m_countedTexts[fact];
+    if (counted && (counted->isSharedWith(text) || *counted == text))
+        return;
+    counted = text;
+    if (text.size() <= countInPlaceLength) {
+        m_factValues[fact]->setText(words(text));
+        return;
+    }
+    // Counting megabytes takes longer than a frame: the tile fills in when the count is done.
+    m_factValues[fact]->clear();
+    const QPointer<FormatHistoryDetail> self(this);
+    QThreadPool::globalInstance()->start([self, fact, text] {
+        const QString count = words(text);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, fact, text, count] {
+                if (self && self->m_countedTexts[fact]->isSharedWith(text))
+                    self->m_factValues[fact]->setText(count);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FormatHistoryDetail::showResult() {
+    const QString& result = m_entry.resultText;
+    // A text of more UTF-16 units than the bound has more bytes too: it stays as it is.
+    const bool overBytes = result.size() > MarkdownBudget::maxBytes;
+    const QString markdown = overBytes ? QString() : FormatMarkdown::normalizeBullets(result);
+    const bool plain = overBytes || !FormatResultView::canFormat(markdown);
+    const bool longPlain = plain && result.size() > LongTextView::growLimit;
+    m_plainNote->setVisible(plain);
+    m_result->setVisible(!longPlain);
+    m_longResult->setVisible(longPlain);
+    if (longPlain)
+        m_longResult->setText(result);
+    else
+        m_result->setMarkdown(plain ? result : markdown);
 }
 
 void FormatHistoryDetail::copyWithFlash() {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QGridLayout;
 class QHBoxLayout;
@@ -14,6 +15,7 @@ class QLabel;
 class QVBoxLayout;
 class QScrollArea;
 class FormatResultView;
+class LongTextView;
 class OriginalTextBox;
 class PaintedWidget;
 class PlainTextButton;
@@ -38,6 +40,8 @@ public:
 
     // How long the copy button reads "Copied".
     static constexpr int copiedFlashMs = 1400;
+    // Longer texts are counted off the GUI thread.
+    static constexpr qsizetype countInPlaceLength = 100'000;
 
     FormatHistoryDetail(const FormatHistoryEntry& entry, bool isBusy, Actions actions,
                         QDateTime now, QTimeZone zone, QWidget* parent = nullptr);
@@ -55,6 +59,7 @@ public:
     PlainTextButton* originalToggle() const { return m_toggle; }
     OriginalTextBox* originalBox() const { return m_original; }
     FormatResultView* resultView() const { return m_result; }
+    LongTextView* longResultView() const { return m_longResult; }
     QScrollArea* scrollArea() const { return m_scroll; }
 
     // "Today · 3:42 PM · Notes".
@@ -73,6 +78,9 @@ private:
     void arrangeHeader();
     void arrangeFacts();
     void refresh();
+    void showResult();
+    // The words of the text in fact tile 0 (original) or 1 (result), counted once per text.
+    void showWordCount(int fact, const QString& text);
     void copyWithFlash();
     void toggleOriginal();
 
@@ -103,6 +111,7 @@ private:
     RectPillButton* m_insert = nullptr;
     QLabel* m_plainNote = nullptr;
     FormatResultView* m_result = nullptr;
+    LongTextView* m_longResult = nullptr;
     PlainTextButton* m_toggle = nullptr;
     OriginalTextBox* m_original = nullptr;
     QWidget* m_facts = nullptr;
@@ -110,4 +119,5 @@ private:
     QWidget* m_factTiles[4] = {};
     int m_factColumns = 4;
     QLabel* m_factValues[4] = {};
+    std::optional<QString> m_countedTexts[2];
 };

@@ -35,8 +35,23 @@ QString searchTerm(const QString& query) {
     return query.trimmed().toLower();
 }
 
+QSet<QUuid> searchMatches(const QList<FormatHistoryEntry>& entries, const QString& term) {
+    QSet<QUuid> matches;
+    for (const FormatHistoryEntry& entry : entries)
+        if (matchesSearch(entry, term))
+            matches.insert(entry.id);
+    return matches;
+}
+
+qsizetype searchedLength(const QList<FormatHistoryEntry>& entries) {
+    qsizetype length = 0;
+    for (const FormatHistoryEntry& entry : entries)
+        length += entry.resultText.size() + entry.originalText.size() + entry.formatTitle.size();
+    return length;
+}
+
 Runs filtered(const QList<FormatHistoryEntry>& entries, const Filters& filters,
-              const QDateTime& now, const QTimeZone& zone) {
+              const QDateTime& now, const QTimeZone& zone, const QSet<QUuid>* matches) {
     const QString term = searchTerm(filters.query);
     const QDateTime local = now.toTimeZone(zone);
     QDateTime from;
@@ -63,7 +78,7 @@ Runs filtered(const QList<FormatHistoryEntry>& entries, const Filters& filters,
             continue;
         if (until.isValid() && entry.createdAt >= until)
             continue;
-        if (!matchesSearch(entry, term))
+        if (matches ? !term.isEmpty() && !matches->contains(entry.id) : !matchesSearch(entry, term))
             continue;
         runs.append(&entry);
     }

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
@@ -41,9 +42,14 @@ struct Row {
 
 // The query without white space at either end, lower-cased.
 QString searchTerm(const QString& query);
-// The runs that pass the search and the filters, in store order.
+// The runs whose result, original or format title hold the term (as searchTerm() makes it).
+QSet<QUuid> searchMatches(const QList<FormatHistoryEntry>& entries, const QString& term);
+// The characters a search reads: every result, original and format title.
+qsizetype searchedLength(const QList<FormatHistoryEntry>& entries);
+// The runs that pass the search and the filters, in store order. With `matches` (the
+// searchMatches() of the query's term), a run passes the search when it is one of them.
 Runs filtered(const QList<FormatHistoryEntry>& entries, const Filters& filters,
-              const QDateTime& now, const QTimeZone& zone);
+              const QDateTime& now, const QTimeZone& zone, const QSet<QUuid>* matches = nullptr);
 // Every distinct format title (application name) of the store, in code-point order.
 QStringList formatOptions(const QList<FormatHistoryEntry>& entries);
 QStringList appOptions(const QList<FormatHistoryEntry>& entries);

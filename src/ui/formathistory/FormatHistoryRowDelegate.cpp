@@ -67,14 +67,13 @@ double columnWidth(double rowWidth) {
     return rowWidth - 2 * FormatHistoryRowDelegate::sidePadding - 3 * inset - badgeSide;
 }
 
-int previewLines(const FormatHistoryEntry& run, double width) {
+int measuredPreviewLines(const FormatHistoryEntry& run, double width) {
     return QFontMetricsF(fonts().preview).horizontalAdvance(previewText(run)) > width ? 2 : 1;
 }
 
-double runHeight(const FormatHistoryEntry& run, double rowWidth) {
-    double column = titleHeight() + columnSpacing +
-                    previewLines(run, columnWidth(rowWidth)) * previewLineHeight();
-    if (hasMeta(run))
+double runHeight(int previewLines, bool meta) {
+    double column = titleHeight() + columnSpacing + previewLines * previewLineHeight();
+    if (meta)
         column += columnSpacing + metaHeight();
     return std::ceil(2 * inset + std::max(badgeSide, column));
 }
@@ -145,8 +144,10 @@ void paintMeta(QPainter& painter, const FormatHistoryEntry& run, bool selected, 
     }
 }
 
+// `lines` gives the lines of preview at a width.
 void paintRun(QPainter& painter, const FormatHistoryEntry& run, bool selected, bool hovering,
-              const QRectF& rowBox, const QTimeZone& zone) {
+              const QRectF& rowBox, const QTimeZone& zone,
+              const std::function<int(double)>& lines) {
     QPainterPath shape;
     shape.addRoundedRect(rowBox.adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
     if (selected) {
@@ -192,9 +193,10 @@ void paintRun(QPainter& painter, const FormatHistoryEntry& run, bool selected, b
     }
     y += title + columnSpacing;
 
-    const int lines = previewLines(run, width);
-    paintPreview(painter, previewText(run), QRectF(left, y, width, lines * previewLineHeight()));
-    y += lines * previewLineHeight() + columnSpacing;
+    const int previewLines = lines(width);
+    paintPreview(painter, previewText(run),
+                 QRectF(left, y, width, previewLines * previewLineHeight()));
+    y += previewLines * previewLineHeight() + columnSpacing;
 
     if (hasMeta(run))
         paintMeta(painter, run, selected, QRectF(left, y, width, metaHeight()));
@@ -218,8 +220,10 @@ void FormatHistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
     if (row.run) {
-        paintRun(*painter, *row.run, model->isSelected(*row.run),
-                 option.state.testFlag(QStyle::State_MouseOver), box, m_zone);
+        const FormatHistoryEntry& run = *row.run;
+        paintRun(*painter, run, model->isSelected(run),
+                 option.state.testFlag(QStyle::State_MouseOver), box, m_zone,
+                 [this, &run](double width) { return previewLines(run, width); });
     } else {
         painter->setFont(fonts().label);
         painter->setPen(MRVDesign::inkMute);
@@ -236,6 +240,18 @@ QSize FormatHistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option,
     const double width = view ? view->viewport()->width() : option.rect.width();
     const bool last = index.row() == model->rowCount() - 1;
     const double height =
-        (row.run ? runHeight(*row.run, width) : labelHeight()) + (last ? bottomPadding : rowGap);
+        (row.run ? runHeight(previewLines(*row.run, columnWidth(width)), hasMeta(*row.run))
+                 : labelHeight()) +
+        (last ? bottomPadding : rowGap);
     return {int(width), int(height)};
+}
+
+int FormatHistoryRowDelegate::previewLines(const FormatHistoryEntry& run, double width) const {
+    auto fit = m_previewFits.find(run.id);
+    // The list hands out shared copies of the store's texts: the same text is the same data.
+    if (fit == m_previewFits.end() || fit->width != width ||
+        !(fit->result.isSharedWith(run.resultText) || fit->result == run.resultText))
+        fit =
+            m_previewFits.insert(run.id, {run.resultText, width, measuredPreviewLines(run, width)});
+    return fit->lines;
 }

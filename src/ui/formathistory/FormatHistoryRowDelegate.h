@@ -1,8 +1,12 @@
 #pragma once
 
+#include "stores/FormatHistoryEntry.h"
+
 #include <QDateTime>
+#include <QHash>
 #include <QStyledItemDelegate>
 #include <QTimeZone>
+#include <QUuid>
 
 #include <functional>
 
@@ -27,5 +31,14 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // One or two lines of preview for the run at that width, measured once per text and width.
+    int previewLines(const FormatHistoryEntry& run, double width) const;
+
     QTimeZone m_zone;
+    struct PreviewFit {
+        QString result;
+        double width = 0;
+        int lines = 1;
+    };
+    mutable QHash<QUuid, PreviewFit> m_previewFits;
 };

@@ -24,7 +24,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -93,6 +97,8 @@ FormatHistoryView::FormatHistoryView(AppCoordinator& coordinator,
     columns->addWidget(buildDetailColumn(), 1);
     page->addLayout(columns, 1);
 
+    m_midnight.setSingleShot(true);
+    connect(&m_midnight, &QTimer::timeout, this, &FormatHistoryView::refresh);
     connect(&m_store, &FormatHistoryStore::entriesChanged, this, &FormatHistoryView::refresh);
     connect(&m_store, &FormatHistoryStore::setAsideFileChanged, this,
             &FormatHistoryView::tellSetAside);
@@ -251,7 +257,19 @@ void FormatHistoryView::refresh() {
     using namespace FormatHistoryListing;
     const QList<FormatHistoryEntry> entries = m_store.entries();
     const QDateTime now = m_clock();
-    const Runs runs = filtered(entries, m_filters, now, m_zone);
+    armMidnight(now);
+    const QString term = searchTerm(m_filters.query);
+    const QSet<QUuid>* matches = nullptr;
+    if (!term.isEmpty() && searchedLength(entries) > searchInPlaceLength) {
+        if (!m_searchResult || m_searchResult->term != term ||
+            !m_searchResult->entries.isSharedWith(entries)) {
+            // The list stays as it is until the search comes back.
+            startSearch(term, entries);
+            return;
+        }
+        matches = &m_searchResult->matches;
+    }
+    const Runs runs = filtered(entries, m_filters, now, m_zone, matches);
     const bool hasRuns = !entries.isEmpty();
 
     m_count->setText(countText(runs.size()));
@@ -276,6 +294,33 @@ void FormatHistoryView::refresh() {
     m_model->setRows(entries, rows(runs, now, m_zone));
     m_listStack->setCurrentIndex(runs.isEmpty() ? 0 : 1);
     showDetail(selected);
+}
+
+void FormatHistoryView::armMidnight(const QDateTime& now) {
+    // "Today", "Yesterday" and the time filters move on at the next local midnight.
+    const QDateTime local = now.toTimeZone(m_zone);
+    const QDateTime midnight = local.date().addDays(1).startOfDay(m_zone);
+    m_midnight.start(static_cast<int>(std::clamp<qint64>(local.msecsTo(midnight), 1, 86'400'000)));
+}
+
+void FormatHistoryView::startSearch(const QString& term, const QList<FormatHistoryEntry>& entries) {
+    const quint64 generation = ++*m_searchGeneration;
+    const std::shared_ptr<std::atomic<quint64>> latest = m_searchGeneration;
+    const QPointer<FormatHistoryView> self(this);
+    QThreadPool::globalInstance()->start([self, latest, generation, term, entries] {
+        if (*latest != generation)
+            return;
+        QSet<QUuid> matches = FormatHistoryListing::searchMatches(entries, term);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, latest, generation, term, entries, matches = std::move(matches)] {
+                if (!self || *latest != generation)
+                    return;
+                self->m_searchResult = SearchResult{term, entries, matches};
+                self->refresh();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void FormatHistoryView::showDetail(const FormatHistoryEntry* run) {

@@ -7,9 +7,12 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QTimeZone>
+#include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppCoordinator;
@@ -67,6 +70,10 @@ private:
     QWidget* buildListColumn();
     QWidget* buildDetailColumn();
     void refresh();
+    void armMidnight(const QDateTime& now);
+    // Finds the runs that hold the term off the GUI thread, then refreshes; a newer search
+    // replaces one under way.
+    void startSearch(const QString& term, const QList<FormatHistoryEntry>& entries);
     void tellSetAside();
     void showDetail(const FormatHistoryEntry* run);
     void select(const QUuid& id);
@@ -86,7 +93,18 @@ private:
     Clock m_clock;
     QTimeZone m_zone;
 
+    QTimer m_midnight;
     FormatHistoryListing::Filters m_filters;
+    // A search over the runs' texts reads this many characters at most on the GUI thread.
+    static constexpr qsizetype searchInPlaceLength = 2'000'000;
+    struct SearchResult {
+        QString term;
+        QList<FormatHistoryEntry> entries; // the runs searched
+        QSet<QUuid> matches;
+    };
+    std::optional<SearchResult> m_searchResult;
+    std::shared_ptr<std::atomic<quint64>> m_searchGeneration =
+        std::make_shared<std::atomic<quint64>>(0);
     std::optional<QUuid> m_selection;
     bool m_isRerunning = false;
     std::optional<FormatHistoryEntry> m_pendingDelete;

@@ -1,32 +1,19 @@
 #include "ui/formathistory/FormatResultView.h"
 
+#include "ui/formathistory/MarkdownBudget.h"
 #include "ui/formathistory/MarkdownDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextFrame>
-#include <QThread>
-#include <QThreadPool>
 
 #include <cmath>
 
 namespace {
-
-// Parses run here, two at a time at most: a slow parse of a hostile text may keep one busy
-// for seconds, and parses that are no longer wanted are skipped before they start.
-QThreadPool& parsePool() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        return p;
-    }();
-    return *pool;
-}
 
 std::unique_ptr<QTextDocument> plainDocument(const QString& text, const MarkdownTheme& theme) {
     auto document = std::make_unique<QTextDocument>();
@@ -61,8 +48,7 @@ void paintFrames(QPainter& painter, QTextFrame* frame, QAbstractTextDocumentLayo
 } // namespace
 
 FormatResultView::FormatResultView(QWidget* parent)
-    : QTextBrowser(parent)
-    , m_generation(std::make_shared<std::atomic<quint64>>(0)) {
+    : QTextBrowser(parent) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
@@ -81,47 +67,33 @@ FormatResultView::FormatResultView(QWidget* parent)
     });
 }
 
-FormatResultView::~FormatResultView() {
-    ++*m_generation;
-}
+FormatResultView::~FormatResultView() = default;
 
-bool FormatResultView::isTooLong(const QString& markdown) {
-    // UTF-8 takes at most three bytes per UTF-16 unit, at least one.
-    return markdown.size() > formatLimit ||
-           (markdown.size() * 3 > formatLimit && markdown.toUtf8().size() > formatLimit);
+bool FormatResultView::canFormat(const QString& markdown) {
+    return MarkdownBudget::fits(markdown);
 }
 
 void FormatResultView::setMarkdown(const QString& markdown) {
     if (m_document && markdown == m_markdown)
         return;
     m_markdown = markdown;
-    const quint64 generation = ++*m_generation;
     const MarkdownTheme& theme = mrvFormatResult();
-    if (isTooLong(markdown)) {
+    if (!canFormat(markdown)) {
+        m_build.cancel();
         display(plainDocument(markdown, theme), false);
         return;
     }
     // Until the parse is done, the start of the text: laying out all of a long text that the
     // formatted document replaces a moment later would hold up the GUI thread.
     display(plainDocument(markdown.left(placeholderLength), theme), false);
-    const std::shared_ptr<std::atomic<quint64>> latest = m_generation;
-    const QPointer<FormatResultView> self(this);
-    QThread* gui = thread();
-    parsePool().start([self, latest, generation, markdown, theme, gui] {
-        if (*latest != generation)
-            return;
-        std::shared_ptr<QTextDocument> document = MarkdownDocument::build(markdown, theme);
-        document->moveToThread(gui);
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, latest, generation, document]() mutable {
-                if (!self || *latest != generation)
-                    return;
-                self->display(std::move(document), true);
-                emit self->formatted();
-            },
-            Qt::QueuedConnection);
-    });
+    m_build.start(
+        [markdown, theme](const LatestDocumentBuild::Stale&) {
+            return MarkdownDocument::build(markdown, theme);
+        },
+        [this](std::shared_ptr<QTextDocument> document) {
+            display(std::move(document), true);
+            emit formatted();
+        });
 }
 
 void FormatResultView::display(std::shared_ptr<QTextDocument> document, bool formatted) {

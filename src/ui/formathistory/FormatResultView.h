@@ -1,25 +1,24 @@
 #pragma once
 
+#include "ui/formathistory/LatestDocumentBuild.h"
 #include "ui/formathistory/MarkdownTheme.h"
 
 #include <QTextBrowser>
 #include <QVariant>
 
-#include <atomic>
 #include <memory>
 
 class QTextDocument;
 
 // A format result as formatted, selectable text, as tall as its content. The Markdown is
 // parsed on a worker thread; the start of the plain text shows meanwhile, and only the latest text
-// is shown when several were given. Text longer than `formatLimit` bytes stays plain. Links open in
-// the desktop's handler on click, and only http, https and mailto ones; nothing else is ever
-// loaded.
+// is shown when several were given. Text over the bounds of `MarkdownBudget` stays plain (the page
+// shows long plain text in a `LongTextView` instead). Links open in the desktop's handler on
+// click, and only http, https and mailto ones; nothing else is ever loaded.
 class FormatResultView : public QTextBrowser {
     Q_OBJECT
 
 public:
-    static constexpr qsizetype formatLimit = 32 * 1024;
     // How much of the plain text shows while the parse runs.
     static constexpr qsizetype placeholderLength = 2000;
 
@@ -28,8 +27,8 @@ public:
 
     // Shows the text; the same text again changes nothing.
     void setMarkdown(const QString& markdown);
-    // Whether the text shown is too long to format.
-    static bool isTooLong(const QString& markdown);
+    // Whether the text is within the bounds of what is formatted.
+    static bool canFormat(const QString& markdown);
     // The formatted document has replaced the plain text.
     bool isFormatted() const { return m_formatted; }
 
@@ -48,6 +47,6 @@ private:
 
     QString m_markdown;
     bool m_formatted = false;
-    std::shared_ptr<std::atomic<quint64>> m_generation;
     std::shared_ptr<QTextDocument> m_document;
+    LatestDocumentBuild m_build{this};
 };

@@ -1,6 +1,7 @@
 #include "ui/formathistory/OriginalTextBox.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/formathistory/LongTextView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLinearGradient>
@@ -46,6 +47,7 @@ protected:
 OriginalTextBox::OriginalTextBox(QWidget* parent)
     : RoundedPanel(MRVDesign::paper, 14, parent)
     , m_text(new QTextEdit(this))
+    , m_long(new LongTextView(this))
     , m_fade(new Fade(this)) {
     setDashedOutline(MRVDesign::cream3);
     m_text->setReadOnly(true);
@@ -59,16 +61,33 @@ OriginalTextBox::OriginalTextBox(QWidget* parent)
     m_text->setPalette(palette);
     m_text->document()->setDocumentMargin(0);
     m_text->document()->setUndoRedoEnabled(false);
+    m_long->setFont(MRVDesign::gabarito(12.5, MRVDesign::Weight::regular));
+    QPalette ink = m_long->palette();
+    ink.setColor(QPalette::Text, MRVDesign::inkMute);
+    m_long->setPalette(ink);
+    m_long->hide();
     m_fade->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(m_text->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
             this, &OriginalTextBox::fit);
 }
 
+bool OriginalTextBox::isLong() const {
+    return m_plain.size() > LongTextView::growLimit;
+}
+
 void OriginalTextBox::setText(const QString& text) {
-    if (text == m_plain && !m_text->document()->isEmpty())
+    if (m_shown && text == m_plain)
         return;
+    m_shown = true;
     m_plain = text;
     m_text->clear();
+    m_text->setVisible(!isLong());
+    m_long->setVisible(isLong());
+    if (isLong()) {
+        m_long->setText(text);
+        fit();
+        return;
+    }
     QTextBlockFormat block;
     block.setLineHeight(lineGap, QTextBlockFormat::LineDistanceHeight);
     QTextCharFormat chars;
@@ -93,6 +112,18 @@ void OriginalTextBox::resizeEvent(QResizeEvent* event) {
 
 void OriginalTextBox::fit() {
     const int textWidth = std::max(0, width() - 2 * kTextInset);
+    if (isLong()) {
+        const int height = m_expanded ? LongTextView::boxHeight : collapsedHeight;
+        m_long->setVerticalScrollBarPolicy(m_expanded ? Qt::ScrollBarAsNeeded
+                                                      : Qt::ScrollBarAlwaysOff);
+        m_long->setGeometry(kTextInset, kTextInset, textWidth, height - 2 * kTextInset);
+        if (height != this->height())
+            setFixedHeight(height);
+        m_fade->setVisible(!m_expanded);
+        m_fade->setGeometry(0, height - fadeHeight, width(), fadeHeight);
+        m_fade->raise();
+        return;
+    }
     m_text->document()->setTextWidth(textWidth);
     const int textHeight = int(std::ceil(m_text->document()->size().height()));
     m_text->setGeometry(kTextInset, kTextInset, textWidth, textHeight);

@@ -2,12 +2,14 @@
 
 #include "ui/formathistory/RoundedPanel.h"
 
+class LongTextView;
 class QTextEdit;
 class QWidget;
 
 // The original selection of a run as selectable plain text on paper with a dashed outline.
 // Collapsed, the box is at most `collapsedHeight` high with a fade over its bottom that lets
-// clicks through; expanded, it shows all of the text.
+// clicks through; expanded, it shows all of the text: a text up to `LongTextView::growLimit`
+// long at its full height, a longer one in a `LongTextView` of its box height that scrolls.
 class OriginalTextBox : public RoundedPanel {
     Q_OBJECT
 public:
@@ -20,6 +22,8 @@ public:
     void setExpanded(bool expanded);
     bool isExpanded() const { return m_expanded; }
     QTextEdit* textView() const { return m_text; }
+    // Shows the text while it is longer than `LongTextView::growLimit`.
+    LongTextView* longTextView() const { return m_long; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -27,8 +31,12 @@ protected:
 private:
     void fit();
 
+    bool isLong() const;
+
     QTextEdit* m_text;
+    LongTextView* m_long;
     QWidget* m_fade;
     QString m_plain;
+    bool m_shown = false;
     bool m_expanded = false;
 };

@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -47,7 +48,10 @@ void ModelStatusBody::setState(const ModelRowState& state) {
     const bool reshape = state.progress.has_value() != m_state.progress.has_value() ||
                          state.statusText.has_value() != m_state.statusText.has_value();
     m_state = state;
-    setToolTip(state.progress ? QString() : state.statusText.value_or(QString()));
+    // A failure's message can quote the network or the archive: shown as written.
+    setToolTip(state.progress || !state.statusText
+                   ? QString()
+                   : Qt::convertFromPlainText(*state.statusText, Qt::WhiteSpaceNormal));
     if (reshape)
         updateGeometry();
     update();

@@ -31,7 +31,9 @@ QString rgba(const QColor& colour, qreal opacity = 1.0) {
 
 QLabel* makeLabel(const QString& text, double size, MRVDesign::Weight weight, const QColor& colour,
                   qreal opacity = 1.0) {
-    auto* label = new QLabel(text);
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText); // the profile's name and the service's words
+    label->setText(text);
     label->setFont(MRVDesign::gabarito(size, weight));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(colour, opacity)));
     label->setAlignment(Qt::AlignCenter);

@@ -30,9 +30,8 @@
 #include <QVBoxLayout>
 
 StatsView::StatsView(const WindowContext& context, std::function<void()> onBack, QWidget* parent)
-    : StatsView(
-          context.recordings, context.appIcons, [] { return QDateTime::currentDateTime(); },
-          QTimeZone::systemTimeZone(), std::move(onBack), parent) {}
+    : StatsView(context.recordings, context.appIcons, &QDateTime::currentDateTimeUtc,
+                QTimeZone::systemTimeZone(), std::move(onBack), parent) {}
 
 StatsView::StatsView(RecordingsStore& store, AppIconCache& icons, std::function<QDateTime()> clock,
                      const QTimeZone& zone, std::function<void()> onBack, QWidget* parent)

@@ -1,6 +1,5 @@
 #include "ui/transcripts/TranscriptFilter.h"
 
-#include "core/CheckedNumber.h"
 #include "stores/StoredRecording.h"
 
 namespace TranscriptFilters {
@@ -47,12 +46,6 @@ QString chipLabel(TranscriptFilter filter) {
     return {};
 }
 
-std::optional<double> usableDuration(const StoredRecording& recording) {
-    if (!recording.duration)
-        return std::nullopt;
-    return CheckedNumber::finiteInRange(*recording.duration, 0, 2147483648.0);
-}
-
 bool keeps(TranscriptFilter filter, const StoredRecording& recording) {
     switch (filter) {
     case TranscriptFilter::all:
@@ -61,7 +54,7 @@ bool keeps(TranscriptFilter filter, const StoredRecording& recording) {
     case TranscriptFilter::offline:
         return recording.wasOnline == false;
     case TranscriptFilter::longClips: {
-        const std::optional<double> duration = usableDuration(recording);
+        const std::optional<double> duration = recording.usableDuration();
         return duration && *duration > 30.0;
     }
     }

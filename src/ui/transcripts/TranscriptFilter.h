@@ -21,7 +21,5 @@ QString chipLabel(TranscriptFilter filter);
 // this computer, "Long > 30s" those with a known duration above 30 s; "Refined" keeps all
 // (nothing records whether the refine step ran), like "All".
 bool keeps(TranscriptFilter filter, const StoredRecording& recording);
-// The recording's duration when it is a usable number of seconds (finite, 0 to 2^31).
-std::optional<double> usableDuration(const StoredRecording& recording);
 
 } // namespace TranscriptFilters

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QToolTip>
 
 #include <algorithm>
@@ -88,19 +89,27 @@ double TranscriptListDelegate::contentWidth() const {
     return std::max(0, m_view.viewport()->width() - 2 * sideMargin);
 }
 
-TranscriptRowContent TranscriptListDelegate::rowContent(const StoredRecording& recording) const {
-    return TranscriptRowContent::of(recording, m_handlers.languageBadge(recording),
-                                    m_model.wordCount(recording));
-}
-
-TranscriptRowLayout TranscriptListDelegate::rowLayout(const StoredRecording& recording) const {
+const TranscriptListDelegate::Cached&
+TranscriptListDelegate::cachedRow(const StoredRecording& recording) const {
     const double width = contentWidth();
     auto cached = m_layouts.find(recording.id);
     if (cached != m_layouts.end() && cached->width == width && cached->recording == recording)
-        return cached->layout;
-    const TranscriptRowLayout layout = TranscriptRowLayout::make(rowContent(recording), width);
-    m_layouts.insert(recording.id, {recording, width, layout});
-    return layout;
+        return *cached;
+    TranscriptRowContent content = TranscriptRowContent::of(
+        recording, m_handlers.languageBadge(recording), m_model.wordCount(recording));
+    TranscriptRowLayout layout = TranscriptRowLayout::make(content, width);
+    // Laid out once: the line holds an emoji whose glyph the font engine would decode again on
+    // every paint.
+    QStaticText metaLine(content.metaLine);
+    metaLine.setTextFormat(Qt::PlainText);
+    metaLine.setTextWidth(layout.metaLine.width());
+    metaLine.prepare(QTransform(), TranscriptRowLayout::metaFont());
+    return *m_layouts.insert(recording.id, {recording, width, std::move(content), std::move(layout),
+                                            std::move(metaLine)});
+}
+
+TranscriptRowLayout TranscriptListDelegate::rowLayout(const StoredRecording& recording) const {
+    return cachedRow(recording).layout;
 }
 
 QSize TranscriptListDelegate::sizeHint(const QStyleOptionViewItem&,
@@ -181,8 +190,9 @@ void TranscriptListDelegate::paintDayHeader(QPainter& painter, const QRectF& rec
 
 void TranscriptListDelegate::paintRow(QPainter& painter, const QRectF& rect,
                                       const StoredRecording& recording) const {
-    const TranscriptRowLayout layout = rowLayout(recording);
-    const TranscriptRowContent content = rowContent(recording);
+    const Cached& row = cachedRow(recording);
+    const TranscriptRowLayout& layout = row.layout;
+    const TranscriptRowContent& content = row.content;
     painter.translate(rect.topLeft());
     QPainterPath card;
     const QRectF cardRect = layout.card.adjusted(0.5, 0.5, -0.5, -0.5);
@@ -197,8 +207,7 @@ void TranscriptListDelegate::paintRow(QPainter& painter, const QRectF& rect,
     if (!content.metaLine.isEmpty()) {
         painter.setFont(TranscriptRowLayout::metaFont());
         painter.setPen(MRVDesign::inkMute);
-        painter.drawText(layout.metaLine, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                         content.metaLine);
+        painter.drawStaticText(layout.metaLine.topLeft(), row.metaLine);
     }
 
     painter.setFont(TranscriptRowLayout::bodyFont(content.bodyStyle));

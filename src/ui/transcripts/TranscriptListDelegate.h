@@ -1,11 +1,13 @@
 #pragma once
 
 #include "ui/transcripts/TranscriptRowAction.h"
+#include "ui/transcripts/TranscriptRowContent.h"
 #include "ui/transcripts/TranscriptRowLayout.h"
 
 #include <QAbstractItemDelegate>
 #include <QHash>
 #include <QPersistentModelIndex>
+#include <QStaticText>
 #include <QUuid>
 
 #include <functional>
@@ -54,7 +56,6 @@ public:
 
     // The row of a recording at the list's current width, its card at the origin.
     TranscriptRowLayout rowLayout(const StoredRecording& recording) const;
-    TranscriptRowContent rowContent(const StoredRecording& recording) const;
     // Where an item's content (a day header or a row's card) lies in the list's viewport.
     QRectF contentRect(const QModelIndex& index) const;
     static double dayHeaderHeight();
@@ -72,11 +73,15 @@ private:
     RowCopyStates& m_copies;
     Handlers m_handlers;
     QAbstractItemView& m_view;
+    // What a row shows and where, made once per recording and width.
     struct Cached {
         StoredRecording recording;
         double width = 0;
+        TranscriptRowContent content;
         TranscriptRowLayout layout;
+        QStaticText metaLine;
     };
+    const Cached& cachedRow(const StoredRecording& recording) const;
     mutable QHash<QUuid, Cached> m_layouts;
     // The item and part the mouse went down on.
     QPersistentModelIndex m_pressed;

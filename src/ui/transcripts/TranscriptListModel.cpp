@@ -66,9 +66,30 @@ void TranscriptListModel::setActiveFilter(TranscriptFilter filter) {
 }
 
 void TranscriptListModel::toggleExpansion(QDate day) {
-    if (!m_expanded.remove(day))
+    const bool expanding = !m_expanded.remove(day);
+    if (expanding)
         m_expanded.insert(day);
-    rebuild();
+    // Only the day's own rows come or go: the rest of the list keeps its items and layouts.
+    const int header = rowOfDay(day);
+    if (header < 0)
+        return;
+    const int group = item(header).group;
+    const int count = static_cast<int>(m_groups[group].recordings.size());
+    const auto first = m_items.begin() + header + 1;
+    if (count > 0 && expanding) {
+        beginInsertRows({}, header + 1, header + count);
+        std::vector<Item> rows;
+        rows.reserve(static_cast<std::size_t>(count));
+        for (int recording = 0; recording < count; ++recording)
+            rows.push_back({Item::Kind::recording, group, recording});
+        m_items.insert(first, rows.begin(), rows.end());
+        endInsertRows();
+    } else if (count > 0) {
+        beginRemoveRows({}, header + 1, header + count);
+        m_items.erase(first, first + count);
+        endRemoveRows();
+    }
+    emit dataChanged(index(header), index(header));
 }
 
 void TranscriptListModel::seedExpansionIfNeeded() {
@@ -80,16 +101,7 @@ void TranscriptListModel::seedExpansionIfNeeded() {
 }
 
 qint64 TranscriptListModel::wordCount(const StoredRecording& recording) const {
-    if (!recording.status.isSucceeded())
-        return 0;
-    const QString& transcript = recording.status.payload();
-    auto cached = m_wordCounts.find(recording.id);
-    // The store hands out shared copies of its texts: the same text is usually the same data.
-    if (cached == m_wordCounts.end() ||
-        !(cached->text.isSharedWith(transcript) || cached->text == transcript))
-        cached =
-            m_wordCounts.insert(recording.id, {transcript, RecordingsStore::wordCount(transcript)});
-    return cached->words;
+    return m_store.transcriptWords(recording);
 }
 
 std::vector<TranscriptListModel::Item>

@@ -4,7 +4,6 @@
 #include "ui/transcripts/TranscriptFilter.h"
 
 #include <QAbstractListModel>
-#include <QHash>
 #include <QSet>
 #include <QTimeZone>
 #include <QUuid>
@@ -52,12 +51,12 @@ public:
 
     const QSet<QDate>& expandedDays() const { return m_expanded; }
     bool isExpanded(QDate day) const { return m_expanded.contains(day); }
+    // Shows or hides the day's recordings: only the day's own rows are inserted or removed.
     void toggleExpansion(QDate day);
     // Once per model: today's day becomes the only expanded one.
     void seedExpansionIfNeeded();
 
-    // The words of a recording's transcript (0 unless it succeeded), remembered by identifier
-    // as long as the transcript stays the same.
+    // The words of a recording's transcript (0 unless it succeeded), as the store counted them.
     qint64 wordCount(const StoredRecording& recording) const;
 
     QDateTime now() const { return m_clock(); }
@@ -83,9 +82,4 @@ private:
     bool m_didSeedExpansion = false;
     QList<DayGroup> m_groups;
     std::vector<Item> m_items;
-    struct CountedText {
-        QString text;
-        qint64 words = 0;
-    };
-    mutable QHash<QUuid, CountedText> m_wordCounts;
 };

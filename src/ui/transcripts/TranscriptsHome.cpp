@@ -123,7 +123,7 @@ QWidget* TranscriptsHome::create(const WindowContext& context, TranscriptsViewSt
             .defaults = context.settings.defaults(),
             .timers = OneShotTimers::system(),
             .openSoundSettings = [] { return SystemSettingsOpener().openSoundSettings(); },
-            .clock = [] { return QDateTime::currentDateTime(); },
+            .clock = &QDateTime::currentDateTimeUtc,
             .zone = QTimeZone::systemTimeZone(),
         },
         state, actions);

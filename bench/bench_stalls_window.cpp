@@ -1,0 +1,453 @@
+// The longest stall of the GUI thread's event loop per user action, in the transcripts window
+// the app builds (its own WindowContext, over real stores on disk) with hostile data: format
+// runs whose results hold tables of 300 × 300 and 1000 × 1000 cells, 40 KB of "-|", 32 KB of
+// "a**b", "~~a" and table rows, a 10 MB result and a 10 MB original, and the largest texts that
+// are still formatted, among 5,000 ordinary runs;
+// 10,000 and 100,000 recordings with a day of 2,000 and a transcript of a megabyte.
+//
+// A heartbeat timer runs on the GUI thread while an action and everything it sets off (layout,
+// painting, builds that come back from workers) run; the longest gap between two beats is the
+// figure. Each action is one benchmark of one iteration; its counters are the stall and the
+// goal in milliseconds. Run it on a quiet machine and note the load (`uptime`).
+#include "fakes/StatsSeed.h"
+#include "stores/FormatHistoryStore.h"
+#include "stores/IndexFile.h"
+#include "stores/RecordingsStore.h"
+#include "support/TestWindowContext.h"
+#include "ui/FontLoader.h"
+#include "ui/formathistory/FormatHistoryDetail.h"
+#include "ui/formathistory/FormatHistoryListModel.h"
+#include "ui/formathistory/FormatHistoryView.h"
+#include "ui/formathistory/FormatResultView.h"
+#include "ui/formathistory/LongTextView.h"
+#include "ui/formathistory/OriginalTextBox.h"
+#include "ui/formathistory/SearchField.h"
+#include "ui/stats/RangeSelector.h"
+#include "ui/stats/StatsView.h"
+#include "ui/transcripts/TranscriptListModel.h"
+#include "ui/transcripts/TranscriptsHome.h"
+#include "ui/transcripts/TranscriptsViewState.h"
+#include "ui/transcripts/TranscriptsWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QListView>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+const QSize kWindowSize(1100, 760);
+
+// The longest gap between two beats of a timer on the GUI thread while `action` runs and until
+// `done` holds and the loop has been quiet for a moment, or `timeoutMs` have passed.
+double longestStallMs(const std::function<void()>& action, const std::function<bool()>& done = {},
+                      int timeoutMs = 5000) {
+    constexpr qint64 kSettleNs = 250'000'000;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    qint64 doneAt = -1;
+    QEventLoop loop;
+    QTimer beat;
+    beat.setInterval(0);
+    QObject::connect(&beat, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (doneAt < 0 && (!done || done()))
+            doneAt = now;
+        if ((doneAt >= 0 && now - doneAt > kSettleNs) || now > qint64(timeoutMs) * 1'000'000)
+            loop.quit();
+    });
+    beat.start();
+    QTimer::singleShot(0, &loop, action);
+    loop.exec();
+    return double(longest) / 1e6;
+}
+
+void report(benchmark::State& state, double stallMs, double goalMs) {
+    state.counters["stall_ms"] = stallMs;
+    state.counters["goal_ms"] = goalMs;
+    state.SetLabel(stallMs <= goalMs ? "meets goal" : "OVER GOAL");
+}
+
+QString prose(QRandomGenerator& random, int words) {
+    static const QStringList kWords{"please", "send",     "the",    "report", "to",
+                                    "Maria",  "before",   "Friday", "and",    "remind",
+                                    "me",     "tomorrow", "café",   "naïve"};
+    QStringList list;
+    for (int i = 0; i < words; ++i)
+        list << kWords.at(random.bounded(kWords.size()));
+    return list.join(u' ');
+}
+
+// A header of `columns` cells, its rule, and `rows` rows of one bar each, which the parser fills
+// up to the header's width: a table of rows × columns cells in a few kilobytes.
+QString sparseTable(int rows, int columns) {
+    QString table = QStringLiteral("|a").repeated(columns) + QStringLiteral("|\n");
+    table += QStringLiteral("|-").repeated(columns) + QStringLiteral("|\n");
+    table += QStringLiteral("|\n").repeated(rows);
+    return table;
+}
+
+QString tableRows(qsizetype bytes) {
+    QString table = QStringLiteral("| a | b | c | d |\n|---|---|---|---|\n");
+    while (table.size() < bytes - 20)
+        table += QStringLiteral("| 1 | 2 | 3 | 4 |\n");
+    return table;
+}
+
+QString megabytes(QRandomGenerator& random, int count) {
+    QString text;
+    text.reserve(count * 1'050'000);
+    while (text.size() < count * 1'000'000)
+        text += prose(random, 200) + (random.bounded(4) == 0 ? u'\n' : u' ');
+    return text;
+}
+
+struct Hostile {
+    QString name;
+    QString result;
+    QString original;
+};
+
+constexpr int kHostileRuns = 13;
+
+QList<Hostile> hostileRuns() {
+    QRandomGenerator random(11);
+    const QString shortText = prose(random, 30);
+    QString formatted = QStringLiteral("# Notes\n\n");
+    while (formatted.size() < 4096)
+        formatted += "- **" + prose(random, 2) + "** " + prose(random, 12) + "\n";
+    return {
+        {"4 KB Markdown", formatted, shortText},
+        {"table 300x300", sparseTable(300, 300), shortText},
+        {"table 1000x1000", sparseTable(1000, 1000), shortText},
+        {"40 KB -|", QStringLiteral("-|").repeated(20'000), shortText},
+        {"32 KB a**b", QStringLiteral("a**b").repeated(8000), shortText},
+        {"32 KB ~~a", QStringLiteral("~~a").repeated(10'900), shortText},
+        {"32 KB table rows", tableRows(32'000), shortText},
+        {"10 MB result", megabytes(random, 10), shortText},
+        {"10 MB original", shortText, megabytes(random, 10)},
+        // The largest that is still formatted.
+        {"32 KB prose", prose(random, 5000).left(32'000), shortText},
+        {"32 KB of 1,000-letter words", (QString(1000, u'w') + u' ').repeated(31), shortText},
+        {"table at the cell bound", sparseTable(70, 11), shortText},
+        {"list of 1,500 items", QStringLiteral("- item one\n").repeated(1500), shortText},
+    };
+}
+
+// A home folder with `recordings` recordings (one day of 2,000 among them, the newest with a
+// transcript of a megabyte) and 5,000 ordinary format runs plus the hostile ones, pinned.
+class Bed {
+public:
+    explicit Bed(int recordings) {
+        FontLoader::registerBundledFonts();
+        services = std::make_unique<TestWindowContext>(TestWindowContext::Options{});
+        const QDateTime now = QDateTime::currentDateTime();
+        QRandomGenerator random(5);
+        const DeliveryDestination apps[] = {{"firefox", "Firefox"},
+                                            {"org.gnome.TextEditor", "Text Editor"},
+                                            {"slack", "Slack"},
+                                            {"org.kde.kate", "Kate"}};
+        const QString languages[] = {"en", "de", "hi"};
+        QList<StoredRecording> list;
+        list.reserve(recordings);
+        // The day before yesterday holds 2,000; the rest spread over two years.
+        const QDateTime busyDay = now.addDays(-2);
+        for (int i = 0; i < recordings; ++i) {
+            const QDateTime at = i < bigDay
+                                     ? busyDay.addSecs(-i * 40)
+                                     : now.addSecs(-qint64(2) * 365 * 86400 * i / recordings);
+            StoredRecording r = StatsSeed::said(
+                at, 10 + random.bounded(60), 5 + random.bounded(90), apps[random.bounded(4)],
+                languages[random.bounded(3)], random.bounded(3) != 0);
+            r.status = RecordingStatus::succeeded(prose(random, 10 + random.bounded(60)));
+            list.append(r);
+        }
+        list.first().createdAt = now.addSecs(-60);
+        list.first().status = RecordingStatus::succeeded(megabytes(random, 1));
+        busyDate = busyDay.date();
+        StatsSeed::writeIndex(services->home(), TestWindowContext::defaultUser, list);
+
+        QList<FormatHistoryEntry> runs;
+        const QString titles[] = {"Polish", "Summarize", "Bullet points", "Reply", "Translate"};
+        for (int i = 0; i < 5000; ++i) {
+            FormatHistoryEntry entry;
+            entry.id = QUuid::createUuid();
+            entry.createdAt = now.addSecs(-qint64(29) * 86400 * i / 5000 - 120);
+            entry.formatTitle = titles[random.bounded(5)];
+            entry.slot = 1 + random.bounded(9);
+            entry.destination = DeliveryDestination{"org.kde.kate", "Kate"};
+            // The search below matches every run, at the end of its texts.
+            entry.originalText = prose(random, 40 + random.bounded(80)) + " signed zoe";
+            entry.resultText = prose(random, 40 + random.bounded(120));
+            runs.append(entry);
+        }
+        int minute = 0;
+        for (const Hostile& hostile : hostileRuns()) {
+            FormatHistoryEntry entry;
+            entry.id = QUuid::createUuid();
+            entry.createdAt = now.addSecs(-60 * ++minute);
+            entry.formatTitle = hostile.name;
+            entry.destination = DeliveryDestination{"org.kde.kate", "Kate"};
+            entry.originalText = hostile.original;
+            entry.resultText = hostile.result;
+            entry.pinned = true;
+            hostileIDs.emplace_back(hostile.name, entry.id);
+            runs.prepend(entry);
+        }
+        IndexFile::write(services->home() + "/users/" + TestWindowContext::defaultUser +
+                             "/format-history.json",
+                         runs);
+        services->switchUser(TestWindowContext::defaultUser);
+    }
+
+    std::unique_ptr<TranscriptsWindow> openWindow() const {
+        auto window = std::make_unique<TranscriptsWindow>(
+            services->context(), TranscriptsWindow::Callbacks{.openSettings = [] {},
+                                                              .manageFormats = [] {},
+                                                              .openUrl = [](const QUrl&) {}});
+        window->resize(kWindowSize);
+        window->show();
+        return window;
+    }
+
+    static constexpr int bigDay = 2000;
+    std::unique_ptr<TestWindowContext> services;
+    QDate busyDate;
+    std::vector<std::pair<QString, QUuid>> hostileIDs;
+};
+
+Bed& bed(int recordings) {
+    static std::map<int, std::unique_ptr<Bed>> beds;
+    auto& slot = beds[recordings];
+    if (!slot)
+        slot = std::make_unique<Bed>(recordings);
+    return *slot;
+}
+
+// Lets the window finish what opening it started.
+void settle() {
+    longestStallMs([] {}, {}, 400);
+}
+
+void BM_OpenWindow(benchmark::State& state) {
+    Bed& b = bed(int(state.range(0)));
+    for (auto _ : state) {
+        std::unique_ptr<TranscriptsWindow> window;
+        report(state, longestStallMs([&] { window = b.openWindow(); }), 150);
+    }
+}
+
+TranscriptsHome& homeOf(TranscriptsWindow& window) {
+    return *static_cast<TranscriptsHome*>(window.home());
+}
+
+void BM_ExpandLargestDay(benchmark::State& state) {
+    Bed& b = bed(int(state.range(0)));
+    const bool collapse = state.range(1) == 1;
+    const double goal = state.range(0) > 10'000 ? 150 : 100;
+    for (auto _ : state) {
+        auto window = b.openWindow();
+        settle();
+        QListView* list = homeOf(*window).list();
+        auto* model = static_cast<TranscriptListModel*>(list->model());
+        if (collapse) {
+            model->toggleExpansion(b.busyDate);
+            settle();
+        }
+        const int row = model->rowOfDay(b.busyDate);
+        list->scrollTo(model->index(row), QAbstractItemView::PositionAtTop);
+        settle();
+        const QPoint at = list->visualRect(model->index(row)).center();
+        report(state,
+               longestStallMs([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); }),
+               goal);
+    }
+    state.SetLabel(std::string(collapse ? "collapse, " : "expand, ") +
+                   (state.counters["stall_ms"] <= goal ? "meets goal" : "OVER GOAL"));
+}
+
+// Three steps of the wheel at a time down the list with every day open, 60 times: the median
+// frame (against the goal) and the longest.
+void BM_ScrollEveryDayOpen(benchmark::State& state) {
+    Bed& b = bed(int(state.range(0)));
+    for (auto _ : state) {
+        auto window = b.openWindow();
+        settle();
+        QListView* list = homeOf(*window).list();
+        auto* model = static_cast<TranscriptListModel*>(list->model());
+        for (const DayGroup& group : QList<DayGroup>(model->groups()))
+            if (!model->isExpanded(DayGrouping::dayOf(group)))
+                model->toggleExpansion(DayGrouping::dayOf(group));
+        settle();
+        std::vector<double> frames;
+        QScrollBar* bar = list->verticalScrollBar();
+        for (int frame = 0; frame < 60; ++frame)
+            frames.push_back(longestStallMs([&] {
+                bar->setValue(bar->value() + 3 * bar->singleStep());
+                list->viewport()->repaint();
+            }));
+        std::sort(frames.begin(), frames.end());
+        state.counters["longest_ms"] = frames.back();
+        report(state, frames[frames.size() / 2], 8);
+    }
+}
+
+void BM_OpenTranscriptOfAMegabyte(benchmark::State& state) {
+    Bed& b = bed(int(state.range(0)));
+    for (auto _ : state) {
+        auto window = b.openWindow();
+        settle();
+        const StoredRecording largest = b.services->recordings().recordings().first();
+        report(state, longestStallMs([&] { window->state().openDetail(largest); }), 300);
+    }
+}
+
+void BM_Statistics(benchmark::State& state) {
+    Bed& b = bed(int(state.range(0)));
+    for (auto _ : state) {
+        auto window = b.openWindow();
+        settle();
+        const double open = longestStallMs([&] { window->state().setShowingStats(true); });
+        auto* page = static_cast<StatsView*>(window->statsPage());
+        double longest = 0;
+        for (StatsRangePeriod period :
+             {StatsRangePeriod::sevenDays, StatsRangePeriod::ninetyDays, StatsRangePeriod::allTime,
+              StatsRangePeriod::thirtyDays, StatsRangePeriod::allTime}) {
+            QAbstractButton* button = page->rangeSelector()->button(period);
+            longest =
+                std::max(longest, longestStallMs([&] {
+                             QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+                         }));
+        }
+        state.counters["open_ms"] = open;
+        report(state, longest, 150);
+    }
+}
+
+FormatHistoryView* openFormatHistory(TranscriptsWindow& window, double* stall = nullptr) {
+    const double opened = longestStallMs([&] { window.state().setShowingFormatHistory(true); });
+    if (stall)
+        *stall = opened;
+    return static_cast<FormatHistoryView*>(window.formatHistoryPage());
+}
+
+void BM_OpenFormatHistory(benchmark::State& state) {
+    Bed& b = bed(10'000);
+    for (auto _ : state) {
+        auto window = b.openWindow();
+        settle();
+        double stall = 0;
+        openFormatHistory(*window, &stall);
+        report(state, stall, 150);
+    }
+}
+
+// Selects a hostile run with a click in the list, until its detail is done.
+void BM_SelectRun(benchmark::State& state) {
+    Bed& b = bed(10'000);
+    const auto& [name, id] = b.hostileIDs.at(std::size_t(state.range(0)));
+    for (auto _ : state) {
+        auto window = b.openWindow();
+        settle();
+        FormatHistoryView* page = openFormatHistory(*window);
+        settle();
+        auto* model = static_cast<FormatHistoryListModel*>(page->listView()->model());
+        const auto rowOf = [model](const QUuid& run) {
+            for (int i = 0; i < model->rowCount(); ++i)
+                if (model->rowAt(i).run && model->rowAt(i).run->id == run)
+                    return i;
+            return -1;
+        };
+        QListView* list = page->listView();
+        const auto click = [&](int row) {
+            list->scrollTo(model->index(row, 0), QAbstractItemView::PositionAtTop);
+            settle();
+            const QPoint at = list->visualRect(model->index(row, 0)).center();
+            return [list, at] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); };
+        };
+        // Another run first: the page may have selected this one when it opened.
+        const QUuid other = b.hostileIDs.at(id == b.hostileIDs.front().second ? 1 : 0).second;
+        click(rowOf(other))();
+        settle();
+        const auto done = [page, id = id] {
+            FormatHistoryDetail* detail = page->detail();
+            if (!detail || detail->entry().id != id)
+                return false;
+            const bool resultDone =
+                detail->longResultView()->isVisible()
+                    ? detail->longResultView()->isComplete()
+                    : detail->resultView()->isFormatted() ||
+                          !FormatResultView::canFormat(detail->entry().resultText);
+            const LongTextView* original = detail->originalBox()->longTextView();
+            return resultDone && (original->isHidden() || original->isComplete());
+        };
+        const std::function<void()> select = click(rowOf(id));
+        QElapsedTimer shown;
+        shown.start();
+        const double stall = longestStallMs(select, done, 20'000);
+        state.counters["done_ms"] = double(shown.elapsed()) - 250;
+        report(state, stall, 50);
+    }
+    state.SetLabel(name.toStdString() + ", " +
+                   (state.counters["stall_ms"] <= 50 ? "meets goal" : "OVER GOAL"));
+}
+
+// "zoe" typed into the search field one key at a time; every run matches at the end of its
+// original text. The longest of the three keystrokes.
+void BM_TypeInFormatSearch(benchmark::State& state) {
+    Bed& b = bed(10'000);
+    for (auto _ : state) {
+        auto window = b.openWindow();
+        settle();
+        FormatHistoryView* page = openFormatHistory(*window);
+        settle();
+        QLineEdit* field = page->searchField()->lineEdit();
+        field->setFocus();
+        double longest = 0;
+        for (const char key : {'z', 'o', 'e'})
+            longest =
+                std::max(longest, longestStallMs([&] { QTest::keyClick(field, key); }, {}, 3000));
+        report(state, longest, 50);
+    }
+}
+
+void hostileRunArguments(benchmark::internal::Benchmark* bench) {
+    for (int i = 0; i < kHostileRuns; ++i)
+        bench->Arg(i);
+}
+
+[[maybe_unused]] const bool quiet = [] {
+    QLoggingCategory::setFilterRules(QStringLiteral("com.murvane.mac.*.info=false"));
+    return true;
+}();
+
+} // namespace
+
+BENCHMARK(BM_OpenWindow)->Arg(10'000)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandLargestDay)
+    ->ArgsProduct({{10'000, 100'000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollEveryDayOpen)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTranscriptOfAMegabyte)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Statistics)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFormatHistory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectRun)->Apply(hostileRunArguments)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeInFormatSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
