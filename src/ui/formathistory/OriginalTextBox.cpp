@@ -126,9 +126,11 @@ void OriginalTextBox::fit() {
     }
     m_text->document()->setTextWidth(textWidth);
     const int textHeight = int(std::ceil(m_text->document()->size().height()));
-    m_text->setGeometry(kTextInset, kTextInset, textWidth, textHeight);
     const int full = textHeight + 2 * kTextInset;
     const int height = m_expanded ? full : std::min(full, collapsedHeight);
+    // Collapsed, the text is clipped inside the box's inset, clear of its outline.
+    m_text->setGeometry(kTextInset, kTextInset, textWidth,
+                        std::min(textHeight, height - 2 * kTextInset));
     if (height != this->height())
         setFixedHeight(height);
     m_fade->setVisible(!m_expanded);
