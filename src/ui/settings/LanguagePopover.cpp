@@ -78,6 +78,9 @@ void LanguagePopover::open(QWidget* anchor) {
     at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
     move(at);
     show();
+    // A platform that frames popups tells the frame's size only once it is shown.
+    if (const int over = frameGeometry().right() - area.right(); over > 0)
+        move(std::max(area.left(), x() - over), y());
     m_search->lineEdit()->setFocus();
 }
 
