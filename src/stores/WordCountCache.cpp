@@ -2,20 +2,40 @@
 
 #include "stores/TextAnalysis.h"
 
+#include <QPointer>
+#include <QThreadPool>
+
+namespace {
+
+// Transcripts counted on the worker before they are handed over together.
+constexpr qsizetype kPrimeBatch = 10'000;
+
+bool sameText(const QString& a, const QString& b) {
+    // The store hands out shared copies of its texts: the same text is usually the same data.
+    return a.isSharedWith(b) || a == b;
+}
+
+} // namespace
+
+WordCountCache::WordCountCache()
+    : m_generation(std::make_shared<std::atomic<quint64>>(0)) {}
+
+WordCountCache::~WordCountCache() {
+    ++*m_generation;
+}
+
 qint64 WordCountCache::words(const StoredRecording& recording) {
     if (!recording.status.isSucceeded())
         return 0;
     const QString& transcript = recording.status.payload();
     auto cached = m_counts.find(recording.id);
-    // The store hands out shared copies of its texts: the same text is usually the same data.
-    if (cached == m_counts.end() ||
-        !(cached->text.isSharedWith(transcript) || cached->text == transcript))
+    if (cached == m_counts.end() || !sameText(cached->text, transcript))
         cached = m_counts.insert(recording.id, {transcript, TextAnalysis::wordCount(transcript)});
     return cached->words;
 }
 
 void WordCountCache::keepOnly(const RecordingList& recordings) {
-    QHash<QUuid, Counted> kept;
+    Counts kept;
     kept.reserve(recordings.size());
     for (const StoredRecording& recording : recordings) {
         const auto found = m_counts.constFind(recording.id);
@@ -23,4 +43,47 @@ void WordCountCache::keepOnly(const RecordingList& recordings) {
             kept.insert(recording.id, *found);
     }
     m_counts = std::move(kept);
+}
+
+void WordCountCache::prime(const RecordingList& recordings) {
+    const quint64 generation = ++*m_generation;
+    const std::shared_ptr<std::atomic<quint64>> latest = m_generation;
+    const QPointer<QObject> context(&m_context);
+    WordCountCache* self = this;
+    // Copies share their data: the worker reads its own snapshot of both.
+    QThreadPool::globalInstance()->start(
+        [recordings, known = m_counts, latest, generation, context, self] {
+            Counts batch;
+            const auto handOver = [&] {
+                if (batch.isEmpty() || *latest != generation)
+                    return;
+                QMetaObject::invokeMethod(
+                    context.data(),
+                    [context, self, latest, generation, batch] {
+                        if (context && *latest == generation)
+                            self->remember(batch);
+                    },
+                    Qt::QueuedConnection);
+                batch.clear();
+            };
+            for (const StoredRecording& recording : recordings) {
+                if (*latest != generation)
+                    return;
+                if (!recording.status.isSucceeded())
+                    continue;
+                const QString& transcript = recording.status.payload();
+                const auto found = known.constFind(recording.id);
+                if (found != known.cend() && sameText(found->text, transcript))
+                    continue;
+                batch.insert(recording.id, {transcript, TextAnalysis::wordCount(transcript)});
+                if (batch.size() >= kPrimeBatch)
+                    handOver();
+            }
+            handOver();
+        });
+}
+
+void WordCountCache::remember(const Counts& counted) {
+    for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+        m_counts.insert(it.key(), it.value());
 }

@@ -3,22 +3,40 @@
 #include "stores/StoredRecording.h"
 
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
+#include <memory>
+
 // The words of recordings' transcripts (0 unless a recording succeeded), counted once and
 // remembered by recording as long as its transcript stays the same. Counting a long or non-ASCII
-// text takes a while; the figures that read every recording's words read them from here.
+// text takes a while; the figures that read every recording's words read them from here, and
+// prime() counts a whole list on a worker thread ahead of them. GUI thread.
 class WordCountCache {
 public:
+    WordCountCache();
+    ~WordCountCache();
+    WordCountCache(const WordCountCache&) = delete;
+    WordCountCache& operator=(const WordCountCache&) = delete;
+
     qint64 words(const StoredRecording& recording);
     // Forgets every recording but these.
     void keepOnly(const RecordingList& recordings);
+    // Counts the transcripts of the list not counted yet on a worker thread, and remembers them
+    // a batch at a time as they come back. A newer prime() stops an earlier one.
+    void prime(const RecordingList& recordings);
 
 private:
     struct Counted {
         QString text;
         qint64 words = 0;
     };
-    QHash<QUuid, Counted> m_counts;
+    using Counts = QHash<QUuid, Counted>;
+    void remember(const Counts& counted);
+
+    Counts m_counts;
+    QObject m_context; // receives the batches of prime()
+    std::shared_ptr<std::atomic<quint64>> m_generation;
 };
