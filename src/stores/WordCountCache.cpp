@@ -2,7 +2,7 @@
 
 #include "stores/TextAnalysis.h"
 
-#include <QPointer>
+#include <QCoreApplication>
 #include <QThreadPool>
 
 namespace {
@@ -18,10 +18,13 @@ bool sameText(const QString& a, const QString& b) {
 } // namespace
 
 WordCountCache::WordCountCache()
-    : m_generation(std::make_shared<std::atomic<quint64>>(0)) {}
+    : m_shared(std::make_shared<Shared>()) {
+    m_shared->owner = this;
+}
 
 WordCountCache::~WordCountCache() {
-    ++*m_generation;
+    ++m_shared->generation;
+    m_shared->owner = nullptr;
 }
 
 qint64 WordCountCache::words(const StoredRecording& recording) {
@@ -46,41 +49,40 @@ void WordCountCache::keepOnly(const RecordingList& recordings) {
 }
 
 void WordCountCache::prime(const RecordingList& recordings) {
-    const quint64 generation = ++*m_generation;
-    const std::shared_ptr<std::atomic<quint64>> latest = m_generation;
-    const QPointer<QObject> context(&m_context);
-    WordCountCache* self = this;
+    const quint64 generation = ++m_shared->generation;
+    const std::shared_ptr<Shared> shared = m_shared;
     // Copies share their data: the worker reads its own snapshot of both.
-    QThreadPool::globalInstance()->start(
-        [recordings, known = m_counts, latest, generation, context, self] {
-            Counts batch;
-            const auto handOver = [&] {
-                if (batch.isEmpty() || *latest != generation)
-                    return;
-                QMetaObject::invokeMethod(
-                    context.data(),
-                    [context, self, latest, generation, batch] {
-                        if (context && *latest == generation)
-                            self->remember(batch);
-                    },
-                    Qt::QueuedConnection);
-                batch.clear();
-            };
-            for (const StoredRecording& recording : recordings) {
-                if (*latest != generation)
-                    return;
-                if (!recording.status.isSucceeded())
-                    continue;
-                const QString& transcript = recording.status.payload();
-                const auto found = known.constFind(recording.id);
-                if (found != known.cend() && sameText(found->text, transcript))
-                    continue;
-                batch.insert(recording.id, {transcript, TextAnalysis::wordCount(transcript)});
-                if (batch.size() >= kPrimeBatch)
-                    handOver();
-            }
-            handOver();
-        });
+    QThreadPool::globalInstance()->start([recordings, known = m_counts, shared, generation] {
+        Counts batch;
+        const auto handOver = [&] {
+            if (batch.isEmpty() || shared->generation != generation)
+                return;
+            // Through the application object, which outlives the cache: the batch is taken on
+            // the GUI thread, where the cache lives and dies.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [shared, generation, batch] {
+                    if (shared->owner && shared->generation == generation)
+                        shared->owner->remember(batch);
+                },
+                Qt::QueuedConnection);
+            batch.clear();
+        };
+        for (const StoredRecording& recording : recordings) {
+            if (shared->generation != generation)
+                return;
+            if (!recording.status.isSucceeded())
+                continue;
+            const QString& transcript = recording.status.payload();
+            const auto found = known.constFind(recording.id);
+            if (found != known.cend() && sameText(found->text, transcript))
+                continue;
+            batch.insert(recording.id, {transcript, TextAnalysis::wordCount(transcript)});
+            if (batch.size() >= kPrimeBatch)
+                handOver();
+        }
+        handOver();
+    });
 }
 
 void WordCountCache::remember(const Counts& counted) {

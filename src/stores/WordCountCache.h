@@ -3,7 +3,6 @@
 #include "stores/StoredRecording.h"
 
 #include <QHash>
-#include <QObject>
 #include <QString>
 #include <QUuid>
 
@@ -36,7 +35,12 @@ private:
     using Counts = QHash<QUuid, Counted>;
     void remember(const Counts& counted);
 
+    // What the workers of prime() share with the cache: whether it still wants their counts.
+    struct Shared {
+        std::atomic<quint64> generation = 0;
+        WordCountCache* owner = nullptr; // read and written on the GUI thread only
+    };
+
     Counts m_counts;
-    QObject m_context; // receives the batches of prime()
-    std::shared_ptr<std::atomic<quint64>> m_generation;
+    std::shared_ptr<Shared> m_shared;
 };

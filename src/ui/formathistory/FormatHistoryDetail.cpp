@@ -18,6 +18,7 @@
 #include "ui/formathistory/RoundedPanel.h"
 #include "ui/kit/HairlineRule.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -339,8 +340,9 @@ void FormatHistoryDetail::showWordCount(int fact, const QString& text) {
     const QPointer<FormatHistoryDetail> self(this);
     QThreadPool::globalInstance()->start([self, fact, text] {
         const QString count = words(text);
+        // Through the application object: the detail may be gone by now.
         QMetaObject::invokeMethod(
-            self.data(),
+            QCoreApplication::instance(),
             [self, fact, text, count] {
                 if (self && self->m_countedTexts[fact]->isSharedWith(text))
                     self->m_factValues[fact]->setText(count);
