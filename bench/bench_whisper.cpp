@@ -249,8 +249,11 @@ void endToEnd(benchmark::State& state) {
     const Layout& layout = Layouts[state.range(0)];
     const double seconds = static_cast<double>(state.range(1));
     const int threads = state.range(2) != 0 ? static_cast<int>(state.range(2)) : 8;
+    // The peak counts from here: writing the model file and earlier runs take memory of their own.
+    const std::string file = modelFile(layout);
+    std::ofstream("/proc/self/clear_refs") << "5";
     GgmlWhisperRecognizerFactory factory(threads);
-    auto created = factory.create(QString::fromStdString(modelFile(layout)));
+    auto created = factory.create(QString::fromStdString(file));
     const auto samples = speech(seconds);
     WhisperDecodingOptions options;
     options.language = QStringLiteral("en");
@@ -271,6 +274,38 @@ void endToEnd(benchmark::State& state) {
     state.SetLabel(label);
 }
 
+// The first transcription after a load, timed per iteration on a recognizer made just before,
+// with the second on the same recognizer beside it (`second_ms`): a load leaves the engine warm
+// when the two are equal.
+void firstTranscription(benchmark::State& state) {
+    const Layout& layout = Layouts[state.range(0)];
+    const int threads = static_cast<int>(state.range(1));
+    GgmlWhisperRecognizerFactory factory(threads);
+    const auto samples = speech(11);
+    WhisperDecodingOptions options;
+    options.language = QStringLiteral("en");
+    options.sampleLength = 36;
+    options.temperatureFallbackCount = 0;
+    double second = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto created = factory.create(QString::fromStdString(modelFile(layout)));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(created.recognizer->transcribe(samples, options, {}));
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(created.recognizer->transcribe(samples, options, {}));
+        second +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        created.recognizer.reset();
+        state.ResumeTiming();
+    }
+    state.counters["second_ms"] = second / static_cast<double>(state.iterations());
+    state.counters["load"] = loadAverage();
+    state.SetLabel(std::string(layout.name) + ", 11 s, " + std::to_string(threads) + " threads");
+}
+
 } // namespace
 
 BENCHMARK(encoder)
@@ -286,6 +321,11 @@ BENCHMARK(decoderTokenUnderLoad)
     ->ArgsProduct({{0}, {2, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(firstTranscription)
+    ->ArgsProduct({{Turbo}, {8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 BENCHMARK(endToEnd)
     ->ArgsProduct({{0, 1, 2}, {5, 11}, {8}})
     ->ArgsProduct({{Turbo}, {11}, {2, 8}})

@@ -231,6 +231,16 @@ GgmlModelFile::~GgmlModelFile() {
         ::munmap(m_mapping, m_size);
 }
 
+void GgmlModelFile::prefault() const {
+    if (::madvise(m_mapping, m_size, MADV_POPULATE_READ) == 0)
+        return;
+    // Kernels before 5.14: one read a page.
+    const auto* bytes = static_cast<const volatile unsigned char*>(m_mapping);
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    for (size_t offset = 0; offset < m_size; offset += page)
+        static_cast<void>(bytes[offset]);
+}
+
 const GgmlTensor* GgmlModelFile::tensor(const std::string& name) const {
     const auto it = m_tensors.find(name);
     return it == m_tensors.end() ? nullptr : &it->second;

@@ -61,6 +61,10 @@ public:
     [[nodiscard]] const GgmlTensor* tensor(const std::string& name) const;
     [[nodiscard]] size_t tensorCount() const { return m_tensors.size(); }
 
+    // Reads every page of the file into the mapping, so that the first transcription after a
+    // load meets no page faults (nor disk reads, when the file is not in the page cache).
+    void prefault() const;
+
 private:
     GgmlModelFile() = default;
     class Reader;

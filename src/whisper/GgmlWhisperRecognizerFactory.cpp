@@ -46,6 +46,9 @@ GgmlWhisperRecognizerFactory::create(const QString& modelFilePath) {
             return failure(GgmlModelFileError::InvalidTensor, loaded.error);
         auto recognizer = std::make_unique<GgmlWhisperRecognizer>(
             std::move(loaded.model), std::move(tokenizer), file.melFilters(), m_threads);
+        // Weights are read from the mapping as they are used: read them in now, so that the
+        // first transcription after a load (the launch prewarm's) runs like any other.
+        file.prefault();
         qCInfo(lcWhisperFactory) << "loaded Whisper model," << h.audioLayers << "layers of"
                                  << h.audioState << "," << file.tensorCount() << "tensors in"
                                  << timer.elapsed() << "ms," << m_threads << "threads";

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
+#include <limits>
 
 namespace {
 
@@ -178,8 +179,24 @@ __attribute__((target("avx2,fma"))) __m256 exp8(__m256 x) {
     return _mm256_mul_ps(y, _mm256_castsi256_ps(exponent));
 }
 
+// The largest value, eight lanes at a time (a plain loop keeps the running maximum in memory).
+__attribute__((target("avx2,fma"))) float largestAvx2(const float* row, int size) {
+    __m256 tops = _mm256_set1_ps(-std::numeric_limits<float>::infinity());
+    int i = 0;
+    for (; i + 8 <= size; i += 8)
+        tops = _mm256_max_ps(tops, _mm256_loadu_ps(row + i));
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, tops);
+    float top = lanes[0];
+    for (const float lane : lanes)
+        top = std::max(top, lane);
+    for (; i < size; ++i)
+        top = std::max(top, row[i]);
+    return top;
+}
+
 __attribute__((target("avx2,fma"))) double exponentialsAvx2(float* row, int size) {
-    const float top = *std::max_element(row, row + size);
+    const float top = largestAvx2(row, size);
     const __m256 shift = _mm256_set1_ps(top);
     __m256 sums = _mm256_setzero_ps();
     int i = 0;
@@ -190,6 +207,47 @@ __attribute__((target("avx2,fma"))) double exponentialsAvx2(float* row, int size
     }
     alignas(32) float lanes[8];
     _mm256_store_ps(lanes, sums);
+    double sum = 0.0;
+    for (const float lane : lanes)
+        sum += lane;
+    for (; i < size; ++i) {
+        row[i] = std::exp(row[i] - top);
+        sum += row[i];
+    }
+    return sum;
+}
+
+// exp8 with sixteen lanes; the power of two goes in through scalef.
+__attribute__((target("avx512f,avx2,fma,f16c"))) __m512 exp16(__m512 x) {
+    x = _mm512_maskz_min_ps(0xffff, _mm512_maskz_max_ps(0xffff, x, _mm512_set1_ps(-87.0f)),
+                            _mm512_set1_ps(88.0f));
+    const __m512 n = _mm512_maskz_roundscale_ps(
+        0xffff, _mm512_fmadd_ps(x, _mm512_set1_ps(1.44269504088896341f), _mm512_set1_ps(0.5f)),
+        _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    x = _mm512_fnmadd_ps(n, _mm512_set1_ps(0.693359375f), x);
+    x = _mm512_fnmadd_ps(n, _mm512_set1_ps(-2.12194440e-4f), x);
+    __m512 y = _mm512_set1_ps(1.9875691500e-4f);
+    y = _mm512_fmadd_ps(y, x, _mm512_set1_ps(1.3981999507e-3f));
+    y = _mm512_fmadd_ps(y, x, _mm512_set1_ps(8.3334519073e-3f));
+    y = _mm512_fmadd_ps(y, x, _mm512_set1_ps(4.1665795894e-2f));
+    y = _mm512_fmadd_ps(y, x, _mm512_set1_ps(1.6666665459e-1f));
+    y = _mm512_fmadd_ps(y, x, _mm512_set1_ps(5.0000001201e-1f));
+    y = _mm512_fmadd_ps(y, _mm512_mul_ps(x, x), _mm512_add_ps(x, _mm512_set1_ps(1.0f)));
+    return _mm512_maskz_scalef_ps(0xffff, y, n);
+}
+
+__attribute__((target("avx512f,avx2,fma,f16c"))) double exponentialsAvx512(float* row, int size) {
+    const float top = largestAvx2(row, size);
+    const __m512 shift = _mm512_set1_ps(top);
+    __m512 sums = _mm512_setzero_ps();
+    int i = 0;
+    for (; i + 16 <= size; i += 16) {
+        const __m512 e = exp16(_mm512_sub_ps(_mm512_loadu_ps(row + i), shift));
+        _mm512_storeu_ps(row + i, e);
+        sums = _mm512_add_ps(sums, e);
+    }
+    alignas(64) float lanes[16];
+    _mm512_store_ps(lanes, sums);
     double sum = 0.0;
     for (const float lane : lanes)
         sum += lane;
@@ -335,9 +393,11 @@ float dot(const float* w, const float* x, int count) {
 }
 
 double logSumExp(const float* values, int count) {
-    const float top = *std::max_element(values, values + count);
-    if (hasAvx2())
+    if (hasAvx2()) {
+        const float top = largestAvx2(values, count);
         return top + std::log(sumExpAvx2(values, count, top));
+    }
+    const float top = *std::max_element(values, values + count);
     double sum = 0.0;
     for (int i = 0; i < count; ++i)
         sum += std::exp(static_cast<double>(values[i] - top));
@@ -345,6 +405,8 @@ double logSumExp(const float* values, int count) {
 }
 
 double exponentials(float* row, int size) {
+    if (hasAvx512())
+        return exponentialsAvx512(row, size);
     if (hasAvx2())
         return exponentialsAvx2(row, size);
     const float top = *std::max_element(row, row + size);

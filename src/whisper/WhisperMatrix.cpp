@@ -12,10 +12,9 @@ namespace {
 // Below this many rows of x, products run as matrix-vector products on the pool.
 constexpr int VectorRows = 8;
 constexpr size_t RowGrain = 16;
-// Rows of x and of the weights in one tile of a product through OpenBLAS, about.
-constexpr int LargestTile = 256;
-constexpr int SmallestTile = 64;
-constexpr int TilesPerThread = 4;
+// Rows of x and of the weights in one tile of a product through OpenBLAS, about, largest first.
+constexpr int TileSizes[] = {1024, 768, 512, 384, 256, 192, 128, 96, 64};
+constexpr int TilesPerThread = 2;
 
 } // namespace
 
@@ -108,14 +107,15 @@ void WhisperMatrix::multiplyConverted(const float* weights, const float* x, int 
         beta = 1.0f;
     }
     // Tiles of (x rows × weight rows) go to the pool, each one single-threaded product, so that
-    // every thread packs only the part of the weights and of x its tiles use. Smaller tiles
-    // where large ones would leave threads idle.
+    // every thread packs only the part of the weights and of x its tiles use. OpenBLAS packs both
+    // operands of every call, which costs less the larger the tiles: the largest tiles that
+    // still give each thread a few.
     int rowTiles = 1;
     int columnTiles = 1;
-    for (int size = LargestTile;; size /= 2) {
+    for (const int size : TileSizes) {
         rowTiles = std::max(1, (n + size / 2) / size);
         columnTiles = std::max(1, (m_rows + size / 2) / size);
-        if (size <= SmallestTile || rowTiles * columnTiles >= TilesPerThread * pool.threads())
+        if (rowTiles * columnTiles >= TilesPerThread * pool.threads())
             break;
     }
     pool.parallelFor(static_cast<size_t>(rowTiles) * columnTiles, 1, [&](size_t begin, size_t end) {

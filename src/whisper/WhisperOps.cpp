@@ -13,7 +13,7 @@ namespace WhisperOps {
 namespace {
 
 constexpr size_t ElementGrain = 16384;
-constexpr size_t ScoreBlock = size_t{1} << 17;
+constexpr size_t ScoreBlock = size_t{1} << 18;
 constexpr int FewQueries = 8;
 constexpr size_t FrameGrain = 16;
 constexpr size_t ColumnGrain = 4;
