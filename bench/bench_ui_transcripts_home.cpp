@@ -31,6 +31,7 @@ class NoGrabber : public HotkeyGrabber {
 public:
     std::variant<int, HotkeyError> grab(QKeyCombination) override { return 1; }
     void ungrab(int) override {}
+    bool isShortcutKeyDown() const override { return false; }
 };
 
 class GrantedMicrophone : public MicrophonePermission {

@@ -80,8 +80,10 @@ void removeFiles(const QStringList& paths) {
 }
 
 // The platform with the application's own service, keys and front application wherever the
-// caller left them empty.
+// caller left them empty. Keystrokes wait for the keys of the shortcuts in use.
 CoordinatorPlatform withOwnParts(CoordinatorPlatform platform) {
+    if (!platform.formats.shortcutKeys && platform.shortcuts)
+        platform.formats.shortcutKeys = &platform.shortcuts->grabber();
     platform.formats = platform.formats.withDefaults();
     return platform;
 }
@@ -719,7 +721,8 @@ QCoro::Task<> AppCoordinator::deliver(QString text, DeliveryMode mode) {
     const OutputMode outputMode =
         mode == DeliveryMode::clipboard ? OutputMode::clipboardOnly : m_settings.outputMode();
     QCoro::Task<OutputService::DeliveryOutcome> delivering =
-        OutputService::deliver(text, outputMode, *m_platform.formats.keys);
+        OutputService::deliver(text, outputMode, *m_platform.formats.keys,
+                               *m_platform.formats.shortcutKeys, *m_platform.formats.frontWindow);
     const OutputService::DeliveryOutcome outcome = co_await delivering;
     if (!self)
         co_return;

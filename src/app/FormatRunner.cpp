@@ -6,6 +6,8 @@
 #include "delivery/DeliveryCapture.h"
 #include "delivery/OutputService.h"
 #include "platform/ClipboardChangeCounter.h"
+#include "platform/FrontWindow.h"
+#include "platform/HotkeyGrabber.h"
 #include "platform/KeySynthesizer.h"
 #include "service/MurvaneAPI.h"
 #include "stores/FormatHistoryStore.h"
@@ -105,6 +107,10 @@ FormatRunServices FormatRunServices::withDefaults() const {
         own.keys = &KeySynthesizer::system();
     if (!own.clipboardChanges)
         own.clipboardChanges = &ClipboardChangeCounter::shared();
+    if (!own.shortcutKeys)
+        own.shortcutKeys = &HotkeyGrabber::system();
+    if (!own.frontWindow)
+        own.frontWindow = &FrontWindow::system();
     if (!own.frontmost)
         own.frontmost = [] { return DeliveryCapture::snapshotFrontmost(); };
     return own;
@@ -142,7 +148,8 @@ QCoro::Task<> FormatRunner::runSlotFormat(QString promptId, int slotNumber) {
     qCInfo(lcFormatRunner, "Format run for slot %d started.", slotNumber);
 
     QCoro::Task<SelectionCaptureResult> capturing =
-        OutputService::captureSelection(*m_services.keys, *m_services.clipboardChanges);
+        OutputService::captureSelection(*m_services.keys, *m_services.clipboardChanges,
+                                        *m_services.shortcutKeys, *m_services.frontWindow);
     const SelectionCaptureResult selection = co_await capturing;
     if (!guard.mayGoOn())
         co_return;
@@ -180,7 +187,8 @@ QCoro::Task<> FormatRunner::runSlotFormat(QString promptId, int slotNumber) {
     }
 
     QCoro::Task<OutputService::DeliveryOutcome> delivering =
-        OutputService::deliver(applied.value(), OutputMode::pasteAtCursor, *m_services.keys);
+        OutputService::deliver(applied.value(), OutputMode::pasteAtCursor, *m_services.keys,
+                               *m_services.shortcutKeys, *m_services.frontWindow);
     const OutputService::DeliveryOutcome delivered = co_await delivering;
     if (!guard.mayGoOn())
         co_return;
@@ -246,7 +254,8 @@ QCoro::Task<bool> FormatRunner::rerun(FormatHistoryEntry entry) {
 QCoro::Task<> FormatRunner::insertResult(FormatHistoryEntry entry) {
     RunGuard guard(this);
     QCoro::Task<OutputService::DeliveryOutcome> delivering =
-        OutputService::deliver(entry.resultText, OutputMode::pasteAtCursor, *m_services.keys);
+        OutputService::deliver(entry.resultText, OutputMode::pasteAtCursor, *m_services.keys,
+                               *m_services.shortcutKeys, *m_services.frontWindow);
     const OutputService::DeliveryOutcome delivered = co_await delivering;
     if (!guard.mayGoOn())
         co_return;

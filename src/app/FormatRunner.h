@@ -16,6 +16,8 @@ class ActivityPill;
 class AppSettings;
 class ClipboardChangeCounter;
 class FormatHistoryStore;
+class FrontWindow;
+class HotkeyGrabber;
 class KeySynthesizer;
 class MurvaneAPI;
 class PromptCatalog;
@@ -27,6 +29,8 @@ struct FormatRunServices {
     PromptCatalog* catalog = nullptr;                   // PromptCatalog::shared()
     KeySynthesizer* keys = nullptr;                     // KeySynthesizer::system()
     ClipboardChangeCounter* clipboardChanges = nullptr; // ClipboardChangeCounter::shared()
+    HotkeyGrabber* shortcutKeys = nullptr; // HotkeyGrabber::system(): the shortcuts' grabber
+    FrontWindow* frontWindow = nullptr;    // FrontWindow::system()
     // DeliveryCapture::snapshotFrontmost
     std::function<std::optional<DeliveryDestination>()> frontmost;
 

@@ -25,6 +25,9 @@ public:
     // Over the desktop session and the application's preferences.
     static GlobalShortcuts& shared();
 
+    // The grabber that takes the keys.
+    HotkeyGrabber& grabber() const { return m_grabber; }
+
     std::optional<QKeyCombination> shortcut(const HotkeyName& name) const;
     // Stores the user's choice (nothing: no shortcut); an enabled name takes the new key at once.
     void setShortcut(const HotkeyName& name, std::optional<QKeyCombination> shortcut);

@@ -2,9 +2,11 @@
 
 #include "core/PreciseSleep.h"
 #include "delivery/ClipboardSnapshot.h"
+#include "delivery/TerminalKeys.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLoggingCategory>
 
 #include <chrono>
@@ -22,11 +24,19 @@ const char* logName(OutputMode mode) {
     return mode == OutputMode::pasteAtCursor ? "pasteAtCursor" : "clipboardOnly";
 }
 
+// Ctrl+V, or the paste keys of the terminal in front.
+QKeyCombination pasteKeysFor(const std::optional<FrontWindowInfo>& window) {
+    const std::optional<QKeyCombination> terminal =
+        window ? TerminalKeys::pasteKeys(*window) : std::nullopt;
+    return terminal.value_or(kPaste);
+}
+
 } // namespace
 
 namespace OutputService {
 
-QCoro::Task<DeliveryOutcome> deliver(QString text, OutputMode mode, KeySynthesizer& keys) {
+QCoro::Task<DeliveryOutcome> deliver(QString text, OutputMode mode, KeySynthesizer& keys,
+                                     HotkeyGrabber& shortcuts, FrontWindow& front) {
     if (text.trimmed().isEmpty())
         co_return OutputServiceError::empty;
 
@@ -41,9 +51,21 @@ QCoro::Task<DeliveryOutcome> deliver(QString text, OutputMode mode, KeySynthesiz
     const bool available = keys.isAvailable();
     qCInfo(lcOutput, "Mode=pasteAtCursor; keystrokes available=%d", available);
     if (available) {
-        co_await PreciseSleep::sleepFor(pasteDelay);
-        if (keys.send(kPaste)) {
-            qCInfo(lcOutput, "Posted Ctrl+V via XTest.");
+        QCoro::Task<bool> waiting = shortcuts.untilShortcutKeysUp(shortcutReleaseBound);
+        const bool keysUp = co_await waiting;
+        if (!keysUp) {
+            qCWarning(lcOutput, "Shortcut key still held — the text stays on the clipboard, "
+                                "unpasted.");
+            co_return OutputDeliveryResult{OutputDeliveryResult::Kind::copiedToClipboard, {}};
+        }
+        const QKeyCombination paste = pasteKeysFor(front.active());
+        if (TerminalKeys::pastesPrimary(paste))
+            QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+        QCoro::Task<> settling = PreciseSleep::sleepFor(pasteDelay);
+        co_await settling;
+        if (keys.send(paste)) {
+            qCInfo(lcOutput, "Posted %s via XTest.",
+                   qUtf8Printable(QKeySequence(paste).toString(QKeySequence::PortableText)));
             co_return OutputDeliveryResult{OutputDeliveryResult::Kind::pastedAtCursor, {}};
         }
     }
@@ -52,12 +74,34 @@ QCoro::Task<DeliveryOutcome> deliver(QString text, OutputMode mode, KeySynthesiz
 }
 
 QCoro::Task<SelectionCaptureResult> captureSelection(KeySynthesizer& keys,
-                                                     ClipboardChangeCounter& counter) {
+                                                     ClipboardChangeCounter& counter,
+                                                     HotkeyGrabber& shortcuts, FrontWindow& front) {
     const bool available = keys.isAvailable();
     qCInfo(lcOutput, "captureSelection: keystrokes available=%d", available);
     if (!available)
         co_return SelectionCaptureResult{SelectionCaptureResult::Kind::accessibilityNotTrusted, {}};
 
+    const std::optional<FrontWindowInfo> window = front.active();
+    if (window && window->ownsPrimarySelection) {
+        const QString selected = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        if (!selected.trimmed().isEmpty()) {
+            qCInfo(lcOutput, "captureSelection: read %lld chars from the PRIMARY selection.",
+                   static_cast<long long>(selected.size()));
+            co_return SelectionCaptureResult{SelectionCaptureResult::Kind::captured, selected};
+        }
+    }
+    if (window && TerminalKeys::pasteKeys(*window)) {
+        qCInfo(lcOutput, "captureSelection: a terminal without a selection in PRIMARY — no "
+                         "copy keystroke.");
+        co_return SelectionCaptureResult{SelectionCaptureResult::Kind::nothingSelected, {}};
+    }
+
+    QCoro::Task<bool> waiting = shortcuts.untilShortcutKeysUp(shortcutReleaseBound);
+    const bool keysUp = co_await waiting;
+    if (!keysUp) {
+        qCWarning(lcOutput, "captureSelection: shortcut key still held — no copy keystroke.");
+        co_return SelectionCaptureResult{SelectionCaptureResult::Kind::nothingSelected, {}};
+    }
     const ClipboardSnapshot previous = ClipboardSnapshot::take();
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
@@ -65,7 +109,8 @@ QCoro::Task<SelectionCaptureResult> captureSelection(KeySynthesizer& keys,
     const bool sent = keys.send(kCopy);
     if (sent)
         qCInfo(lcOutput, "Posted Ctrl+C via XTest.");
-    co_await PreciseSleep::sleepFor(150ms);
+    QCoro::Task<> answering = PreciseSleep::sleepFor(150ms);
+    co_await answering;
 
     const QString copied = counter.changeCount() != baseline ? clipboard->text() : QString();
     previous.restore();

@@ -5,6 +5,8 @@
 #include "delivery/OutputServiceError.h"
 #include "delivery/SelectionCaptureResult.h"
 #include "platform/ClipboardChangeCounter.h"
+#include "platform/FrontWindow.h"
+#include "platform/HotkeyGrabber.h"
 #include "platform/KeySynthesizer.h"
 
 #include <QCoro/QCoroTask>
@@ -15,24 +17,37 @@
 
 // Moves text between Murvane and the application in front: delivers a finished text on the
 // clipboard (and pastes it at the cursor with a synthesized Ctrl+V), and captures the
-// selection of the front application with a synthesized Ctrl+C. Main thread only.
+// selection of the front application, from the PRIMARY selection where that application owns
+// it, else with a synthesized Ctrl+C. Terminals get neither Ctrl+C nor Ctrl+V (TerminalKeys).
+// No keystroke is sent while a shortcut key is down: its grab would take it. Main thread only.
 namespace OutputService {
 
 using DeliveryOutcome = std::variant<OutputDeliveryResult, OutputServiceError>;
 
 // How long the clipboard has to settle before the paste keystroke.
 inline constexpr std::chrono::milliseconds pasteDelay{80};
+// How long a keystroke waits for the shortcut key that started the run to come up. A finger
+// lets go within a few hundred milliseconds; while a key is held longer, nothing is typed (its
+// grab would take the keystroke, and ending the grab would let the key's repeats through).
+inline constexpr std::chrono::milliseconds shortcutReleaseBound{2000};
 
-// Puts the text on the clipboard and, in paste mode, pastes it pasteDelay later. A text of only
-// whitespace is refused and the clipboard left alone. In every mode the text stays on the
-// clipboard; when the paste cannot be sent the result says so (accessibilityFallback).
+// Puts the text on the clipboard and, in paste mode, pastes it pasteDelay later (and after the
+// shortcut keys are up). A text of only whitespace is refused and the clipboard left alone. In
+// every mode the text stays on the clipboard; when the paste cannot be sent the result says so
+// (accessibilityFallback), and a shortcut key held past shortcutReleaseBound leaves the text
+// only copied (copiedToClipboard).
 QCoro::Task<DeliveryOutcome> deliver(QString text, OutputMode mode,
-                                     KeySynthesizer& keys = KeySynthesizer::system());
+                                     KeySynthesizer& keys = KeySynthesizer::system(),
+                                     HotkeyGrabber& shortcuts = HotkeyGrabber::system(),
+                                     FrontWindow& front = FrontWindow::system());
 
-// Copies the front application's selection and puts the whole earlier clipboard back (every
-// format it held). The application has 150 ms to answer the copy.
+// Reads the front application's selection. Through a copy keystroke, the whole earlier
+// clipboard (every format it held) is put back after, and the application has 150 ms to
+// answer the copy; a shortcut key held past shortcutReleaseBound finds nothing selected.
 QCoro::Task<SelectionCaptureResult>
 captureSelection(KeySynthesizer& keys = KeySynthesizer::system(),
-                 ClipboardChangeCounter& counter = ClipboardChangeCounter::shared());
+                 ClipboardChangeCounter& counter = ClipboardChangeCounter::shared(),
+                 HotkeyGrabber& shortcuts = HotkeyGrabber::system(),
+                 FrontWindow& front = FrontWindow::system());
 
 } // namespace OutputService

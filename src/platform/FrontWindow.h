@@ -11,6 +11,9 @@ struct FrontWindowInfo {
     QString wmInstance; // WM_CLASS instance name
     QString wmClass;    // WM_CLASS class name
     QImage icon;        // the window's own icon; null when it has none
+    // A window of the same application owns the PRIMARY selection: what the user selected
+    // there can be read without a copy keystroke.
+    bool ownsPrimarySelection = false;
 };
 
 // The application in front, read from the desktop session.

@@ -2,9 +2,11 @@
 
 #include "platform/HotkeyError.h"
 
+#include <QCoro/QCoroTask>
 #include <QKeyCombination>
 #include <QObject>
 
+#include <chrono>
 #include <variant>
 
 // System-wide hot keys: a registered key combination is taken from every application and
@@ -22,7 +24,18 @@ public:
     // Gives a grabbed key back; unknown ids are ignored.
     virtual void ungrab(int id) = 0;
 
+    // Whether the key of a grabbed combination is down now. From its press to its release the
+    // grab sends every key event to this process, synthesized ones included, so nothing may be
+    // typed into another application meanwhile.
+    virtual bool isShortcutKeyDown() const = 0;
+
+    // Resumes once no shortcut key is down (true), or after `bound` with a key still held
+    // (false).
+    QCoro::Task<bool> untilShortcutKeysUp(std::chrono::milliseconds bound);
+
 signals:
     // A grabbed combination was pressed.
     void activated(int id);
+    // The key of a grabbed combination went up (a held key's repeat may press it again).
+    void shortcutKeyReleased();
 };

@@ -4,6 +4,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
 #include <memory>
 
@@ -81,6 +82,24 @@ QImage iconOf(const LongProperty& property) {
     return image;
 }
 
+qint64 windowPid(Display* display, Window window) {
+    const LongProperty pid = readLongProperty(display, window, "_NET_WM_PID", XA_CARDINAL, 1);
+    return pid.count == 1 ? static_cast<qint64>(pid.items()[0]) : 0;
+}
+
+// Whether the PRIMARY selection's owner is a window of the application of `window`: the same
+// X client (the resource id's client bits, alike for every client of a server), or the same
+// process by _NET_WM_PID where the owner names one.
+bool primaryOwnedBy(Display* display, Window window, qint64 pid) {
+    const Window owner = XGetSelectionOwner(display, XA_PRIMARY);
+    if (owner == 0)
+        return false;
+    const XID clientBits = ~display->resource_mask;
+    if ((owner & clientBits) == (window & clientBits))
+        return true;
+    return pid != 0 && windowPid(display, owner) == pid;
+}
+
 } // namespace
 
 std::optional<FrontWindowInfo> X11FrontWindow::active() {
@@ -95,9 +114,7 @@ std::optional<FrontWindowInfo> X11FrontWindow::active() {
     const Window window = active.items()[0];
 
     FrontWindowInfo info;
-    const LongProperty pid = readLongProperty(display, window, "_NET_WM_PID", XA_CARDINAL, 1);
-    if (pid.count == 1)
-        info.pid = static_cast<qint64>(pid.items()[0]);
+    info.pid = windowPid(display, window);
     XClassHint hint{nullptr, nullptr};
     if (XGetClassHint(display, window, &hint)) {
         info.wmInstance = QString::fromLocal8Bit(hint.res_name);
@@ -108,6 +125,7 @@ std::optional<FrontWindowInfo> X11FrontWindow::active() {
     const long maxIconItems = 2 * 1024 * 1024;
     info.icon =
         iconOf(readLongProperty(display, window, "_NET_WM_ICON", XA_CARDINAL, maxIconItems));
+    info.ownsPrimarySelection = primaryOwnedBy(display, window, info.pid);
     if (trap.sync() != 0 && info.wmClass.isEmpty() && info.pid == 0)
         return std::nullopt;
     return info;

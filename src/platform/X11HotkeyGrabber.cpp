@@ -105,6 +105,20 @@ void X11HotkeyGrabber::release(const Grab& grab) {
     XFlush(display);
 }
 
+bool X11HotkeyGrabber::isShortcutKeyDown() const {
+    Display* display = X11Session::display();
+    if (!display || m_shortcutKeysDown.isEmpty())
+        return false;
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    for (auto it = m_shortcutKeysDown.begin(); it != m_shortcutKeysDown.end();) {
+        if (keys[*it / 8] & (1 << (*it % 8)))
+            return true;
+        it = m_shortcutKeysDown.erase(it);
+    }
+    return false;
+}
+
 bool X11HotkeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t")
         return false;
@@ -121,6 +135,9 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray& eventType, void* mess
         if (type == XCB_KEY_RELEASE) {
             m_heldKeycodes.remove(key->detail);
             m_releaseTimes.insert(key->detail, key->time);
+            // Told after the whole batch of events: a repeat's press may follow in it.
+            QMetaObject::invokeMethod(
+                this, [this] { emit shortcutKeyReleased(); }, Qt::QueuedConnection);
             return false;
         }
         if (it->modifiers != modifiers)
@@ -129,6 +146,7 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray& eventType, void* mess
         const bool repeat =
             m_heldKeycodes.contains(key->detail) || m_releaseTimes.value(key->detail) == key->time;
         m_heldKeycodes.insert(key->detail);
+        m_shortcutKeysDown.insert(key->detail);
         if (!repeat) {
             // Handlers run after Qt has finished with this event, never inside the filter.
             QMetaObject::invokeMethod(

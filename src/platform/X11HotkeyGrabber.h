@@ -17,6 +17,8 @@ public:
 
     std::variant<int, HotkeyError> grab(QKeyCombination combination) override;
     void ungrab(int id) override;
+    // Asks the server, so that a release this process never saw does not count as held.
+    bool isShortcutKeyDown() const override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -29,7 +31,10 @@ private:
     void release(const Grab& grab);
 
     QHash<int, Grab> m_grabs;
-    QSet<unsigned int> m_heldKeycodes;                // grabbed keys down now
+    QSet<unsigned int> m_heldKeycodes; // grabbed keys down now
+    // Keys pressed as shortcuts and not yet seen up by the server: a held key's repeat shows
+    // here as a release the server has already undone.
+    mutable QSet<unsigned int> m_shortcutKeysDown;
     QHash<unsigned int, unsigned int> m_releaseTimes; // keycode -> time of its last release
     int m_nextId = 1;
     bool m_filterInstalled = false;

@@ -1,5 +1,6 @@
 #include "delivery/OutputService.h"
 #include "fakes/FakeKeySynthesizer.h"
+#include "platform/X11HotkeyGrabber.h"
 #include "support/X11TestSession.h"
 
 #include <QClipboard>
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace X11TestSession;
@@ -121,6 +123,112 @@ private slots:
                                     .arg(i)
                                     .arg(static_cast<double>(keys.sentAfterNs) / 1e6)));
         }
+    }
+
+    // While a grabbed shortcut key is down every key event goes to the grab: the paste after a
+    // quick dictation must wait for the key, and a key held for long gets no keystroke at all.
+    void aPasteWaitsUntilTheShortcutKeyIsUp_data() {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("released after 300 ms") << QStringLiteral("0.3") << QStringLiteral("typed");
+        QTest::newRow("held past the bound") << QStringLiteral("2.6") << QString();
+    }
+    void aPasteWaitsUntilTheShortcutKeyIsUp() {
+        QFETCH(QString, held);
+        QFETCH(QString, field);
+        TextWindow window(QStringLiteral(MURVANE_TEST_TEXT_WINDOW), {"--title", kTitle});
+        QVERIFY(window.waitUntilFocused(kTitle));
+        X11HotkeyGrabber grabber;
+        QSignalSpy activated(&grabber, &HotkeyGrabber::activated);
+        QVERIFY(std::holds_alternative<int>(
+            grabber.grab(QKeyCombination(Qt::ControlModifier, Qt::Key_Period))));
+
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {"keydown", "ctrl", "keydown", "period", "sleep",
+                                                  held, "keyup", "period", "keyup", "ctrl"});
+        QTRY_COMPARE(activated.size(), 1);
+        const auto outcome = run(OutputService::deliver(
+            QStringLiteral("typed"), OutputMode::pasteAtCursor, KeySynthesizer::system(), grabber));
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(std::get<OutputDeliveryResult>(outcome).kind,
+                 field.isEmpty() ? OutputDeliveryResult::Kind::copiedToClipboard
+                                 : OutputDeliveryResult::Kind::pastedAtCursor);
+        QTest::qWait(200);
+        QCOMPARE(window.fieldText(field), field);
+        QCOMPARE(window.clipboardAsSeen().first, QStringLiteral("typed"));
+    }
+
+    void terminalsAreGivenTheirOwnPasteKeys_data() {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("Alacritty") << QStringLiteral("Alacritty") << QStringLiteral("Ctrl+Shift+V");
+        QTest::newRow("xterm") << QStringLiteral("XTerm") << QStringLiteral("Shift+Ins");
+    }
+    void terminalsAreGivenTheirOwnPasteKeys() {
+        QFETCH(QString, windowClass);
+        QFETCH(QString, keys);
+        TextWindow window(QStringLiteral(MURVANE_TEST_TEXT_WINDOW),
+                          {"--title", kTitle, "--terminal", "--class", windowClass});
+        QVERIFY(window.waitUntilFocused(kTitle));
+        const auto outcome =
+            run(OutputService::deliver(QStringLiteral("git status"), OutputMode::pasteAtCursor));
+        QCOMPARE(std::get<OutputDeliveryResult>(outcome).kind,
+                 OutputDeliveryResult::Kind::pastedAtCursor);
+        QCOMPARE(window.fieldText(QStringLiteral("git status")), QStringLiteral("git status"));
+        QCOMPARE(window.lines().filter(QStringLiteral("key:")), QStringList{"key:" + keys});
+        QCOMPARE(window.clipboardAsSeen().first, QStringLiteral("git status"));
+    }
+
+    // The PRIMARY selection is read when the application in front owns it; a terminal never gets
+    // Ctrl+C, which would interrupt its running job.
+    void captureReadsPrimaryOnlyFromTheFrontApplication_data() {
+        QTest::addColumn<QStringList>("other"); // a window behind, or none
+        QTest::addColumn<QStringList>("front");
+        QTest::addColumn<int>("kind"); // SelectionCaptureResult::Kind
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("keys"); // the key lines the front window printed
+        QTest::newRow("front application owns PRIMARY")
+            << QStringList{} << QStringList{"--text", "from primary", "--select", "--primary"}
+            << int(SelectionCaptureResult::Kind::captured) << QStringLiteral("from primary")
+            << QString();
+        QTest::newRow("another application owns PRIMARY")
+            << QStringList{"--text", "not this", "--select", "--primary"}
+            << QStringList{"--text", "copied", "--select"}
+            << int(SelectionCaptureResult::Kind::captured) << QStringLiteral("copied")
+            << QStringLiteral("key:Ctrl+C");
+        QTest::newRow("terminal with a selection")
+            << QStringList{} << QStringList{"--terminal", "--class",  "Gnome-terminal", "--text",
+                                            "ls -la",     "--select", "--primary"}
+            << int(SelectionCaptureResult::Kind::captured) << QStringLiteral("ls -la") << QString();
+        QTest::newRow("terminal without a selection")
+            << QStringList{} << QStringList{"--terminal", "--class", "kitty", "--text", "top"}
+            << int(SelectionCaptureResult::Kind::nothingSelected) << QString() << QString();
+    }
+    void captureReadsPrimaryOnlyFromTheFrontApplication() {
+        QFETCH(QStringList, other);
+        QFETCH(QStringList, front);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, keys);
+        const QString otherTitle = QStringLiteral("Murvane window behind");
+        std::unique_ptr<TextWindow> behind;
+        if (!other.isEmpty()) {
+            behind = std::make_unique<TextWindow>(QStringLiteral(MURVANE_TEST_TEXT_WINDOW),
+                                                  QStringList{"--title", otherTitle} + other);
+            QVERIFY(behind->waitUntilFocused(otherTitle));
+        }
+        TextWindow window(QStringLiteral(MURVANE_TEST_TEXT_WINDOW),
+                          QStringList{"--title", kTitle} + front);
+        QVERIFY(window.waitUntilFocused(kTitle));
+        QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
+        QTest::qWait(300); // the user turns to the shortcut
+
+        const SelectionCaptureResult result = run(OutputService::captureSelection());
+        QCOMPARE(int(result.kind), kind);
+        QCOMPARE(result.text, text);
+        QCOMPARE(window.clipboardAsSeen().first, QStringLiteral("earlier"));
+        QCOMPARE(window.lines().filter(QStringLiteral("key:")),
+                 keys.isEmpty() ? QStringList{} : QStringList{keys});
     }
 
     void captureReadsTheSelectionAndRestoresEveryClipboardFormat_data() {

@@ -23,6 +23,9 @@ public:
         return id;
     }
     void ungrab(int id) override { m_grabbed.remove(id); }
+    bool isShortcutKeyDown() const override { return keyDown; }
+
+    bool keyDown = false; // a shortcut key is held
 
     bool isGrabbed(QKeyCombination combination) const {
         return !m_grabbed.keys(combination).isEmpty();

@@ -102,10 +102,11 @@ bool LiveDictation::start(QString* error) {
     return true;
 }
 
-bool LiveDictation::openTextWindow() {
+bool LiveDictation::openTextWindow(const QStringList& options, const QString& initialText) {
     m_window.reset();
     m_window = std::make_unique<X11TestSession::TextWindow>(
-        m_textWindowProgram, QStringList{QStringLiteral("--title"), windowTitle});
+        m_textWindowProgram, QStringList{QStringLiteral("--title"), windowTitle} + options,
+        initialText);
     return m_window->waitUntilFocused(windowTitle);
 }
 

@@ -24,11 +24,11 @@ class SystemMicrophonePermission;
 class UserDefaults;
 class X11HotkeyGrabber;
 
-// Dictations through the desktop parts users have: the coordinator records with the capture
-// service from a virtual microphone of a private PulseAudio daemon, takes its shortcuts from the
-// X server, and pastes with XTest into a text window of another process under a window manager.
-// At the edges: the fake cloud service on loopback and a fake Whisper recognizer. Stores and
-// settings live in a temporary folder; the user "user-1" is signed in, recording is online in
+// Dictations and format runs through the desktop parts users have: the coordinator records with the
+// capture service from a virtual microphone of a private PulseAudio daemon, takes its shortcuts
+// from the X server, and pastes with XTest into a text window of another process under a window
+// manager. At the edges: the fake cloud service on loopback and a fake Whisper recognizer. Stores
+// and settings live in a temporary folder; the user "user-1" is signed in, recording is online in
 // "en-US" and pastes at the cursor. Needs the X server (QT_QPA_PLATFORM=xcb).
 class LiveDictation {
 public:
@@ -43,8 +43,9 @@ public:
     // Starts the audio daemon, the fake service and the window manager and makes the
     // coordinator; false, with the reason in `error`, when something did not start.
     bool start(QString* error);
-    // Opens a new text window (closing the previous one) and waits until it has the focus.
-    bool openTextWindow();
+    // Opens a new text window (closing the previous one) and waits until it has the focus;
+    // `options` and `initialText` as TestTextWindow takes them.
+    bool openTextWindow(const QStringList& options = {}, const QString& initialText = {});
 
     // Feeds the first `seconds` of the shared speech clip into the microphone of the running
     // recording, then waits until the capture has taken all of it and the recording is long

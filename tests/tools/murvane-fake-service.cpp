@@ -82,7 +82,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption formatsOption(QStringLiteral("formats"),
                                            QStringLiteral("Further formats to list, up to 100000."),
                                            QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOptions({portOption, tokenOption, refreshOption, formatsOption});
+    const QCommandLineOption applyOption(
+        QStringLiteral("apply-result"),
+        QStringLiteral("Text every format returns (default: the text sent)."),
+        QStringLiteral("text"));
+    parser.addOptions({portOption, tokenOption, refreshOption, formatsOption, applyOption});
     parser.process(app);
 
     bool valid = false;
@@ -101,6 +105,8 @@ int main(int argc, char** argv) {
     service.setAccessToken(parser.value(tokenOption));
     service.setRefreshToken(parser.value(refreshOption));
     seed(service, static_cast<int>(formats));
+    if (parser.isSet(applyOption))
+        service.setApplyResult(parser.value(applyOption));
     service.setRequestObserver([](const RecordedRequest& request, int status) {
         QTextStream log(stdout);
         log << request.method << ' ' << QString::fromUtf8(request.target) << " -> " << status

@@ -1,3 +1,4 @@
+#include "app/FormatRunner.h"
 #include "audio/AudioLevels.h"
 #include "ui/FontLoader.h"
 #include "ui/MRVDesign.h"
@@ -330,6 +331,34 @@ private slots:
         label = shown.view.findChild<QLabel*>("listening");
         QCOMPARE(label->text(), QStringLiteral("<b>Hi</b> &amp;"));
         QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    // A notice names the shortcut or the place to go: it is never cut. The pill widens to the
+    // text, and a text wider than the widest pill wraps.
+    void noticesShowWhole_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("nothing selected") << FormatRunner::nothingSelectedMessage(3) << 1;
+        QTest::newRow("format gone") << FormatRunner::formatGoneMessage(5) << 1;
+        QTest::newRow("service error")
+            << QStringLiteral("Murvane: The selected text is longer than this format accepts. "
+                              "Shorten the selection to at most 20,000 characters and try the "
+                              "format again. (HTTP 413)")
+            << 2;
+    }
+    void noticesShowWhole() {
+        QFETCH(QString, message);
+        QFETCH(int, lines);
+        RecordingActivityState state;
+        state.setPhase(DisplayPhase::notice(message, true));
+        ShownView shown(state);
+        shown.view.resize(PillMetrics::noticeMaxWidth + 56, 114);
+        const QString text = shown.view.findChild<QLabel*>("phaseText")->text();
+        QCOMPARE(text.count(QLatin1Char('\n')) + 1, lines);
+        QCOMPARE(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')), message);
+        const double width = PillMetrics::idealWidth(state, state.phase());
+        QVERIFY2(width <= PillMetrics::noticeMaxWidth, qPrintable(QString::number(width)));
+        QVERIFY(shown.view.capsuleNaturalWidth() <= PillMetrics::noticeMaxWidth);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "ui/pill/PillDemo.h"
 
+#include "app/FormatRunner.h"
 #include "app/RecordingActivityPresenter.h"
 #include "audio/AudioLevels.h"
 
@@ -80,6 +81,24 @@ QList<PillDemo::Step> PillDemo::steps() {
         {.name = "notice-error",
          .appPhase = AppPhase::idle(),
          .pill = DisplayPhase::notice("No text selected", true),
+         .holdMs = 4000,
+         .hideAfter = true},
+        {.name = "notice-nothing-selected",
+         .appPhase = AppPhase::idle(),
+         .pill = DisplayPhase::notice(FormatRunner::nothingSelectedMessage(3), true),
+         .holdMs = 4000,
+         .hideAfter = true},
+        {.name = "notice-format-gone",
+         .appPhase = AppPhase::idle(),
+         .pill = DisplayPhase::notice(FormatRunner::formatGoneMessage(5), true),
+         .holdMs = 4000,
+         .hideAfter = true},
+        {.name = "notice-service-error",
+         .appPhase = AppPhase::idle(),
+         .pill = DisplayPhase::notice(
+             "Murvane: The selected text is longer than this format accepts. Shorten the "
+             "selection to at most 20,000 characters and try the format again. (HTTP 413)",
+             true),
          .holdMs = 4000,
          .hideAfter = true},
     };

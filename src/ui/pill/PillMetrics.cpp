@@ -1,13 +1,29 @@
 #include "ui/pill/PillMetrics.h"
 
+#include "ui/pill/PillStyle.h"
+#include "ui/pill/RecordingActivityView.h"
+
+#include <QFontMetricsF>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 double widthForText(const QString& text, double base, double low, double high) {
     return std::clamp(7.5 * PillMetrics::characterCount(text) + base, low, high);
+}
+
+// The notice's text on one line in the pill's font, with the insets, the badge and the gap
+// after it.
+double noticeWidth(const QString& message) {
+    QString line = message;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const double text = QFontMetricsF(PillStyle::phaseText()).horizontalAdvance(line);
+    const double chrome = 2 * RecordingActivityView::inset + RecordingActivityView::badgeSize +
+                          RecordingActivityView::rowSpacing;
+    return std::clamp(std::ceil(text + chrome), 180.0, double(PillMetrics::noticeMaxWidth));
 }
 
 } // namespace
@@ -40,9 +56,10 @@ double PillMetrics::idealWidth(const RecordingActivityState& state,
     case Kind::error:
         return widthForText(phase.message(), 130, 220, 380);
     case Kind::done:
-    case Kind::notice:
     case Kind::working:
         return widthForText(phase.message(), 70, 180, 340);
+    case Kind::notice:
+        return noticeWidth(phase.message());
     }
     return 0;
 }

@@ -27,7 +27,7 @@ namespace {
 
 using Kind = RecordingActivityState::DisplayPhase::Kind;
 
-constexpr int badgeSize = 18;
+constexpr int badgeSize = RecordingActivityView::badgeSize;
 constexpr int transcriptMinWidth = 140;
 constexpr int transcriptMaxWidth = 360;
 constexpr int transcriptLines = 2;
@@ -390,7 +390,8 @@ QWidget* RecordingActivityView::buildRow(const DisplayPhase& phase) {
     case Kind::notice:
         layout->addWidget(
             iconLabel(phase.isError() ? errorBadge(ratio) : checkmarkIcon(ratio), row));
-        layout->addWidget(phaseLabel(phase.message(), messageRoom(phase)));
+        layout->addWidget(
+            phaseLabel(phase.message(), messageRoom(phase), PillMetrics::noticeLines));
         break;
     case Kind::hidden:
     case Kind::recording:
@@ -462,15 +463,18 @@ QWidget* RecordingActivityView::buildRecordingRow() {
     return row;
 }
 
-QLabel* RecordingActivityView::phaseLabel(const QString& text, int maxWidth) {
+QLabel* RecordingActivityView::phaseLabel(const QString& text, int maxWidth, int lines) {
     auto* label = new QLabel;
     label->setObjectName(QStringLiteral("phaseText"));
     label->setFont(PillStyle::phaseText());
     label->setTextFormat(Qt::PlainText);
     QString shown = text;
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (maxWidth >= 0)
-        shown = QFontMetrics(label->font()).elidedText(shown, Qt::ElideRight, maxWidth);
+    const QFontMetrics metrics(label->font());
+    if (maxWidth >= 0 && lines > 1 && metrics.horizontalAdvance(shown) > maxWidth)
+        shown = fitToLines(shown, label->font(), maxWidth, lines);
+    else if (maxWidth >= 0)
+        shown = metrics.elidedText(shown, Qt::ElideRight, maxWidth);
     label->setText(shown);
     return label;
 }

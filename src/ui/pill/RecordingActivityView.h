@@ -32,6 +32,7 @@ public:
     static constexpr int rowSpacing = 12;
     static constexpr int recordingInset = 16;
     static constexpr int inset = 18;
+    static constexpr int badgeSize = 18;
     static constexpr int verticalInset = 10;
     static constexpr int phaseAnimationMs = 180;
     static constexpr int shadowRadius = 20;
@@ -73,7 +74,9 @@ private:
     void refresh();
     QWidget* buildRow(const DisplayPhase& phase);
     QWidget* buildRecordingRow();
-    QLabel* phaseLabel(const QString& text, int maxWidth = -1);
+    // The text on one line, cut to maxWidth when given, or wrapped onto up to `lines` lines of
+    // that width.
+    QLabel* phaseLabel(const QString& text, int maxWidth = -1, int lines = 1);
     int messageRoom(const DisplayPhase& phase) const;
     QRect targetCapsuleRect() const;
     QColor targetFill() const;
