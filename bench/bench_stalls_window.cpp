@@ -39,6 +39,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -145,7 +146,7 @@ QList<Hostile> hostileRuns() {
         {"10 MB original", shortText, megabytes(random, 10)},
         // The largest that is still formatted.
         {"32 KB prose", prose(random, 5000).left(32'000), shortText},
-        {"32 KB of 1,000-letter words", (QString(1000, u'w') + u' ').repeated(31), shortText},
+        {"32 KB of 300-letter words", (QString(300, u'w') + u' ').repeated(106), shortText},
         {"table at the cell bound", sparseTable(70, 11), shortText},
         {"list of 1,500 items", QStringLiteral("- item one\n").repeated(1500), shortText},
     };
@@ -215,6 +216,10 @@ public:
                              "/format-history.json",
                          runs);
         services->switchUser(TestWindowContext::defaultUser);
+        // As at launch: the store has loaded (and counted its words in the background) a while
+        // before the window opens.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
     }
 
     std::unique_ptr<TranscriptsWindow> openWindow() const {

@@ -370,6 +370,7 @@ void RecordingsStore::setRecordings(RecordingList recordings) {
     m_recordings = std::move(recordings);
     if (fewer)
         m_wordCounts.keepOnly(m_recordings);
+    m_wordCounts.prime(m_recordings);
     emit recordingsChanged();
 }
 

@@ -227,9 +227,8 @@ private slots:
         QTest::newRow("lists 20 deep") << QStringLiteral("- ").repeated(20) + "deep" << false;
         QTest::newRow("indented 40 columns") << QString(40, u' ') + "- deep" << false;
         QTest::newRow("many lines") << QStringLiteral("a\n").repeated(2000) << false;
-        QTest::newRow("words of 1,000 letters")
-            << (QString(1000, u'a') + u' ').repeated(30) << true;
-        QTest::newRow("a word of 1,001 letters") << QString(1001, u'a') << false;
+        QTest::newRow("words of 300 letters") << (QString(300, u'a') + u' ').repeated(100) << true;
+        QTest::newRow("a word of 301 letters") << QString(301, u'a') << false;
         QTest::newRow("33,000 bytes") << QStringLiteral("abcd ").repeated(6600) << false;
         QTest::newRow("21,000 characters, 35,000 bytes")
             << QStringLiteral("\u00E9\u00E9 ").repeated(7000) << false;

@@ -18,9 +18,11 @@
 #include "ui/formathistory/RoundedPanel.h"
 #include "ui/kit/HairlineRule.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -227,13 +229,16 @@ QWidget* FormatHistoryDetail::buildResultBlock() {
     inside->setContentsMargins(20, 20, 20, 20);
     inside->setSpacing(8);
     m_plainNote =
-        FormatHistoryStyle::label(QStringLiteral("Shown as plain text — too long to format."),
+        FormatHistoryStyle::label(QStringLiteral("Shown as plain text — too large to format."),
                                   MRVDesign::gabarito(11.5, Weight::semibold), MRVDesign::inkMute);
     inside->addWidget(m_plainNote);
     m_result = new FormatResultView;
     inside->addWidget(m_result);
     m_longResult = new LongTextView;
-    m_longResult->setFont(MRVDesign::system(mrvFormatResult().textSize, Weight::regular));
+    // The face and size of the formatted result.
+    QFont resultFont = QGuiApplication::font();
+    resultFont.setPointSizeF(mrvFormatResult().points(mrvFormatResult().textSize));
+    m_longResult->setFont(resultFont);
     QPalette ink = m_longResult->palette();
     ink.setColor(QPalette::Text, mrvFormatResult().text);
     m_longResult->setPalette(ink);
@@ -398,8 +403,9 @@ void FormatHistoryDetail::showWordCount(int fact, const QString& text) {
     const QPointer<FormatHistoryDetail> self(this);
     QThreadPool::globalInstance()->start([self, fact, text] {
         const QString count = words(text);
+        // Through the application object: the detail may be gone by now.
         QMetaObject::invokeMethod(
-            self.data(),
+            QCoreApplication::instance(),
             [self, fact, text, count] {
                 if (self && self->m_countedTexts[fact]->isSharedWith(text))
                     self->m_factValues[fact]->setText(count);

@@ -16,6 +16,7 @@
 #include "ui/kit/HairlineRule.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -311,8 +312,9 @@ void FormatHistoryView::startSearch(const QString& term, const QList<FormatHisto
         if (*latest != generation)
             return;
         QSet<QUuid> matches = FormatHistoryListing::searchMatches(entries, term);
+        // Through the application object: the page may be gone by now.
         QMetaObject::invokeMethod(
-            self.data(),
+            QCoreApplication::instance(),
             [self, latest, generation, term, entries, matches = std::move(matches)] {
                 if (!self || *latest != generation)
                     return;

@@ -1,5 +1,6 @@
 #include "ui/formathistory/LatestDocumentBuild.h"
 
+#include <QCoreApplication>
 #include <QTextDocument>
 #include <QThread>
 #include <QThreadPool>
@@ -45,8 +46,10 @@ void LatestDocumentBuild::start(Build build, Done done) {
             if (!document || stale())
                 return;
             document->moveToThread(gui);
+            // Through the application object, which outlives the owner: whether the owner is
+            // still there is asked on the GUI thread, where it lives and dies.
             QMetaObject::invokeMethod(
-                owner.data(),
+                QCoreApplication::instance(),
                 [owner, stale, done, document]() mutable {
                     if (owner && !stale())
                         done(std::move(document));

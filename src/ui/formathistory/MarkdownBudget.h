@@ -19,7 +19,7 @@ inline constexpr qsizetype maxNesting = 16;
 // Runs of the characters that open or close inline spans (* _ ~ ` [ ] < >).
 inline constexpr qsizetype maxDelimiterRuns = 1500;
 // Characters between two spaces: a line that can only break anywhere takes long to lay out.
-inline constexpr qsizetype maxWordLength = 1000;
+inline constexpr qsizetype maxWordLength = 300;
 
 struct Cost {
     qsizetype bytes = 0;

@@ -104,8 +104,23 @@ public:
                     QStringLiteral("Could you make this sound better? It's for the team, and I'd "
                                    "like it to read clearly before the launch meeting tomorrow."),
                     1, QStringLiteral("Text Editor"));
+        // Too much to format: a long plain result and original, and a table of 300 × 300 cells.
+        QString minutes;
+        for (int line = 1; minutes.size() < 60'000; ++line)
+            minutes += QStringLiteral("%1. Priya walked through the launch checklist, Tomas "
+                                      "confirmed the backend and support asked for a channel "
+                                      "before anyone gets access.\n")
+                           .arg(line);
+        FormatHistoryEntry transcript = makeRun("Clean up transcript", "🧹", now.addDays(-5),
+                                                minutes, 5, QStringLiteral("Text Editor"));
+        transcript.originalText = minutes;
+        const QString table = QStringLiteral("|a").repeated(300) + QStringLiteral("|\n") +
+                              QStringLiteral("|-").repeated(300) + QStringLiteral("|\n") +
+                              QStringLiteral("|\n").repeated(300);
+        FormatHistoryEntry grid =
+            makeRun("Make a table", "📊", now.addDays(-6), table, 6, std::nullopt);
         for (const FormatHistoryEntry& entry :
-             {translate, reply, bullets, sampler, summary, polish})
+             {grid, transcript, translate, reply, bullets, sampler, summary, polish})
             m_history->record(entry);
     }
 
@@ -232,6 +247,19 @@ int main(int argc, char** argv) {
         settle();
         demo.save(*view, "original-expanded" + suffix);
         view->detail()->originalToggle()->click();
+
+        selectTitled(*view, QStringLiteral("Clean up transcript"));
+        settle(600);
+        demo.save(*view, "long-plain-result" + suffix);
+        view->detail()->originalToggle()->click();
+        settle();
+        view->detail()->scrollArea()->ensureWidgetVisible(view->detail()->originalBox());
+        settle();
+        demo.save(*view, "long-original-expanded" + suffix);
+
+        selectTitled(*view, QStringLiteral("Make a table"));
+        settle();
+        demo.save(*view, "table-over-bound" + suffix);
 
         selectTitled(*view, QStringLiteral("Bullet points"));
         waitFormatted(*view);
