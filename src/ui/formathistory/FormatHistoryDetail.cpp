@@ -136,7 +136,8 @@ QWidget* FormatHistoryDetail::buildHeader() {
     titleRow->addWidget(m_titleStar, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     m_headerTexts->addLayout(titleRow);
-    auto* subtitleRow = new QHBoxLayout;
+    m_subtitleRow = new QHBoxLayout;
+    QHBoxLayout* subtitleRow = m_subtitleRow;
     subtitleRow->setSpacing(6);
     const QFont subtitleFont = MRVDesign::gabarito(12, Weight::regular);
     m_subtitle = makeElidingLabel(subtitleFont, MRVDesign::inkMute);
@@ -147,6 +148,9 @@ QWidget* FormatHistoryDetail::buildHeader() {
     subtitleRow->addWidget(m_chip, 0, Qt::AlignVCenter);
     subtitleRow->addStretch(1);
     m_headerTexts->addLayout(subtitleRow);
+    m_chipRow = new QHBoxLayout;
+    m_chipRow->addStretch(1);
+    m_headerTexts->addLayout(m_chipRow);
     m_headerRow->addLayout(m_headerTexts, 1);
     m_headerRow->setAlignment(m_headerTexts, Qt::AlignTop);
 
@@ -176,21 +180,37 @@ QWidget* FormatHistoryDetail::buildHeader() {
 void FormatHistoryDetail::arrangeHeader() {
     // The actions sit beside the title while the title and subtitle fit whole there; in a
     // narrower column they move to a line of their own under the badge, and the texts get
-    // the whole width.
+    // the whole width. A slot chip that leaves no room for the subtitle takes the line under
+    // it.
     const QMargins margins = m_headerColumn->contentsMargins();
     const int room = m_header->width() - margins.left() - margins.right();
-    const int besideTitle = m_badge->width() + 14 + m_headerTexts->sizeHint().width() + 12 +
-                            m_headerActions->sizeHint().width();
-    const bool beside = besideTitle <= room;
-    if (beside == (m_headerRow->indexOf(m_headerActions) >= 0))
-        return;
-    if (beside) {
-        m_headerColumn->removeWidget(m_headerActions);
-        m_headerRow->addWidget(m_headerActions, 0, Qt::AlignTop);
-    } else {
-        m_headerRow->removeWidget(m_headerActions);
-        m_headerColumn->addWidget(m_headerActions, 0, Qt::AlignLeft);
+    const int title = m_title->sizeHint().width() + (m_entry.pinned ? 8 + m_titleStar->width() : 0);
+    const int subtitle = m_subtitle->sizeHint().width() +
+                         (m_entry.slot ? 12 + m_chipDot->sizeHint().width() + m_chip->width() : 0);
+    const int texts = std::max(title, subtitle);
+    const int actions = 12 + m_headerActions->sizeHint().width();
+    const int lead = m_badge->width() + 14;
+    const bool beside = lead + texts + actions <= room;
+    if (beside != (m_headerRow->indexOf(m_headerActions) >= 0)) {
+        if (beside) {
+            m_headerColumn->removeWidget(m_headerActions);
+            m_headerRow->addWidget(m_headerActions, 0, Qt::AlignTop);
+        } else {
+            m_headerRow->removeWidget(m_headerActions);
+            m_headerColumn->addWidget(m_headerActions, 0, Qt::AlignLeft);
+        }
     }
+    const bool chipBelow = m_entry.slot && subtitle > room - lead - (beside ? actions : 0);
+    if (chipBelow != (m_chipRow->indexOf(m_chip) >= 0)) {
+        if (chipBelow) {
+            m_subtitleRow->removeWidget(m_chip);
+            m_chipRow->insertWidget(0, m_chip, 0, Qt::AlignVCenter);
+        } else {
+            m_chipRow->removeWidget(m_chip);
+            m_subtitleRow->insertWidget(2, m_chip, 0, Qt::AlignVCenter);
+        }
+    }
+    m_chipDot->setVisible(m_entry.slot.has_value() && !chipBelow);
 }
 
 QWidget* FormatHistoryDetail::buildBanner() {
@@ -357,7 +377,6 @@ void FormatHistoryDetail::refresh() {
     m_title->setText(m_entry.formatTitle);
     m_titleStar->setVisible(m_entry.pinned);
     m_subtitle->setText(subtitle(m_entry, m_now, m_zone));
-    m_chipDot->setVisible(m_entry.slot.has_value());
     m_chip->setVisible(m_entry.slot.has_value());
     if (m_entry.slot) {
         const QString text = FormatHistoryFormatters::slotShortcut(*m_entry.slot);
@@ -387,6 +406,7 @@ void FormatHistoryDetail::refresh() {
     m_factValues[3]->setText(m_entry.outcome == FormatOutcome::pastedInPlace
                                  ? QStringLiteral("In place")
                                  : QStringLiteral("Clipboard"));
+    arrangeHeader();
 }
 
 void FormatHistoryDetail::showWordCount(int fact, const QString& text) {

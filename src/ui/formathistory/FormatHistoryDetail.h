@@ -96,6 +96,8 @@ private:
     QVBoxLayout* m_headerColumn = nullptr;
     QHBoxLayout* m_headerRow = nullptr;
     QVBoxLayout* m_headerTexts = nullptr;
+    QHBoxLayout* m_subtitleRow = nullptr;
+    QHBoxLayout* m_chipRow = nullptr;
     QWidget* m_headerActions = nullptr;
     PaintedWidget* m_badge = nullptr;
     QLabel* m_title = nullptr;
