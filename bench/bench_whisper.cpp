@@ -10,7 +10,9 @@
 // cores it runs on (cores × lanes × 2 × FMA units × clock, from /proc/cpuinfo), and the decoder's
 // weight bytes per token over its time against the bandwidth of a memory copy on as many threads
 // (bytes copied per second). The goals: encoder ≥ 60 % of peak, decoder ≥ 70 % of the copy
-// bandwidth; on an 8-core AVX2 machine also the absolute times in `goal_ms`.
+// bandwidth; on an 8-core AVX2 machine also the absolute times in `goal_ms`. `peak_MB` holds for
+// endToEnd run on its own (--benchmark_filter=endToEnd/3/): the models other benchmarks keep
+// loaded count too.
 #include "support/RandomWhisperModel.h"
 #include "whisper/GgmlModelFile.h"
 #include "whisper/GgmlWhisperRecognizerFactory.h"

@@ -59,6 +59,7 @@ WhisperRecognizer::Result GgmlWhisperRecognizer::transcribe(const std::vector<fl
                 return cancelled();
             const std::vector<float> mel =
                 m_mel.compute(samples.data() + window.start, window.length, frames);
+            m_decoder.releaseAudio();
             m_decoder.setAudio(m_encoder.encode(mel));
             if (cancel.isCancelled())
                 return cancelled();

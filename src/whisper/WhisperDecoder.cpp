@@ -28,6 +28,14 @@ void WhisperDecoder::setAudio(const std::vector<float>& encoderOutput) {
     reset();
 }
 
+void WhisperDecoder::releaseAudio() {
+    for (WhisperOps::HalfKeysValues& kv : m_cross) {
+        std::vector<uint16_t>().swap(kv.keys);
+        std::vector<uint16_t>().swap(kv.transposedValues);
+        kv.frames = 0;
+    }
+}
+
 void WhisperDecoder::reset() {
     m_position = 0;
 }

@@ -18,6 +18,9 @@ public:
     // Computes the cross-attention keys and values of a window's encoder output
     // [audioContext × audioState] and empties the self-attention cache.
     void setAudio(const std::vector<float>& encoderOutput);
+    // Frees the audio's keys and values (tens of megabytes for large models) while the next
+    // window is encoded; setAudio() gives new ones.
+    void releaseAudio();
 
     // Empties the self-attention cache, so the next tokens start at position 0.
     void reset();

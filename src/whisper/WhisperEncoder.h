@@ -2,6 +2,7 @@
 
 #include <vector>
 
+class WhisperMatrix;
 class WhisperThreadPool;
 struct WhisperModel;
 
@@ -17,12 +18,13 @@ public:
 
 private:
     std::vector<float> convolve(const std::vector<float>& mel);
+    void multiply(const WhisperMatrix& weights, const float* x, int n, float* y, const float* bias);
 
     const WhisperModel& m_model;
     WhisperThreadPool& m_pool;
     std::vector<float> m_scores;
-    // The MLP matrices of the layer at hand as f32 (when stored as f16 or quantised), kept
-    // between windows.
+    // Parts of the MLP matrices of the layer at hand as f32 (when stored as f16 or quantised),
+    // kept between windows; the first also holds the attention's matrices while they are used.
     std::vector<float> m_mlpIn;
     std::vector<float> m_mlpOut;
 };

@@ -195,6 +195,19 @@ __attribute__((target("avx2,fma"))) float largestAvx2(const float* row, int size
     return top;
 }
 
+// The exponentials from `first` on, one by one; returns their sum with the vector lanes' sums.
+double exponentialsAfter(float* row, int first, int size, float top, const float* lanes,
+                         int laneCount) {
+    double sum = 0.0;
+    for (int lane = 0; lane < laneCount; ++lane)
+        sum += lanes[lane];
+    for (int i = first; i < size; ++i) {
+        row[i] = std::exp(row[i] - top);
+        sum += row[i];
+    }
+    return sum;
+}
+
 __attribute__((target("avx2,fma"))) double exponentialsAvx2(float* row, int size) {
     const float top = largestAvx2(row, size);
     const __m256 shift = _mm256_set1_ps(top);
@@ -207,14 +220,7 @@ __attribute__((target("avx2,fma"))) double exponentialsAvx2(float* row, int size
     }
     alignas(32) float lanes[8];
     _mm256_store_ps(lanes, sums);
-    double sum = 0.0;
-    for (const float lane : lanes)
-        sum += lane;
-    for (; i < size; ++i) {
-        row[i] = std::exp(row[i] - top);
-        sum += row[i];
-    }
-    return sum;
+    return exponentialsAfter(row, i, size, top, lanes, 8);
 }
 
 // exp8 with sixteen lanes; the power of two goes in through scalef.
@@ -246,16 +252,16 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) double exponentialsAvx512(float
         _mm512_storeu_ps(row + i, e);
         sums = _mm512_add_ps(sums, e);
     }
+    if (i < size) {
+        const auto last = static_cast<__mmask16>((1u << (size - i)) - 1u);
+        const __m512 e = exp16(_mm512_sub_ps(_mm512_maskz_loadu_ps(last, row + i), shift));
+        _mm512_mask_storeu_ps(row + i, last, e);
+        sums = _mm512_add_ps(sums, _mm512_maskz_mov_ps(last, e));
+        i = size;
+    }
     alignas(64) float lanes[16];
     _mm512_store_ps(lanes, sums);
-    double sum = 0.0;
-    for (const float lane : lanes)
-        sum += lane;
-    for (; i < size; ++i) {
-        row[i] = std::exp(row[i] - top);
-        sum += row[i];
-    }
-    return sum;
+    return exponentialsAfter(row, i, size, top, lanes, 16);
 }
 
 __attribute__((target("avx2,fma"))) void softmaxAvx2(float* row, int size) {

@@ -99,22 +99,52 @@ const float* WhisperMatrix::values(std::vector<float>& buffer, WhisperThreadPool
 
 void WhisperMatrix::multiplyConverted(const float* weights, const float* x, int n, float* y,
                                       WhisperThreadPool& pool, const float* bias, int ldy) const {
-    const size_t stride = ldy == 0 ? static_cast<size_t>(m_rows) : static_cast<size_t>(ldy);
+    const int stride = ldy == 0 ? m_rows : ldy;
     float beta = 0.0f;
     if (bias != nullptr) {
         for (int i = 0; i < n; ++i)
             std::copy(bias, bias + m_rows, y + static_cast<size_t>(i) * stride);
         beta = 1.0f;
     }
-    // Tiles of (x rows × weight rows) go to the pool, each one single-threaded product, so that
-    // every thread packs only the part of the weights and of x its tiles use. OpenBLAS packs both
-    // operands of every call, which costs less the larger the tiles: the largest tiles that
-    // still give each thread a few.
+    product(weights, m_rows, m_cols, x, m_cols, n, y, stride, beta, pool);
+}
+
+const float* WhisperMatrix::values(const Part& part, std::vector<float>& buffer,
+                                   WhisperThreadPool& pool) const {
+    const size_t size = static_cast<size_t>(part.rows) * part.columns;
+    buffer.resize(std::max(buffer.size(), size));
+    float* target = buffer.data();
+    const auto columnBytes = static_cast<size_t>(part.firstColumn / Ggml::blockElements(m_type) *
+                                                 Ggml::blockBytes(m_type));
+    pool.parallelFor(static_cast<size_t>(part.rows), RowGrain, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const size_t r = static_cast<size_t>(part.firstRow) + i;
+            float* out = target + i * static_cast<size_t>(part.columns);
+            if (m_data == nullptr) {
+                std::copy_n(m_values.data() + r * m_cols + part.firstColumn, part.columns, out);
+                continue;
+            }
+            const std::byte* source = m_data + r * m_rowBytes + columnBytes;
+            if (m_type == GgmlType::F16)
+                WhisperKernels::convertHalves(reinterpret_cast<const uint16_t*>(source), out,
+                                              part.columns);
+            else
+                WhisperQuantizedKernels::dequantize(m_type, source, part.columns, out);
+        }
+    });
+    return target;
+}
+
+void WhisperMatrix::product(const float* weights, int rows, int cols, const float* x, int ldx,
+                            int n, float* y, int ldy, float beta, WhisperThreadPool& pool) {
+    // Every thread packs only the part of the weights and of x its tiles use. OpenBLAS packs
+    // both operands of every call, which costs less the larger the tiles: the largest tiles
+    // that still give each thread a few.
     int rowTiles = 1;
     int columnTiles = 1;
     for (const int size : TileSizes) {
         rowTiles = std::max(1, (n + size / 2) / size);
-        columnTiles = std::max(1, (m_rows + size / 2) / size);
+        columnTiles = std::max(1, (rows + size / 2) / size);
         if (rowTiles * columnTiles >= TilesPerThread * pool.threads())
             break;
     }
@@ -123,14 +153,13 @@ void WhisperMatrix::multiplyConverted(const float* weights, const float* x, int 
             const int rowTile = static_cast<int>(tile) / columnTiles;
             const int columnTile = static_cast<int>(tile) % columnTiles;
             const int first = n * rowTile / rowTiles;
-            const int rows = n * (rowTile + 1) / rowTiles - first;
-            const int firstColumn = m_rows * columnTile / columnTiles;
-            const int columns = m_rows * (columnTile + 1) / columnTiles - firstColumn;
-            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, columns, m_cols, 1.0f,
-                        x + static_cast<size_t>(first) * m_cols, m_cols,
-                        weights + static_cast<size_t>(firstColumn) * m_cols, m_cols, beta,
-                        y + static_cast<size_t>(first) * stride + firstColumn,
-                        static_cast<int>(stride));
+            const int count = n * (rowTile + 1) / rowTiles - first;
+            const int firstColumn = rows * columnTile / columnTiles;
+            const int columns = rows * (columnTile + 1) / columnTiles - firstColumn;
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, count, columns, cols, 1.0f,
+                        x + static_cast<size_t>(first) * ldx, ldx,
+                        weights + static_cast<size_t>(firstColumn) * cols, cols, beta,
+                        y + static_cast<size_t>(first) * ldy + firstColumn, ldy);
         }
     });
 }

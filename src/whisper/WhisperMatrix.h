@@ -37,6 +37,24 @@ public:
     void multiplyConverted(const float* weights, const float* x, int n, float* y,
                            WhisperThreadPool& pool, const float* bias = nullptr, int ldy = 0) const;
 
+    // Rows [firstRow, firstRow + rows) by columns [firstColumn, firstColumn + columns).
+    // Quantised matrices take columns in whole blocks of 32.
+    struct Part {
+        int firstRow;
+        int rows;
+        int firstColumn;
+        int columns;
+    };
+    // The part as f32, row-major, converted into `buffer` on the pool.
+    [[nodiscard]] const float* values(const Part& part, std::vector<float>& buffer,
+                                      WhisperThreadPool& pool) const;
+
+    // y[n × rows] = beta · y + x[n × cols] · Wᵀ for f32 weights [rows × cols], x and y with row
+    // strides ldx and ldy: tiles of x rows and weight rows go to the pool, each one
+    // single-threaded OpenBLAS product.
+    static void product(const float* weights, int rows, int cols, const float* x, int ldx, int n,
+                        float* y, int ldy, float beta, WhisperThreadPool& pool);
+
 private:
     std::vector<float> m_values;
     GgmlType m_type = GgmlType::F32;
