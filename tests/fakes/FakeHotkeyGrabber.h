@@ -23,9 +23,7 @@ public:
         return id;
     }
     void ungrab(int id) override { m_grabbed.remove(id); }
-    bool isShortcutKeyDown() const override { return keyDown; }
-
-    bool keyDown = false; // a shortcut key is held
+    bool isShortcutKeyDown() const override { return false; } // presses have no length here
 
     bool isGrabbed(QKeyCombination combination) const {
         return !m_grabbed.keys(combination).isEmpty();
