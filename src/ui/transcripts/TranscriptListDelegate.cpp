@@ -98,12 +98,11 @@ TranscriptListDelegate::cachedRow(const StoredRecording& recording) const {
     TranscriptRowContent content = TranscriptRowContent::of(
         recording, m_handlers.languageBadge(recording), m_model.wordCount(recording));
     TranscriptRowLayout layout = TranscriptRowLayout::make(content, width);
-    // Laid out once: the line holds an emoji whose glyph the font engine would decode again on
-    // every paint.
+    // Laid out when first drawn, then kept: the line holds an emoji whose glyph the font engine
+    // would decode again on every paint.
     QStaticText metaLine(content.metaLine);
     metaLine.setTextFormat(Qt::PlainText);
     metaLine.setTextWidth(layout.metaLine.width());
-    metaLine.prepare(QTransform(), TranscriptRowLayout::metaFont());
     return *m_layouts.insert(recording.id, {recording, width, std::move(content), std::move(layout),
                                             std::move(metaLine)});
 }
