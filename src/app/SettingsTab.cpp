@@ -55,7 +55,7 @@ QString icon(SettingsTab tab) {
     case SettingsTab::formats:
         return QStringLiteral("textformat");
     case SettingsTab::shortcuts:
-        return QStringLiteral("command");
+        return QStringLiteral("keyboard");
     case SettingsTab::languages:
         return QStringLiteral("globe");
     case SettingsTab::vocabulary:

@@ -49,7 +49,6 @@ const QHash<QString, SymbolDrawing>& drawings() {
         {QStringLiteral("chevron.right"), lucide("chevron-right")},
         {QStringLiteral("chevron.up"), lucide("chevron-up")},
         {QStringLiteral("clock.arrow.circlepath"), lucide("history")},
-        {QStringLiteral("command"), lucide("command")},
         {QStringLiteral("doc.on.clipboard"), lucide("clipboard-copy")},
         {QStringLiteral("doc.on.doc"), lucide("copy")},
         {QStringLiteral("doc.text"), lucide("file-text")},

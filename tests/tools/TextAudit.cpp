@@ -1,11 +1,14 @@
 #include "TextAudit.h"
 
+#include "ui/kit/ItemTextFit.h"
 #include "ui/kit/TextFit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -118,7 +121,45 @@ QList<TextFit::Text> textsOf(const QWidget& widget) {
                                 needs.boundedTo(QSize(needs.width(), room.height())), room);
         return {{button->text(), QRectF(at), false}};
     }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(&widget)) {
+        // An empty field shows its placeholder between the margins Qt keeps in a field,
+        // shortened with "…" when it is wider.
+        if (!edit->text().isEmpty() || edit->placeholderText().isEmpty())
+            return {};
+        constexpr int fieldMargin = 2;
+        const QMargins margins = edit->textMargins();
+        const QRectF fieldRoom =
+            QRectF(edit->contentsRect())
+                .adjusted(margins.left() + fieldMargin, 0, -margins.right() - fieldMargin, 0);
+        const int width = edit->fontMetrics().horizontalAdvance(edit->placeholderText());
+        const QRectF text(fieldRoom.left(), 0, std::min<qreal>(width, fieldRoom.width()),
+                          room.height());
+        return {{edit->placeholderText(), text, width > fieldRoom.width(), fieldRoom}};
+    }
     return {};
+}
+
+// The texts a list's delegate draws in the rows the view shows, in the viewport's coordinates.
+QList<TextFit::Text> itemTextsOf(const QAbstractItemView& view) {
+    const auto* fit = dynamic_cast<const ItemTextFit*>(view.itemDelegate());
+    const QAbstractItemModel* model = view.model();
+    if (!fit || !model)
+        return {};
+    QList<TextFit::Text> texts;
+    const QRect shown = view.viewport()->rect();
+    for (int row = 0; row < model->rowCount(view.rootIndex()); ++row) {
+        const QModelIndex index = model->index(row, 0, view.rootIndex());
+        const QRect item = view.visualRect(index);
+        if (!item.intersects(shown))
+            continue;
+        for (TextFit::Text text : fit->itemTextFit(index)) {
+            text.needs.translate(item.topLeft());
+            text.room = (text.room.isEmpty() ? QRectF(QPointF(), item.size()) : text.room)
+                            .translated(item.topLeft());
+            texts.append(text);
+        }
+    }
+    return texts;
 }
 
 bool mayBeShortened(const QString& text, const QStringList& mayElide) {
@@ -139,31 +180,41 @@ QList<TextAudit::Finding> TextAudit::run(const QWidget& root, const QStringList&
         // Windows of their own (dialogs, menus) are checked on their own.
         if (widget != &root && (!widget->isVisibleTo(&root) || widget->window() != root.window()))
             continue;
-        const QList<TextFit::Text> texts = textsOf(*widget);
-        if (texts.isEmpty())
-            continue;
-        const Visible visible = visibleArea(*widget, root);
         const QPoint origin = widget->mapTo(&root, QPoint(0, 0));
-        for (const TextFit::Text& text : texts) {
-            const QRect needs = text.needs.toAlignedRect().translated(origin);
+        const Visible visible = visibleArea(*widget, root);
+        const auto check = [&](const QList<TextFit::Text>& texts, const QString& name,
+                               const QRect& fitsIn) {
             const QRect fits =
-                visible.scrolledArea.adjusted(-kAuditSlack, -kAuditSlack, kAuditSlack, kAuditSlack);
-            if (!needs.intersects(visible.area) && fits.contains(needs))
-                continue; // scrolled out of sight
-            const QRect own = QRect(origin, widget->size())
-                                  .adjusted(-kAuditSlack, -kAuditSlack, kAuditSlack, kAuditSlack);
-            const Finding finding{QString(), widgetName(*widget), shortText(text.text), needs,
-                                  visible.scrolledArea & QRect(origin, widget->size())};
-            if (!own.contains(needs) || !fits.contains(needs)) {
-                Finding cut = finding;
-                cut.what = QStringLiteral("cut");
-                findings.append(cut);
-            } else if (text.elided && !mayBeShortened(text.text, mayElide)) {
-                Finding elided = finding;
-                elided.what = QStringLiteral("elided");
-                findings.append(elided);
+                fitsIn.adjusted(-kAuditSlack, -kAuditSlack, kAuditSlack, kAuditSlack);
+            for (const TextFit::Text& text : texts) {
+                const QRect needs = text.needs.toAlignedRect().translated(origin);
+                if (!needs.intersects(visible.area) && fits.contains(needs))
+                    continue; // scrolled out of sight
+                const QRect room = text.room.isEmpty()
+                                       ? QRect(origin, widget->size())
+                                       : text.room.toAlignedRect().translated(origin);
+                const Finding finding{QString(), name, shortText(text.text), needs, fitsIn & room};
+                if (!room.adjusted(-kAuditSlack, -kAuditSlack, kAuditSlack, kAuditSlack)
+                         .contains(needs) ||
+                    !fits.contains(needs)) {
+                    Finding cut = finding;
+                    cut.what = QStringLiteral("cut");
+                    findings.append(cut);
+                } else if (text.elided && !mayBeShortened(text.text, mayElide)) {
+                    Finding elided = finding;
+                    elided.what = QStringLiteral("elided");
+                    findings.append(elided);
+                }
             }
-        }
+        };
+        check(textsOf(*widget), widgetName(*widget), visible.scrolledArea);
+        // A list's rows scroll up and down in its viewport: one half out of sight is not cut.
+        if (const QAbstractScrollArea* view = scrolledViewOf(*widget))
+            if (const auto* items = qobject_cast<const QAbstractItemView*>(view)) {
+                constexpr int unbounded = 1 << 24;
+                check(itemTextsOf(*items), widgetName(*items) + QStringLiteral(" item"),
+                      visible.scrolledArea.adjusted(0, -unbounded, 0, unbounded));
+            }
     }
     return findings;
 }

@@ -246,6 +246,35 @@ QSize FormatHistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option,
     return {int(width), int(height)};
 }
 
+QList<TextFit::Text> FormatHistoryRowDelegate::itemTextFit(const QModelIndex& index) const {
+    const auto* model = static_cast<const FormatHistoryListModel*>(index.model());
+    const FormatHistoryListing::Row& row = model->rowAt(index.row());
+    const auto* view = qobject_cast<const QAbstractItemView*>(parent());
+    const double rowWidth = view ? view->viewport()->width() : 0;
+    const QRectF box(sidePadding, 0, rowWidth - 2 * sidePadding, 0);
+    if (!row.run) {
+        const QFontMetricsF metrics(fonts().label);
+        const QRectF room(box.left() + 6, 12, box.width() - 12, metrics.height());
+        return {{row.label, QRectF(room.topLeft(), metrics.size(0, row.label)), false, room}};
+    }
+    const FormatHistoryEntry& run = *row.run;
+    const double left = box.left() + inset + badgeSide + inset;
+    const double width = box.right() - inset - left;
+    const double top = inset;
+    const double title = titleHeight();
+    const QString clock = FormatHistoryFormatters::clock(run.createdAt, m_zone);
+    const double clockWidth = QFontMetricsF(fonts().clock).horizontalAdvance(clock);
+    const double starSpace =
+        run.pinned ? 6 + SymbolIcons::width(QStringLiteral("star.fill"), 9, Weight::regular) : 0;
+    const double titleRoom = std::max(0.0, width - clockWidth - 6 - starSpace);
+    const QFontMetricsF titleMetrics(fonts().title);
+    const QString titleText = titleMetrics.elidedText(run.formatTitle, Qt::ElideRight, titleRoom);
+    return {{run.formatTitle, QRectF(left, top, titleMetrics.horizontalAdvance(titleText), title),
+             titleText != run.formatTitle, QRectF(left, top, titleRoom, title)},
+            {clock, QRectF(left + width - clockWidth, top, clockWidth, title), false,
+             QRectF(left, top, width, title)}};
+}
+
 int FormatHistoryRowDelegate::previewLines(const FormatHistoryEntry& run, double width) const {
     auto fit = m_previewFits.find(run.id);
     // The list hands out shared copies of the store's texts: the same text is the same data.

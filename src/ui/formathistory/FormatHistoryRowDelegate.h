@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stores/FormatHistoryEntry.h"
+#include "ui/kit/ItemTextFit.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -14,7 +15,7 @@
 // title, pin star, time, two lines of preview and the application, shortcut and
 // "Regenerated" tags; the selected run on paper with a cream3 outline, a hovered one on
 // cream2.
-class FormatHistoryRowDelegate : public QStyledItemDelegate {
+class FormatHistoryRowDelegate : public QStyledItemDelegate, public ItemTextFit {
     Q_OBJECT
 public:
     // Space between rows, and below the last one.
@@ -29,6 +30,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The title and the clock of a run, or a section's label.
+    [[nodiscard]] QList<TextFit::Text> itemTextFit(const QModelIndex& index) const override;
 
 private:
     // One or two lines of preview for the run at that width, measured once per text and width.

@@ -6,13 +6,15 @@
 
 // What a control that draws its own text says about that text, so that a check can find text
 // that is cut or shortened: for each text, the rectangle it needs in the control's coordinates
-// and whether it was drawn shortened with "…".
+// and whether it was drawn shortened with "…". A text's room is the control's rectangle unless
+// it gives a smaller one.
 class TextFit {
 public:
     struct Text {
         QString text;
         QRectF needs;
         bool elided = false;
+        QRectF room{}; // empty: the whole control
     };
 
     virtual ~TextFit() = default;

@@ -5,6 +5,7 @@
 #include "ui/SymbolIcons.h"
 #include "ui/pill/CancelXButton.h"
 #include "ui/pill/DesignWaveform.h"
+#include "ui/pill/PhaseTextLabel.h"
 #include "ui/pill/PillCapsule.h"
 #include "ui/pill/PillMetrics.h"
 #include "ui/pill/PillStyle.h"
@@ -464,18 +465,17 @@ QWidget* RecordingActivityView::buildRecordingRow() {
 }
 
 QLabel* RecordingActivityView::phaseLabel(const QString& text, int maxWidth, int lines) {
-    auto* label = new QLabel;
-    label->setObjectName(QStringLiteral("phaseText"));
-    label->setFont(PillStyle::phaseText());
-    label->setTextFormat(Qt::PlainText);
+    const QFont font = PillStyle::phaseText();
     QString shown = text;
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QFontMetrics metrics(label->font());
+    const QFontMetrics metrics(font);
     if (maxWidth >= 0 && lines > 1 && metrics.horizontalAdvance(shown) > maxWidth)
-        shown = fitToLines(shown, label->font(), maxWidth, lines);
+        shown = fitToLines(shown, font, maxWidth, lines);
     else if (maxWidth >= 0)
         shown = metrics.elidedText(shown, Qt::ElideRight, maxWidth);
-    label->setText(shown);
+    auto* label = new PhaseTextLabel(text, shown);
+    label->setObjectName(QStringLiteral("phaseText"));
+    label->setFont(font);
     return label;
 }
 

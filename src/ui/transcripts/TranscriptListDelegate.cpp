@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStaticText>
+#include <QTextLayout>
 #include <QToolTip>
 
 #include <algorithm>
@@ -65,6 +66,37 @@ QString helpOf(Part part, bool copied) {
     default:
         return {};
     }
+}
+
+// Each part of a meta line ("⏱ 1:05", "48 KB") where the wrapped line puts its start, as wide as
+// the part on one line: a part broken across two lines needs more than its column has.
+QList<TextFit::Text> metaPartsFit(const QString& line, const QRectF& column) {
+    QTextLayout layout(line, TranscriptRowLayout::metaFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    for (QTextLine wrapped = layout.createLine(); wrapped.isValid();
+         wrapped = layout.createLine()) {
+        wrapped.setLineWidth(column.width());
+        wrapped.setPosition(QPointF(0, y));
+        y += wrapped.height();
+    }
+    layout.endLayout();
+    const QFontMetricsF metrics(TranscriptRowLayout::metaFont());
+    const QString separator = QStringLiteral(" · ");
+    QList<TextFit::Text> texts;
+    qsizetype start = 0;
+    for (const QString& part : line.split(separator)) {
+        const QTextLine wrapped = layout.lineForTextPosition(static_cast<int>(start));
+        const QPointF at =
+            column.topLeft() + QPointF(wrapped.cursorToX(static_cast<int>(start)), wrapped.y());
+        texts.append({part, QRectF(at, QSizeF(metrics.horizontalAdvance(part), wrapped.height())),
+                      false, column});
+        start += part.size() + separator.size();
+    }
+    return texts;
 }
 
 } // namespace
@@ -249,6 +281,69 @@ void TranscriptListDelegate::paintRow(QPainter& painter, const QRectF& rect,
               MRVDesign::Weight::medium);
     paintTile(painter, layout.more, QStringLiteral("ellipsis"), MRVDesign::inkSoft, 16,
               MRVDesign::Weight::bold);
+}
+
+QList<TextFit::Text> TranscriptListDelegate::itemTextFit(const QModelIndex& index) const {
+    const Item& item = m_model.item(index.row());
+    const QPointF origin(sideMargin, gapBefore(item.kind));
+    QList<TextFit::Text> texts;
+    if (item.kind == Item::Kind::recording) {
+        texts = rowTextFit(m_model.recordingOf(item));
+    } else if (item.kind == Item::Kind::day) {
+        const DayGroup& group = m_model.groupOf(item);
+        const QString date =
+            DayGrouping::displayDate(DayGrouping::dayOf(group), m_model.now(), m_model.zone());
+        const QString totals = DayGrouping::totalLabel(group.recordings.size(), group.totalWords);
+        const QFontMetricsF dateMetrics(rowDateFont());
+        const QFontMetricsF totalsMetrics(totalsFont());
+        const double height = dayHeaderHeight() - headerTopPadding;
+        const double dateLeft = chevronFrame + headerSpacing;
+        const double totalsLeft = contentWidth() - totalsMetrics.horizontalAdvance(totals);
+        texts = {
+            {date, QRectF(dateLeft, headerTopPadding, dateMetrics.horizontalAdvance(date), height),
+             false,
+             QRectF(dateLeft, headerTopPadding, totalsLeft - headerSpacing - dateLeft, height)},
+            {totals,
+             QRectF(totalsLeft, headerTopPadding, totalsMetrics.horizontalAdvance(totals), height),
+             false, QRectF(0, headerTopPadding, contentWidth(), height)}};
+    }
+    for (TextFit::Text& text : texts) {
+        text.needs.translate(origin);
+        text.room.translate(origin);
+    }
+    return texts;
+}
+
+QList<TextFit::Text> TranscriptListDelegate::rowTextFit(const StoredRecording& recording) const {
+    const Cached& row = cachedRow(recording);
+    const TranscriptRowLayout& layout = row.layout;
+    const TranscriptRowContent& content = row.content;
+    QList<TextFit::Text> texts{
+        {content.time,
+         QRectF(
+             layout.time.topLeft(),
+             QSizeF(QFontMetricsF(TranscriptRowLayout::timeFont()).horizontalAdvance(content.time),
+                    layout.time.height())),
+         false, layout.time}};
+    if (!content.metaLine.isEmpty())
+        texts += metaPartsFit(content.metaLine, layout.metaLine);
+    // The body keeps to its lines; the last one ends in "…" when the text goes on.
+    const QFontMetricsF body(TranscriptRowLayout::bodyFont(content.bodyStyle));
+    for (qsizetype line = 0; line < layout.bodyLines.size(); ++line) {
+        QString text = layout.bodyLines[line];
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        const bool last = line == layout.bodyLines.size() - 1;
+        texts.append({last ? content.body : text,
+                      QRectF(layout.body.left(), layout.body.top() + line * layout.bodyLineHeight,
+                             body.horizontalAdvance(text), layout.bodyLineHeight),
+                      last && text.endsWith(QChar(0x2026)) && !content.body.endsWith(QChar(0x2026)),
+                      layout.body});
+    }
+    const QRectF chipRoom(layout.body.left(), 0, layout.body.width(), layout.height);
+    for (qsizetype chip = 0; chip < layout.chips.size(); ++chip)
+        texts.append({MetaChip::text(content.chips[chip]), layout.chips[chip], false, chipRoom});
+    return texts;
 }
 
 bool TranscriptListDelegate::editorEvent(QEvent* event, QAbstractItemModel*,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/ItemTextFit.h"
 #include "ui/transcripts/TranscriptRowAction.h"
 #include "ui/transcripts/TranscriptRowContent.h"
 #include "ui/transcripts/TranscriptRowLayout.h"
@@ -22,7 +23,7 @@ struct StoredRecording;
 // Draws the home's list items: the day headers with their chevron, date, rule and totals, and
 // the transcript rows with their buttons; and turns clicks on them into the home's requests.
 // The block above the list is a widget of its own; this only gives it its height.
-class TranscriptListDelegate : public QAbstractItemDelegate {
+class TranscriptListDelegate : public QAbstractItemDelegate, public ItemTextFit {
     Q_OBJECT
 public:
     struct Handlers {
@@ -54,6 +55,8 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
+    [[nodiscard]] QList<TextFit::Text> itemTextFit(const QModelIndex& index) const override;
+
     // The row of a recording at the list's current width, its card at the origin.
     TranscriptRowLayout rowLayout(const StoredRecording& recording) const;
     // Where an item's content (a day header or a row's card) lies in the list's viewport.
@@ -67,6 +70,7 @@ private:
     void paintDayHeader(QPainter& painter, const QRectF& rect, const QModelIndex& index) const;
     void paintRow(QPainter& painter, const QRectF& rect, const StoredRecording& recording) const;
     void release(const QModelIndex& index, const QPointF& point);
+    QList<TextFit::Text> rowTextFit(const StoredRecording& recording) const;
 
     TranscriptListModel& m_model;
     AppIconCache& m_icons;

@@ -197,6 +197,8 @@ int main(int argc, char** argv) {
     demo.start(app);
 
     const auto fixedClock = [] { return ScreenshotDemo::fixedNow; };
+    // The search field is as wide as its design says, narrower than its whole placeholder.
+    const QStringList placeholder{QStringLiteral("Search results and originals…")};
     for (const QSize size : {QSize(900, 640), QSize(760, 500)}) {
         const QString suffix = QStringLiteral("-%1").arg(size.width());
         const auto page = [&](Bed& bed) {
@@ -211,66 +213,66 @@ int main(int argc, char** argv) {
         {
             Bed bed;
             auto view = page(bed);
-            demo.save(*view, "empty" + suffix);
+            demo.save(*view, "empty" + suffix, placeholder);
         }
         Bed bed;
         bed.seed();
         auto view = page(bed);
         waitFormatted(*view);
-        demo.save(*view, "newest" + suffix);
+        demo.save(*view, "newest" + suffix, placeholder);
 
         view->searchField()->setText(QStringLiteral("quarterly"));
         settle();
-        demo.save(*view, "no-matches" + suffix);
+        demo.save(*view, "no-matches" + suffix, placeholder);
         view->searchField()->setText({});
 
         selectTitled(*view, QStringLiteral("Summarize"));
         waitFormatted(*view);
-        demo.save(*view, "pinned-clipboard-regenerated" + suffix);
+        demo.save(*view, "pinned-clipboard-regenerated" + suffix, placeholder);
 
         QListView* list = view->listView();
         const QRect hovered = list->visualRect(list->model()->index(3, 0));
         QTest::mouseMove(list->viewport(), hovered.center());
         settle();
-        demo.save(*view, "row-hover" + suffix);
+        demo.save(*view, "row-hover" + suffix, placeholder);
         QTest::mouseMove(view.get(), QPoint(size.width() - 5, size.height() - 5));
 
         selectTitled(*view, QStringLiteral("Meeting notes"));
         waitFormatted(*view);
-        demo.save(*view, "markdown" + suffix);
+        demo.save(*view, "markdown" + suffix, placeholder);
         view->detail()->scrollArea()->ensureWidgetVisible(view->detail()->originalBox());
         settle();
-        demo.save(*view, "original-collapsed" + suffix);
+        demo.save(*view, "original-collapsed" + suffix, placeholder);
         view->detail()->originalToggle()->click();
         settle();
         view->detail()->scrollArea()->ensureWidgetVisible(view->detail()->originalBox());
         settle();
-        demo.save(*view, "original-expanded" + suffix);
+        demo.save(*view, "original-expanded" + suffix, placeholder);
         view->detail()->originalToggle()->click();
 
         selectTitled(*view, QStringLiteral("Clean up transcript"));
         settle(600);
-        demo.save(*view, "long-plain-result" + suffix);
+        demo.save(*view, "long-plain-result" + suffix, placeholder);
         view->detail()->originalToggle()->click();
         settle();
         view->detail()->scrollArea()->ensureWidgetVisible(view->detail()->originalBox());
         settle();
-        demo.save(*view, "long-original-expanded" + suffix);
+        demo.save(*view, "long-original-expanded" + suffix, placeholder);
 
         selectTitled(*view, QStringLiteral("Make a table"));
         settle();
-        demo.save(*view, "table-over-bound" + suffix);
+        demo.save(*view, "table-over-bound" + suffix, placeholder);
 
         selectTitled(*view, QStringLiteral("Bullet points"));
         waitFormatted(*view);
         view->detail()->copyButton()->click();
         settle();
-        demo.save(*view, "copied" + suffix);
+        demo.save(*view, "copied" + suffix, placeholder);
 
         bed.service().setDelay("POST", "prompt/apply", 5s);
         view->detail()->rerunButton()->click();
         settle();
-        demo.save(*view, "rerun-in-flight" + suffix);
+        demo.save(*view, "rerun-in-flight" + suffix, placeholder);
 
         // A title longer than the detail column: the one text the page shortens.
         const QString longTitle =
@@ -280,7 +282,7 @@ int main(int argc, char** argv) {
         settle();
         selectTitled(*view, longTitle);
         waitFormatted(*view);
-        demo.save(*view, "long-title" + suffix, {longTitle});
+        demo.save(*view, "long-title" + suffix, placeholder + QStringList{longTitle});
 
         if (size.width() == 900) {
             grabPopup(demo, *view, "clear-dialog", [&] { view->clearButton()->click(); });

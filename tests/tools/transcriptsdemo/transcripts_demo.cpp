@@ -398,7 +398,8 @@ void windowStates(ScreenshotDemo& demo) {
     demo.save(window, QStringLiteral("stats-over-detail"));
     services.coordinator().requestFormatHistoryPage();
     settle();
-    demo.save(window, QStringLiteral("history-over-stats"));
+    demo.save(window, QStringLiteral("history-over-stats"),
+              {QStringLiteral("Search results and originals…")});
 
     state.setShowingFormatHistory(false);
     state.setShowingStats(false);
