@@ -168,11 +168,12 @@ public:
         const QString languages[] = {"en", "de", "hi"};
         QList<StoredRecording> list;
         list.reserve(recordings);
-        // The day before yesterday holds 2,000; the rest spread over two years.
-        const QDateTime busyDay = now.addDays(-2);
+        // The day before yesterday holds 2,000 (from 10 PM back, 20 s apart); the rest spread
+        // over two years.
+        const QDateTime busyDay(now.date().addDays(-2), QTime(22, 0));
         for (int i = 0; i < recordings; ++i) {
             const QDateTime at = i < bigDay
-                                     ? busyDay.addSecs(-i * 40)
+                                     ? busyDay.addSecs(-i * 20)
                                      : now.addSecs(-qint64(2) * 365 * 86400 * i / recordings);
             StoredRecording r = StatsSeed::said(
                 at, 10 + random.bounded(60), 5 + random.bounded(90), apps[random.bounded(4)],

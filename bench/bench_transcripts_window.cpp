@@ -41,7 +41,8 @@ std::unique_ptr<TestWindowContext> servicesWith(int count, bool paragraphs = fal
         recordings.append(StatsSeed::said(kNow.addSecs(-600LL * i), 40));
     QString megabyte;
     for (int sentence = 1; megabyte.size() < 1'000'000; ++sentence) {
-        megabyte += QStringLiteral("Please send the quarterly report to Maria before Friday.");
+        // Accented: a text that is not all ASCII is the slow case of counting and layout.
+        megabyte += QStringLiteral("Please send the quarterly report to María before Friday.");
         megabyte += paragraphs && sentence % 36 == 0 ? QLatin1Char('\n') : QLatin1Char(' ');
     }
     recordings.first().status = RecordingStatus::succeeded(megabyte);

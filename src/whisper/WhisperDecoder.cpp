@@ -6,16 +6,20 @@
 WhisperDecoder::WhisperDecoder(const WhisperModel& model, WhisperThreadPool& pool)
     : m_model(model)
     , m_pool(pool) {
-    const WhisperHyperParameters& h = model.hparams;
-    const size_t cacheSize = static_cast<size_t>(h.textContext) * h.textState;
-    m_selfKeys.assign(static_cast<size_t>(h.textLayers), std::vector<float>(cacheSize));
-    m_selfValues.assign(static_cast<size_t>(h.textLayers), std::vector<float>(cacheSize));
-    m_cross.resize(static_cast<size_t>(h.textLayers));
+    const auto layers = static_cast<size_t>(model.hparams.textLayers);
+    m_selfKeys.resize(layers);
+    m_selfValues.resize(layers);
+    m_cross.resize(layers);
 }
 
 void WhisperDecoder::setAudio(const std::vector<float>& encoderOutput) {
     const int state = m_model.hparams.textState;
     const int frames = static_cast<int>(encoderOutput.size() / static_cast<size_t>(state));
+    const size_t cacheSize = static_cast<size_t>(m_model.hparams.textContext) * state;
+    for (size_t l = 0; l < m_selfKeys.size(); ++l) {
+        m_selfKeys[l].resize(cacheSize);
+        m_selfValues[l].resize(cacheSize);
+    }
     std::vector<float> keys(encoderOutput.size());
     std::vector<float> values(encoderOutput.size());
     for (size_t l = 0; l < m_model.decoderLayers.size(); ++l) {
@@ -34,6 +38,10 @@ void WhisperDecoder::releaseAudio() {
         std::vector<uint16_t>().swap(kv.transposedValues);
         kv.frames = 0;
     }
+    for (size_t l = 0; l < m_selfKeys.size(); ++l) {
+        std::vector<float>().swap(m_selfKeys[l]);
+        std::vector<float>().swap(m_selfValues[l]);
+    }
 }
 
 void WhisperDecoder::reset() {
@@ -43,7 +51,7 @@ void WhisperDecoder::reset() {
 bool WhisperDecoder::forward(const int* tokens, int count, std::vector<float>& hidden) {
     const WhisperHyperParameters& h = m_model.hparams;
     const int state = h.textState;
-    if (count < 1 || m_position + count > h.textContext)
+    if (count < 1 || m_position + count > h.textContext || m_cross.front().frames == 0)
         return false;
     for (int i = 0; i < count; ++i) {
         if (tokens[i] < 0 || tokens[i] >= h.vocabularySize)

@@ -18,8 +18,8 @@ public:
     // Computes the cross-attention keys and values of a window's encoder output
     // [audioContext × audioState] and empties the self-attention cache.
     void setAudio(const std::vector<float>& encoderOutput);
-    // Frees the audio's keys and values (tens of megabytes for large models) while the next
-    // window is encoded; setAudio() gives new ones.
+    // Frees the audio's keys and values and the self-attention cache (tens of megabytes for
+    // large models) while the next window is encoded; setAudio() makes them again.
     void releaseAudio();
 
     // Empties the self-attention cache, so the next tokens start at position 0.
@@ -28,7 +28,8 @@ public:
     [[nodiscard]] int position() const { return m_position; }
 
     // Feeds tokens at the next positions and gives their final hidden states
-    // [count × textState]. Fails (gives false) when they would pass the text context.
+    // [count × textState]. Fails (gives false) when they would pass the text context, or
+    // without audio.
     bool forward(const int* tokens, int count, std::vector<float>& hidden);
 
     // Logits over the vocabulary for one hidden state.

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 
 QString TranscriptFormatters::clock(const QDateTime& time) {
@@ -38,19 +39,29 @@ QString TranscriptFormatters::byteCount(qint64 bytes) {
 }
 
 QString TranscriptFormatters::snippet(const QString& text, qsizetype limit) {
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    qsizetype prefixEnd = -1;
-    while (graphemes.toNextBoundary() != -1) {
-        ++count;
-        if (count == limit)
-            prefixEnd = graphemes.position();
-        if (count > limit)
-            break;
-    }
-    if (count <= limit)
+    // A grapheme is at least one UTF-16 unit: a text no longer than the limit is whole.
+    if (text.size() <= limit)
         return text;
-    const QString prefix = text.left(limit == 0 ? 0 : prefixEnd);
-    const qsizetype space = prefix.lastIndexOf(QLatin1Char(' '));
-    return (space < 0 ? prefix : prefix.left(space)) + QChar(0x2026);
+    // The finder reads all it is given: first only the start of a long text, all of it only when
+    // graphemes of many units each leave fewer than the limit in the start.
+    for (qsizetype window = std::min(text.size(), limit * 8 + 8);; window = text.size()) {
+        const QString start = text.left(window);
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, start);
+        qsizetype count = 0;
+        qsizetype prefixEnd = -1;
+        while (graphemes.toNextBoundary() != -1) {
+            ++count;
+            if (count == limit)
+                prefixEnd = graphemes.position();
+            if (count > limit)
+                break;
+        }
+        if (count > limit) {
+            const QString prefix = text.left(limit == 0 ? 0 : prefixEnd);
+            const qsizetype space = prefix.lastIndexOf(QLatin1Char(' '));
+            return (space < 0 ? prefix : prefix.left(space)) + QChar(0x2026);
+        }
+        if (window == text.size())
+            return text;
+    }
 }

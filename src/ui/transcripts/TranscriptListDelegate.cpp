@@ -98,12 +98,11 @@ TranscriptListDelegate::cachedRow(const StoredRecording& recording) const {
     TranscriptRowContent content = TranscriptRowContent::of(
         recording, m_handlers.languageBadge(recording), m_model.wordCount(recording));
     TranscriptRowLayout layout = TranscriptRowLayout::make(content, width);
-    // Laid out once: the line holds an emoji whose glyph the font engine would decode again on
-    // every paint.
+    // Laid out when first drawn, then kept: the line holds an emoji whose glyph the font engine
+    // would decode again on every paint.
     QStaticText metaLine(content.metaLine);
     metaLine.setTextFormat(Qt::PlainText);
     metaLine.setTextWidth(layout.metaLine.width());
-    metaLine.prepare(QTransform(), TranscriptRowLayout::metaFont());
     return *m_layouts.insert(recording.id, {recording, width, std::move(content), std::move(layout),
                                             std::move(metaLine)});
 }
@@ -224,11 +223,16 @@ void TranscriptListDelegate::paintRow(QPainter& painter, const QRectF& rect,
     }
     painter.save();
     painter.setClipRect(layout.body);
+    // The lines keep to the side their text starts from, as on the detail page: a transcript
+    // in Arabic sits on the right. The room runs 2 past the far edge for a slanted last glyph.
+    const bool rightToLeft = content.body.isRightToLeft();
     for (qsizetype line = 0; line < layout.bodyLines.size(); ++line)
-        painter.drawText(
-            QRectF(layout.body.left(), layout.body.top() + line * layout.bodyLineHeight,
-                   layout.body.width() + 2, layout.bodyLineHeight),
-            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.bodyLines[line]);
+        painter.drawText(QRectF(layout.body.left() - (rightToLeft ? 2 : 0),
+                                layout.body.top() + line * layout.bodyLineHeight,
+                                layout.body.width() + 2, layout.bodyLineHeight),
+                         (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter |
+                             Qt::TextSingleLine,
+                         layout.bodyLines[line]);
     painter.restore();
 
     painter.save();

@@ -3,6 +3,7 @@
 #include "ui/MRVDesign.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -17,6 +18,21 @@ constexpr double timeSpacing = 4;
 constexpr double bodySpacing = 8;
 constexpr double chipSpacing = 8;
 constexpr double buttonSpacing = 4;
+
+// The height of a meta line in the time column. Remembered by text: the line starts with an emoji
+// whose glyph the font engine decodes again each time the line is measured, and many rows share
+// their line.
+double metaLineHeight(const QString& text) {
+    static QHash<QString, double> heights;
+    if (const auto found = heights.constFind(text); found != heights.cend())
+        return *found;
+    if (heights.size() >= 4096)
+        heights.clear();
+    const QRectF meta = QFontMetricsF(TranscriptRowLayout::metaFont())
+                            .boundingRect(QRectF(0, 0, TranscriptRowLayout::timeColumnWidth, 1e6),
+                                          Qt::TextWordWrap | Qt::AlignLeft, text);
+    return *heights.insert(text, std::ceil(meta.height()));
+}
 
 } // namespace
 
@@ -115,11 +131,8 @@ TranscriptRowLayout TranscriptRowLayout::make(const TranscriptRowContent& conten
     layout.time = QRectF(left, top, timeColumnWidth, timeMetrics.height());
     double timeBottom = layout.time.bottom();
     if (!content.metaLine.isEmpty()) {
-        const QRectF meta = QFontMetricsF(metaFont())
-                                .boundingRect(QRectF(0, 0, timeColumnWidth, 1e6),
-                                              Qt::TextWordWrap | Qt::AlignLeft, content.metaLine);
-        layout.metaLine =
-            QRectF(left, timeBottom + timeSpacing, timeColumnWidth, std::ceil(meta.height()));
+        layout.metaLine = QRectF(left, timeBottom + timeSpacing, timeColumnWidth,
+                                 metaLineHeight(content.metaLine));
         timeBottom = layout.metaLine.bottom();
     }
 
