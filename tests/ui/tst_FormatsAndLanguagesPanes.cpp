@@ -228,6 +228,28 @@ private slots:
 
     // The picker: typing filters, a heart keeps the popover open, a row chooses and closes;
     // choosing Hindi leaves only the Indic model block. The segment stores the mode.
+    // A trigger at the trailing end of its window opens the popover leftwards, inside the
+    // window, whatever room the screen has on the right.
+    void popoverStaysInsideItsWindow() {
+        QWidget window;
+        window.setGeometry(20, 20, 600, 500);
+        auto* trigger = new QWidget(&window);
+        trigger->setGeometry(480, 40, 100, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        LanguagePopover popover(AppSettings::shared(), trigger);
+        popover.open(trigger);
+        QTRY_VERIFY(popover.isVisible());
+        QVERIFY2(popover.frameGeometry().right() <= window.frameGeometry().right() &&
+                     popover.frameGeometry().left() >= window.frameGeometry().left(),
+                 qPrintable(QStringLiteral("popover %1..%2, window %3..%4")
+                                .arg(popover.frameGeometry().left())
+                                .arg(popover.frameGeometry().right())
+                                .arg(window.frameGeometry().left())
+                                .arg(window.frameGeometry().right())));
+        popover.close();
+    }
+
     void languagePickerAndMode() {
         SettingsWindow& window = open(SettingsTab::languages);
         auto* pane = qobject_cast<LanguagesPane*>(window.pane());
@@ -240,6 +262,15 @@ private slots:
         QTRY_VERIFY(dropdown->isOpen());
         LanguagePopover* popover = dropdown->popover();
         QCOMPARE(popover->size(), QSize(360, 440));
+        // It opens within its window's width, and stays put while the trigger's width changes.
+        QVERIFY2(popover->frameGeometry().left() >= window.frameGeometry().left() &&
+                     popover->frameGeometry().right() <= window.frameGeometry().right(),
+                 qPrintable(QStringLiteral("popover %1..%2, window %3..%4")
+                                .arg(popover->frameGeometry().left())
+                                .arg(popover->frameGeometry().right())
+                                .arg(window.frameGeometry().left())
+                                .arg(window.frameGeometry().right())));
+        const QPoint opened = popover->pos();
         QTest::keyClicks(popover->searchBox()->lineEdit(), QStringLiteral("hin"));
         QList<LanguageDropdownRow*> rows = popover->content()->findChildren<LanguageDropdownRow*>();
         QCOMPARE(rows.size(), 1);
@@ -248,6 +279,7 @@ private slots:
         AppSettings& settings = AppSettings::shared();
         QCOMPARE(settings.activeLanguageCodes(), QSet<QString>{QStringLiteral("hi")});
         QVERIFY(dropdown->isOpen());
+        QCOMPARE(popover->pos(), opened);
         rows = popover->content()->findChildren<LanguageDropdownRow*>();
         QCOMPARE(rows.size(), 2); // the favourite and its own group's copy
         QTest::mouseClick(rows[1], Qt::LeftButton);

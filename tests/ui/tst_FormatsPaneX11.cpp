@@ -17,6 +17,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -110,6 +112,39 @@ private slots:
         QTRY_COMPARE(slot->removeButton()->opacity(), 1.0);
         QVERIFY(clickOn(slot->removeButton()));
         QTRY_COMPARE(AppSettings::shared().formatSlots()[0], std::nullopt);
+    }
+
+    // A real click on Assign far down a long list fills one slot and leaves the list where it
+    // is: the card's slot capsule takes the focus, and the next card's button does not come
+    // under the pointer.
+    void assignKeepsTheListStill() {
+        QJsonArray prompts;
+        for (int i = 0; i < 40; ++i)
+            prompts.append(QJsonObject{{"_id", QStringLiteral("many-%1").arg(i)},
+                                       {"title", QStringLiteral("Format %1").arg(i)},
+                                       {"isFavourite", true},
+                                       {"isCustom", false}});
+        m_bed->fake.setPrompts(prompts);
+        m_app->windows().showSettings(SettingsTab::formats);
+        auto* window = qobject_cast<SettingsWindow*>(m_app->windows().settingsWindow());
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto* pane = qobject_cast<FormatsPane*>(window->pane());
+        QTRY_COMPARE(pane->cardList()->cards().size(), 40);
+
+        FormatCardRow* card = pane->cardList()->cards()[20];
+        QWidget* viewport = pane->scrollArea()->viewport();
+        QScrollBar* bar = pane->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->value() + card->mapTo(viewport, QPoint()).y() -
+                      (viewport->height() - 70));
+        QTest::qWait(100);
+        const int scrolled = bar->value();
+        QVERIFY(clickOn(card->assignButton()));
+        QTRY_COMPARE(AppSettings::shared().formatSlots()[0],
+                     std::optional<QString>(card->prompt().id));
+        QTest::qWait(200);
+        QCOMPARE(bar->value(), scrolled);
+        QVERIFY(card->assignControl()->hasFocus());
+        QCOMPARE(AppSettings::shared().formatSlots()[1], std::nullopt);
     }
 };
 

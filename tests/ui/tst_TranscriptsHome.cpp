@@ -346,12 +346,13 @@ private slots:
         QTest::addColumn<bool>("audio");
         QTest::addColumn<QString>("line");
         using Opt = std::optional<double>;
-        QTest::newRow("65.9 s and a file") << Opt(65.9) << true << "⏱ 1:05 · 48 KB";
-        QTest::newRow("no hour field") << Opt(3725) << false << "⏱ 62:05";
+        QTest::newRow("65.9 s and a file") << Opt(65.9) << true << "⏱\u00A01:05 · 48\u00A0KB";
+        QTest::newRow("no hour field") << Opt(3725) << false << "⏱\u00A062:05";
         QTest::newRow("nothing") << Opt() << false << "";
-        QTest::newRow("NaN") << Opt(std::numeric_limits<double>::quiet_NaN()) << false << "⏱ —";
-        QTest::newRow("1e300") << Opt(1e300) << false << "⏱ —";
-        QTest::newRow("negative") << Opt(-5) << false << "⏱ —";
+        QTest::newRow("NaN") << Opt(std::numeric_limits<double>::quiet_NaN()) << false
+                             << "⏱\u00A0—";
+        QTest::newRow("1e300") << Opt(1e300) << false << "⏱\u00A0—";
+        QTest::newRow("negative") << Opt(-5) << false << "⏱\u00A0—";
     }
     void metaLines() {
         QFETCH(std::optional<double>, duration);

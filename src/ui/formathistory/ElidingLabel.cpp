@@ -18,3 +18,13 @@ void ElidingLabel::paintEvent(QPaintEvent*) {
     painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
 }
+
+QList<TextFit::Text> ElidingLabel::textFit() const {
+    const QFontMetrics metrics = fontMetrics();
+    const QString shown = metrics.elidedText(text(), Qt::ElideRight, contentsRect().width());
+    const QRect room = contentsRect();
+    return {{text(),
+             QRectF(room.x(), room.y(), std::min(room.width(), metrics.horizontalAdvance(shown)),
+                    std::min(room.height(), metrics.height())),
+             shown != text()}};
+}

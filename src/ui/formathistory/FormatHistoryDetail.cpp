@@ -19,6 +19,7 @@
 #include "ui/kit/HairlineRule.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -31,6 +32,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -110,17 +112,20 @@ FormatHistoryDetail::FormatHistoryDetail(const FormatHistoryEntry& entry, bool i
 }
 
 QWidget* FormatHistoryDetail::buildHeader() {
-    auto* header = new QWidget;
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(28, 20, 28, 16);
-    row->setSpacing(0);
+    m_header = new QWidget;
+    m_headerColumn = new QVBoxLayout(m_header);
+    m_headerColumn->setContentsMargins(28, 20, 28, 16);
+    m_headerColumn->setSpacing(12);
+    m_headerRow = new QHBoxLayout;
+    m_headerRow->setSpacing(0);
+    m_headerColumn->addLayout(m_headerRow);
 
     m_badge = new PaintedWidget(QSize(42, 42), {});
-    row->addWidget(m_badge, 0, Qt::AlignTop);
-    row->addSpacing(14);
+    m_headerRow->addWidget(m_badge, 0, Qt::AlignTop);
+    m_headerRow->addSpacing(14);
 
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    m_headerTexts = new QVBoxLayout;
+    m_headerTexts->setSpacing(4);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     m_title = makeElidingLabel(MRVDesign::gabarito(19, Weight::heavy), MRVDesign::ink);
@@ -130,8 +135,9 @@ QWidget* FormatHistoryDetail::buildHeader() {
         symbolDrawing(QStringLiteral("star.fill"), MRVDesign::peach, 13, Weight::regular));
     titleRow->addWidget(m_titleStar, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
-    texts->addLayout(titleRow);
-    auto* subtitleRow = new QHBoxLayout;
+    m_headerTexts->addLayout(titleRow);
+    m_subtitleRow = new QHBoxLayout;
+    QHBoxLayout* subtitleRow = m_subtitleRow;
     subtitleRow->setSpacing(6);
     const QFont subtitleFont = MRVDesign::gabarito(12, Weight::regular);
     m_subtitle = makeElidingLabel(subtitleFont, MRVDesign::inkMute);
@@ -141,11 +147,16 @@ QWidget* FormatHistoryDetail::buildHeader() {
     m_chip = new PaintedWidget(QSize(1, 1), {});
     subtitleRow->addWidget(m_chip, 0, Qt::AlignVCenter);
     subtitleRow->addStretch(1);
-    texts->addLayout(subtitleRow);
-    row->addLayout(texts, 1);
-    row->addSpacing(12);
+    m_headerTexts->addLayout(subtitleRow);
+    m_chipRow = new QHBoxLayout;
+    m_chipRow->addStretch(1);
+    m_headerTexts->addLayout(m_chipRow);
+    m_headerRow->addLayout(m_headerTexts, 1);
+    m_headerRow->setAlignment(m_headerTexts, Qt::AlignTop);
 
-    auto* actions = new QHBoxLayout;
+    m_headerActions = new QWidget;
+    auto* actions = new QHBoxLayout(m_headerActions);
+    actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
     m_pin = new RectIconButton(QStringLiteral("star"), MRVDesign::inkSoft, QStringLiteral("Pin"),
                                m_actions.togglePin);
@@ -160,10 +171,46 @@ QWidget* FormatHistoryDetail::buildHeader() {
         action->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         actions->addWidget(action, 0, Qt::AlignVCenter);
     }
-    row->addLayout(actions);
-    row->setAlignment(texts, Qt::AlignTop);
-    row->setAlignment(actions, Qt::AlignTop);
-    return header;
+    m_headerRow->addSpacing(12);
+    m_headerRow->addWidget(m_headerActions, 0, Qt::AlignTop);
+    m_header->installEventFilter(this);
+    return m_header;
+}
+
+void FormatHistoryDetail::arrangeHeader() {
+    // The actions sit beside the title while the title and subtitle fit whole there; in a
+    // narrower column they move to a line of their own under the badge, and the texts get
+    // the whole width. A slot chip that leaves no room for the subtitle takes the line under
+    // it.
+    const QMargins margins = m_headerColumn->contentsMargins();
+    const int room = m_header->width() - margins.left() - margins.right();
+    const int title = m_title->sizeHint().width() + (m_entry.pinned ? 8 + m_titleStar->width() : 0);
+    const int subtitle = m_subtitle->sizeHint().width() +
+                         (m_entry.slot ? 12 + m_chipDot->sizeHint().width() + m_chip->width() : 0);
+    const int texts = std::max(title, subtitle);
+    const int actions = 12 + m_headerActions->sizeHint().width();
+    const int lead = m_badge->width() + 14;
+    const bool beside = lead + texts + actions <= room;
+    if (beside != (m_headerRow->indexOf(m_headerActions) >= 0)) {
+        if (beside) {
+            m_headerColumn->removeWidget(m_headerActions);
+            m_headerRow->addWidget(m_headerActions, 0, Qt::AlignTop);
+        } else {
+            m_headerRow->removeWidget(m_headerActions);
+            m_headerColumn->addWidget(m_headerActions, 0, Qt::AlignLeft);
+        }
+    }
+    const bool chipBelow = m_entry.slot && subtitle > room - lead - (beside ? actions : 0);
+    if (chipBelow != (m_chipRow->indexOf(m_chip) >= 0)) {
+        if (chipBelow) {
+            m_subtitleRow->removeWidget(m_chip);
+            m_chipRow->insertWidget(0, m_chip, 0, Qt::AlignVCenter);
+        } else {
+            m_chipRow->removeWidget(m_chip);
+            m_subtitleRow->insertWidget(2, m_chip, 0, Qt::AlignVCenter);
+        }
+    }
+    m_chipDot->setVisible(m_entry.slot.has_value() && !chipBelow);
 }
 
 QWidget* FormatHistoryDetail::buildBanner() {
@@ -240,11 +287,11 @@ QWidget* FormatHistoryDetail::buildOriginalBlock() {
 }
 
 QWidget* FormatHistoryDetail::buildFacts() {
-    auto* grid = new QWidget;
-    auto* layout = new QGridLayout(grid);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setHorizontalSpacing(9);
-    layout->setVerticalSpacing(9);
+    m_facts = new QWidget;
+    m_factsGrid = new QGridLayout(m_facts);
+    m_factsGrid->setContentsMargins(0, 0, 0, 0);
+    m_factsGrid->setHorizontalSpacing(9);
+    m_factsGrid->setVerticalSpacing(9);
     const QString labels[] = {QStringLiteral("ORIGINAL"), QStringLiteral("RESULT"),
                               QStringLiteral("SHORTCUT"), QStringLiteral("OUTCOME")};
     QFont labelFont = MRVDesign::monospaced(9, Weight::bold);
@@ -262,10 +309,46 @@ QWidget* FormatHistoryDetail::buildFacts() {
             column->addWidget(text);
         }
         tile->setMinimumWidth(10);
-        layout->addWidget(tile, 0, i);
-        layout->setColumnStretch(i, 1);
+        m_factTiles[i] = tile;
+        m_factsGrid->addWidget(tile, 0, i);
+        m_factsGrid->setColumnStretch(i, 1);
     }
-    return grid;
+    m_facts->installEventFilter(this);
+    return m_facts;
+}
+
+void FormatHistoryDetail::arrangeFacts() {
+    // Four tiles in a row while each has room for its label and value; else two rows of two.
+    int widest = 0;
+    for (QWidget* tile : m_factTiles) {
+        int text = 0;
+        for (const QLabel* label : tile->findChildren<QLabel*>())
+            text = std::max(text, label->sizeHint().width());
+        widest = std::max(widest, text + 24);
+    }
+    const int columns =
+        4 * widest + 3 * m_factsGrid->horizontalSpacing() <= m_facts->width() ? 4 : 2;
+    if (columns == m_factColumns)
+        return;
+    m_factColumns = columns;
+    for (int i = 0; i < 4; ++i) {
+        m_factsGrid->removeWidget(m_factTiles[i]);
+        m_factsGrid->setColumnStretch(i, 0);
+    }
+    for (int i = 0; i < 4; ++i) {
+        m_factsGrid->addWidget(m_factTiles[i], i / columns, i % columns);
+        m_factsGrid->setColumnStretch(i % columns, 1);
+    }
+}
+
+bool FormatHistoryDetail::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+        if (watched == m_header)
+            arrangeHeader();
+        else if (watched == m_facts)
+            arrangeFacts();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString FormatHistoryDetail::subtitle(const FormatHistoryEntry& entry, const QDateTime& now,
@@ -294,7 +377,6 @@ void FormatHistoryDetail::refresh() {
     m_title->setText(m_entry.formatTitle);
     m_titleStar->setVisible(m_entry.pinned);
     m_subtitle->setText(subtitle(m_entry, m_now, m_zone));
-    m_chipDot->setVisible(m_entry.slot.has_value());
     m_chip->setVisible(m_entry.slot.has_value());
     if (m_entry.slot) {
         const QString text = FormatHistoryFormatters::slotShortcut(*m_entry.slot);
@@ -324,6 +406,7 @@ void FormatHistoryDetail::refresh() {
     m_factValues[3]->setText(m_entry.outcome == FormatOutcome::pastedInPlace
                                  ? QStringLiteral("In place")
                                  : QStringLiteral("Clipboard"));
+    arrangeHeader();
 }
 
 void FormatHistoryDetail::showWordCount(int fact, const QString& text) {

@@ -9,7 +9,10 @@
 #include <functional>
 #include <optional>
 
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class QScrollArea;
 class FormatResultView;
 class LongTextView;
@@ -63,12 +66,17 @@ public:
     static QString subtitle(const FormatHistoryEntry& entry, const QDateTime& now,
                             const QTimeZone& zone);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* buildHeader();
     QWidget* buildBanner();
     QWidget* buildResultBlock();
     QWidget* buildOriginalBlock();
     QWidget* buildFacts();
+    void arrangeHeader();
+    void arrangeFacts();
     void refresh();
     void showResult();
     // The words of the text in fact tile 0 (original) or 1 (result), counted once per text.
@@ -84,6 +92,13 @@ private:
     bool m_justCopied = false;
 
     QScrollArea* m_scroll = nullptr;
+    QWidget* m_header = nullptr;
+    QVBoxLayout* m_headerColumn = nullptr;
+    QHBoxLayout* m_headerRow = nullptr;
+    QVBoxLayout* m_headerTexts = nullptr;
+    QHBoxLayout* m_subtitleRow = nullptr;
+    QHBoxLayout* m_chipRow = nullptr;
+    QWidget* m_headerActions = nullptr;
     PaintedWidget* m_badge = nullptr;
     QLabel* m_title = nullptr;
     PaintedWidget* m_titleStar = nullptr;
@@ -101,6 +116,10 @@ private:
     LongTextView* m_longResult = nullptr;
     PlainTextButton* m_toggle = nullptr;
     OriginalTextBox* m_original = nullptr;
+    QWidget* m_facts = nullptr;
+    QGridLayout* m_factsGrid = nullptr;
+    QWidget* m_factTiles[4] = {};
+    int m_factColumns = 4;
     QLabel* m_factValues[4] = {};
     std::optional<QString> m_countedTexts[2];
 };

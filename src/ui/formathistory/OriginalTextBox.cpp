@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -25,6 +26,13 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        // Inside the box's dashed outline, which stays whole under the fade.
+        QPainterPath inside;
+        inside.addRoundedRect(
+            QRectF(QPointF(-x(), -y()), QSizeF(parentWidget()->size())).adjusted(1, 1, -1, -1), 13,
+            13);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(inside);
         QLinearGradient gradient(0, 0, 0, height());
         QColor clear = MRVDesign::paper;
         clear.setAlpha(0);
@@ -118,9 +126,11 @@ void OriginalTextBox::fit() {
     }
     m_text->document()->setTextWidth(textWidth);
     const int textHeight = int(std::ceil(m_text->document()->size().height()));
-    m_text->setGeometry(kTextInset, kTextInset, textWidth, textHeight);
     const int full = textHeight + 2 * kTextInset;
     const int height = m_expanded ? full : std::min(full, collapsedHeight);
+    // Collapsed, the text is clipped inside the box's inset, clear of its outline.
+    m_text->setGeometry(kTextInset, kTextInset, textWidth,
+                        std::min(textHeight, height - 2 * kTextInset));
     if (height != this->height())
         setFixedHeight(height);
     m_fade->setVisible(!m_expanded);

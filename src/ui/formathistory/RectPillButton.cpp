@@ -35,6 +35,7 @@ RectPillButton::RectPillButton(const QString& label, const QString& systemImage,
 void RectPillButton::setLabel(const QString& label, const QString& systemImage) {
     setText(label);
     m_systemImage = systemImage;
+    setToolTip(isCompact() ? text() : QString());
     updateGeometry();
     update();
 }
@@ -64,7 +65,13 @@ QSize RectPillButton::sizeHint() const {
     return {int(std::ceil(width)), height()};
 }
 
+bool RectPillButton::isCompact() const {
+    return !m_systemImage.isEmpty() && width() < sizeHint().width();
+}
+
 QSize RectPillButton::minimumSizeHint() const {
+    if (!m_systemImage.isEmpty())
+        return {int(std::ceil(2 * padding() + symbolWidth() - kPillSpacing)), height()};
     const QFontMetricsF metrics(labelFont());
     const double shortest = metrics.horizontalAdvance(text().left(1) + QStringLiteral("…"));
     const double width =
@@ -93,9 +100,14 @@ void RectPillButton::paintEvent(QPaintEvent*) {
     painter.drawPath(path);
 
     const QFontMetricsF metrics(labelFont());
-    const QString label = metrics.elidedText(
-        text(), Qt::ElideRight, std::max(0.0, width() - 2 * padding() - symbolWidth()));
-    const double contentWidth = symbolWidth() + metrics.horizontalAdvance(label);
+    // Short of room for its text, a button with a symbol shows the symbol alone (its text in
+    // the tooltip); one without a symbol shortens its text.
+    const QString label =
+        isCompact() ? QString()
+                    : metrics.elidedText(text(), Qt::ElideRight,
+                                         std::max(0.0, width() - 2 * padding() - symbolWidth()));
+    const double contentWidth = isCompact() ? symbolWidth() - kPillSpacing
+                                            : symbolWidth() + metrics.horizontalAdvance(label);
     double x = (width() - contentWidth) / 2;
     if (!m_systemImage.isEmpty()) {
         const double symbol = symbolWidth() - kPillSpacing;
@@ -106,4 +118,20 @@ void RectPillButton::paintEvent(QPaintEvent*) {
     painter.setFont(labelFont());
     painter.setPen(foreground);
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+}
+
+void RectPillButton::resizeEvent(QResizeEvent* event) {
+    HoverButton::resizeEvent(event);
+    setToolTip(isCompact() ? text() : QString());
+}
+
+QList<TextFit::Text> RectPillButton::textFit() const {
+    if (isCompact())
+        return {};
+    const QFontMetricsF metrics(labelFont());
+    const double room = std::max(0.0, width() - 2 * padding() - symbolWidth());
+    const QString label = metrics.elidedText(text(), Qt::ElideRight, room);
+    const double needs =
+        2 * padding() + symbolWidth() + metrics.horizontalAdvance(label.isEmpty() ? text() : label);
+    return {{text(), QRectF(0, 0, needs, height()), label != text()}};
 }

@@ -71,3 +71,7 @@ void DestinationChip::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(x, 0, bounds.width() - x, bounds.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, wordsText(m_app.words));
 }
+
+QList<TextFit::Text> DestinationChip::textFit() const {
+    return {{m_app.appName, QRectF(QPointF(), sizeHint()), false}};
+}

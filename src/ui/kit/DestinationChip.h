@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stores/TranscriptStats.h"
+#include "ui/kit/TextFit.h"
 
 #include <QWidget>
 
@@ -9,7 +10,7 @@ class QPainter;
 
 // One application that received dictated text: its icon (or letter tile), its name and its
 // words, on a cream capsule. It has no action of its own.
-class DestinationChip : public QWidget {
+class DestinationChip : public QWidget, public TextFit {
     Q_OBJECT
 public:
     static constexpr double iconSide = 18;
@@ -21,6 +22,8 @@ public:
     static QString wordsText(qint64 words);
 
     QSize sizeHint() const override;
+
+    [[nodiscard]] QList<TextFit::Text> textFit() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

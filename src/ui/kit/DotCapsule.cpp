@@ -55,3 +55,7 @@ void DotCapsule::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(textX, 0, width() - textX, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      m_label);
 }
+
+QList<TextFit::Text> DotCapsule::textFit() const {
+    return {{m_label, QRectF(QPointF(), sizeHint()), false}};
+}

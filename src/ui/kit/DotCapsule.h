@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/TextFit.h"
 
 #include <QColor>
 #include <QString>
@@ -8,7 +9,7 @@
 
 // A short status on a capsule: a 6 × 6 dot and the label in "Gabarito" 11 of the given weight,
 // both in the status colour, on the capsule's ground colour, padded 10 by 4.
-class DotCapsule : public QWidget {
+class DotCapsule : public QWidget, public TextFit {
     Q_OBJECT
 public:
     DotCapsule(MRVDesign::Weight weight, double dotGap, QWidget* parent = nullptr);
@@ -19,6 +20,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    [[nodiscard]] QList<TextFit::Text> textFit() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

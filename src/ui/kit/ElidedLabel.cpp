@@ -35,3 +35,11 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }
+
+QList<TextFit::Text> ElidedLabel::textFit() const {
+    const QString shown = shownText();
+    return {{m_text,
+             QRectF(0, 0, std::min(width(), fontMetrics().horizontalAdvance(shown)),
+                    fontMetrics().height()),
+             shown != m_text}};
+}

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "ui/kit/TextFit.h"
+
 #include <QColor>
 #include <QFont>
 #include <QWidget>
 
 // One line of plain text that takes what width it is given and ends in "…" when the text does
 // not fit; it never widens its layout.
-class ElidedLabel : public QWidget {
+class ElidedLabel : public QWidget, public TextFit {
     Q_OBJECT
 
 public:
@@ -19,6 +21,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    [[nodiscard]] QList<TextFit::Text> textFit() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -62,3 +62,7 @@ void KbdKey::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paint(painter, QRectF(rect()), m_label, m_dark);
 }
+
+QList<TextFit::Text> KbdKey::textFit() const {
+    return {{m_label, QRectF(QPointF(), sizeHint()), false}};
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/TextFit.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -7,7 +9,7 @@ class QPainter;
 
 // A key cap: the key's label in the monospaced system font on a small rounded tile, dark (for
 // the toolbar's dark pill) or light. At least 26 × 18; longer labels widen it.
-class KbdKey : public QWidget {
+class KbdKey : public QWidget, public TextFit {
     Q_OBJECT
 public:
     static constexpr double height = 18;
@@ -21,6 +23,8 @@ public:
     static void paint(QPainter& painter, const QRectF& rect, const QString& label, bool dark);
 
     QSize sizeHint() const override;
+
+    [[nodiscard]] QList<TextFit::Text> textFit() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

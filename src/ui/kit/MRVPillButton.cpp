@@ -8,6 +8,6 @@ MRVPillButton::MRVPillButton(const QString& label, const QString& systemImage,
 CapsuleButton::Look MRVPillButton::look() const {
     Look look;
     look.symbol = m_systemImage;
-    look.fill = hovering() ? MRVDesign::cream2 : QColor(Qt::transparent);
+    look.fill = hovering() && isEnabled() ? MRVDesign::cream2 : QColor(Qt::transparent);
     return look;
 }

@@ -157,3 +157,7 @@ void MetaChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paint(painter, QRectF(rect()), m_kind, m_icons);
 }
+
+QList<TextFit::Text> MetaChip::textFit() const {
+    return {{text(m_kind), QRectF(QPointF(), sizeHint()), false}};
+}

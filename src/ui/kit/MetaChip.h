@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DeliveryDestination.h"
+#include "ui/kit/TextFit.h"
 
 #include <QString>
 #include <QWidget>
@@ -11,7 +12,7 @@ class QPainter;
 // The capsule chip of a recording's facts: where its text went, its language, its word count,
 // a duration or size text, and the refined, offline and failed marks. Drawn by the transcript
 // rows directly and shown as a widget on the detail page.
-class MetaChip : public QWidget {
+class MetaChip : public QWidget, public TextFit {
     Q_OBJECT
 public:
     struct Kind {
@@ -48,6 +49,8 @@ public:
     static void paint(QPainter& painter, const QRectF& rect, const Kind& kind, AppIconCache& icons);
 
     QSize sizeHint() const override;
+
+    [[nodiscard]] QList<TextFit::Text> textFit() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -23,8 +23,8 @@ OnbAccessibilityStep::OnbAccessibilityStep(OnboardingCoordinator& coordinator, K
                             QStringLiteral("Nothing else. Not your clipboard, not your screen.")},
                            {QStringLiteral("arrow.uturn.backward"),
                             QStringLiteral("You can revoke any time"),
-                            QStringLiteral("Settings → Recording: choose clipboard only.")}},
-              .tileSymbol = QStringLiteral("command.circle"),
+                            QStringLiteral("Settings → Recording: choose Copy to clipboard.")}},
+              .tileSymbol = QStringLiteral("keyboard"),
               .tileColour = MRVDesign::lavender,
               .cardTitle = QStringLiteral("Accessibility access"),
               .cardDescription = QStringLiteral("Log in to an X11 session: paste at the cursor "

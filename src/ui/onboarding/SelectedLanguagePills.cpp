@@ -95,5 +95,19 @@ void SelectedLanguagePills::rebuild() {
             m_settings.setActiveLanguageCodes(next.codes);
         }));
     }
+    fitHeight();
     updateGeometry();
+}
+
+void SelectedLanguagePills::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitHeight();
+}
+
+void SelectedLanguagePills::fitHeight() {
+    // The page gives the pills their width; the rows they wrap into at that width set the
+    // height, so that no pill is ever left below the widget's edge.
+    const int height = m_flow->heightForWidth(width());
+    if (minimumHeight() != height)
+        setMinimumHeight(height);
 }

@@ -15,8 +15,12 @@ public:
     // The codes of the pills, in their order.
     QStringList codes() const { return m_codes; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuild();
+    void fitHeight();
 
     AppSettings& m_settings;
     FlowLayout* m_flow = nullptr;

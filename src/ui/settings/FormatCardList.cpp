@@ -33,6 +33,7 @@ void FormatCardList::buildNext(int count) {
         m_column->addWidget(card);
         m_cards.append(card);
     }
+    emit grew();
     if (isComplete()) {
         emit completed();
         return;

@@ -32,6 +32,8 @@ public:
     [[nodiscard]] bool isComplete() const { return m_cards.size() == m_prompts.size(); }
 
 signals:
+    // A batch of cards was added.
+    void grew();
     void completed();
 
 private:

@@ -4,6 +4,7 @@
 #include "ui/kit/ElidedLabel.h"
 #include "ui/kit/MRVButton.h"
 #include "ui/kit/SymbolButton.h"
+#include "ui/kit/TextFit.h"
 #include "ui/settings/FormatSlotCapsule.h"
 #include "ui/settings/FormatSlotCell.h"
 #include "ui/settings/SettingsText.h"
@@ -19,11 +20,15 @@ using MRVDesign::Weight;
 namespace {
 
 // The emoji on its cream tile, 34 × 34.
-class EmojiBadge : public QWidget {
+class EmojiBadge : public QWidget, public TextFit {
 public:
     explicit EmojiBadge(const std::optional<QString>& emoji)
         : m_emoji(emoji.value_or(QStringLiteral("📝"))) {
         setFixedSize(34, 34);
+    }
+
+    [[nodiscard]] QList<TextFit::Text> textFit() const override {
+        return {{m_emoji, QRectF(rect()), false}};
     }
 
 protected:
@@ -112,15 +117,9 @@ void FormatCardRow::showStar() {
 }
 
 void FormatCardRow::buildAssignControl() {
-    if (m_assignControl) {
-        m_row->removeWidget(m_assignControl);
-        m_assignControl->hide();
-        m_assignControl->deleteLater();
-    }
-    if (m_menu) {
-        m_menu->deleteLater();
-        m_menu = nullptr;
-    }
+    QWidget* previous = m_assignControl;
+    QMenu* previousMenu = m_menu;
+    m_menu = nullptr;
     m_assignButton = nullptr;
     if (m_state.assignedSlot) {
         m_menu = new QMenu(this);
@@ -157,6 +156,20 @@ void FormatCardRow::buildAssignControl() {
     }
     m_assignControl->setObjectName(QStringLiteral("mrv.settings.assignControl"));
     m_row->addWidget(m_assignControl, 0, Qt::AlignVCenter);
+    if (previous) {
+        // The control just clicked keeps the focus in its place: hidden with the focus, it
+        // would hand it to the next card, and the list would scroll that card into view under
+        // the pointer.
+        if (previous->hasFocus() && m_assignControl->isEnabled()) {
+            m_assignControl->show();
+            m_assignControl->setFocus(Qt::OtherFocusReason);
+        }
+        m_row->removeWidget(previous);
+        previous->hide();
+        previous->deleteLater();
+    }
+    if (previousMenu)
+        previousMenu->deleteLater();
 }
 
 void FormatCardRow::paintEvent(QPaintEvent*) {

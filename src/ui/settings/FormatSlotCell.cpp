@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -20,6 +21,44 @@ constexpr int removeBox = 20;
 
 QFont slotBadgeFont() {
     return MRVDesign::monospaced(11, Weight::bold);
+}
+
+// A cell's text in at most two lines of the width: "Ctrl+Alt+n" takes twice the room of a
+// one-glyph badge, so a title or "Missing — pick again" wraps rather than being cut; only a
+// text longer than two lines ends in "…".
+struct SlotLines {
+    QStringList lines;
+    bool elided = false;
+};
+
+SlotLines slotLines(const QString& text, const QFont& font, double width) {
+    SlotLines result;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid() && result.lines.size() < 2;
+         line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (result.lines.size() == 1) {
+            const QString rest = text.mid(line.textStart()).trimmed();
+            result.lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+            result.elided = result.lines.last() != rest;
+            break;
+        }
+        result.lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return result;
+}
+
+QFont slotEmojiFont() {
+    return MRVDesign::system(18, Weight::regular);
+}
+
+QFont slotTextFont(bool title) {
+    return title ? MRVDesign::gabarito(13, Weight::bold) : MRVDesign::gabarito(12, Weight::medium);
 }
 
 } // namespace
@@ -67,6 +106,21 @@ double FormatSlotCell::badgeWidth() const {
     // Wide enough for "Ctrl+Alt+n" with room either side.
     return std::max(42.0,
                     QFontMetricsF(slotBadgeFont()).horizontalAdvance(shortcutText(m_index)) + 12);
+}
+
+QString FormatSlotCell::emojiText() const {
+    return m_prompt ? m_prompt->emoji.value_or(QStringLiteral("📝")) : QString();
+}
+
+double FormatSlotCell::textLeft() const {
+    double x = kCellPadding + badgeWidth() + kCellSpacing;
+    if (const QString emoji = emojiText(); !emoji.isEmpty())
+        x += QFontMetricsF(slotEmojiFont()).horizontalAdvance(emoji) + kCellSpacing;
+    return x;
+}
+
+double FormatSlotCell::textRight() const {
+    return isFilled() ? m_remove->x() - kCellSpacing : width() - kCellPadding;
 }
 
 QSize FormatSlotCell::sizeHint() const {
@@ -117,31 +171,51 @@ void FormatSlotCell::paintEvent(QPaintEvent*) {
     painter.setPen(filled ? MRVDesign::ink : MRVDesign::inkMute);
     painter.drawText(box, Qt::AlignCenter, shortcutText(m_index));
 
-    double x = box.right() + kCellSpacing;
-    const double right = filled ? m_remove->x() - kCellSpacing : width() - kCellPadding;
+    const double x = textLeft();
+    const double right = textRight();
     if (m_prompt) {
-        const QString emoji = m_prompt->emoji.value_or(QStringLiteral("📝"));
+        const QString emoji = emojiText();
         if (!emoji.isEmpty()) {
-            const QFont emojiFont = MRVDesign::system(18, Weight::regular);
-            painter.setFont(emojiFont);
-            const double emojiWidth = QFontMetricsF(emojiFont).horizontalAdvance(emoji);
-            painter.drawText(QRectF(x, 0, emojiWidth, height()), Qt::AlignVCenter, emoji);
-            x += emojiWidth + kCellSpacing;
+            painter.setFont(slotEmojiFont());
+            painter.drawText(
+                QRectF(box.right() + kCellSpacing, 0, x - box.right() - kCellSpacing, height()),
+                Qt::AlignVCenter, emoji);
         }
-        const QFont titleFont = MRVDesign::gabarito(13, Weight::bold);
-        painter.setFont(titleFont);
         painter.setPen(MRVDesign::ink);
-        const QString title = QFontMetricsF(titleFont).elidedText(m_prompt->title, Qt::ElideRight,
-                                                                  std::max(0.0, right - x));
-        painter.drawText(QRectF(x, 0, right - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         title);
-        return;
+    } else {
+        painter.setPen(m_isUnresolved && m_isMissing ? MRVDesign::red : MRVDesign::inkMute);
     }
-    const QFont textFont = MRVDesign::gabarito(12, Weight::medium);
-    painter.setFont(textFont);
-    painter.setPen(m_isUnresolved && m_isMissing ? MRVDesign::red : MRVDesign::inkMute);
-    painter.drawText(QRectF(x, 0, std::max(0.0, right - x), height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(textFont).elidedText(contentText(), Qt::ElideRight,
-                                                        std::max(0.0, right - x)));
+    const QFont font = slotTextFont(m_prompt.has_value());
+    const QFontMetricsF metrics(font);
+    const SlotLines text = slotLines(contentText(), font, std::max(1.0, right - x));
+    painter.setFont(font);
+    double y = (height() - metrics.height() * double(text.lines.size())) / 2;
+    for (const QString& line : text.lines) {
+        painter.drawText(QRectF(x, y, std::max(0.0, right - x), metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += metrics.height();
+    }
+}
+
+QList<TextFit::Text> FormatSlotCell::textFit() const {
+    const double badge = badgeWidth();
+    const QFontMetricsF badgeMetrics(slotBadgeFont());
+    QList<TextFit::Text> texts{
+        {shortcutText(m_index),
+         QRectF(kCellPadding + (badge - badgeMetrics.horizontalAdvance(shortcutText(m_index))) / 2,
+                (height() - badgeMetrics.height()) / 2,
+                badgeMetrics.horizontalAdvance(shortcutText(m_index)), badgeMetrics.height()),
+         false}};
+    const double x = textLeft();
+    const double right = textRight();
+    const QFont font = slotTextFont(m_prompt.has_value());
+    const QFontMetricsF metrics(font);
+    const SlotLines text = slotLines(contentText(), font, std::max(1.0, right - x));
+    double widest = 0;
+    for (const QString& line : text.lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const double linesHeight = metrics.height() * double(text.lines.size());
+    texts.append(
+        {contentText(), QRectF(x, (height() - linesHeight) / 2, widest, linesHeight), text.elided});
+    return texts;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/V2Prompt.h"
+#include "ui/kit/TextFit.h"
 
 #include <QWidget>
 
@@ -12,7 +13,7 @@ class SymbolButton;
 // One of the nine format slots: its shortcut badge and what the slot holds (the format, a
 // format still loading or gone from the service, or nothing), with a remove button that shows
 // while the pointer is over a filled cell.
-class FormatSlotCell : public QWidget {
+class FormatSlotCell : public QWidget, public TextFit {
     Q_OBJECT
 public:
     static constexpr int minimumHeight = 56;
@@ -35,6 +36,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    [[nodiscard]] QList<TextFit::Text> textFit() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -44,6 +47,11 @@ protected:
 private:
     void setHovering(bool hovering);
     [[nodiscard]] double badgeWidth() const;
+    // The format's emoji, or "📝" when it has none; nothing for a cell without a format.
+    [[nodiscard]] QString emojiText() const;
+    // Where the cell's text may run, after the badge and the emoji, before the remove button.
+    [[nodiscard]] double textLeft() const;
+    [[nodiscard]] double textRight() const;
 
     int m_index;
     std::optional<V2Prompt> m_prompt;

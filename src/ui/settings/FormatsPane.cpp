@@ -69,6 +69,7 @@ FormatsPane::FormatsPane(const WindowContext& context, AccountAccess access, One
         showList();
     });
     connect(m_model, &FormatsPaneModel::loadingChanged, this, &FormatsPane::showList);
+    connect(m_cards, &FormatCardList::grew, this, [this] { fitContent(m_cards); });
     connect(m_model, &FormatsPaneModel::categoriesChanged, this,
             [this] { m_tabs->setTabs(m_model->tabs()); });
     connect(m_model, &FormatsPaneModel::filterChanged, this,
@@ -204,6 +205,7 @@ void FormatsPane::showList() {
     m_list->setCurrentIndex(page);
     m_list->currentWidget()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_list->updateGeometry();
+    fitContent(m_list);
 }
 
 void FormatsPane::showEvent(QShowEvent* event) {

@@ -91,3 +91,13 @@ void LanguageDropdownRow::paintEvent(QPaintEvent*) {
                            QStringLiteral("checkmark"), MRVDesign::positive, 10, Weight::bold);
     }
 }
+
+QList<TextFit::Text> LanguageDropdownRow::textFit() const {
+    const QFont nameFont = MRVDesign::gabarito(13, m_selected ? Weight::bold : Weight::regular);
+    const double x = 6 + LanguageCodeBadge::size(m_code).width() + kRowSpacing;
+    const double right = m_heart->x() - kRowSpacing;
+    const QString name =
+        QFontMetricsF(nameFont).elidedText(m_name, Qt::ElideRight, std::max(0.0, right - x));
+    return {{m_name, QRectF(x, 0, QFontMetricsF(nameFont).horizontalAdvance(name), height()),
+             name != m_name}};
+}

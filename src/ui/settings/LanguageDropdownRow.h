@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/TextFit.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -10,7 +12,7 @@ class SymbolButton;
 // One language of the picker: code badge, name (bold with a green check when it is the
 // dictation language) and a heart. A click on the row chooses the language; the heart marks
 // or unmarks it as a favourite. Selected rows sit on cream2, hovered ones on cream.
-class LanguageDropdownRow : public QWidget {
+class LanguageDropdownRow : public QWidget, public TextFit {
     Q_OBJECT
 public:
     LanguageDropdownRow(const QString& code, const QString& displayName, bool isSelected,
@@ -23,6 +25,8 @@ public:
     [[nodiscard]] SymbolButton* heart() const { return m_heart; }
 
     QSize sizeHint() const override;
+
+    [[nodiscard]] QList<TextFit::Text> textFit() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

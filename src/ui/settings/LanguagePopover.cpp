@@ -63,16 +63,24 @@ LanguagePopover::LanguagePopover(AppSettings& settings, QWidget* parent)
 }
 
 void LanguagePopover::open(QWidget* anchor) {
+    // Below the trigger, or above it when the screen ends first; never past the trigger's
+    // window nor its screen, so that a trigger at a row's trailing end opens it leftwards.
+    // It stays where it opened while it is open, whatever the trigger's width does.
     const QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height() + 4));
     QPoint at = below;
+    QRect area = anchor->window()->frameGeometry();
     if (const QScreen* screen = anchor->screen()) {
-        const QRect area = screen->availableGeometry();
-        if (below.y() + height() > area.bottom())
+        const QRect screenArea = screen->availableGeometry();
+        area = area.intersected(screenArea);
+        if (below.y() + height() > screenArea.bottom())
             at.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - 4 - height());
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
     }
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
     move(at);
     show();
+    // A platform that frames popups tells the frame's size only once it is shown.
+    if (const int over = frameGeometry().right() - area.right(); over > 0)
+        move(std::max(area.left(), x() - over), y());
     m_search->lineEdit()->setFocus();
 }
 

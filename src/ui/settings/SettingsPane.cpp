@@ -5,7 +5,10 @@
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SettingsText.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -31,7 +34,8 @@ SettingsPane::SettingsPane(const QString& title, const QString& subtitle, QWidge
     layout->addLayout(header);
     layout->addWidget(new HairlineRule);
 
-    auto* scroll = new QScrollArea;
+    m_scroll = new QScrollArea;
+    QScrollArea* scroll = m_scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -52,4 +56,12 @@ SettingsSection* SettingsPane::addSection(const QString& title) {
 
 void SettingsPane::addToColumn(QWidget* widget) {
     m_column->insertWidget(m_column->count() - 1, widget);
+}
+
+void SettingsPane::fitContent(QWidget* grown) {
+    for (QWidget* widget = grown; widget && widget != m_scroll; widget = widget->parentWidget())
+        if (widget->layout())
+            widget->layout()->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &request);
 }

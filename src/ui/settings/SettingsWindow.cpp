@@ -79,6 +79,10 @@ SettingsWindow::SettingsWindow(const WindowContext& context, SettingsTab tab, QW
     setWindowTitle(QStringLiteral("Murvane — Settings"));
     setObjectName(QStringLiteral("mrv.window.settings"));
     setAccessibleName(QStringLiteral("mrv.window.settings"));
+    // A title bar with a close button only: the window manager offers no minimise or
+    // maximise for a window of a fixed size.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
     setFixedSize(contentSize);
     fill(this, MRVDesign::cream);
 

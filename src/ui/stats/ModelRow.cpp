@@ -4,10 +4,12 @@
 #include "ui/kit/ElidedLabel.h"
 #include "ui/stats/StatsStyle.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,23 +50,51 @@ ModelRow::ModelRow(const QString& badge, const QColor& badgeColor, const QString
           new ElidedLabel(MRVDesign::gabarito(11, MRVDesign::Weight::regular), MRVDesign::inkMute))
     , m_percent(StatsStyle::label({}, MRVDesign::monospaced(14, MRVDesign::Weight::heavy),
                                   MRVDesign::ink)) {
-    auto* title = new ElidedLabel(MRVDesign::gabarito(13, MRVDesign::Weight::bold), MRVDesign::ink);
-    title->setText(name);
-    auto* texts = new QVBoxLayout;
+    m_title = new ElidedLabel(MRVDesign::gabarito(13, MRVDesign::Weight::bold), MRVDesign::ink);
+    m_title->setText(name);
+    m_texts = new QWidget;
+    auto* texts = new QVBoxLayout(m_texts);
+    texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(1);
-    texts->addWidget(title);
+    texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(12);
-    row->addWidget(new EngineBadge(badge, badgeColor), 0, Qt::AlignVCenter);
-    row->addLayout(texts, 1);
-    row->addWidget(m_percent, 0, Qt::AlignVCenter);
+    m_badge = new EngineBadge(badge, badgeColor);
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(14, 10, 14, 10);
+    m_grid->setHorizontalSpacing(12);
+    m_grid->setVerticalSpacing(6);
+    m_grid->addWidget(m_badge, 0, 0, Qt::AlignVCenter);
+    m_grid->addWidget(m_texts, 0, 1);
+    m_grid->addWidget(m_percent, 0, 2, Qt::AlignVCenter);
+    m_grid->setColumnStretch(1, 1);
+}
+
+void ModelRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void ModelRow::arrange() {
+    // The name and count sit between the badge and the share while they fit whole there; in
+    // a narrow card they take a line of their own under them.
+    const QMargins margins = m_grid->contentsMargins();
+    const int texts = std::max(m_title->sizeHint().width(), m_subtitle->sizeHint().width());
+    const int oneLine = margins.left() + m_badge->sizeHint().width() + 12 + texts + 12 +
+                        m_percent->sizeHint().width() + margins.right();
+    const bool stacked = oneLine > width();
+    if (stacked == (m_grid->itemAtPosition(1, 0) != nullptr))
+        return;
+    m_grid->removeWidget(m_texts);
+    if (stacked)
+        m_grid->addWidget(m_texts, 1, 0, 1, 3);
+    else
+        m_grid->addWidget(m_texts, 0, 1);
 }
 
 void ModelRow::setFigures(const QString& subtitle, int percent) {
     m_subtitle->setText(subtitle);
     m_percent->setText(QString::number(percent) + QLatin1Char('%'));
+    arrange();
 }
 
 QString ModelRow::subtitle() const {

@@ -4,10 +4,11 @@
 #include <QWidget>
 
 class ElidedLabel;
+class QGridLayout;
 class QLabel;
 
-// One engine of the models card: a coloured badge, the engine's name and count (shortened
-// with "…" when narrow), and its share.
+// One engine of the models card: a coloured badge, the engine's name and count, and its share;
+// in a card too narrow for them on one line, the name and count go under the badge.
 class ModelRow : public QWidget {
     Q_OBJECT
 
@@ -22,8 +23,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void arrange();
+
     ElidedLabel* m_subtitle;
     QLabel* m_percent;
+    ElidedLabel* m_title = nullptr;
+    QWidget* m_texts = nullptr;
+    QWidget* m_badge = nullptr;
+    QGridLayout* m_grid = nullptr;
 };

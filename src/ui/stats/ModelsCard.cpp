@@ -45,6 +45,12 @@ void ModelsCard::setEngines(const EngineSplit& engines) {
     m_note->setVisible(note.has_value());
 }
 
+void ModelsCard::resizeEvent(QResizeEvent* event) {
+    StatsCardFrame::resizeEvent(event);
+    // The row of cards is measured at its own widths; the empty text wraps at the card's.
+    m_empty->setMinimumHeight(m_empty->heightForWidth(m_empty->width()));
+}
+
 bool ModelsCard::showsEmptyText() const {
     return !m_empty->isHidden();
 }

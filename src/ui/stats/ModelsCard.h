@@ -24,6 +24,9 @@ public:
     // The note on untagged recordings; empty when not shown.
     QString noteText() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     StatsCardHeader* m_header;
     QLabel* m_empty;

@@ -50,3 +50,7 @@ void CountBadge::paintEvent(QPaintEvent*) {
     painter.setPen(MRVDesign::inkMute);
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
+
+QList<TextFit::Text> CountBadge::textFit() const {
+    return {{text(), QRectF(QPointF(), sizeHint()), false}};
+}

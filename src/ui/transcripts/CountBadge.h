@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ui/kit/TextFit.h"
+
 #include <QWidget>
 
 // "12 total": a count in the monospaced system font on a cream2 capsule.
-class CountBadge : public QWidget {
+class CountBadge : public QWidget, public TextFit {
     Q_OBJECT
 public:
     explicit CountBadge(QWidget* parent = nullptr);
@@ -13,6 +15,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    [[nodiscard]] QList<TextFit::Text> textFit() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

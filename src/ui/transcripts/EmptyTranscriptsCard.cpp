@@ -36,6 +36,7 @@ EmptyTranscriptsCard::EmptyTranscriptsCard(std::function<void()> onImport, QWidg
     m_hint->setWordWrap(true);
     // The window is never narrower than the hint's widest line plus the card's margins.
     m_hint->setFixedWidth(420);
+    fitHint();
     column->addWidget(m_hint, 0, Qt::AlignHCenter);
     column->addSpacing(4);
     auto* import = new MRVPillButton(QStringLiteral("Import an audio file"),
@@ -52,6 +53,12 @@ QString EmptyTranscriptsCard::hint(const QString& shortcutDescription) {
 
 void EmptyTranscriptsCard::setShortcutDescription(const QString& shortcutDescription) {
     m_hint->setText(hint(shortcutDescription));
+    fitHint();
+}
+
+void EmptyTranscriptsCard::fitHint() {
+    // The list measures the card at its own width; the hint wraps at its fixed one.
+    m_hint->setMinimumHeight(m_hint->heightForWidth(m_hint->width()));
 }
 
 QString EmptyTranscriptsCard::hintText() const {

@@ -36,6 +36,9 @@ QMenu* build(const StoredRecording& recording,
              std::function<void(const TranscriptRowAction&)> onAction, QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The rule before "Delete" is drawn also when nothing precedes it (a failed recording
+    // whose audio is gone), as the list of entries says; a menu would drop it by default.
+    menu->setSeparatorsCollapsible(false);
     for (const Entry& entry : entries(recording)) {
         if (!entry.action) {
             menu->addSeparator();

@@ -93,3 +93,14 @@ void StatTile::paintEvent(QPaintEvent*) {
                          *m_note);
     }
 }
+
+QList<TextFit::Text> StatTile::textFit() const {
+    const double noteWidth =
+        m_note ? 2 * kTilePaddingX + QFontMetricsF(noteFont()).horizontalAdvance(*m_note) : 0;
+    const QSize first = sizeHint();
+    QList<TextFit::Text> texts{
+        {m_number + QLatin1Char(' ') + m_unit, QRectF(0, 0, first.width(), first.height()), false}};
+    if (m_note)
+        texts.append({*m_note, QRectF(0, 0, noteWidth, first.height()), false});
+    return texts;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/TextFit.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -8,7 +10,7 @@
 
 // One tile of the summary strip: a large number, its unit in capitals and a note below, on a
 // pastel tint. Without a note the tile keeps the note's line empty, so tiles stay equally high.
-class StatTile : public QWidget {
+class StatTile : public QWidget, public TextFit {
     Q_OBJECT
 public:
     explicit StatTile(const QColor& tint, QWidget* parent = nullptr);
@@ -20,6 +22,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    [[nodiscard]] QList<TextFit::Text> textFit() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -223,11 +223,16 @@ void TranscriptListDelegate::paintRow(QPainter& painter, const QRectF& rect,
     }
     painter.save();
     painter.setClipRect(layout.body);
+    // The lines keep to the side their text starts from, as on the detail page: a transcript
+    // in Arabic sits on the right. The room runs 2 past the far edge for a slanted last glyph.
+    const bool rightToLeft = content.body.isRightToLeft();
     for (qsizetype line = 0; line < layout.bodyLines.size(); ++line)
-        painter.drawText(
-            QRectF(layout.body.left(), layout.body.top() + line * layout.bodyLineHeight,
-                   layout.body.width() + 2, layout.bodyLineHeight),
-            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, layout.bodyLines[line]);
+        painter.drawText(QRectF(layout.body.left() - (rightToLeft ? 2 : 0),
+                                layout.body.top() + line * layout.bodyLineHeight,
+                                layout.body.width() + 2, layout.bodyLineHeight),
+                         (rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter |
+                             Qt::TextSingleLine,
+                         layout.bodyLines[line]);
     painter.restore();
 
     painter.save();

@@ -23,6 +23,9 @@ QString TranscriptRowContent::metaLineOf(const StoredRecording& recording) {
         parts << durationText(*recording.duration);
     if (!recording.fileName.isEmpty() && recording.fileSize > 0)
         parts << TranscriptFormatters::byteCount(recording.fileSize);
+    // The narrow time column wraps the line between its parts, never inside one ("6" / "KB").
+    for (QString& part : parts)
+        part.replace(QLatin1Char(' '), QChar(0x00A0));
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -124,6 +124,8 @@ public:
             m_history->record(entry);
     }
 
+    void record(const FormatHistoryEntry& entry) { m_history->record(entry); }
+
     AppCoordinator& coordinator() { return *m_coordinator; }
     FakeMurvaneService& service() { return *m_fake; }
 };
@@ -171,6 +173,7 @@ void grabPopup(ScreenshotDemo& demo, FormatHistoryView& page, const QString& sta
             QPainter painter(&shot);
             painter.drawPixmap(at, popup->grab());
         }
+        demo.check(*popup, state);
         QWidget holder;
         holder.resize(shot.size());
         QPalette palette;
@@ -268,6 +271,16 @@ int main(int argc, char** argv) {
         view->detail()->rerunButton()->click();
         settle();
         demo.save(*view, "rerun-in-flight" + suffix);
+
+        // A title longer than the detail column: the one text the page shortens.
+        const QString longTitle =
+            QStringLiteral("Weekly status report for the whole product and design team");
+        bed.record(makeRun(longTitle, "📊", ScreenshotDemo::fixedNow.addSecs(-60),
+                           QStringLiteral("Status: on track."), 5, QStringLiteral("Text Editor")));
+        settle();
+        selectTitled(*view, longTitle);
+        waitFormatted(*view);
+        demo.save(*view, "long-title" + suffix, {longTitle});
 
         if (size.width() == 900) {
             grabPopup(demo, *view, "clear-dialog", [&] { view->clearButton()->click(); });

@@ -81,8 +81,9 @@ public:
             const QPoint at = window.mapFromGlobal(field->popup()->mapToGlobal(QPoint(0, 0)));
             painter.drawPixmap(at, field->popup()->grab());
         }
-        if (m_demo.writing())
-            m_demo.saveImage(picture, state);
+        m_demo.check(window, state);
+        m_demo.check(*field->popup(), state);
+        m_demo.saveImage(picture, state);
         field->setOpen(false);
     }
 
@@ -136,6 +137,11 @@ public:
                                             QStringLiteral("pt-BR"), QStringLiteral("fr"),
                                             QStringLiteral("bn")});
         shot(Step::languages, QStringLiteral("languages-pt-BR"));
+        m_settings->setActiveLanguageCodes({QStringLiteral("en"), QStringLiteral("hi"),
+                                            QStringLiteral("pt-BR"), QStringLiteral("fr"),
+                                            QStringLiteral("bn"), QStringLiteral("de"),
+                                            QStringLiteral("ta"), QStringLiteral("ja")});
+        shot(Step::languages, QStringLiteral("languages-eight"));
         m_settings->setActiveLanguageCodes({});
         shot(Step::languages, QStringLiteral("languages-empty"));
 

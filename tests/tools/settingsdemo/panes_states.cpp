@@ -58,7 +58,9 @@ QJsonObject format(const QString& id, const QString& title, const QJsonValue& em
     return object;
 }
 
-void seed(FakeMurvaneService& fake, int favourites) {
+// The formats of the fixture, `favourites` of them favourites, and `library` more in a third
+// category.
+void seed(FakeMurvaneService& fake, int favourites, int library = 0) {
     const QString writing = QStringLiteral("cat-writing");
     const QString work = QStringLiteral("cat-work");
     const QList<QJsonObject> formats{
@@ -77,13 +79,19 @@ void seed(FakeMurvaneService& fake, int favourites) {
         object.insert(QStringLiteral("isFavourite"), i < favourites);
         list.append(object);
     }
+    for (int i = 0; i < library; ++i)
+        list.append(format(QStringLiteral("p-lib-%1").arg(i),
+                           QStringLiteral("Library format %1").arg(i + 1), "📚",
+                           QStringLiteral("One of many formats in the library."),
+                           QStringLiteral("cat-library"), false));
     fake.setPrompts(list);
     fake.setCustomPrompts(QJsonArray{
         format("c-pirate", "Talk like a pirate", "🏴‍☠️", "", QString(), false)});
     fake.setCategories(QJsonArray{
         QJsonObject{{"_id", writing}, {"title", "Writing"}, {"identifier", "w"}, {"priority", 1}},
+        QJsonObject{{"_id", work}, {"title", "Work & life"}, {"identifier", "k"}, {"priority", 2}},
         QJsonObject{
-            {"_id", work}, {"title", "Work & life"}, {"identifier", "k"}, {"priority", 2}}});
+            {"_id", "cat-library"}, {"title", "Library"}, {"identifier", "l"}, {"priority", 3}}});
 }
 
 AppSettings::FormatSlots slotList(std::initializer_list<const char*> ids) {
@@ -104,12 +112,17 @@ AccountAccess demoUser() {
     return access;
 }
 
-template <typename Pane> void shoot(ScreenshotDemo& demo, Pane& pane, const QString& state) {
+template <typename Pane>
+void shoot(ScreenshotDemo& demo, Pane& pane, const QString& state,
+           const QStringList& mayElide = {}) {
     pane.resize(paneSize);
     pane.show();
     settle(700);
-    demo.save(pane, state);
+    demo.save(pane, state, mayElide);
 }
+
+// The card subtitle of 2,000 letters, on one line by design.
+const QStringList kLongSubtitle{QString(40, QLatin1Char('x'))};
 
 std::unique_ptr<FormatsPane> formatsPane(const WindowContext& context) {
     auto pane = std::make_unique<FormatsPane>(context, demoUser(), OneShotTimers::system());
@@ -157,7 +170,7 @@ void saveFormatsStates(ScreenshotDemo& demo, const WindowContext& context,
     QApplication::sendEvent(first, &leave);
 
     chooseTab(*pane, QStringLiteral("Work & life"));
-    shoot(demo, *pane, QStringLiteral("formats-category"));
+    shoot(demo, *pane, QStringLiteral("formats-category"), kLongSubtitle);
     for (FormatCardRow* card : pane->cardList()->cards()) {
         if (card->slotMenu()) {
             qobject_cast<QAbstractButton*>(card->assignControl())->click();
@@ -177,7 +190,7 @@ void saveFormatsStates(ScreenshotDemo& demo, const WindowContext& context,
     pane->show();
     settle(900);
     chooseTab(*pane, QStringLiteral("Work & life"));
-    shoot(demo, *pane, QStringLiteral("formats-full"));
+    shoot(demo, *pane, QStringLiteral("formats-full"), kLongSubtitle);
     pane.reset();
 
     seed(fake, 5);
@@ -187,6 +200,42 @@ void saveFormatsStates(ScreenshotDemo& demo, const WindowContext& context,
     settle(900);
     chooseTab(*pane, QStringLiteral("Writing"));
     shoot(demo, *pane, QStringLiteral("formats-five-favourites"));
+    pane.reset();
+
+    // A thousand formats in one tab: the first cards while the rest are still being added,
+    // then the whole list, its middle scrolled into view.
+    seed(fake, 2, 1000);
+    settings.setFormatSlots(slotList({"p-formal"}));
+    pane = formatsPane(context);
+    pane->show();
+    settle(900);
+    QElapsedTimer building;
+    building.start();
+    QAbstractButton* library = nullptr;
+    while (!library && building.elapsed() < 10'000) {
+        for (QAbstractButton* tab : pane->tabsBar()->buttons())
+            if (tab->text() == QStringLiteral("Library"))
+                library = tab;
+        settle(50);
+    }
+    if (library)
+        library->click();
+    building.restart();
+    while (pane->cardList()->cards().size() < FormatCardList::firstBatch &&
+           building.elapsed() < 10'000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    demo.save(*pane, QStringLiteral("formats-thousand-building"));
+    while ((pane->cardList()->cards().size() < 1000 || !pane->cardList()->isComplete()) &&
+           building.elapsed() < 30'000)
+        settle(50);
+    settle(300);
+    demo.save(*pane, QStringLiteral("formats-thousand"));
+    const QList<FormatCardRow*>& cards = pane->cardList()->cards();
+    if (cards.size() > 500) {
+        pane->scrollArea()->ensureWidgetVisible(cards[500]);
+        settle(100);
+        demo.save(*pane, QStringLiteral("formats-thousand-middle"));
+    }
 }
 
 void saveLanguagesStates(ScreenshotDemo& demo, const WindowContext& appContext) {

@@ -136,8 +136,10 @@ void capture(ScreenshotDemo& demo, const State& state) {
         QCoreApplication::processEvents();
         state.prepare(page);
         QCoreApplication::processEvents();
+        // The one application name longer than any row, shortened by design.
         demo.save(page,
-                  QStringLiteral("%1-%2x%3").arg(state.name).arg(size.width()).arg(size.height()));
+                  QStringLiteral("%1-%2x%3").arg(state.name).arg(size.width()).arg(size.height()),
+                  {QStringLiteral("An Application With A Remarkably Long Name")});
         if (!demo.writing())
             QTest::qWait(1500);
     }

@@ -278,6 +278,12 @@ void homeStates(ScreenshotDemo& demo) {
     StoredRecording escaping = made(now().addSecs(-180), RecordingStatus::awaiting(), 2.0);
     escaping.fileName = QStringLiteral("../x.m4a");
     render(QStringLiteral("row-bad-data"), {.recordings = {longLine, markup, escaping}});
+    // A transcript in Arabic keeps to the right, as on its detail page.
+    render(QStringLiteral("row-arabic"),
+           {.recordings = {made(now().addSecs(-60),
+                                RecordingStatus::succeeded(QStringLiteral(
+                                    "مرحبا بالجميع، الاجتماع يوم الاثنين في الساعة العاشرة.")),
+                                6.0, kNotes, QStringLiteral("ar"))}});
     render(QStringLiteral("corrupt-index"), {.rawIndex = "{ this is not an index"});
     render(QStringLiteral("width-760"), {.recordings = busyDays(), .width = 760});
     render(QStringLiteral("width-1280"), {.recordings = busyDays(), .width = 1280});
