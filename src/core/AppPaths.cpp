@@ -13,7 +13,7 @@
 
 namespace AppPaths {
 
-bool ensurePrivateFolder(const QString& path) {
+bool ensurePrivateFolder(const QString& path, Links links) {
     if (!QDir().mkpath(QFileInfo(path).path()))
         return false;
     const QByteArray native = QFile::encodeName(path);
@@ -22,8 +22,9 @@ bool ensurePrivateFolder(const QString& path) {
         return false;
     // One that was already there must be a folder of this user's own.
     struct stat info {};
-    if (::stat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::getuid())
+    const int found = links == Links::refused ? ::lstat(native.constData(), &info)
+                                              : ::stat(native.constData(), &info);
+    if (found != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
         return false;
     return (info.st_mode & 07777) == 0700 || ::chmod(native.constData(), 0700) == 0;
 }

@@ -38,7 +38,7 @@ std::optional<DeliveryDestination> snapshotFrontmost(FrontWindow& window, Deskto
     if (destination.appName.isEmpty())
         destination.appName = QStringLiteral("Unknown");
     if (icon.isNull())
-        icon = front->icon;
+        icon = window.icon(*front);
     icons.storeSoon(icon, destination.bundleID);
     return destination;
 }

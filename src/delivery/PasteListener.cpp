@@ -1,7 +1,9 @@
 #include "delivery/PasteListener.h"
 
 #include "delivery/DeliveryCapture.h"
+#include "delivery/TerminalKeys.h"
 #include "platform/ClipboardChangeCounter.h"
+#include "platform/FrontWindow.h"
 #include "platform/KeyMonitor.h"
 
 #include <QGuiApplication>
@@ -11,10 +13,11 @@
 Q_LOGGING_CATEGORY(lcPasteListener, "com.murvane.mac.PasteListener")
 
 PasteListener::PasteListener(KeyMonitor* monitor, ClipboardChangeCounter& counter,
-                             Snapshot snapshotFrontmost, QObject* parent)
+                             FrontWindow& front, Snapshot snapshotFrontmost, QObject* parent)
     : QObject(parent)
     , m_monitor(monitor)
     , m_counter(counter)
+    , m_front(front)
     , m_snapshotFrontmost(std::move(snapshotFrontmost))
     , m_pollTimer(new QTimer(this)) {
     m_monitor->setParent(this);
@@ -25,7 +28,7 @@ PasteListener::PasteListener(KeyMonitor* monitor, ClipboardChangeCounter& counte
 
 PasteListener& PasteListener::shared() {
     static auto* listener = new PasteListener(
-        KeyMonitor::create(), ClipboardChangeCounter::shared(),
+        KeyMonitor::create(), ClipboardChangeCounter::shared(), FrontWindow::system(),
         [] { return DeliveryCapture::snapshotFrontmost(); }, QGuiApplication::instance());
     return *listener;
 }
@@ -57,7 +60,7 @@ void PasteListener::disarm(const QString& reason) {
 }
 
 void PasteListener::handleKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-    if (!m_armedRecordingID || key != Qt::Key_V || !(modifiers & Qt::ControlModifier))
+    if (!m_armedRecordingID || !isPaste(key, modifiers))
         return;
     const auto destination = m_snapshotFrontmost();
     if (!destination ||
@@ -74,6 +77,15 @@ void PasteListener::handleKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     disarm(QStringLiteral("paste captured"));
     if (setDeliveredTo)
         setDeliveredTo(recordingID, *destination);
+}
+
+bool PasteListener::isPaste(int key, Qt::KeyboardModifiers modifiers) const {
+    if (key == Qt::Key_V)
+        return modifiers & Qt::ControlModifier;
+    if (key != Qt::Key_Insert || modifiers != Qt::ShiftModifier)
+        return false;
+    const std::optional<FrontWindowInfo> window = m_front.active();
+    return window && !TerminalKeys::pasteKeys(*window);
 }
 
 void PasteListener::checkPasteboard() {

@@ -9,11 +9,14 @@
 #include <optional>
 
 class ClipboardChangeCounter;
+class FrontWindow;
 class KeyMonitor;
 class QTimer;
 
-// After a clipboard-only delivery, waits for the user's own Ctrl+V in another application and
-// records that application as where the text went. Any other change of the clipboard ends the
+// After a clipboard-only delivery, waits for the user's own paste in another application and
+// records that application as where the text went. A paste is Ctrl+V (other modifiers may be
+// held: terminals paste with Ctrl+Shift+V), or Shift+Insert outside terminals (in a terminal it
+// pastes the PRIMARY selection, not the delivered text). Any other change of the clipboard ends the
 // wait, since a later paste would no longer be the delivered text. Main thread only.
 class PasteListener : public QObject {
     Q_OBJECT
@@ -24,8 +27,8 @@ public:
     using Snapshot = std::function<std::optional<DeliveryDestination>()>;
 
     // Takes ownership of the monitor.
-    PasteListener(KeyMonitor* monitor, ClipboardChangeCounter& counter, Snapshot snapshotFrontmost,
-                  QObject* parent = nullptr);
+    PasteListener(KeyMonitor* monitor, ClipboardChangeCounter& counter, FrontWindow& front,
+                  Snapshot snapshotFrontmost, QObject* parent = nullptr);
 
     // The process's listener, on the desktop session. Needs a QGuiApplication.
     static PasteListener& shared();
@@ -41,10 +44,12 @@ public:
 
 private:
     void handleKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    bool isPaste(int key, Qt::KeyboardModifiers modifiers) const;
     void checkPasteboard();
 
     KeyMonitor* m_monitor;
     ClipboardChangeCounter& m_counter;
+    FrontWindow& m_front;
     Snapshot m_snapshotFrontmost;
     QTimer* m_pollTimer;
     std::optional<QUuid> m_armedRecordingID;

@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "core/AppPaths.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -8,9 +10,7 @@
 #include <QLoggingCategory>
 #include <QUrl>
 
-#include <cerrno>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -42,18 +42,11 @@ QString privateTemporaryFolder() {
     QString folder = QDir::tempPath() + name;
     if (!socketPathFits(folder + QStringLiteral("/murvane.socket")))
         folder = QStringLiteral("/tmp") + name;
-    const QByteArray native = QFile::encodeName(folder);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
-    struct stat info {};
-    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != getuid()) {
+    if (!AppPaths::ensurePrivateFolder(folder, AppPaths::Links::refused)) {
         qCWarning(lcSingleInstance)
             << "the socket folder" << folder << "is not a folder of this user's own";
         return {};
     }
-    if ((info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
-        return {};
     return folder;
 }
 

@@ -114,6 +114,7 @@ std::optional<FrontWindowInfo> X11FrontWindow::active() {
     const Window window = active.items()[0];
 
     FrontWindowInfo info;
+    info.window = window;
     info.pid = windowPid(display, window);
     XClassHint hint{nullptr, nullptr};
     if (XGetClassHint(display, window, &hint)) {
@@ -122,11 +123,18 @@ std::optional<FrontWindowInfo> X11FrontWindow::active() {
         XFree(hint.res_name);
         XFree(hint.res_class);
     }
-    const long maxIconItems = 2 * 1024 * 1024;
-    info.icon =
-        iconOf(readLongProperty(display, window, "_NET_WM_ICON", XA_CARDINAL, maxIconItems));
     info.ownsPrimarySelection = primaryOwnedBy(display, window, info.pid);
     if (trap.sync() != 0 && info.wmClass.isEmpty() && info.pid == 0)
         return std::nullopt;
     return info;
+}
+
+QImage X11FrontWindow::icon(const FrontWindowInfo& window) {
+    Display* display = X11Session::display();
+    if (!display || window.window == 0)
+        return {};
+    X11ErrorTrap trap(display); // the window may have closed since
+    const long maxIconItems = 2 * 1024 * 1024;
+    return iconOf(readLongProperty(display, static_cast<Window>(window.window), "_NET_WM_ICON",
+                                   XA_CARDINAL, maxIconItems));
 }

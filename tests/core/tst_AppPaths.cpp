@@ -38,6 +38,12 @@ private slots:
         QVERIFY(QFile(file).open(QIODevice::WriteOnly));
         QVERIFY(!AppPaths::ensurePrivateFolder(file));
 
+        // A link to a folder of ours serves only where links are followed.
+        const QString link = base.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(made, link));
+        QVERIFY(!AppPaths::ensurePrivateFolder(link, AppPaths::Links::refused));
+        QVERIFY(AppPaths::ensurePrivateFolder(link));
+
         if (::getuid() != 0)
             QSKIP("making another user's folder needs root");
         const QString others = base.filePath(QStringLiteral("others"));

@@ -2,6 +2,7 @@
 #include "delivery/OutputService.h"
 #include "delivery/PasteListener.h"
 #include "platform/ClipboardChangeCounter.h"
+#include "platform/FrontWindow.h"
 #include "platform/KeyMonitor.h"
 #include "support/X11TestSession.h"
 
@@ -48,6 +49,7 @@ private slots:
         QTest::addColumn<QString>("pasteKeys");
         QTest::newRow("Ctrl+V") << QStringLiteral("ctrl+v");
         QTest::newRow("Ctrl+Shift+V") << QStringLiteral("ctrl+shift+v");
+        QTest::newRow("Shift+Insert") << QStringLiteral("shift+Insert");
     }
     void aPasteInAnotherApplicationRecordsItAsTheDestination() {
         QFETCH(QString, pasteKeys);
@@ -68,8 +70,27 @@ private slots:
         QCOMPARE(recorded.calls[0].first, id);
         QCOMPARE(recorded.calls[0].second, (DeliveryDestination{kWindowClass, kWindowClass}));
         QVERIFY(!listener.armedRecordingID());
-        if (pasteKeys == QLatin1String("ctrl+v")) // the field pastes what was delivered
+        if (pasteKeys != QLatin1String("ctrl+shift+v")) // the field pastes what was delivered
             QCOMPARE(window.fieldText(QStringLiteral("vdictated")), QStringLiteral("vdictated"));
+    }
+
+    // In a terminal Shift+Insert pastes the PRIMARY selection, not the delivered text: only its
+    // clipboard paste keys count there.
+    void inATerminalOnlyItsClipboardPasteCounts() {
+        TextWindow window(QStringLiteral(MURVANE_TEST_TEXT_WINDOW),
+                          {"--title", kTitle, "--terminal", "--class", "XTerm"});
+        QVERIFY(window.waitUntilFocused(kTitle));
+        PasteListener& listener = PasteListener::shared();
+        Recorded recorded;
+        const QUuid id = QUuid::createUuid();
+        listener.arm(id, recorded.recorder(), deliverToClipboard(QStringLiteral("dictated")));
+        QVERIFY(xdotool({"key", "shift+Insert"}));
+        QVERIFY(window.waitForLine(QStringLiteral("key:Shift+Ins")));
+        QTest::qWait(300);
+        QCOMPARE(listener.armedRecordingID(), id);
+        QVERIFY(xdotool({"key", "ctrl+shift+v"}));
+        QTRY_COMPARE(recorded.calls.size(), 1);
+        QCOMPARE(recorded.calls[0].first, id);
     }
 
     void aCopyInAnyApplicationEndsTheWait() {
@@ -117,7 +138,8 @@ private slots:
                 return std::nullopt;
             return DeliveryDestination{QStringLiteral("com.murvane.mac"), QStringLiteral("MRV")};
         };
-        PasteListener listener(KeyMonitor::create(), ClipboardChangeCounter::shared(), snapshot);
+        PasteListener listener(KeyMonitor::create(), ClipboardChangeCounter::shared(),
+                               FrontWindow::system(), snapshot);
         Recorded recorded;
         listener.arm(QUuid::createUuid(), recorded.recorder(),
                      deliverToClipboard(QStringLiteral("dictated")));

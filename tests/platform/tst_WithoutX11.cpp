@@ -28,6 +28,9 @@ private slots:
         QVERIFY(!monitor->isActive());
 
         QVERIFY(!FrontWindow::system().active());
+        FrontWindowInfo window;
+        window.window = 1;
+        QVERIFY(FrontWindow::system().icon(window).isNull());
     }
 };
 

@@ -19,6 +19,7 @@
 #include "fakes/RecordingNotificationPoster.h"
 #include "fakes/SelectionKeySynthesizer.h"
 #include "platform/ClipboardChangeCounter.h"
+#include "platform/FrontWindow.h"
 #include "service/MurvaneAPI.h"
 #include "stores/FormatHistoryStore.h"
 #include "stores/RecordingsStore.h"
@@ -74,8 +75,9 @@ protected:
         m_keys = std::make_unique<SelectionKeySynthesizer>();
         m_clipboardChanges = std::make_unique<ClipboardChangeCounter>();
         m_front = kEditor;
-        m_pasteListener = std::make_unique<PasteListener>(new FakeKeyMonitor, *m_clipboardChanges,
-                                                          [this] { return m_front; });
+        m_pasteListener =
+            std::make_unique<PasteListener>(new FakeKeyMonitor, *m_clipboardChanges,
+                                            FrontWindow::system(), [this] { return m_front; });
         m_capture = std::make_unique<FakeAudioCapture>();
         m_capture->sourceFile = TestSupport::testData("speech-en-11s.wav");
         m_presenter = std::make_unique<FakeActivityPresenter>();

@@ -25,6 +25,7 @@
 #include "fakes/FakeWhisperRecognizer.h"
 #include "fakes/RecordingNotificationPoster.h"
 #include "platform/ClipboardChangeCounter.h"
+#include "platform/FrontWindow.h"
 #include "service/MurvaneAPI.h"
 #include "stores/FormatHistoryStore.h"
 #include "stores/RecordingsStore.h"
@@ -61,7 +62,7 @@ struct TestWindowContext::Parts {
     FakeKeySynthesizer keys;
     RecordingNotificationPoster notifications;
     ClipboardChangeCounter clipboardChanges;
-    PasteListener pasteListener{new FakeKeyMonitor, clipboardChanges,
+    PasteListener pasteListener{new FakeKeyMonitor, clipboardChanges, FrontWindow::system(),
                                 [] { return std::optional<DeliveryDestination>(); }};
     FakeAudioCapture capture;
     FakePasteFallbackAlert pasteFallbackAlert;

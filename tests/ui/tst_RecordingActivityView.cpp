@@ -1,5 +1,7 @@
+#include "app/AppCoordinator.h"
 #include "app/FormatRunner.h"
 #include "audio/AudioLevels.h"
+#include "audio/RecordingError.h"
 #include "ui/FontLoader.h"
 #include "ui/MRVDesign.h"
 #include "ui/pill/CancelXButton.h"
@@ -136,8 +138,6 @@ private slots:
             << DisplayPhase::cancelled() << "" << false << "cancelled" << 168.0;
         QTest::newRow("short error")
             << DisplayPhase::error(QString(10, 'e')) << "" << false << "error:eeeeeeeeee" << 220.0;
-        QTest::newRow("long error") << DisplayPhase::error(QString(40, 'e')) << "" << false
-                                    << "error:" + QString(40, 'e') << 380.0;
         QTest::newRow("done") << DisplayPhase::done(QString(20, 'd')) << "" << false
                               << "done:" + QString(20, 'd') << 220.0;
         QTest::newRow("notice") << DisplayPhase::notice("Saved", true) << "" << false
@@ -333,32 +333,38 @@ private slots:
         QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 
-    // A notice names the shortcut or the place to go: it is never cut. The pill widens to the
-    // text, and a text wider than the widest pill wraps.
-    void noticesShowWhole_data() {
+    // A notice names the shortcut or the place to go, an error what went wrong: neither is cut.
+    // The pill widens to the text, and a text wider than the widest pill wraps.
+    void messagesShowWhole_data() {
+        QTest::addColumn<bool>("error");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("lines");
-        QTest::newRow("nothing selected") << FormatRunner::nothingSelectedMessage(3) << 1;
-        QTest::newRow("format gone") << FormatRunner::formatGoneMessage(5) << 1;
-        QTest::newRow("service error")
-            << QStringLiteral("Murvane: The selected text is longer than this format accepts. "
-                              "Shorten the selection to at most 20,000 characters and try the "
-                              "format again. (HTTP 413)")
-            << 2;
+        const QString tooLong =
+            QStringLiteral("Murvane: The selected text is longer than this format accepts. "
+                           "Shorten the selection to at most 20,000 characters and try the "
+                           "format again. (HTTP 413)");
+        QTest::newRow("nothing selected") << false << FormatRunner::nothingSelectedMessage(3) << 1;
+        QTest::newRow("format gone") << false << FormatRunner::formatGoneMessage(5) << 1;
+        QTest::newRow("service error") << false << tooLong << 2;
+        QTest::newRow("microphone gone")
+            << true << RecordingFailure{RecordingError::inputDeviceLost, {}}.message() << 1;
+        QTest::newRow("sign in for online") << true << AppCoordinator::signInForOnlineMessage << 2;
+        QTest::newRow("error with Retry") << true << tooLong << 3;
     }
-    void noticesShowWhole() {
+    void messagesShowWhole() {
+        QFETCH(bool, error);
         QFETCH(QString, message);
         QFETCH(int, lines);
         RecordingActivityState state;
-        state.setPhase(DisplayPhase::notice(message, true));
+        state.setPhase(error ? DisplayPhase::error(message) : DisplayPhase::notice(message, true));
         ShownView shown(state);
-        shown.view.resize(PillMetrics::noticeMaxWidth + 56, 114);
+        shown.view.resize(PillMetrics::messageMaxWidth + 56, 114);
         const QString text = shown.view.findChild<QLabel*>("phaseText")->text();
         QCOMPARE(text.count(QLatin1Char('\n')) + 1, lines);
         QCOMPARE(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')), message);
         const double width = PillMetrics::idealWidth(state, state.phase());
-        QVERIFY2(width <= PillMetrics::noticeMaxWidth, qPrintable(QString::number(width)));
-        QVERIFY(shown.view.capsuleNaturalWidth() <= PillMetrics::noticeMaxWidth);
+        QVERIFY2(width <= PillMetrics::messageMaxWidth, qPrintable(QString::number(width)));
+        QVERIFY(shown.view.capsuleNaturalWidth() <= PillMetrics::messageMaxWidth);
     }
 };
 

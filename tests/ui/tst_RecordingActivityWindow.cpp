@@ -1,5 +1,6 @@
 #include "audio/AudioLevels.h"
 #include "ui/FontLoader.h"
+#include "ui/pill/PillMetrics.h"
 #include "ui/pill/RecordingActivityWindow.h"
 
 #include <QApplication>
@@ -73,8 +74,11 @@ private slots:
         QVERIFY(keepsTheBleed(window)); // the row is wider than its 360
 
         state.setPhase(DisplayPhase::error(QString(40, 'e')));
-        QTRY_COMPARE_WITH_TIMEOUT(window.panel()->geometry(), restingFrame(436), settle);
-        QTRY_VERIFY(window.view()->capsuleGeometry().width() <= 380); // the text is cut
+        const int errorWidth = int(PillMetrics::idealWidth(state, state.phase()));
+        QVERIFY(errorWidth > 380 && errorWidth < PillMetrics::messageMaxWidth); // shown whole
+        QTRY_COMPARE_WITH_TIMEOUT(window.panel()->geometry(), restingFrame(errorWidth + 56),
+                                  settle);
+        QTRY_VERIFY(window.view()->capsuleGeometry().width() <= errorWidth);
         QVERIFY(keepsTheBleed(window));
         state.setPhase(DisplayPhase::done(QString(20, 'd')));
         // A done message is one natural line: its row, 4 wider than 220, widens the panel.

@@ -3,6 +3,7 @@
 #include "app/FormatRunner.h"
 #include "app/RecordingActivityPresenter.h"
 #include "audio/AudioLevels.h"
+#include "audio/RecordingError.h"
 
 #include <QDateTime>
 
@@ -21,6 +22,7 @@ constexpr int gapMs = 600;
 
 QList<PillDemo::Step> PillDemo::steps() {
     const QString error = QStringLiteral("Upload failed. Check your connection.");
+    const QString longError = RecordingFailure{RecordingError::inputDeviceLost, {}}.message();
     return {
         {.name = "recording",
          .appPhase = AppPhase::recording(),
@@ -67,6 +69,11 @@ QList<PillDemo::Step> PillDemo::steps() {
         {.name = "error",
          .appPhase = AppPhase::error(error),
          .pill = DisplayPhase::error(error),
+         .holdMs = 6000,
+         .hideAfter = true},
+        {.name = "error-long",
+         .appPhase = AppPhase::error(longError),
+         .pill = DisplayPhase::error(longError),
          .holdMs = 6000,
          .hideAfter = true},
         {.name = "working",

@@ -2,6 +2,7 @@
 
 #include "ui/pill/PillStyle.h"
 #include "ui/pill/RecordingActivityView.h"
+#include "ui/pill/RetryButton.h"
 
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>
@@ -15,15 +16,15 @@ double widthForText(const QString& text, double base, double low, double high) {
     return std::clamp(7.5 * PillMetrics::characterCount(text) + base, low, high);
 }
 
-// The notice's text on one line in the pill's font, with the insets, the badge and the gap
-// after it.
-double noticeWidth(const QString& message) {
+// The message on one line in the pill's font, with the insets, the badge and the gap after it,
+// and `controls` more for what follows the message.
+double messageWidth(const QString& message, double controls, double low) {
     QString line = message;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const double text = QFontMetricsF(PillStyle::phaseText()).horizontalAdvance(line);
     const double chrome = 2 * RecordingActivityView::inset + RecordingActivityView::badgeSize +
-                          RecordingActivityView::rowSpacing;
-    return std::clamp(std::ceil(text + chrome), 180.0, double(PillMetrics::noticeMaxWidth));
+                          RecordingActivityView::rowSpacing + controls;
+    return std::clamp(std::ceil(text + chrome), low, double(PillMetrics::messageMaxWidth));
 }
 
 } // namespace
@@ -54,12 +55,14 @@ double PillMetrics::idealWidth(const RecordingActivityState& state,
     case Kind::cancelled:
         return 168;
     case Kind::error:
-        return widthForText(phase.message(), 130, 220, 380);
+        return messageWidth(phase.message(),
+                            RecordingActivityView::rowSpacing + RetryButton::naturalSize().width(),
+                            220);
     case Kind::done:
     case Kind::working:
         return widthForText(phase.message(), 70, 180, 340);
     case Kind::notice:
-        return noticeWidth(phase.message());
+        return messageWidth(phase.message(), 0, 180);
     }
     return 0;
 }

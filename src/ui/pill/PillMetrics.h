@@ -11,10 +11,10 @@ public:
     // The number of user-perceived characters of a text.
     static int characterCount(const QString& text);
 
-    // A notice is shown whole: the pill is as wide as its text needs, up to noticeMaxWidth, and a
-    // longer notice wraps onto up to noticeLines lines of that width.
-    static constexpr int noticeMaxWidth = 560;
-    static constexpr int noticeLines = 3;
+    // A notice or an error is shown whole: the pill is as wide as its message needs, up to
+    // messageMaxWidth, and a longer message wraps onto up to messageLines lines of that width.
+    static constexpr int messageMaxWidth = 560;
+    static constexpr int messageLines = 3;
 
     // The pill's width in pixels for a phase. The recording phases (and hidden) read the live
     // transcript and the offline flag from the state, whatever the phase argument carries.

@@ -379,7 +379,8 @@ QWidget* RecordingActivityView::buildRow(const DisplayPhase& phase) {
     }
     case Kind::error:
         layout->addWidget(iconLabel(errorBadge(ratio), row));
-        layout->addWidget(phaseLabel(phase.message(), messageRoom(phase)));
+        layout->addWidget(
+            phaseLabel(phase.message(), messageRoom(phase), PillMetrics::messageLines));
         layout->addWidget(new RetryButton(
             [this] {
                 if (m_state.onRetry())
@@ -391,7 +392,7 @@ QWidget* RecordingActivityView::buildRow(const DisplayPhase& phase) {
         layout->addWidget(
             iconLabel(phase.isError() ? errorBadge(ratio) : checkmarkIcon(ratio), row));
         layout->addWidget(
-            phaseLabel(phase.message(), messageRoom(phase), PillMetrics::noticeLines));
+            phaseLabel(phase.message(), messageRoom(phase), PillMetrics::messageLines));
         break;
     case Kind::hidden:
     case Kind::recording:

@@ -331,6 +331,13 @@ void detailStates(ScreenshotDemo& demo, QWidget& window, TranscriptsViewState& s
         QApplication::processEvents();
         demo.save(window, each.name);
     }
+    // The page at the window's smallest size.
+    state.openDetail(detailRecording(RecordingStatus::succeeded(transcript), true));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window.resize(760, 500);
+    QApplication::processEvents();
+    demo.save(window, QStringLiteral("detail-succeeded-760x500"));
+    window.resize(900, 640);
 }
 
 // Puts a window-modal dialog where a window manager would: over the middle of its window.
