@@ -140,7 +140,7 @@ def random_tensors(hp, rng):
     tensors.append(("decoder.positional_embedding",
                     rng.standard_normal((hp["n_text_ctx"], text)), F32))
     tensors.append(("decoder.token_embedding.weight",
-                    0.25 * rng.standard_normal((hp["n_vocab"], text)), F16))
+                    0.25 * rng.standard_normal((hp["n_vocab"], text)), Q5_0))
     for i in range(hp["n_text_layer"]):
         block(f"decoder.blocks.{i}", text, layer_types[(i + 1) % 4], True)
     norm("decoder.ln", text)
