@@ -5,6 +5,7 @@
 #include "ui/kit/AppIconView.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -97,9 +98,17 @@ QString MetaChip::text(const Kind& kind) {
 
 QSizeF MetaChip::size(const Kind& kind) {
     static const QFontMetricsF metrics(metaTextFont());
+    // Labels repeat from row to row ("EN", "41 words"): each is measured once.
+    static QHash<QString, double> advances;
     const QString label = text(kind);
+    auto advance = advances.constFind(label);
+    if (advance == advances.cend()) {
+        if (advances.size() >= 4096)
+            advances.clear();
+        advance = advances.insert(label, metrics.horizontalAdvance(label));
+    }
     const double icon = iconWidth(kind);
-    double width = 2 * horizontalPadding + icon + metrics.horizontalAdvance(label);
+    double width = 2 * horizontalPadding + icon + *advance;
     if (icon > 0 && !label.isEmpty())
         width += kMetaSpacing;
     const double content =
