@@ -269,10 +269,25 @@ QList<TextFit::Text> FormatHistoryRowDelegate::itemTextFit(const QModelIndex& in
     const double titleRoom = std::max(0.0, width - clockWidth - 6 - starSpace);
     const QFontMetricsF titleMetrics(fonts().title);
     const QString titleText = titleMetrics.elidedText(run.formatTitle, Qt::ElideRight, titleRoom);
-    return {{run.formatTitle, QRectF(left, top, titleMetrics.horizontalAdvance(titleText), title),
-             titleText != run.formatTitle, QRectF(left, top, titleRoom, title)},
-            {clock, QRectF(left + width - clockWidth, top, clockWidth, title), false,
-             QRectF(left, top, width, title)}};
+    QList<TextFit::Text> texts{{run.formatTitle,
+                                QRectF(left, top, titleMetrics.horizontalAdvance(titleText), title),
+                                titleText != run.formatTitle, QRectF(left, top, titleRoom, title)},
+                               {clock, QRectF(left + width - clockWidth, top, clockWidth, title),
+                                false, QRectF(left, top, width, title)}};
+    if (run.destination) {
+        // The application's name after its dot, on the line below the preview.
+        const QFontMetricsF app(fonts().app);
+        const QString& name = run.destination->appName;
+        const QRectF line(left + 6 + 5,
+                          top + title + 2 * columnSpacing +
+                              previewLines(run, width) * previewLineHeight(),
+                          width - 6 - 5, metaHeight());
+        const QString shown = app.elidedText(name, Qt::ElideRight, std::max(0.0, line.width()));
+        texts.append({name,
+                      QRectF(line.topLeft(), QSizeF(app.horizontalAdvance(shown), line.height())),
+                      shown != name, line});
+    }
+    return texts;
 }
 
 int FormatHistoryRowDelegate::previewLines(const FormatHistoryEntry& run, double width) const {

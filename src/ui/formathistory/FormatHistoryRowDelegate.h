@@ -30,7 +30,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // The title and the clock of a run, or a section's label.
+    // The title, the clock and the application of a run, or a section's label.
     [[nodiscard]] QList<TextFit::Text> itemTextFit(const QModelIndex& index) const override;
 
 private:

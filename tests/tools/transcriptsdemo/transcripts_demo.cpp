@@ -275,6 +275,8 @@ void homeStates(ScreenshotDemo& demo) {
     StoredRecording markup =
         made(now().addSecs(-120), RecordingStatus::succeeded(QStringLiteral("<b>x</b> & <i>y</i>")),
              5.0, std::nullopt, QString());
+    // "⏱ 0:05 · 6 KB" fills the time column's first line but for the unit: the size moves whole.
+    markup.fileSize = 6'000;
     StoredRecording escaping = made(now().addSecs(-180), RecordingStatus::awaiting(), 2.0);
     escaping.fileName = QStringLiteral("../x.m4a");
     render(QStringLiteral("row-bad-data"), {.recordings = {longLine, markup, escaping}});
