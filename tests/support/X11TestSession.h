@@ -45,11 +45,14 @@ template <typename Widget> bool clickOn(const Widget* widget) {
 }
 
 // openbox for the length of a test; it sets _NET_ACTIVE_WINDOW as windows take the focus.
+// It replaces a window manager still left on the display (one whose test was killed by a
+// timeout), so that one failure does not fail every X test after it.
 class WindowManager {
 public:
     WindowManager() {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        m_process.start(QStringLiteral("openbox"),
+                        {QStringLiteral("--sm-disable"), QStringLiteral("--replace")});
         m_process.waitForStarted(10000);
         QTest::qWait(500); // it takes over the screen
     }
