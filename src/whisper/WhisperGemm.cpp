@@ -190,9 +190,9 @@ const KernelTable<Avx2Rows>& avx2Kernels() {
 
 // Runs the kernels over one pass of depth: for each group of a's rows, every panel, so that the
 // group's values stay in the first-level cache and the panels in the second.
-void pass(const float* a, size_t lda, int m, int depth, const WhisperGemm::Panels& b, int n,
-          float* c, size_t ldc, bool accumulate, const float* bias) {
-    const WhisperInstructions instructions = WhisperCpu::instructions();
+void pass(WhisperInstructions instructions, const float* a, size_t lda, int m, int depth,
+          const WhisperGemm::Panels& b, int n, float* c, size_t ldc, bool accumulate,
+          const float* bias) {
     const int groupRows = instructions == WhisperInstructions::Avx512 ? Avx512Rows
                           : instructions == WhisperInstructions::Avx2 ? Avx2Rows
                                                                       : 1;
@@ -242,10 +242,15 @@ namespace WhisperGemm {
 
 void product(const float* a, size_t lda, int m, int k, const Panels& b, int n, float* c, size_t ldc,
              bool accumulate, const float* bias) {
+    product(WhisperCpu::instructions(), a, lda, m, k, b, n, c, ldc, accumulate, bias);
+}
+
+void product(WhisperInstructions instructions, const float* a, size_t lda, int m, int k,
+             const Panels& b, int n, float* c, size_t ldc, bool accumulate, const float* bias) {
     for (int first = 0; first < k; first += DepthBlock) {
         const Panels part{b.data + static_cast<size_t>(first) * b.rowStride, b.rowStride,
                           b.panelStride};
-        pass(a + first, lda, m, std::min(DepthBlock, k - first), part, n, c, ldc,
+        pass(instructions, a + first, lda, m, std::min(DepthBlock, k - first), part, n, c, ldc,
              accumulate || first > 0, first == 0 ? bias : nullptr);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "whisper/WhisperInstructions.h"
+
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -42,6 +44,9 @@ struct Panels {
 // `accumulate`, plus `bias` (n values) on every row when given, on the calling thread.
 void product(const float* a, size_t lda, int m, int k, const Panels& b, int n, float* c, size_t ldc,
              bool accumulate, const float* bias = nullptr);
+// The same with the kernels of `instructions`, which the processor must support.
+void product(WhisperInstructions instructions, const float* a, size_t lda, int m, int k,
+             const Panels& b, int n, float* c, size_t ldc, bool accumulate, const float* bias);
 
 // Weights [rows × cols] of a linear layer (y = x · Wᵀ) packed as the panels of Wᵀ: panel p holds
 // weight rows p · PanelWidth … as its columns, each panel cols × PanelWidth values, the rows past

@@ -52,8 +52,8 @@ void gelu(WhisperThreadPool& pool, float* x, size_t count) {
 
 namespace {
 
-// A few queries (decoder steps): each head on its own thread, without OpenBLAS, whose threads
-// would spin between the many small products of a step.
+// A few queries (decoder steps): each head on its own thread, with dot products: a query's
+// scores are a single row, too few for the matrix products' kernels.
 void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
                        WhisperGemm::Floats& scores) {
     scores.resize(static_cast<size_t>(in.heads) * in.nk);
