@@ -95,9 +95,12 @@ void WhisperThreadPool::run() {
     uint32_t seen = 0;
     while (true) {
         await(m_round, seen, m_sleepingWorkers);
+        // The round is read before the stop flag: the stop is published by a round of its own,
+        // so a worker that has seen that round also sees the flag, and one that read an earlier
+        // round comes back here once more rather than sleeping on a round that will not change.
+        seen = m_round.load(std::memory_order_acquire);
         if (m_stopping.load())
             return;
-        seen = m_round.load(std::memory_order_acquire);
         takePieces(seen);
     }
 }

@@ -44,6 +44,21 @@ private slots:
         for (const auto& visit : visits)
             QCOMPARE(visit.load(), 200);
     }
+
+    // A pool destroyed right after a round, while its workers are still waking for it, ends:
+    // each worker that wakes for the last round must still see the stop.
+    void endsRightAfterARound() {
+        for (int pool = 0; pool < 2000; ++pool) {
+            std::atomic<int> visits{0};
+            {
+                WhisperThreadPool threads(8);
+                threads.parallelFor(8, 1, [&](size_t begin, size_t end) {
+                    visits.fetch_add(static_cast<int>(end - begin));
+                });
+            }
+            QCOMPARE(visits.load(), 8);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWhisperThreadPool)
