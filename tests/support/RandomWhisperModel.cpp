@@ -256,7 +256,7 @@ bool write(const std::filesystem::path& vocabularyOnly, const Layout& layout,
         writeBlock(w, "encoder.blocks." + std::to_string(i), n, false, weights);
     w.tensor("encoder.ln_post.weight", {n}, 0.1f, Storage::F32);
     w.tensor("encoder.ln_post.bias", {n}, 0.1f, Storage::F32);
-    w.tensor("decoder.positional_embedding", {448, n}, 0.1f, Storage::F32);
+    w.tensor("decoder.positional_embedding", {448, n}, 0.1f, size ? Storage::F16 : Storage::F32);
     w.tensor("decoder.token_embedding.weight", {h[1], n}, 0.25f, weights);
     for (int i = 0; i < layout.textLayers; ++i)
         writeBlock(w, "decoder.blocks." + std::to_string(i), n, true, weights);

@@ -34,8 +34,10 @@ inline constexpr Layout Layouts[] = {{"tiny", 4, 4, 384, 6},
 const Layout* layout(std::string_view name);
 
 // Writes the model of `layout` to `out`. With `size`, a tensor that no model reads pads the file
-// to exactly that many bytes. False when the vocabulary file cannot be read, `out` cannot be
-// written, or the model is larger than `size`.
+// to exactly that many bytes, and the decoder's positional embedding goes in f16: half its bytes
+// make room for the tiny model's vocabulary, a few kilobytes longer than that of the published
+// large-v3-turbo files. False when the vocabulary file cannot be read, `out` cannot be written,
+// or the model is larger than `size`.
 bool write(const std::filesystem::path& vocabularyOnly, const Layout& layout,
            const std::filesystem::path& out, std::optional<std::uint64_t> size = std::nullopt);
 

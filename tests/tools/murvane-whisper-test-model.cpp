@@ -3,8 +3,7 @@
 //   murvane-whisper-test-model --layout tiny OUT
 //   murvane-whisper-test-model --layout tiny --install openai_whisper-base
 // The large-v3-turbo-q5_0 layout is that of the model offline users get, with the vocabulary of
-// the tiny test model, a few kilobytes larger than the published file: it cannot be
-// padded to that file's pinned size, so --install refuses it.
+// the tiny test model.
 // --install puts the model where murvane keeps that catalogue variant's file (under the data
 // folder that HOME or XDG_DATA_HOME give), padded to the variant's pinned byte size. Murvane then
 // counts the variant as installed and loads the random model in its place; nothing is
