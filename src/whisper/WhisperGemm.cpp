@@ -25,6 +25,8 @@ constexpr int HalfPanel = PanelWidth / 2;
 constexpr int TileRows = 384;
 constexpr int TilePanels = 5;
 constexpr int TilesPerThread = 2;
+// Columns packPanel() moves at a time.
+constexpr int PackColumns = 8;
 
 // One kernel call: c[rows × columns] = a[rows × depth] · b[depth × columns], plus c's own values
 // when `accumulate`, plus `bias` (columns values) on every row when given.
@@ -264,9 +266,17 @@ Panels packedPanels(const float* packed, int cols) {
     return {packed, PanelWidth, static_cast<size_t>(PanelWidth) * cols};
 }
 
-void packRow(const float* row, int r, int cols, float* panel) {
-    for (int c = 0; c < cols; ++c)
-        panel[static_cast<size_t>(c) * PanelWidth + r] = row[c];
+void packPanel(const float* rows, size_t ld, int count, int cols, float* panel) {
+    // A few columns at a time, so that both the rows' values read and the panel's lines written
+    // stay in the first-level cache.
+    for (int first = 0; first < cols; first += PackColumns) {
+        const int last = std::min(cols, first + PackColumns);
+        for (int r = 0; r < PanelWidth; ++r) {
+            const float* row = rows + static_cast<size_t>(r) * ld;
+            for (int c = first; c < last; ++c)
+                panel[static_cast<size_t>(c) * PanelWidth + r] = r < count ? row[c] : 0.0f;
+        }
+    }
 }
 
 void multiply(const float* packed, int rows, int cols, const float* x, size_t ldx, int n, float* y,
@@ -278,12 +288,14 @@ void multiply(const float* packed, int rows, int cols, const float* x, size_t ld
                   std::min(n / Avx512Rows,
                            (TilesPerThread * pool.threads() + columnTiles - 1) / columnTiles)});
     const Panels weights = packedPanels(packed, cols);
+    const int groups = (n + Avx512Rows - 1) / Avx512Rows;
     pool.parallelFor(static_cast<size_t>(rowTiles) * columnTiles, 1, [&](size_t begin, size_t end) {
         for (size_t tile = begin; tile < end; ++tile) {
             const int rowTile = static_cast<int>(tile) / columnTiles;
             const int columnTile = static_cast<int>(tile) % columnTiles;
-            const int first = n * rowTile / rowTiles;
-            const int count = n * (rowTile + 1) / rowTiles - first;
+            // Whole kernels of rows but in the last tile.
+            const int first = groups * rowTile / rowTiles * Avx512Rows;
+            const int count = std::min(n, groups * (rowTile + 1) / rowTiles * Avx512Rows) - first;
             const int firstPanel = panels * columnTile / columnTiles;
             const int firstColumn = firstPanel * PanelWidth;
             const int columns =

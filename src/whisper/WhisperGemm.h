@@ -53,8 +53,9 @@ void product(WhisperInstructions instructions, const float* a, size_t lda, int m
 // the last weight row zero.
 size_t packedSize(int rows, int cols);
 Panels packedPanels(const float* packed, int cols);
-// Puts weight row r (cols values) of a panel into the panel at `panel`.
-void packRow(const float* row, int r, int cols, float* panel);
+// Packs `count` ≤ PanelWidth weight rows (cols values each, ld apart) as the panel at `panel`,
+// the rows past them zero.
+void packPanel(const float* rows, size_t ld, int count, int cols, float* panel);
 
 // y[n × rows] = x[n × cols] · Wᵀ, plus y's own values when `accumulate`, plus `bias` (rows
 // values) on every row when given, with packed weights: tiles of x rows by weight rows go to the

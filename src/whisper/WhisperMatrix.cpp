@@ -98,29 +98,32 @@ const float* WhisperMatrix::packed(const Part& part, WhisperGemm::Floats& buffer
                                                  Ggml::blockBytes(m_type));
     const int panels = (part.rows + WhisperGemm::PanelWidth - 1) / WhisperGemm::PanelWidth;
     pool.parallelFor(static_cast<size_t>(panels), 1, [&](size_t begin, size_t end) {
+        // The panel's rows as f32, row-major.
         thread_local std::vector<float> converted;
-        converted.resize(static_cast<size_t>(part.columns));
+        converted.resize(static_cast<size_t>(WhisperGemm::PanelWidth) * part.columns);
         for (size_t p = begin; p < end; ++p) {
-            float* panel = target + p * WhisperGemm::PanelWidth * part.columns;
-            for (int r = 0; r < WhisperGemm::PanelWidth; ++r) {
-                const size_t i = p * WhisperGemm::PanelWidth + r;
-                const float* values = converted.data();
-                float* out = converted.data();
-                if (i >= static_cast<size_t>(part.rows)) {
-                    std::fill(converted.begin(), converted.end(), 0.0f);
-                } else if (m_data == nullptr) {
-                    values = m_values.data() + (part.firstRow + i) * m_cols + part.firstColumn;
-                } else {
-                    const std::byte* source =
-                        m_data + (part.firstRow + i) * m_rowBytes + columnBytes;
-                    if (m_type == GgmlType::F16)
-                        WhisperKernels::convertHalves(reinterpret_cast<const uint16_t*>(source),
-                                                      out, part.columns);
-                    else
-                        WhisperQuantizedKernels::dequantize(m_type, source, part.columns, out);
-                }
-                WhisperGemm::packRow(values, r, part.columns, panel);
+            const size_t first = p * WhisperGemm::PanelWidth;
+            const int count =
+                std::min(WhisperGemm::PanelWidth, part.rows - static_cast<int>(first));
+            float* panel = target + first * part.columns;
+            if (m_data == nullptr) {
+                WhisperGemm::packPanel(m_values.data() + (part.firstRow + first) * m_cols +
+                                           part.firstColumn,
+                                       static_cast<size_t>(m_cols), count, part.columns, panel);
+                continue;
             }
+            for (int r = 0; r < count; ++r) {
+                const std::byte* source =
+                    m_data + (part.firstRow + first + r) * m_rowBytes + columnBytes;
+                float* out = converted.data() + static_cast<size_t>(r) * part.columns;
+                if (m_type == GgmlType::F16)
+                    WhisperKernels::convertHalves(reinterpret_cast<const uint16_t*>(source), out,
+                                                  part.columns);
+                else
+                    WhisperQuantizedKernels::dequantize(m_type, source, part.columns, out);
+            }
+            WhisperGemm::packPanel(converted.data(), static_cast<size_t>(part.columns), count,
+                                   part.columns, panel);
         }
     });
     return target;

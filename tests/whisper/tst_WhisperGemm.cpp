@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -151,12 +152,15 @@ private slots:
         const auto x = randomValues(static_cast<size_t>(n) * cols, random);
         const auto bias = randomValues(static_cast<size_t>(rows), random);
         WhisperGemm::Floats packed(WhisperGemm::packedSize(rows, cols), 1.0f);
-        for (int r = 0; r < rows; ++r) {
-            const int panel = r / WhisperGemm::PanelWidth;
-            WhisperGemm::packRow(
-                weights.data() + static_cast<size_t>(r) * cols, r % WhisperGemm::PanelWidth, cols,
-                packed.data() + static_cast<size_t>(panel) * WhisperGemm::PanelWidth * cols);
+        for (int first = 0; first < rows; first += WhisperGemm::PanelWidth) {
+            WhisperGemm::packPanel(weights.data() + static_cast<size_t>(first) * cols,
+                                   static_cast<size_t>(cols),
+                                   std::min(WhisperGemm::PanelWidth, rows - first), cols,
+                                   packed.data() + static_cast<size_t>(first) * cols);
         }
+        // The rows past the last weight row are zero.
+        if (rows % WhisperGemm::PanelWidth != 0)
+            QCOMPARE(packed.back(), 0.0f);
         // Wᵀ as a plain matrix for the expected values.
         std::vector<float> transposed(static_cast<size_t>(cols) * rows);
         for (int r = 0; r < rows; ++r) {
