@@ -77,8 +77,12 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
     WhisperGemm::Floats q(x.size());
     WhisperGemm::Floats k(x.size());
     WhisperGemm::Floats v(x.size());
-    WhisperGemm::Floats hidden(x.size());
     const int headSize = state / h.audioHeads;
+    const WhisperOps::AttentionInput attention{q.data(),     state,    k.data(), state,
+                                               v.data(),     state,    context,  context,
+                                               h.audioHeads, headSize, false,    0};
+    // The MLP's hidden units; free during the attention, whose scratch space it is.
+    WhisperGemm::Floats hidden(std::max(x.size(), WhisperOps::attentionScratch(attention)));
     for (const WhisperLayerWeights& layer : m_model.encoderLayers) {
         WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.attentionNorm, normed.data());
         const WhisperAttentionWeights& a = layer.attention;
@@ -86,10 +90,7 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
         multiply(a.key, normed.data(), context, k.data(), nullptr);
         multiply(a.value, normed.data(), context, v.data(), a.valueBias.data());
         // Each query block and head is replaced by its result after it has been read.
-        WhisperOps::attention(m_pool,
-                              {q.data(), state, k.data(), state, v.data(), state, context, context,
-                               h.audioHeads, headSize, false, 0},
-                              q.data(), state, m_scores);
+        WhisperOps::attention(m_pool, attention, q.data(), state, hidden);
         // The residual connections add straight onto x.
         multiply(a.out, q.data(), context, x.data(), a.outBias.data(), true);
 
@@ -100,12 +101,15 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
             const float* in = layer.mlpIn.packed({first, state, 0, state}, m_mlpIn, m_pool);
             WhisperGemm::multiply(in, state, state, normed.data(), state, context, hidden.data(),
                                   state, false, layer.mlpInBias.data() + first, m_pool);
-            WhisperOps::gelu(m_pool, hidden.data(), hidden.size());
+            WhisperOps::gelu(m_pool, hidden.data(), x.size());
             const float* out = layer.mlpOut.packed({0, state, first, state}, m_mlpOut, m_pool);
             WhisperGemm::multiply(out, state, state, hidden.data(), state, context, x.data(), state,
                                   true, first == 0 ? layer.mlpOutBias.data() : nullptr, m_pool);
         }
     }
+    // Made when the layers' buffers are gone, so that it adds nothing to the peak of memory.
+    for (WhisperGemm::Floats* buffer : {&q, &k, &v, &hidden})
+        WhisperGemm::Floats().swap(*buffer);
     std::vector<float> output(x.size());
     WhisperOps::layerNorm(m_pool, x.data(), context, state, m_model.encoderNorm, output.data());
     return output;

@@ -52,11 +52,17 @@ void gelu(WhisperThreadPool& pool, float* x, size_t count) {
 
 namespace {
 
+// The row stride of the transposed keys: their rows start on cache lines.
+size_t transposedKeyStride(int nk) {
+    constexpr size_t LineValues = WhisperGemm::CacheLine / sizeof(float);
+    return (static_cast<size_t>(nk) + LineValues - 1) / LineValues * LineValues;
+}
+
 // A few queries (decoder steps): each head on its own thread, with dot products: a query's
 // scores are a single row, too few for the matrix products' kernels.
 void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
                        WhisperGemm::Floats& scores) {
-    scores.resize(static_cast<size_t>(in.heads) * in.nk);
+    scores.resize(attentionScratch(in));
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
     pool.parallelFor(static_cast<size_t>(in.heads), 1, [&](size_t begin, size_t end) {
         for (size_t h = begin; h < end; ++h) {
@@ -91,12 +97,10 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
     }
     // The keys transposed once, [heads · headSize × nk]: each head's rows are the panels of its
     // scores' product.
-    // Their rows start on cache lines.
     const size_t state = static_cast<size_t>(in.heads) * in.headSize;
     const auto nk = static_cast<size_t>(in.nk);
-    constexpr size_t LineValues = WhisperGemm::CacheLine / sizeof(float);
-    const size_t keyStride = (nk + LineValues - 1) / LineValues * LineValues;
-    scores.resize(state * keyStride);
+    const size_t keyStride = transposedKeyStride(in.nk);
+    scores.resize(attentionScratch(in));
     float* const keys = scores.data();
     pool.parallelFor(state, ColumnGrain, [&](size_t begin, size_t end) {
         for (size_t j = 0; j < nk; ++j) {
@@ -152,6 +156,12 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
             }
         }
     });
+}
+
+size_t attentionScratch(const AttentionInput& in) {
+    if (in.nq < FewQueries)
+        return static_cast<size_t>(in.heads) * in.nk;
+    return static_cast<size_t>(in.heads) * in.headSize * transposedKeyStride(in.nk);
 }
 
 void keepKeysValues(WhisperThreadPool& pool, const float* keys, const float* values, int frames,

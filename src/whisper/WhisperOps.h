@@ -40,6 +40,8 @@ struct AttentionInput {
 };
 void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
                WhisperGemm::Floats& scores);
+// The values attention() needs in `scores` for `in`; it grows a smaller buffer.
+size_t attentionScratch(const AttentionInput& in);
 
 // Keys and values over a fixed sequence that many queries attend to (the audio, for the decoder),
 // kept in f16: keys row-major [frames × state], values transposed [state × frames].
