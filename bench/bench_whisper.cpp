@@ -7,17 +7,22 @@
 //
 // For large-v3-turbo the goals are printed beside the figures (`goal_ms`), with what makes
 // figures comparable across machines: the encoder's GFLOP/s against the f32 FMA peak of the
-// cores it runs on (cores × lanes × 2 × FMA units × clock, from /proc/cpuinfo), and the decoder's
-// weight bytes per token over its time against the bandwidth of a memory copy on as many threads
-// (bytes copied per second). The goals: encoder ≥ 60 % of peak, decoder ≥ 70 % of the copy
-// bandwidth; on an 8-core AVX2 machine also the absolute times in `goal_ms`. `peak_MB` holds for
-// endToEnd run on its own (--benchmark_filter=endToEnd/3/): the models other benchmarks keep
-// loaded count too.
+// cores it runs on, both nominal (cores × lanes × 2 × FMA units × clock, from /proc/cpuinfo:
+// `peak_GFLOP/s`, `pct_of_peak`) and measured (independent FMAs on as many threads, the best of
+// three: `measured_GFLOP/s`, `pct_of_measured`), and the decoder's weight bytes per token over
+// its time against the bandwidth of a memory copy on as many threads (bytes copied per second).
+// The goals: encoder ≥ 60 % of peak, decoder ≥ 70 % of the copy bandwidth; on an 8-core AVX2
+// machine also the absolute times in `goal_ms`. `peak_MB` holds for endToEnd run on its own
+// (--benchmark_filter=endToEnd/3/): the models other benchmarks keep loaded count too.
+//
+// MURVANE_WHISPER_INSTRUCTIONS=avx2 runs the engine (and the peaks) as on a processor without
+// AVX-512.
 #include "support/RandomWhisperModel.h"
 #include "whisper/GgmlModelFile.h"
 #include "whisper/GgmlWhisperRecognizerFactory.h"
 #include "whisper/WhisperDecoder.h"
 #include "whisper/WhisperEncoder.h"
+#include "whisper/WhisperInstructions.h"
 #include "whisper/WhisperMelFeatures.h"
 #include "whisper/WhisperModel.h"
 #include "whisper/WhisperThreadPool.h"
@@ -25,13 +30,13 @@
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
-#include <cblas.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <immintrin.h>
 #include <map>
 #include <string>
 #include <thread>
@@ -134,9 +139,78 @@ double peakGflops(int threads) {
             break;
         }
     }
-    const int lanes = __builtin_cpu_supports("avx512f") ? 16 : 8;
+    const int lanes = WhisperCpu::instructions() == WhisperInstructions::Avx512 ? 16 : 8;
     const int cores = std::min(threads, static_cast<int>(std::thread::hardware_concurrency()));
     return cores * lanes * 2.0 * 2.0 * megahertz / 1000.0;
+}
+
+// Twelve independent chains of FMAs, `rounds` steps each; returns something of the result so that
+// the compiler keeps the work.
+__attribute__((target("avx512f"))) float fmaChainsAvx512(long rounds) {
+    __m512 chains[12];
+    for (int i = 0; i < 12; ++i)
+        chains[i] = _mm512_set1_ps(1.0f + static_cast<float>(i) * 1e-7f);
+    const __m512 factor = _mm512_set1_ps(0.9999999f);
+    const __m512 term = _mm512_set1_ps(1e-8f);
+    for (long round = 0; round < rounds; ++round) {
+#pragma GCC unroll 12
+        for (__m512& chain : chains)
+            chain = _mm512_fmadd_ps(chain, factor, term);
+    }
+    __m512 sum = chains[0];
+    for (int i = 1; i < 12; ++i)
+        sum = _mm512_add_ps(sum, chains[i]);
+    alignas(64) float lanes[16];
+    _mm512_store_ps(lanes, sum);
+    return lanes[0];
+}
+
+__attribute__((target("avx2,fma"))) float fmaChainsAvx2(long rounds) {
+    __m256 chains[12];
+    for (int i = 0; i < 12; ++i)
+        chains[i] = _mm256_set1_ps(1.0f + static_cast<float>(i) * 1e-7f);
+    const __m256 factor = _mm256_set1_ps(0.9999999f);
+    const __m256 term = _mm256_set1_ps(1e-8f);
+    for (long round = 0; round < rounds; ++round) {
+#pragma GCC unroll 12
+        for (__m256& chain : chains)
+            chain = _mm256_fmadd_ps(chain, factor, term);
+    }
+    __m256 sum = chains[0];
+    for (int i = 1; i < 12; ++i)
+        sum = _mm256_add_ps(sum, chains[i]);
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, sum);
+    return lanes[0];
+}
+
+// The f32 FMA throughput `threads` threads reach (GFLOP/s), with the vectors the engine uses:
+// the best of three runs of about 0.2 s, each thread on chains of its own. Measured once per
+// number of threads.
+double measuredPeakGflops(int threads) {
+    static std::map<int, double> measured;
+    if (const auto it = measured.find(threads); it != measured.end())
+        return it->second;
+    const bool avx512 = WhisperCpu::instructions() == WhisperInstructions::Avx512;
+    const int lanes = avx512 ? 16 : 8;
+    constexpr long Rounds = 50'000'000;
+    double best = 0.0;
+    for (int run = 0; run < 3; ++run) {
+        std::vector<std::thread> workers;
+        std::atomic<float> sink{0.0f};
+        const auto start = std::chrono::steady_clock::now();
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back(
+                [&] { sink = sink + (avx512 ? fmaChainsAvx512(Rounds) : fmaChainsAvx2(Rounds)); });
+        }
+        for (std::thread& worker : workers)
+            worker.join();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        const double flops = 12.0 * lanes * 2.0 * static_cast<double>(Rounds) * threads;
+        best = std::max(best, flops / elapsed.count() / 1e9);
+    }
+    measured[threads] = best;
+    return best;
 }
 
 // Bytes of weights a decoder step reads: every 2-D decoder weight but the cross-attention keys
@@ -174,7 +248,6 @@ double copyBandwidth(WhisperThreadPool& pool) {
 
 void encoder(benchmark::State& state) {
     const Layout& layout = Layouts[state.range(0)];
-    openblas_set_num_threads(1);
     auto& entry = loaded(layout);
     const WhisperMelFeatures mel(entry.file->melFilters(), entry.model->hparams.melCount);
     const auto samples = speech(11);
@@ -182,12 +255,20 @@ void encoder(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(1));
     WhisperThreadPool pool(threads);
     WhisperEncoder encoder(*entry.model, pool);
-    for (auto _ : state)
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(encoder.encode(spectrogram));
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
     const double flops =
         encoderFlops(entry.model->hparams) * static_cast<double>(state.iterations());
-    state.counters["GFLOP/s"] = benchmark::Counter(flops / 1e9, benchmark::Counter::kIsRate);
+    const double achieved = flops / seconds / 1e9;
+    state.counters["GFLOP/s"] = achieved;
     state.counters["peak_GFLOP/s"] = peakGflops(threads);
+    state.counters["pct_of_peak"] = 100.0 * achieved / peakGflops(threads);
+    state.counters["measured_GFLOP/s"] = measuredPeakGflops(threads);
+    state.counters["pct_of_measured"] = 100.0 * achieved / measuredPeakGflops(threads);
     state.counters["load"] = loadAverage();
     std::string label = std::string(layout.name) + ", " + std::to_string(threads) + " threads";
     if (&layout == &Layouts[Turbo]) {
@@ -198,7 +279,6 @@ void encoder(benchmark::State& state) {
 }
 
 void decodeTokens(benchmark::State& state, const Layout& layout, int threads) {
-    openblas_set_num_threads(1);
     auto& entry = loaded(layout);
     WhisperThreadPool pool(threads);
     WhisperDecoder decoder(*entry.model, pool);

@@ -6,8 +6,6 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 
-#include <cblas.h>
-
 Q_LOGGING_CATEGORY(lcGgmlWhisper, "com.murvane.mac.GgmlWhisperRecognizer")
 
 namespace {
@@ -33,8 +31,6 @@ WhisperRecognizer::Result GgmlWhisperRecognizer::transcribe(const std::vector<fl
                                                             const CancellationToken& cancel) {
     QElapsedTimer timer;
     timer.start();
-    // The pool spreads the work; each OpenBLAS product runs on the thread that calls it.
-    openblas_set_num_threads(1);
     WhisperTranscription transcription;
     std::optional<int> languageToken;
     if (!m_tokenizer.isMultilingual()) {

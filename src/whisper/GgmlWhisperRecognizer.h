@@ -10,11 +10,10 @@
 
 #include <memory>
 
-// A Whisper model loaded from a ggml file, run on the CPU with OpenBLAS.
+// A Whisper model loaded from a ggml file, run on the CPU.
 class GgmlWhisperRecognizer : public WhisperRecognizer {
 public:
-    // `threads` is the number of threads of the forward pass (at least 1); they run the
-    // OpenBLAS products too, each single-threaded.
+    // `threads` is the number of threads of the forward pass (at least 1).
     GgmlWhisperRecognizer(std::unique_ptr<WhisperModel> model, WhisperTokenizer tokenizer,
                           std::vector<float> melFilters, int threads);
 

@@ -42,5 +42,5 @@ private:
     std::vector<WhisperOps::HalfKeysValues> m_cross;
     std::vector<std::vector<float>> m_selfKeys;
     std::vector<std::vector<float>> m_selfValues;
-    std::vector<float> m_scores;
+    WhisperGemm::Floats m_scores;
 };

@@ -1,17 +1,12 @@
 #include "whisper/WhisperEncoder.h"
 
+#include "whisper/WhisperGemm.h"
 #include "whisper/WhisperModel.h"
 #include "whisper/WhisperOps.h"
 
 #include <algorithm>
 
 namespace {
-
-// Each of the n rows of y [n × size] set to `bias`.
-void withBias(float* y, const float* bias, int n, int size) {
-    for (int i = 0; i < n; ++i)
-        std::copy_n(bias, size, y + static_cast<size_t>(i) * size);
-}
 
 // Rows of three neighbouring input frames (zero beyond both ends) for a kernel-3 convolution
 // with padding 1: patch t holds frames stride·t − 1 .. stride·t + 1.
@@ -38,12 +33,13 @@ WhisperEncoder::WhisperEncoder(const WhisperModel& model, WhisperThreadPool& poo
 // The attention's products convert their weights into the buffer of the MLP's first matrix,
 // which is free while they run.
 void WhisperEncoder::multiply(const WhisperMatrix& weights, const float* x, int n, float* y,
-                              const float* bias) {
-    weights.multiplyConverted(weights.values(m_mlpIn, m_pool), x, n, y, m_pool, bias);
+                              const float* bias, bool accumulate) {
+    weights.multiplyPacked(weights.packed(weights.whole(), m_mlpIn, m_pool), x, n, y, m_pool, bias,
+                           0, accumulate);
 }
 
 // The two convolutions with their GELUs: [audioContext × audioState].
-std::vector<float> WhisperEncoder::convolve(const std::vector<float>& mel) {
+WhisperGemm::Floats WhisperEncoder::convolve(const std::vector<float>& mel) {
     const WhisperHyperParameters& h = m_model.hparams;
     const int state = h.audioState;
     const int context = h.audioContext;
@@ -63,7 +59,7 @@ std::vector<float> WhisperEncoder::convolve(const std::vector<float>& mel) {
     // The first convolution's output is not needed once its patches are made.
     const std::vector<float> secondPatches = patches(first.data(), frames, state, 2, context);
     std::vector<float>().swap(first);
-    std::vector<float> x(static_cast<size_t>(context) * state);
+    WhisperGemm::Floats x(static_cast<size_t>(context) * state);
     multiply(m_model.conv2, secondPatches.data(), context, x.data(), m_model.conv2Bias.data());
     WhisperOps::gelu(m_pool, x.data(), x.size());
     return x;
@@ -73,15 +69,15 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
     const WhisperHyperParameters& h = m_model.hparams;
     const int state = h.audioState;
     const int context = h.audioContext;
-    std::vector<float> x = convolve(mel);
+    WhisperGemm::Floats x = convolve(mel);
     for (size_t i = 0; i < x.size(); ++i)
         x[i] += m_model.encoderPositions[i];
 
-    std::vector<float> normed(x.size());
-    std::vector<float> q(x.size());
-    std::vector<float> k(x.size());
-    std::vector<float> v(x.size());
-    std::vector<float> hidden(x.size());
+    WhisperGemm::Floats normed(x.size());
+    WhisperGemm::Floats q(x.size());
+    WhisperGemm::Floats k(x.size());
+    WhisperGemm::Floats v(x.size());
+    WhisperGemm::Floats hidden(x.size());
     const int headSize = state / h.audioHeads;
     for (const WhisperLayerWeights& layer : m_model.encoderLayers) {
         WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.attentionNorm, normed.data());
@@ -94,29 +90,23 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
                               {q.data(), state, k.data(), state, v.data(), state, context, context,
                                h.audioHeads, headSize, false, 0},
                               q.data(), state, m_scores);
-        multiply(a.out, q.data(), context, normed.data(), a.outBias.data());
-        for (size_t i = 0; i < x.size(); ++i)
-            x[i] += normed[i];
+        // The residual connections add straight onto x.
+        multiply(a.out, q.data(), context, x.data(), a.outBias.data(), true);
 
         WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.mlpNorm, normed.data());
         // The MLP goes in blocks of `state` hidden units, so that its 4× wider hidden layer and
-        // the parts of its matrices in f32 stay small; each part is converted once. The output
-        // gathers in q.
+        // the parts of its matrices in f32 stay small; each part is converted once.
         for (int first = 0; first < 4 * state; first += state) {
-            const float* in = layer.mlpIn.values({first, state, 0, state}, m_mlpIn, m_pool);
-            withBias(hidden.data(), layer.mlpInBias.data() + first, context, state);
-            WhisperMatrix::product(in, state, state, normed.data(), state, context, hidden.data(),
-                                   state, 1.0f, m_pool);
+            const float* in = layer.mlpIn.packed({first, state, 0, state}, m_mlpIn, m_pool);
+            WhisperGemm::multiply(in, state, state, normed.data(), state, context, hidden.data(),
+                                  state, false, layer.mlpInBias.data() + first, m_pool);
             WhisperOps::gelu(m_pool, hidden.data(), hidden.size());
-            const float* out = layer.mlpOut.values({0, state, first, state}, m_mlpOut, m_pool);
-            if (first == 0)
-                withBias(q.data(), layer.mlpOutBias.data(), context, state);
-            WhisperMatrix::product(out, state, state, hidden.data(), state, context, q.data(),
-                                   state, 1.0f, m_pool);
+            const float* out = layer.mlpOut.packed({0, state, first, state}, m_mlpOut, m_pool);
+            WhisperGemm::multiply(out, state, state, hidden.data(), state, context, x.data(), state,
+                                  true, first == 0 ? layer.mlpOutBias.data() : nullptr, m_pool);
         }
-        for (size_t i = 0; i < x.size(); ++i)
-            x[i] += q[i];
     }
-    WhisperOps::layerNorm(m_pool, x.data(), context, state, m_model.encoderNorm, normed.data());
-    return normed;
+    std::vector<float> output(x.size());
+    WhisperOps::layerNorm(m_pool, x.data(), context, state, m_model.encoderNorm, output.data());
+    return output;
 }

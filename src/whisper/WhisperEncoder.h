@@ -1,5 +1,7 @@
 #pragma once
 
+#include "whisper/WhisperGemm.h"
+
 #include <vector>
 
 class WhisperMatrix;
@@ -17,14 +19,15 @@ public:
     [[nodiscard]] std::vector<float> encode(const std::vector<float>& mel);
 
 private:
-    std::vector<float> convolve(const std::vector<float>& mel);
-    void multiply(const WhisperMatrix& weights, const float* x, int n, float* y, const float* bias);
+    WhisperGemm::Floats convolve(const std::vector<float>& mel);
+    void multiply(const WhisperMatrix& weights, const float* x, int n, float* y, const float* bias,
+                  bool accumulate = false);
 
     const WhisperModel& m_model;
     WhisperThreadPool& m_pool;
-    std::vector<float> m_scores;
+    WhisperGemm::Floats m_scores;
     // Parts of the MLP matrices of the layer at hand as f32 (when stored as f16 or quantised),
     // kept between windows; the first also holds the attention's matrices while they are used.
-    std::vector<float> m_mlpIn;
-    std::vector<float> m_mlpOut;
+    WhisperGemm::Floats m_mlpIn;
+    WhisperGemm::Floats m_mlpOut;
 };

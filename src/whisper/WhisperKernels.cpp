@@ -1,6 +1,7 @@
 #include "whisper/WhisperKernels.h"
 
 #include "whisper/GgmlTensor.h"
+#include "whisper/WhisperInstructions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,14 +12,11 @@
 namespace {
 
 bool hasAvx2() {
-    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-                                  __builtin_cpu_supports("f16c");
-    return supported;
+    return WhisperCpu::instructions() >= WhisperInstructions::Avx2;
 }
 
 bool hasAvx512() {
-    static const bool supported = hasAvx2() && __builtin_cpu_supports("avx512f");
-    return supported;
+    return WhisperCpu::instructions() == WhisperInstructions::Avx512;
 }
 
 uint16_t loadHalf(const uint16_t* p) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "whisper/GgmlTensor.h"
+#include "whisper/WhisperGemm.h"
 
 #include <cstdint>
 #include <vector>
@@ -25,17 +26,10 @@ public:
     void row(int r, float* out) const;
 
     // y[n × rows] = x[n × cols] · Wᵀ, plus `bias` on every row when given. `ldy` is the row
-    // stride of y (rows when 0). Many rows of x go in blocks through OpenBLAS
-    // (single-threaded, one block per piece of the pool); one or a few are multiplied row by row.
+    // stride of y (rows when 0). One or a few rows of x are multiplied row by row; more go through
+    // the matrix packed for WhisperGemm.
     void multiply(const float* x, int n, float* y, WhisperThreadPool& pool,
                   const float* bias = nullptr, int ldy = 0) const;
-
-    // The rows as f32, for several products with many rows of x each: the matrix's own values,
-    // or its rows converted once into `buffer` on the pool.
-    [[nodiscard]] const float* values(std::vector<float>& buffer, WhisperThreadPool& pool) const;
-    // multiply() through OpenBLAS with the rows that values() gave, whatever the number of rows.
-    void multiplyConverted(const float* weights, const float* x, int n, float* y,
-                           WhisperThreadPool& pool, const float* bias = nullptr, int ldy = 0) const;
 
     // Rows [firstRow, firstRow + rows) by columns [firstColumn, firstColumn + columns).
     // Quantised matrices take columns in whole blocks of 32.
@@ -45,15 +39,17 @@ public:
         int firstColumn;
         int columns;
     };
-    // The part as f32, row-major, converted into `buffer` on the pool.
-    [[nodiscard]] const float* values(const Part& part, std::vector<float>& buffer,
+    // The whole matrix.
+    [[nodiscard]] Part whole() const { return {0, m_rows, 0, m_cols}; }
+    // The part as f32 packed for WhisperGemm::multiply(), converted into `buffer` on the pool: for
+    // several products with many rows of x each.
+    [[nodiscard]] const float* packed(const Part& part, WhisperGemm::Floats& buffer,
                                       WhisperThreadPool& pool) const;
-
-    // y[n × rows] = beta · y + x[n × cols] · Wᵀ for f32 weights [rows × cols], x and y with row
-    // strides ldx and ldy: tiles of x rows and weight rows go to the pool, each one
-    // single-threaded OpenBLAS product.
-    static void product(const float* weights, int rows, int cols, const float* x, int ldx, int n,
-                        float* y, int ldy, float beta, WhisperThreadPool& pool);
+    // multiply() with the packed matrix that packed(whole()) gave, whatever the number of rows;
+    // with `accumulate`, the product and bias are added to y's own values.
+    void multiplyPacked(const float* packed, const float* x, int n, float* y,
+                        WhisperThreadPool& pool, const float* bias = nullptr, int ldy = 0,
+                        bool accumulate = false) const;
 
 private:
     std::vector<float> m_values;

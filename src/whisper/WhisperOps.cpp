@@ -1,11 +1,11 @@
 #include "whisper/WhisperOps.h"
 
+#include "whisper/WhisperGemm.h"
 #include "whisper/WhisperKernels.h"
 #include "whisper/WhisperModel.h"
 #include "whisper/WhisperThreadPool.h"
 
 #include <algorithm>
-#include <cblas.h>
 #include <cmath>
 
 namespace WhisperOps {
@@ -13,7 +13,9 @@ namespace WhisperOps {
 namespace {
 
 constexpr size_t ElementGrain = 16384;
-constexpr size_t ScoreBlock = size_t{1} << 18;
+// Queries whose scores are made at once: two AVX-512 kernels' rows, 144 KB of scores over 1500
+// keys.
+constexpr int QueryGroup = 24;
 constexpr int FewQueries = 8;
 constexpr size_t FrameGrain = 16;
 constexpr size_t ColumnGrain = 4;
@@ -50,10 +52,10 @@ void gelu(WhisperThreadPool& pool, float* x, size_t count) {
 
 namespace {
 
-// A few queries (decoder steps): each head on its own thread, without OpenBLAS, whose threads
-// would spin between the many small products of a step.
+// A few queries (decoder steps): each head on its own thread, with dot products: a query's
+// scores are a single row, too few for the matrix products' kernels.
 void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
-                       std::vector<float>& scores) {
+                       WhisperGemm::Floats& scores) {
     scores.resize(static_cast<size_t>(in.heads) * in.nk);
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
     pool.parallelFor(static_cast<size_t>(in.heads), 1, [&](size_t begin, size_t end) {
@@ -82,31 +84,54 @@ void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float*
 } // namespace
 
 void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
-               std::vector<float>& scores) {
+               WhisperGemm::Floats& scores) {
     if (in.nq < FewQueries) {
         fewQueryAttention(pool, in, out, ldo, scores);
         return;
     }
-    // Pieces of (head, block of queries), each with single-threaded products and scores of its
-    // own, a few hundred kilobytes.
-    const int block = std::max(1, std::min(in.nq, static_cast<int>(ScoreBlock / in.nk)));
-    const int blocks = (in.nq + block - 1) / block;
+    // The keys transposed once, [heads · headSize × nk]: each head's rows are the panels of its
+    // scores' product.
+    // Their rows start on cache lines.
+    const size_t state = static_cast<size_t>(in.heads) * in.headSize;
+    const auto nk = static_cast<size_t>(in.nk);
+    constexpr size_t LineValues = WhisperGemm::CacheLine / sizeof(float);
+    const size_t keyStride = (nk + LineValues - 1) / LineValues * LineValues;
+    scores.resize(state * keyStride);
+    float* const keys = scores.data();
+    pool.parallelFor(state, ColumnGrain, [&](size_t begin, size_t end) {
+        for (size_t j = 0; j < nk; ++j) {
+            const float* key = in.k + j * in.ldk;
+            for (size_t c = begin; c < end; ++c)
+                keys[c * keyStride + j] = key[c];
+        }
+    });
+    // Pieces of (head, group of queries): the group's scores, their exponentials and the weighted
+    // values one after the other, while the scores are in the cache.
+    const int groups = (in.nq + QueryGroup - 1) / QueryGroup;
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
-    pool.parallelFor(static_cast<size_t>(blocks) * in.heads, 1, [&](size_t begin, size_t end) {
-        thread_local std::vector<float> pieceScores;
+    pool.parallelFor(static_cast<size_t>(groups) * in.heads, 1, [&](size_t begin, size_t end) {
+        thread_local WhisperGemm::Floats groupScores;
+        thread_local WhisperGemm::Floats queries;
         thread_local std::vector<double> sums;
-        pieceScores.resize(static_cast<size_t>(block) * in.nk);
-        sums.resize(static_cast<size_t>(block));
+        groupScores.resize(static_cast<size_t>(QueryGroup) * nk);
+        queries.resize(static_cast<size_t>(QueryGroup) * in.headSize);
+        sums.resize(QueryGroup);
         for (size_t piece = begin; piece < end; ++piece) {
-            const int h = static_cast<int>(piece) % in.heads;
-            const int first = static_cast<int>(piece) / in.heads * block;
-            const int rows = std::min(block, in.nq - first);
+            const int h = static_cast<int>(piece) / groups;
+            const int first = static_cast<int>(piece) % groups * QueryGroup;
+            const int rows = std::min(QueryGroup, in.nq - first);
             const int column = h * in.headSize;
-            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, rows, in.nk, in.headSize, scale,
-                        in.q + static_cast<size_t>(first) * in.ldq + column, in.ldq, in.k + column,
-                        in.ldk, 0.0f, pieceScores.data(), in.nk);
             for (int i = 0; i < rows; ++i) {
-                float* row = pieceScores.data() + static_cast<size_t>(i) * in.nk;
+                const float* query = in.q + static_cast<size_t>(first + i) * in.ldq + column;
+                for (int c = 0; c < in.headSize; ++c)
+                    queries[static_cast<size_t>(i) * in.headSize + c] = scale * query[c];
+            }
+            WhisperGemm::product(queries.data(), in.headSize, rows, in.headSize,
+                                 {keys + static_cast<size_t>(column) * keyStride, keyStride,
+                                  WhisperGemm::PanelWidth},
+                                 in.nk, groupScores.data(), nk, false);
+            for (int i = 0; i < rows; ++i) {
+                float* row = groupScores.data() + static_cast<size_t>(i) * nk;
                 const int visible =
                     in.causal ? std::min(in.nk, in.causalStart + first + i + 1) : in.nk;
                 std::fill(row + visible, row + in.nk, 0.0f);
@@ -115,8 +140,10 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
             // The softmax's division goes to the head's results, headSize values a row instead
             // of nk.
             float* target = out + static_cast<size_t>(first) * ldo + column;
-            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, in.headSize, in.nk, 1.0f,
-                        pieceScores.data(), in.nk, in.v + column, in.ldv, 0.0f, target, ldo);
+            WhisperGemm::product(
+                groupScores.data(), nk, rows, in.nk,
+                {in.v + column, static_cast<size_t>(in.ldv), WhisperGemm::PanelWidth}, in.headSize,
+                target, ldo, false);
             for (int i = 0; i < rows; ++i) {
                 const auto inverse = static_cast<float>(1.0 / sums[i]);
                 float* result = target + static_cast<size_t>(i) * ldo;
@@ -149,7 +176,7 @@ void keepKeysValues(WhisperThreadPool& pool, const float* keys, const float* val
 }
 
 void attention(WhisperThreadPool& pool, const float* q, int ldq, int nq, const HalfKeysValues& kv,
-               int heads, int headSize, float* out, int ldo, std::vector<float>& scores) {
+               int heads, int headSize, float* out, int ldo, WhisperGemm::Floats& scores) {
     const int frames = kv.frames;
     const size_t state = static_cast<size_t>(heads) * headSize;
     const float scale = 1.0f / std::sqrt(static_cast<float>(headSize));

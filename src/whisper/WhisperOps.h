@@ -1,5 +1,7 @@
 #pragma once
 
+#include "whisper/WhisperGemm.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,8 +21,9 @@ void gelu(WhisperThreadPool& pool, float* x, size_t count);
 
 // Multi-head scaled dot-product attention. q has nq rows, k and v have nk rows; each with its
 // row stride. Query row i sees key rows up to causalStart + i when causal, all rows otherwise.
-// `scores` is scratch space for a few queries (decoder steps). Products run single-threaded
-// on the pool's threads: OpenBLAS must be set to one thread.
+// `scores` is scratch space: the scores of a few queries (decoder steps), or the keys transposed
+// for many. The output may be q itself (ldo = ldq): each query block and head is written after
+// it has been read.
 struct AttentionInput {
     const float* q;
     int ldq;
@@ -36,7 +39,7 @@ struct AttentionInput {
     int causalStart;
 };
 void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
-               std::vector<float>& scores);
+               WhisperGemm::Floats& scores);
 
 // Keys and values over a fixed sequence that many queries attend to (the audio, for the decoder),
 // kept in f16: keys row-major [frames × state], values transposed [state × frames].
@@ -52,6 +55,6 @@ void keepKeysValues(WhisperThreadPool& pool, const float* keys, const float* val
 // Multi-head attention of nq query rows (row stride ldq) over all of `kv`. Each step is split
 // across all threads: scores by frames, softmax by head, weighted values by state column.
 void attention(WhisperThreadPool& pool, const float* q, int ldq, int nq, const HalfKeysValues& kv,
-               int heads, int headSize, float* out, int ldo, std::vector<float>& scores);
+               int heads, int headSize, float* out, int ldo, WhisperGemm::Floats& scores);
 
 } // namespace WhisperOps

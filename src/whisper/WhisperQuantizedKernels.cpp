@@ -15,19 +15,6 @@ constexpr int RowGroup = 4;
 // through once per token, faster than the hardware's own prefetching fetches them.
 constexpr int PrefetchDistance = 2048;
 
-bool quantizedDotHasAvx2() {
-    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-                                  __builtin_cpu_supports("f16c");
-    return supported;
-}
-
-bool quantizedDotHasAvx512() {
-    static const bool supported = quantizedDotHasAvx2() && __builtin_cpu_supports("avx512f") &&
-                                  __builtin_cpu_supports("avx512bw") &&
-                                  __builtin_cpu_supports("avx512vl");
-    return supported;
-}
-
 uint16_t blockHalf(const std::byte* p) {
     uint16_t value = 0;
     std::memcpy(&value, p, sizeof value);
@@ -335,13 +322,6 @@ void productsOfType(Instructions instructions, const std::byte* weights, int blo
     }
 }
 
-Instructions bestInstructions() {
-    static const Instructions best = quantizedDotHasAvx512() ? Instructions::Avx512
-                                     : quantizedDotHasAvx2() ? Instructions::Avx2
-                                                             : Instructions::Plain;
-    return best;
-}
-
 } // namespace
 
 namespace WhisperQuantizedKernels {
@@ -350,20 +330,8 @@ bool handles(GgmlType type) {
     return type == GgmlType::Q5_0 || type == GgmlType::Q5_1 || type == GgmlType::Q8_0;
 }
 
-bool supported(Instructions instructions) {
-    switch (instructions) {
-    case Instructions::Avx512:
-        return quantizedDotHasAvx512();
-    case Instructions::Avx2:
-        return quantizedDotHasAvx2();
-    case Instructions::Plain:
-        return true;
-    }
-    return false;
-}
-
 template <GgmlType Type> void dequantizeOfType(const std::byte* weights, int blocks, float* out) {
-    switch (bestInstructions()) {
+    switch (WhisperCpu::instructions()) {
     case Instructions::Avx512:
         dequantizeAvx512<Type>(weights, blocks, out);
         return;
@@ -378,7 +346,7 @@ template <GgmlType Type> void dequantizeOfType(const std::byte* weights, int blo
 
 void products(GgmlType type, const std::byte* weights, int count, const float* x, size_t ldx, int n,
               float* out, size_t outStride) {
-    products(bestInstructions(), type, weights, count, x, ldx, n, out, outStride);
+    products(WhisperCpu::instructions(), type, weights, count, x, ldx, n, out, outStride);
 }
 
 void products(Instructions instructions, GgmlType type, const std::byte* weights, int count,

@@ -15,7 +15,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <cblas.h>
 #include <cmath>
 #include <limits>
 
@@ -83,7 +82,6 @@ class TestWhisperEngine : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
-        openblas_set_num_threads(1);
         QProcess python;
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("OPENBLAS_NUM_THREADS"), QStringLiteral("2"));

@@ -106,7 +106,7 @@ private slots:
         constexpr size_t OutStride = 3;
         for (const Instructions instructions :
              {Instructions::Plain, Instructions::Avx2, Instructions::Avx512}) {
-            if (!WhisperQuantizedKernels::supported(instructions))
+            if (!WhisperCpu::supports(instructions))
                 continue;
             std::vector<float> out(OutStride * static_cast<size_t>(rows), -1.0f);
             WhisperQuantizedKernels::products(instructions, ggmlType, weights.data(), count,

@@ -1,0 +1,300 @@
+#include "whisper/WhisperGemm.h"
+
+#include "whisper/WhisperInstructions.h"
+#include "whisper/WhisperThreadPool.h"
+
+#include <algorithm>
+#include <array>
+#include <immintrin.h>
+#include <utility>
+
+namespace {
+
+using WhisperGemm::PanelWidth;
+
+// Values of k per pass: a panel's rows of one pass stay in the first-level cache while the
+// kernels run over the rows of a.
+constexpr int DepthBlock = 256;
+// Rows of a per AVX-512 kernel: 2 × 12 accumulators and two B vectors in registers, and a
+// pointer to each row of a in a general register (with 14 rows, some of them spill).
+constexpr int Avx512Rows = 12;
+// AVX2 kernels take half a panel (16 columns) and 6 rows: 12 accumulators of 16 registers.
+constexpr int Avx2Rows = 6;
+constexpr int HalfPanel = PanelWidth / 2;
+// Tiles of multiply(): about this many x rows and panels, and at least two per thread.
+constexpr int TileRows = 384;
+constexpr int TilePanels = 5;
+constexpr int TilesPerThread = 2;
+
+// One kernel call: c[rows × columns] = a[rows × depth] · b[depth × columns], plus c's own values
+// when `accumulate`, plus `bias` (columns values) on every row when given.
+struct Block {
+    const float* a;
+    size_t lda;
+    const float* b;
+    size_t ldb;
+    int depth;
+    float* c;
+    size_t ldc;
+    bool accumulate;
+    const float* bias;
+    int columns;
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma"))) __mmask16 columnMask(int columns) {
+    if (columns >= 16)
+        return 0xffff;
+    return columns <= 0 ? 0 : static_cast<__mmask16>((1u << columns) - 1u);
+}
+
+// Rows × 32 columns; Edge loads and stores fewer columns through masks.
+template <int Rows, bool Edge>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma"))) void kernelAvx512(const Block& k) {
+    const __mmask16 low = Edge ? columnMask(k.columns) : 0xffff;
+    const __mmask16 high = Edge ? columnMask(k.columns - 16) : 0xffff;
+    const __m512 biasLeft =
+        k.bias != nullptr ? _mm512_maskz_loadu_ps(low, k.bias) : _mm512_setzero_ps();
+    const __m512 biasRight =
+        k.bias != nullptr ? _mm512_maskz_loadu_ps(high, k.bias + 16) : _mm512_setzero_ps();
+    __m512 left[Rows];
+    __m512 right[Rows];
+#pragma GCC unroll 16
+    for (int r = 0; r < Rows; ++r) {
+        float* c = k.c + r * k.ldc;
+        left[r] = k.accumulate ? _mm512_add_ps(biasLeft, _mm512_maskz_loadu_ps(low, c)) : biasLeft;
+        right[r] = k.accumulate ? _mm512_add_ps(biasRight, _mm512_maskz_loadu_ps(high, c + 16))
+                                : biasRight;
+    }
+    const float* b = k.b;
+    for (int i = 0; i < k.depth; ++i, b += k.ldb) {
+        const __m512 b0 = Edge ? _mm512_maskz_loadu_ps(low, b) : _mm512_loadu_ps(b);
+        const __m512 b1 = Edge ? _mm512_maskz_loadu_ps(high, b + 16) : _mm512_loadu_ps(b + 16);
+#pragma GCC unroll 16
+        for (int r = 0; r < Rows; ++r) {
+            const __m512 a = _mm512_set1_ps(k.a[r * k.lda + i]);
+            left[r] = _mm512_fmadd_ps(a, b0, left[r]);
+            right[r] = _mm512_fmadd_ps(a, b1, right[r]);
+        }
+    }
+#pragma GCC unroll 16
+    for (int r = 0; r < Rows; ++r) {
+        float* c = k.c + r * k.ldc;
+        if (Edge) {
+            _mm512_mask_storeu_ps(c, low, left[r]);
+            _mm512_mask_storeu_ps(c + 16, high, right[r]);
+        } else {
+            _mm512_storeu_ps(c, left[r]);
+            _mm512_storeu_ps(c + 16, right[r]);
+        }
+    }
+}
+
+__attribute__((target("avx2,fma"))) __m256i laneMask(int columns) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(columns), lanes);
+}
+
+// Rows × 16 columns; Edge loads and stores fewer columns through masks.
+template <int Rows, bool Edge> __attribute__((target("avx2,fma"))) void kernelAvx2(const Block& k) {
+    const __m256i low = laneMask(k.columns);
+    const __m256i high = laneMask(k.columns - 8);
+    const __m256 biasLeft =
+        k.bias != nullptr ? _mm256_maskload_ps(k.bias, low) : _mm256_setzero_ps();
+    const __m256 biasRight =
+        k.bias != nullptr ? _mm256_maskload_ps(k.bias + 8, high) : _mm256_setzero_ps();
+    __m256 left[Rows];
+    __m256 right[Rows];
+#pragma GCC unroll 8
+    for (int r = 0; r < Rows; ++r) {
+        float* c = k.c + r * k.ldc;
+        left[r] = biasLeft;
+        right[r] = biasRight;
+        if (k.accumulate && Edge) {
+            left[r] = _mm256_add_ps(left[r], _mm256_maskload_ps(c, low));
+            right[r] = _mm256_add_ps(right[r], _mm256_maskload_ps(c + 8, high));
+        } else if (k.accumulate) {
+            left[r] = _mm256_add_ps(left[r], _mm256_loadu_ps(c));
+            right[r] = _mm256_add_ps(right[r], _mm256_loadu_ps(c + 8));
+        }
+    }
+    const float* b = k.b;
+    for (int i = 0; i < k.depth; ++i, b += k.ldb) {
+        const __m256 b0 = Edge ? _mm256_maskload_ps(b, low) : _mm256_loadu_ps(b);
+        const __m256 b1 = Edge ? _mm256_maskload_ps(b + 8, high) : _mm256_loadu_ps(b + 8);
+#pragma GCC unroll 8
+        for (int r = 0; r < Rows; ++r) {
+            const __m256 a = _mm256_broadcast_ss(k.a + r * k.lda + i);
+            left[r] = _mm256_fmadd_ps(a, b0, left[r]);
+            right[r] = _mm256_fmadd_ps(a, b1, right[r]);
+        }
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < Rows; ++r) {
+        float* c = k.c + r * k.ldc;
+        if (Edge) {
+            _mm256_maskstore_ps(c, low, left[r]);
+            _mm256_maskstore_ps(c + 8, high, right[r]);
+        } else {
+            _mm256_storeu_ps(c, left[r]);
+            _mm256_storeu_ps(c + 8, right[r]);
+        }
+    }
+}
+
+void kernelPlain(const Block& k, int rows) {
+    for (int r = 0; r < rows; ++r) {
+        float* c = k.c + r * k.ldc;
+        float sums[PanelWidth] = {};
+        for (int i = 0; i < k.depth; ++i) {
+            const float a = k.a[r * k.lda + i];
+            const float* b = k.b + i * k.ldb;
+            for (int j = 0; j < k.columns; ++j)
+                sums[j] += a * b[j];
+        }
+        for (int j = 0; j < k.columns; ++j)
+            c[j] = (k.accumulate ? c[j] : 0.0f) + (k.bias != nullptr ? k.bias[j] : 0.0f) + sums[j];
+    }
+}
+
+using Kernel = void (*)(const Block&);
+
+// The kernels for 1 … Rows rows, full and at the last panel's edge.
+template <int Rows> struct KernelTable {
+    std::array<Kernel, Rows> full;
+    std::array<Kernel, Rows> edge;
+};
+
+template <int Rows, template <int, bool> class Maker, size_t... Index>
+KernelTable<Rows> kernelTable(std::index_sequence<Index...>) {
+    return {{Maker<Index + 1, false>::kernel...}, {Maker<Index + 1, true>::kernel...}};
+}
+
+template <int Rows, bool Edge> struct Avx512Kernel {
+    static constexpr Kernel kernel = kernelAvx512<Rows, Edge>;
+};
+template <int Rows, bool Edge> struct Avx2Kernel {
+    static constexpr Kernel kernel = kernelAvx2<Rows, Edge>;
+};
+
+const KernelTable<Avx512Rows>& avx512Kernels() {
+    static const auto table =
+        kernelTable<Avx512Rows, Avx512Kernel>(std::make_index_sequence<Avx512Rows>());
+    return table;
+}
+
+const KernelTable<Avx2Rows>& avx2Kernels() {
+    static const auto table =
+        kernelTable<Avx2Rows, Avx2Kernel>(std::make_index_sequence<Avx2Rows>());
+    return table;
+}
+
+// Runs the kernels over one pass of depth: for each group of a's rows, every panel, so that the
+// group's values stay in the first-level cache and the panels in the second.
+void pass(WhisperInstructions instructions, const float* a, size_t lda, int m, int depth,
+          const WhisperGemm::Panels& b, int n, float* c, size_t ldc, bool accumulate,
+          const float* bias) {
+    const int groupRows = instructions == WhisperInstructions::Avx512 ? Avx512Rows
+                          : instructions == WhisperInstructions::Avx2 ? Avx2Rows
+                                                                      : 1;
+    for (int first = 0; first < m; first += groupRows) {
+        const int rows = std::min(groupRows, m - first);
+        for (int column = 0; column < n; column += PanelWidth) {
+            Block block{a + static_cast<size_t>(first) * lda,
+                        lda,
+                        b.data + static_cast<size_t>(column / PanelWidth) * b.panelStride,
+                        b.rowStride,
+                        depth,
+                        c + static_cast<size_t>(first) * ldc + column,
+                        ldc,
+                        accumulate,
+                        bias != nullptr ? bias + column : nullptr,
+                        std::min(PanelWidth, n - column)};
+            switch (instructions) {
+            case WhisperInstructions::Avx512: {
+                const auto& table = avx512Kernels();
+                (block.columns == PanelWidth ? table.full : table.edge)[rows - 1](block);
+                break;
+            }
+            case WhisperInstructions::Avx2: {
+                const auto& table = avx2Kernels();
+                const int columns = block.columns;
+                for (int half = 0; half < columns; half += HalfPanel) {
+                    block.columns = std::min(HalfPanel, columns - half);
+                    (block.columns == HalfPanel ? table.full : table.edge)[rows - 1](block);
+                    block.b += HalfPanel;
+                    block.c += HalfPanel;
+                    if (block.bias != nullptr)
+                        block.bias += HalfPanel;
+                }
+                break;
+            }
+            case WhisperInstructions::Plain:
+                kernelPlain(block, rows);
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace WhisperGemm {
+
+void product(const float* a, size_t lda, int m, int k, const Panels& b, int n, float* c, size_t ldc,
+             bool accumulate, const float* bias) {
+    product(WhisperCpu::instructions(), a, lda, m, k, b, n, c, ldc, accumulate, bias);
+}
+
+void product(WhisperInstructions instructions, const float* a, size_t lda, int m, int k,
+             const Panels& b, int n, float* c, size_t ldc, bool accumulate, const float* bias) {
+    for (int first = 0; first < k; first += DepthBlock) {
+        const Panels part{b.data + static_cast<size_t>(first) * b.rowStride, b.rowStride,
+                          b.panelStride};
+        pass(instructions, a + first, lda, m, std::min(DepthBlock, k - first), part, n, c, ldc,
+             accumulate || first > 0, first == 0 ? bias : nullptr);
+    }
+}
+
+size_t packedSize(int rows, int cols) {
+    const size_t panels = (static_cast<size_t>(rows) + PanelWidth - 1) / PanelWidth;
+    return panels * PanelWidth * static_cast<size_t>(cols);
+}
+
+Panels packedPanels(const float* packed, int cols) {
+    return {packed, PanelWidth, static_cast<size_t>(PanelWidth) * cols};
+}
+
+void packRow(const float* row, int r, int cols, float* panel) {
+    for (int c = 0; c < cols; ++c)
+        panel[static_cast<size_t>(c) * PanelWidth + r] = row[c];
+}
+
+void multiply(const float* packed, int rows, int cols, const float* x, size_t ldx, int n, float* y,
+              size_t ldy, bool accumulate, const float* bias, WhisperThreadPool& pool) {
+    const int panels = (rows + PanelWidth - 1) / PanelWidth;
+    const int columnTiles = std::max(1, (panels + TilePanels - 1) / TilePanels);
+    const int rowTiles =
+        std::max({1, (n + TileRows - 1) / TileRows,
+                  std::min(n / Avx512Rows,
+                           (TilesPerThread * pool.threads() + columnTiles - 1) / columnTiles)});
+    const Panels weights = packedPanels(packed, cols);
+    pool.parallelFor(static_cast<size_t>(rowTiles) * columnTiles, 1, [&](size_t begin, size_t end) {
+        for (size_t tile = begin; tile < end; ++tile) {
+            const int rowTile = static_cast<int>(tile) / columnTiles;
+            const int columnTile = static_cast<int>(tile) % columnTiles;
+            const int first = n * rowTile / rowTiles;
+            const int count = n * (rowTile + 1) / rowTiles - first;
+            const int firstPanel = panels * columnTile / columnTiles;
+            const int firstColumn = firstPanel * PanelWidth;
+            const int columns =
+                std::min(rows, panels * (columnTile + 1) / columnTiles * PanelWidth) - firstColumn;
+            const Panels part{weights.data + static_cast<size_t>(firstPanel) * weights.panelStride,
+                              weights.rowStride, weights.panelStride};
+            product(x + static_cast<size_t>(first) * ldx, ldx, count, cols, part, columns,
+                    y + static_cast<size_t>(first) * ldy + firstColumn, ldy, accumulate,
+                    bias != nullptr ? bias + firstColumn : nullptr);
+        }
+    });
+}
+
+} // namespace WhisperGemm

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "whisper/WhisperInstructions.h"
+
+#include <cstddef>
+#include <new>
+#include <vector>
+
+class WhisperThreadPool;
+
+// Single-precision matrix products c = a · B of the forward pass, with AVX-512, AVX2 or plain
+// kernels (WhisperCpu). B comes as panels of PanelWidth columns whose rows lie a fixed stride
+// apart, which fits both weights packed once for many products and keys and values read where
+// they lie; a is read in place. Nothing is packed per call, so threads working on different parts
+// of one product share all of its operands.
+namespace WhisperGemm {
+
+constexpr int PanelWidth = 32;
+constexpr size_t CacheLine = 64;
+
+// Allocates on cache-line boundaries, so that the products' vector loads of B, which go a row of
+// a panel at a time, do not straddle two lines.
+template <class T> struct CacheLineAllocator {
+    using value_type = T;
+    CacheLineAllocator() = default;
+    template <class U> explicit CacheLineAllocator(const CacheLineAllocator<U>& /*other*/) {}
+    T* allocate(size_t count) {
+        return static_cast<T*>(::operator new (count * sizeof(T), std::align_val_t{CacheLine}));
+    }
+    void deallocate(T* p, size_t /*count*/) { ::operator delete (p, std::align_val_t{CacheLine}); }
+    bool operator==(const CacheLineAllocator& /*other*/) const { return true; }
+};
+using Floats = std::vector<float, CacheLineAllocator<float>>;
+
+// B [k × n]: element (i, j) at data[(j / PanelWidth) · panelStride + i · rowStride + j %
+// PanelWidth]. Columns of the last panel past n are not read.
+struct Panels {
+    const float* data;
+    size_t rowStride;
+    size_t panelStride;
+};
+
+// c[m × n] (row stride ldc) = a[m × k] (row stride lda) · B, plus c's own values when
+// `accumulate`, plus `bias` (n values) on every row when given, on the calling thread.
+void product(const float* a, size_t lda, int m, int k, const Panels& b, int n, float* c, size_t ldc,
+             bool accumulate, const float* bias = nullptr);
+// The same with the kernels of `instructions`, which the processor must support.
+void product(WhisperInstructions instructions, const float* a, size_t lda, int m, int k,
+             const Panels& b, int n, float* c, size_t ldc, bool accumulate, const float* bias);
+
+// Weights [rows × cols] of a linear layer (y = x · Wᵀ) packed as the panels of Wᵀ: panel p holds
+// weight rows p · PanelWidth … as its columns, each panel cols × PanelWidth values, the rows past
+// the last weight row zero.
+size_t packedSize(int rows, int cols);
+Panels packedPanels(const float* packed, int cols);
+// Puts weight row r (cols values) of a panel into the panel at `panel`.
+void packRow(const float* row, int r, int cols, float* panel);
+
+// y[n × rows] = x[n × cols] · Wᵀ, plus y's own values when `accumulate`, plus `bias` (rows
+// values) on every row when given, with packed weights: tiles of x rows by weight rows go to the
+// pool's threads.
+void multiply(const float* packed, int rows, int cols, const float* x, size_t ldx, int n, float* y,
+              size_t ldy, bool accumulate, const float* bias, WhisperThreadPool& pool);
+
+} // namespace WhisperGemm

@@ -1,0 +1,17 @@
+#pragma once
+
+// The vector instruction sets the forward pass's kernels come in. The kernels use the best one
+// the processor has, or a lower one named in the environment variable
+// MURVANE_WHISPER_INSTRUCTIONS ("avx2" or "plain"), which measures the engine as it runs on
+// processors without AVX-512 (or without AVX2) on one that has it.
+enum class WhisperInstructions { Plain, Avx2, Avx512 };
+
+namespace WhisperCpu {
+
+// True when the processor runs the kernels of `instructions`: AVX2 with FMA and F16C; AVX-512
+// with F, BW and VL besides.
+bool supports(WhisperInstructions instructions);
+// The set the kernels use, read once.
+WhisperInstructions instructions();
+
+} // namespace WhisperCpu

@@ -1,0 +1,179 @@
+#include "whisper/WhisperGemm.h"
+#include "whisper/WhisperThreadPool.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<float> randomValues(size_t count, std::mt19937& random) {
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    std::vector<float> values(count);
+    for (float& v : values)
+        v = value(random);
+    return values;
+}
+
+// c[i][j] against Σ a[i][p] · b(p, j) (+ the old c, + bias[j]) in double, within a few f32
+// roundings of the magnitude of the terms.
+struct Expected {
+    std::vector<double> values;
+    std::vector<double> magnitudes;
+};
+
+Expected expectedProduct(const std::vector<float>& a, size_t lda, int m, int k,
+                         const std::vector<float>& b, size_t ldb, int n,
+                         const std::vector<float>& c, size_t ldc, bool accumulate,
+                         const float* bias) {
+    Expected e{std::vector<double>(static_cast<size_t>(m) * n),
+               std::vector<double>(static_cast<size_t>(m) * n)};
+    for (int i = 0; i < m; ++i) {
+        for (int j = 0; j < n; ++j) {
+            double sum = accumulate ? c[i * ldc + j] : 0.0;
+            double magnitude = std::fabs(sum);
+            if (bias != nullptr) {
+                sum += bias[j];
+                magnitude += std::fabs(bias[j]);
+            }
+            for (int p = 0; p < k; ++p) {
+                const double term = static_cast<double>(a[i * lda + p]) * b[p * ldb + j];
+                sum += term;
+                magnitude += std::fabs(term);
+            }
+            e.values[static_cast<size_t>(i) * n + j] = sum;
+            e.magnitudes[static_cast<size_t>(i) * n + j] = magnitude;
+        }
+    }
+    return e;
+}
+
+// Compares c's m × n values and checks that the columns past n kept their marker.
+void compare(const std::vector<float>& c, size_t ldc, int m, int n, const Expected& e,
+             const char* version) {
+    for (int i = 0; i < m; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const double actual = c[i * ldc + j];
+            const double expected = e.values[static_cast<size_t>(i) * n + j];
+            QVERIFY2(std::fabs(actual - expected) <=
+                         1e-6 * (e.magnitudes[static_cast<size_t>(i) * n + j] + 1.0),
+                     qPrintable(QStringLiteral("%1: c[%2][%3] = %4, expected %5")
+                                    .arg(version)
+                                    .arg(i)
+                                    .arg(j)
+                                    .arg(actual)
+                                    .arg(expected)));
+        }
+        for (size_t j = static_cast<size_t>(n); j < ldc; ++j)
+            QCOMPARE(c[i * ldc + j], 7.0f);
+    }
+}
+
+} // namespace
+
+// The products against double-precision sums, for every kernel the processor runs: rows of a
+// that fill no whole kernel, columns that fill no whole panel, depths across several passes,
+// with and without the old values of c and a bias.
+class TestWhisperGemm : public QObject {
+    Q_OBJECT
+private slots:
+    void matchesPlainProduct_data() {
+        QTest::addColumn<int>("m");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("k");
+        QTest::addColumn<bool>("accumulate");
+        QTest::addColumn<bool>("bias");
+        QTest::newRow("one kernel of each set") << 12 << 32 << 64 << false << false;
+        QTest::newRow("a single value") << 1 << 1 << 1 << false << false;
+        QTest::newRow("rows past whole kernels") << 29 << 64 << 40 << false << true;
+        QTest::newRow("columns past whole panels") << 13 << 47 << 33 << true << false;
+        QTest::newRow("fewer columns than half a panel") << 7 << 9 << 300 << true << true;
+        QTest::newRow("depth over several passes") << 25 << 96 << 700 << false << true;
+        QTest::newRow("attention-like, 64 wide") << 24 << 64 << 513 << true << false;
+    }
+    void matchesPlainProduct() {
+        QFETCH(int, m);
+        QFETCH(int, n);
+        QFETCH(int, k);
+        QFETCH(bool, accumulate);
+        QFETCH(bool, bias);
+        std::mt19937 random(static_cast<unsigned>(m * 10007 + n * 101 + k));
+        // Strides wider than the rows, as for the heads of q, k and v.
+        const size_t lda = static_cast<size_t>(k) + 3;
+        const size_t ldb = static_cast<size_t>(n) + 5;
+        const size_t ldc = static_cast<size_t>(n) + 2;
+        const auto a = randomValues(lda * m, random);
+        const auto b = randomValues(ldb * k, random);
+        const auto biasValues = randomValues(static_cast<size_t>(n), random);
+        auto initial = randomValues(ldc * m, random);
+        for (int i = 0; i < m; ++i) {
+            for (size_t j = static_cast<size_t>(n); j < ldc; ++j)
+                initial[i * ldc + j] = 7.0f;
+        }
+        const float* biasPointer = bias ? biasValues.data() : nullptr;
+        const Expected e =
+            expectedProduct(a, lda, m, k, b, ldb, n, initial, ldc, accumulate, biasPointer);
+        const std::pair<WhisperInstructions, const char*> versions[] = {
+            {WhisperInstructions::Plain, "plain"},
+            {WhisperInstructions::Avx2, "AVX2"},
+            {WhisperInstructions::Avx512, "AVX-512"}};
+        for (const auto& [instructions, name] : versions) {
+            if (!WhisperCpu::supports(instructions))
+                continue;
+            std::vector<float> c = initial;
+            WhisperGemm::product(instructions, a.data(), lda, m, k,
+                                 {b.data(), ldb, WhisperGemm::PanelWidth}, n, c.data(), ldc,
+                                 accumulate, biasPointer);
+            compare(c, ldc, m, n, e, name);
+        }
+    }
+
+    // Weights packed in panels and multiplied on a pool: weight rows that fill no whole panel,
+    // tiles of x rows and weights spread over the threads.
+    void packedWeightsOnThePool_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 40 << 70 << 30 << 1;
+        QTest::newRow("more tiles than rows of x") << 100 << 64 << 9 << 4;
+        QTest::newRow("a layer's shape, small") << 384 << 384 << 150 << 3;
+    }
+    void packedWeightsOnThePool() {
+        QFETCH(int, rows);
+        QFETCH(int, cols);
+        QFETCH(int, n);
+        QFETCH(int, threads);
+        std::mt19937 random(static_cast<unsigned>(rows * 31 + cols + n));
+        const auto weights = randomValues(static_cast<size_t>(rows) * cols, random);
+        const auto x = randomValues(static_cast<size_t>(n) * cols, random);
+        const auto bias = randomValues(static_cast<size_t>(rows), random);
+        WhisperGemm::Floats packed(WhisperGemm::packedSize(rows, cols), 1.0f);
+        for (int r = 0; r < rows; ++r) {
+            const int panel = r / WhisperGemm::PanelWidth;
+            WhisperGemm::packRow(
+                weights.data() + static_cast<size_t>(r) * cols, r % WhisperGemm::PanelWidth, cols,
+                packed.data() + static_cast<size_t>(panel) * WhisperGemm::PanelWidth * cols);
+        }
+        // Wᵀ as a plain matrix for the expected values.
+        std::vector<float> transposed(static_cast<size_t>(cols) * rows);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c)
+                transposed[static_cast<size_t>(c) * rows + r] =
+                    weights[static_cast<size_t>(r) * cols + c];
+        }
+        const size_t ldy = static_cast<size_t>(rows) + 1;
+        std::vector<float> y(ldy * n, 7.0f);
+        const Expected e =
+            expectedProduct(x, cols, n, cols, transposed, rows, rows, y, ldy, false, bias.data());
+        WhisperThreadPool pool(threads);
+        WhisperGemm::multiply(packed.data(), rows, cols, x.data(), cols, n, y.data(), ldy, false,
+                              bias.data(), pool);
+        compare(y, ldy, n, rows, e, "packed");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWhisperGemm)
+#include "tst_WhisperGemm.moc"
