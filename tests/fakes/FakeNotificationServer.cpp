@@ -1,5 +1,7 @@
 #include "fakes/FakeNotificationServer.h"
 
+#include <QDBusMessage>
+
 namespace {
 
 const QString connectionName = QStringLiteral("murvane-fake-notification-server");
@@ -29,6 +31,8 @@ uint FakeNotificationServer::Notify(const QString& appName, uint replacesId, con
                                     const QStringList& actions, const QVariantMap& hints,
                                     int expireTimeout) {
     const uint id = replacesId != 0 ? replacesId : m_nextId++;
+    if (!fromThisProcess())
+        return id;
     m_notifications.append(
         {appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout, id});
     emit notified();
@@ -41,8 +45,10 @@ QStringList FakeNotificationServer::GetCapabilities() {
 
 QString FakeNotificationServer::GetServerInformation(QString& vendor, QString& version,
                                                      QString& protocolVersion) {
-    ++m_serverInformationRequests;
-    emit serverInformationRequested();
+    if (fromThisProcess()) {
+        ++m_serverInformationRequests;
+        emit serverInformationRequested();
+    }
     vendor = QStringLiteral("Murvane tests");
     version = QStringLiteral("1.0");
     protocolVersion = QStringLiteral("1.2");
@@ -50,3 +56,7 @@ QString FakeNotificationServer::GetServerInformation(QString& vendor, QString& v
 }
 
 void FakeNotificationServer::CloseNotification(uint) {}
+
+bool FakeNotificationServer::fromThisProcess() const {
+    return message().service() == QDBusConnection::sessionBus().baseService();
+}

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
 
 // A notification server (org.freedesktop.Notifications) on the test's session bus, on a bus
-// connection of its own, that records every notification it is sent.
-class FakeNotificationServer : public QObject {
+// connection of its own, that records what the test's process sends it. The session bus is
+// shared by the tests that run side by side, so calls from other processes are answered but not
+// recorded.
+class FakeNotificationServer : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
@@ -48,6 +51,9 @@ signals:
     void serverInformationRequested();
 
 private:
+    // Whether the call being answered comes from this process's session-bus connection.
+    bool fromThisProcess() const;
+
     QDBusConnection m_bus;
     QList<Notification> m_notifications;
     QStringList m_capabilities{QStringLiteral("body"), QStringLiteral("sound")};

@@ -104,10 +104,12 @@ private slots:
                                                   "then start MRV again."));
             return;
         }
-        QTRY_VERIFY(QFile::exists(marker));
-        QFile file(marker);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll().trimmed(), started.toUtf8());
+        // The script creates the file before it writes the name into it.
+        const auto written = [&marker] {
+            QFile file(marker);
+            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+        };
+        QTRY_COMPARE(written(), started.toUtf8());
     }
 
 private:
