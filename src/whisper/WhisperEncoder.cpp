@@ -77,12 +77,11 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
     WhisperGemm::Floats q(x.size());
     WhisperGemm::Floats k(x.size());
     WhisperGemm::Floats v(x.size());
+    WhisperGemm::Floats hidden(x.size());
     const int headSize = state / h.audioHeads;
     const WhisperOps::AttentionInput attention{q.data(),     state,    k.data(), state,
                                                v.data(),     state,    context,  context,
                                                h.audioHeads, headSize, false,    0};
-    // The MLP's hidden units; free during the attention, whose scratch space it is.
-    WhisperGemm::Floats hidden(std::max(x.size(), WhisperOps::attentionScratch(attention)));
     for (const WhisperLayerWeights& layer : m_model.encoderLayers) {
         WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.attentionNorm, normed.data());
         const WhisperAttentionWeights& a = layer.attention;
@@ -90,7 +89,7 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
         multiply(a.key, normed.data(), context, k.data(), nullptr);
         multiply(a.value, normed.data(), context, v.data(), a.valueBias.data());
         // Each query block and head is replaced by its result after it has been read.
-        WhisperOps::attention(m_pool, attention, q.data(), state, hidden);
+        WhisperOps::attention(m_pool, attention, q.data(), state, m_scores);
         // The residual connections add straight onto x.
         multiply(a.out, q.data(), context, x.data(), a.outBias.data(), true);
 

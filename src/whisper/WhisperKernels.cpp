@@ -240,8 +240,34 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) __m512 exp16(__m512 x) {
     return _mm512_maskz_scalef_ps(0xffff, y, n);
 }
 
+// The unmasked maximum leaves lanes "undefined", which GCC 12 takes for uninitialised values.
+__attribute__((target("avx512f,avx2,fma,f16c"))) __m512 maxAvx512(__m512 a, __m512 b) {
+    return _mm512_maskz_max_ps(0xffff, a, b);
+}
+
+// The largest value with four running maxima of sixteen lanes, which do not wait on each other.
+__attribute__((target("avx512f,avx2,fma,f16c"))) float largestAvx512(const float* row, int size) {
+    const __m512 lowest = _mm512_set1_ps(-std::numeric_limits<float>::infinity());
+    __m512 tops[4] = {lowest, lowest, lowest, lowest};
+    int i = 0;
+    for (; i + 64 <= size; i += 64) {
+        for (int part = 0; part < 4; ++part)
+            tops[part] = maxAvx512(tops[part], _mm512_loadu_ps(row + i + 16 * part));
+    }
+    for (; i + 16 <= size; i += 16)
+        tops[0] = maxAvx512(tops[0], _mm512_loadu_ps(row + i));
+    if (i < size) {
+        const auto last = static_cast<__mmask16>((1u << (size - i)) - 1u);
+        tops[1] = _mm512_mask_max_ps(tops[1], last, tops[1], _mm512_maskz_loadu_ps(last, row + i));
+    }
+    const __m512 top = maxAvx512(maxAvx512(tops[0], tops[1]), maxAvx512(tops[2], tops[3]));
+    alignas(64) float lanes[16];
+    _mm512_store_ps(lanes, top);
+    return *std::max_element(lanes, lanes + 16);
+}
+
 __attribute__((target("avx512f,avx2,fma,f16c"))) double exponentialsAvx512(float* row, int size) {
-    const float top = largestAvx2(row, size);
+    const float top = largestAvx512(row, size);
     const __m512 shift = _mm512_set1_ps(top);
     __m512 sums = _mm512_setzero_ps();
     int i = 0;

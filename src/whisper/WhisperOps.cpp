@@ -52,17 +52,32 @@ void gelu(WhisperThreadPool& pool, float* x, size_t count) {
 
 namespace {
 
-// The row stride of the transposed keys: their rows start on cache lines.
-size_t transposedKeyStride(int nk) {
-    constexpr size_t LineValues = WhisperGemm::CacheLine / sizeof(float);
-    return (static_cast<size_t>(nk) + LineValues - 1) / LineValues * LineValues;
+// The keys and values of the head whose values start at `column`, packed as the products take
+// them: the keys as packed weights of nk rows (B = Kᵀ), the values as packed weights of headSize
+// rows (B = V), each panel's rows copied as they lie.
+void packHead(const AttentionInput& in, int column, float* keys, float* values) {
+    for (int first = 0; first < in.nk; first += WhisperGemm::PanelWidth)
+        WhisperGemm::packPanel(in.k + static_cast<size_t>(first) * in.ldk + column,
+                               static_cast<size_t>(in.ldk),
+                               std::min(WhisperGemm::PanelWidth, in.nk - first), in.headSize,
+                               keys + static_cast<size_t>(first) * in.headSize);
+    for (int first = 0; first < in.headSize; first += WhisperGemm::PanelWidth) {
+        const int width = std::min(WhisperGemm::PanelWidth, in.headSize - first);
+        float* panel = values + static_cast<size_t>(first) * in.nk;
+        for (int j = 0; j < in.nk; ++j) {
+            const float* value = in.v + static_cast<size_t>(j) * in.ldv + column + first;
+            float* row = panel + static_cast<size_t>(j) * WhisperGemm::PanelWidth;
+            std::copy_n(value, width, row);
+            std::fill(row + width, row + WhisperGemm::PanelWidth, 0.0f);
+        }
+    }
 }
 
 // A few queries (decoder steps): each head on its own thread, with dot products: a query's
 // scores are a single row, too few for the matrix products' kernels.
 void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
                        WhisperGemm::Floats& scores) {
-    scores.resize(attentionScratch(in));
+    scores.resize(static_cast<size_t>(in.heads) * in.nk);
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
     pool.parallelFor(static_cast<size_t>(in.heads), 1, [&](size_t begin, size_t end) {
         for (size_t h = begin; h < end; ++h) {
@@ -95,45 +110,41 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
         fewQueryAttention(pool, in, out, ldo, scores);
         return;
     }
-    // The keys transposed once, [heads · headSize × nk]: each head's rows are the panels of its
-    // scores' product.
-    const size_t state = static_cast<size_t>(in.heads) * in.headSize;
-    const auto nk = static_cast<size_t>(in.nk);
-    const size_t keyStride = transposedKeyStride(in.nk);
-    scores.resize(attentionScratch(in));
-    float* const keys = scores.data();
-    pool.parallelFor(state, ColumnGrain, [&](size_t begin, size_t end) {
-        for (size_t j = 0; j < nk; ++j) {
-            const float* key = in.k + j * in.ldk;
-            for (size_t c = begin; c < end; ++c)
-                keys[c * keyStride + j] = key[c];
-        }
-    });
     // Pieces of (head, group of queries): the group's scores, their exponentials and the weighted
-    // values one after the other, while the scores are in the cache.
+    // values one after the other, while the scores are in the cache. Each thread packs the keys
+    // and values of the head at hand as panels, so that the products read them in lines.
+    const auto nk = static_cast<size_t>(in.nk);
     const int groups = (in.nq + QueryGroup - 1) / QueryGroup;
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
     pool.parallelFor(static_cast<size_t>(groups) * in.heads, 1, [&](size_t begin, size_t end) {
         thread_local WhisperGemm::Floats groupScores;
         thread_local WhisperGemm::Floats queries;
+        thread_local WhisperGemm::Floats keys;
+        thread_local WhisperGemm::Floats values;
         thread_local std::vector<double> sums;
         groupScores.resize(static_cast<size_t>(QueryGroup) * nk);
         queries.resize(static_cast<size_t>(QueryGroup) * in.headSize);
+        keys.resize(WhisperGemm::packedSize(in.nk, in.headSize));
+        values.resize(WhisperGemm::packedSize(in.headSize, in.nk));
         sums.resize(QueryGroup);
+        int packedHead = -1;
         for (size_t piece = begin; piece < end; ++piece) {
             const int h = static_cast<int>(piece) / groups;
             const int first = static_cast<int>(piece) % groups * QueryGroup;
             const int rows = std::min(QueryGroup, in.nq - first);
             const int column = h * in.headSize;
+            if (h != packedHead) {
+                packHead(in, column, keys.data(), values.data());
+                packedHead = h;
+            }
             for (int i = 0; i < rows; ++i) {
                 const float* query = in.q + static_cast<size_t>(first + i) * in.ldq + column;
                 for (int c = 0; c < in.headSize; ++c)
                     queries[static_cast<size_t>(i) * in.headSize + c] = scale * query[c];
             }
             WhisperGemm::product(queries.data(), in.headSize, rows, in.headSize,
-                                 {keys + static_cast<size_t>(column) * keyStride, keyStride,
-                                  WhisperGemm::PanelWidth},
-                                 in.nk, groupScores.data(), nk, false);
+                                 WhisperGemm::packedPanels(keys.data(), in.headSize), in.nk,
+                                 groupScores.data(), nk, false);
             for (int i = 0; i < rows; ++i) {
                 float* row = groupScores.data() + static_cast<size_t>(i) * nk;
                 const int visible =
@@ -144,10 +155,9 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
             // The softmax's division goes to the head's results, headSize values a row instead
             // of nk.
             float* target = out + static_cast<size_t>(first) * ldo + column;
-            WhisperGemm::product(
-                groupScores.data(), nk, rows, in.nk,
-                {in.v + column, static_cast<size_t>(in.ldv), WhisperGemm::PanelWidth}, in.headSize,
-                target, ldo, false);
+            WhisperGemm::product(groupScores.data(), nk, rows, in.nk,
+                                 WhisperGemm::packedPanels(values.data(), in.nk), in.headSize,
+                                 target, ldo, false);
             for (int i = 0; i < rows; ++i) {
                 const auto inverse = static_cast<float>(1.0 / sums[i]);
                 float* result = target + static_cast<size_t>(i) * ldo;
@@ -156,12 +166,6 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
             }
         }
     });
-}
-
-size_t attentionScratch(const AttentionInput& in) {
-    if (in.nq < FewQueries)
-        return static_cast<size_t>(in.heads) * in.nk;
-    return static_cast<size_t>(in.heads) * in.headSize * transposedKeyStride(in.nk);
 }
 
 void keepKeysValues(WhisperThreadPool& pool, const float* keys, const float* values, int frames,

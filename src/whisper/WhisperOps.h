@@ -21,9 +21,8 @@ void gelu(WhisperThreadPool& pool, float* x, size_t count);
 
 // Multi-head scaled dot-product attention. q has nq rows, k and v have nk rows; each with its
 // row stride. Query row i sees key rows up to causalStart + i when causal, all rows otherwise.
-// `scores` is scratch space: the scores of a few queries (decoder steps), or the keys transposed
-// for many. The output may be q itself (ldo = ldq): each query block and head is written after
-// it has been read.
+// `scores` is scratch space for a few queries (decoder steps). The output may be q itself
+// (ldo = ldq): each query block and head is written after it has been read.
 struct AttentionInput {
     const float* q;
     int ldq;
@@ -40,8 +39,6 @@ struct AttentionInput {
 };
 void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
                WhisperGemm::Floats& scores);
-// The values attention() needs in `scores` for `in`; it grows a smaller buffer.
-size_t attentionScratch(const AttentionInput& in);
 
 // Keys and values over a fixed sequence that many queries attend to (the audio, for the decoder),
 // kept in f16: keys row-major [frames × state], values transposed [state × frames].
