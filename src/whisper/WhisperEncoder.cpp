@@ -51,16 +51,22 @@ WhisperGemm::Floats WhisperEncoder::convolve(const std::vector<float>& mel) {
         for (int t = 0; t < frames; ++t)
             timeMajor[static_cast<size_t>(t) * mels + m] = mel[static_cast<size_t>(m) * frames + t];
 
+    // The kernels packed in a buffer of their own, freed before the layers' buffers are made:
+    // the second one is three times a layer matrix.
+    WhisperGemm::Floats kernels;
     std::vector<float> first(static_cast<size_t>(frames) * state);
-    multiply(m_model.conv1, patches(timeMajor.data(), frames, mels, 1, frames).data(), frames,
-             first.data(), m_model.conv1Bias.data());
+    m_model.conv1.multiplyPacked(m_model.conv1.packed(m_model.conv1.whole(), kernels, m_pool),
+                                 patches(timeMajor.data(), frames, mels, 1, frames).data(), frames,
+                                 first.data(), m_pool, m_model.conv1Bias.data());
     WhisperOps::gelu(m_pool, first.data(), first.size());
 
     // The first convolution's output is not needed once its patches are made.
     const std::vector<float> secondPatches = patches(first.data(), frames, state, 2, context);
     std::vector<float>().swap(first);
     WhisperGemm::Floats x(static_cast<size_t>(context) * state);
-    multiply(m_model.conv2, secondPatches.data(), context, x.data(), m_model.conv2Bias.data());
+    m_model.conv2.multiplyPacked(m_model.conv2.packed(m_model.conv2.whole(), kernels, m_pool),
+                                 secondPatches.data(), context, x.data(), m_pool,
+                                 m_model.conv2Bias.data());
     WhisperOps::gelu(m_pool, x.data(), x.size());
     return x;
 }
@@ -77,6 +83,7 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
     WhisperGemm::Floats q(x.size());
     WhisperGemm::Floats k(x.size());
     WhisperGemm::Floats v(x.size());
+    // The MLP's hidden units; free during the attention, whose scratch space it is.
     WhisperGemm::Floats hidden(x.size());
     const int headSize = state / h.audioHeads;
     const WhisperOps::AttentionInput attention{q.data(),     state,    k.data(), state,
@@ -89,7 +96,7 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
         multiply(a.key, normed.data(), context, k.data(), nullptr);
         multiply(a.value, normed.data(), context, v.data(), a.valueBias.data());
         // Each query block and head is replaced by its result after it has been read.
-        WhisperOps::attention(m_pool, attention, q.data(), state, m_scores);
+        WhisperOps::attention(m_pool, attention, q.data(), state, hidden);
         // The residual connections add straight onto x.
         multiply(a.out, q.data(), context, x.data(), a.outBias.data(), true);
 

@@ -6,6 +6,7 @@
 #include "whisper/WhisperThreadPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace WhisperOps {
@@ -51,6 +52,12 @@ void gelu(WhisperThreadPool& pool, float* x, size_t count) {
 }
 
 namespace {
+
+// `count` values rounded up to whole cache lines.
+size_t lines(size_t count) {
+    constexpr size_t LineValues = WhisperGemm::CacheLine / sizeof(float);
+    return (count + LineValues - 1) / LineValues * LineValues;
+}
 
 // The keys and values of the head whose values start at `column`, packed as the products take
 // them: the keys as packed weights of nk rows (B = Kᵀ), the values as packed weights of headSize
@@ -116,16 +123,24 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
     const auto nk = static_cast<size_t>(in.nk);
     const int groups = (in.nq + QueryGroup - 1) / QueryGroup;
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
+    // Each thread at work has an area of `scores` of its own, taken for its run of pieces.
+    const size_t keysSize = lines(WhisperGemm::packedSize(in.nk, in.headSize));
+    const size_t valuesSize = lines(WhisperGemm::packedSize(in.headSize, in.nk));
+    const size_t scoresSize = lines(static_cast<size_t>(QueryGroup) * nk);
+    const size_t areaSize =
+        keysSize + valuesSize + scoresSize + lines(static_cast<size_t>(QueryGroup) * in.headSize);
+    const auto areas = static_cast<size_t>(pool.threads());
+    scores.resize(std::max(scores.size(), areas * areaSize));
+    std::vector<std::atomic<bool>> taken(areas);
     pool.parallelFor(static_cast<size_t>(groups) * in.heads, 1, [&](size_t begin, size_t end) {
-        thread_local WhisperGemm::Floats groupScores;
-        thread_local WhisperGemm::Floats queries;
-        thread_local WhisperGemm::Floats keys;
-        thread_local WhisperGemm::Floats values;
+        size_t area = 0;
+        while (taken[area].exchange(true))
+            area = (area + 1) % areas;
+        float* const keys = scores.data() + area * areaSize;
+        float* const values = keys + keysSize;
+        float* const groupScores = values + valuesSize;
+        float* const queries = groupScores + scoresSize;
         thread_local std::vector<double> sums;
-        groupScores.resize(static_cast<size_t>(QueryGroup) * nk);
-        queries.resize(static_cast<size_t>(QueryGroup) * in.headSize);
-        keys.resize(WhisperGemm::packedSize(in.nk, in.headSize));
-        values.resize(WhisperGemm::packedSize(in.headSize, in.nk));
         sums.resize(QueryGroup);
         int packedHead = -1;
         for (size_t piece = begin; piece < end; ++piece) {
@@ -134,7 +149,7 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
             const int rows = std::min(QueryGroup, in.nq - first);
             const int column = h * in.headSize;
             if (h != packedHead) {
-                packHead(in, column, keys.data(), values.data());
+                packHead(in, column, keys, values);
                 packedHead = h;
             }
             for (int i = 0; i < rows; ++i) {
@@ -142,11 +157,11 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
                 for (int c = 0; c < in.headSize; ++c)
                     queries[static_cast<size_t>(i) * in.headSize + c] = scale * query[c];
             }
-            WhisperGemm::product(queries.data(), in.headSize, rows, in.headSize,
-                                 WhisperGemm::packedPanels(keys.data(), in.headSize), in.nk,
-                                 groupScores.data(), nk, false);
+            WhisperGemm::product(queries, in.headSize, rows, in.headSize,
+                                 WhisperGemm::packedPanels(keys, in.headSize), in.nk, groupScores,
+                                 nk, false);
             for (int i = 0; i < rows; ++i) {
-                float* row = groupScores.data() + static_cast<size_t>(i) * nk;
+                float* row = groupScores + static_cast<size_t>(i) * nk;
                 const int visible =
                     in.causal ? std::min(in.nk, in.causalStart + first + i + 1) : in.nk;
                 std::fill(row + visible, row + in.nk, 0.0f);
@@ -155,9 +170,9 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
             // The softmax's division goes to the head's results, headSize values a row instead
             // of nk.
             float* target = out + static_cast<size_t>(first) * ldo + column;
-            WhisperGemm::product(groupScores.data(), nk, rows, in.nk,
-                                 WhisperGemm::packedPanels(values.data(), in.nk), in.headSize,
-                                 target, ldo, false);
+            WhisperGemm::product(groupScores, nk, rows, in.nk,
+                                 WhisperGemm::packedPanels(values, in.nk), in.headSize, target, ldo,
+                                 false);
             for (int i = 0; i < rows; ++i) {
                 const auto inverse = static_cast<float>(1.0 / sums[i]);
                 float* result = target + static_cast<size_t>(i) * ldo;
@@ -165,6 +180,7 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
                     result[c] *= inverse;
             }
         }
+        taken[area].store(false);
     });
 }
 
