@@ -67,13 +67,21 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma"))) void kernelAvx512(
         right[r] = k.accumulate ? _mm512_add_ps(biasRight, _mm512_maskz_loadu_ps(high, c + 16))
                                 : biasRight;
     }
+    // A pointer per row of a, so that each broadcast is one load at the row and the step, and the
+    // steps unrolled: the FMAs leave room for few other instructions.
+    const float* rows[Rows];
+#pragma GCC unroll 16
+    for (int r = 0; r < Rows; ++r)
+        rows[r] = k.a + r * k.lda;
     const float* b = k.b;
-    for (int i = 0; i < k.depth; ++i, b += k.ldb) {
+    const int depth = k.depth;
+#pragma GCC unroll 4
+    for (int i = 0; i < depth; ++i, b += k.ldb) {
         const __m512 b0 = Edge ? _mm512_maskz_loadu_ps(low, b) : _mm512_loadu_ps(b);
         const __m512 b1 = Edge ? _mm512_maskz_loadu_ps(high, b + 16) : _mm512_loadu_ps(b + 16);
 #pragma GCC unroll 16
         for (int r = 0; r < Rows; ++r) {
-            const __m512 a = _mm512_set1_ps(k.a[r * k.lda + i]);
+            const __m512 a = _mm512_set1_ps(rows[r][i]);
             left[r] = _mm512_fmadd_ps(a, b0, left[r]);
             right[r] = _mm512_fmadd_ps(a, b1, right[r]);
         }
@@ -119,13 +127,19 @@ template <int Rows, bool Edge> __attribute__((target("avx2,fma"))) void kernelAv
             right[r] = _mm256_add_ps(right[r], _mm256_loadu_ps(c + 8));
         }
     }
+    const float* rows[Rows];
+#pragma GCC unroll 8
+    for (int r = 0; r < Rows; ++r)
+        rows[r] = k.a + r * k.lda;
     const float* b = k.b;
-    for (int i = 0; i < k.depth; ++i, b += k.ldb) {
+    const int depth = k.depth;
+#pragma GCC unroll 4
+    for (int i = 0; i < depth; ++i, b += k.ldb) {
         const __m256 b0 = Edge ? _mm256_maskload_ps(b, low) : _mm256_loadu_ps(b);
         const __m256 b1 = Edge ? _mm256_maskload_ps(b + 8, high) : _mm256_loadu_ps(b + 8);
 #pragma GCC unroll 8
         for (int r = 0; r < Rows; ++r) {
-            const __m256 a = _mm256_broadcast_ss(k.a + r * k.lda + i);
+            const __m256 a = _mm256_broadcast_ss(rows[r] + i);
             left[r] = _mm256_fmadd_ps(a, b0, left[r]);
             right[r] = _mm256_fmadd_ps(a, b1, right[r]);
         }
