@@ -25,7 +25,7 @@ private:
 
     const WhisperModel& m_model;
     WhisperThreadPool& m_pool;
-    // Parts of the MLP matrices of the layer at hand as f32 (when stored as f16 or quantised),
+    // Slices of the MLP matrices of the layer at hand as f32 (when stored as f16 or quantised),
     // kept between windows; the first also holds the attention's matrices while they are used.
     WhisperGemm::Floats m_mlpIn;
     WhisperGemm::Floats m_mlpOut;

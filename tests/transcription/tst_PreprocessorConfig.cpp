@@ -1,4 +1,4 @@
-#include "transcription/MelSpectrogramExtractor.h"
+#include "transcription/MelFilterbankExtractor.h"
 #include "transcription/PreprocessorConfig.h"
 
 #include <QJsonArray>
@@ -57,7 +57,7 @@ private slots:
         QVERIFY(std::holds_alternative<PreprocessorConfig>(again));
         QCOMPARE(std::get<PreprocessorConfig>(again), config);
 
-        const MelSpectrogramExtractor extractor(config);
+        const MelFilterbankExtractor extractor(config);
         QCOMPARE(extractor.config(), config);
     }
 
@@ -121,7 +121,7 @@ private slots:
         QFETCH(qint64, nFft);
         PreprocessorConfig config;
         config.nFft = nFft;
-        const MelSpectrogramExtractor extractor(config);
+        const MelFilterbankExtractor extractor(config);
         QCOMPARE(extractor.config().nFft, nFft);
     }
 };

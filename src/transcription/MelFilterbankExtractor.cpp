@@ -1,4 +1,4 @@
-#include "transcription/MelSpectrogramExtractor.h"
+#include "transcription/MelFilterbankExtractor.h"
 
 extern "C" {
 #include <libavutil/tx.h>
@@ -13,7 +13,7 @@ constexpr qint64 maxFftLength = qint64(1) << 16;
 
 } // namespace
 
-MelSpectrogramExtractor::MelSpectrogramExtractor(PreprocessorConfig config)
+MelFilterbankExtractor::MelFilterbankExtractor(PreprocessorConfig config)
     : m_config(std::move(config))
     , m_window(m_config.window) {
     for (const QList<float>& row : std::as_const(m_config.melFilterbank))
@@ -30,6 +30,6 @@ MelSpectrogramExtractor::MelSpectrogramExtractor(PreprocessorConfig config)
         m_fftSetup = nullptr;
 }
 
-MelSpectrogramExtractor::~MelSpectrogramExtractor() {
+MelFilterbankExtractor::~MelFilterbankExtractor() {
     av_tx_uninit(&m_fftSetup);
 }

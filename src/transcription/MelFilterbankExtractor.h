@@ -12,12 +12,12 @@ struct AVTXContext;
 // FFmpeg real-FFT plan for frames of `nFft` samples, the analysis window, and the mel filter
 // weights in one contiguous table. This build runs no Indic model (IndicConformerService always
 // fails), so nothing computes features from it: it owns the plan and releases it.
-class MelSpectrogramExtractor {
+class MelFilterbankExtractor {
 public:
-    explicit MelSpectrogramExtractor(PreprocessorConfig config);
-    ~MelSpectrogramExtractor();
-    MelSpectrogramExtractor(const MelSpectrogramExtractor&) = delete;
-    MelSpectrogramExtractor& operator=(const MelSpectrogramExtractor&) = delete;
+    explicit MelFilterbankExtractor(PreprocessorConfig config);
+    ~MelFilterbankExtractor();
+    MelFilterbankExtractor(const MelFilterbankExtractor&) = delete;
+    MelFilterbankExtractor& operator=(const MelFilterbankExtractor&) = delete;
 
     [[nodiscard]] const PreprocessorConfig& config() const { return m_config; }
 
