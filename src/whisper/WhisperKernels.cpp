@@ -288,14 +288,13 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) double exponentialsAvx512(float
     return exponentialsAfter(row, i, size, top, lanes, 16);
 }
 
-__attribute__((target("avx2,fma"))) void softmaxAvx2(float* row, int size) {
-    const double sum = exponentialsAvx2(row, size);
-    const __m256 inverse = _mm256_set1_ps(static_cast<float>(1.0 / sum));
+__attribute__((target("avx2,fma"))) void scaleAvx2(float* row, int size, float factor) {
+    const __m256 factors = _mm256_set1_ps(factor);
     int i = 0;
     for (; i + 8 <= size; i += 8)
-        _mm256_storeu_ps(row + i, _mm256_mul_ps(_mm256_loadu_ps(row + i), inverse));
+        _mm256_storeu_ps(row + i, _mm256_mul_ps(_mm256_loadu_ps(row + i), factors));
     for (; i < size; ++i)
-        row[i] *= static_cast<float>(1.0 / sum);
+        row[i] *= factor;
 }
 
 __attribute__((target("avx2,fma"))) double sumExpAvx2(const float* values, int count, float top) {
@@ -449,12 +448,12 @@ double exponentials(float* row, int size) {
 }
 
 void softmax(float* row, int size) {
-    if (hasAvx2()) {
-        softmaxAvx2(row, size);
-        return;
-    }
     const double sum = exponentials(row, size);
     const auto inverse = static_cast<float>(1.0 / sum);
+    if (hasAvx2()) {
+        scaleAvx2(row, size, inverse);
+        return;
+    }
     for (int i = 0; i < size; ++i)
         row[i] *= inverse;
 }
