@@ -4,6 +4,7 @@
 #include "whisper/WhisperInstructions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
@@ -157,20 +158,30 @@ addScaledAvx512(float* target, const float* source, float scale, int count) {
         target[i] += scale * source[i];
 }
 
-// e^x for eight values (Cephes polynomial, relative error about 1e-7; x is clamped to the
-// range of finite results).
+// The constants of e^x = 2^n · e^r (Cephes): x clamped to the range of finite results,
+// n = ⌊x · log₂e + ½⌋, r = x − n · ln 2 with ln 2 in two parts, e^r = 1 + r + r² · p(r)
+// (relative error about 1e-7).
+constexpr float ExpLowest = -87.0f;
+constexpr float ExpHighest = 88.0f;
+constexpr float Log2E = 1.44269504088896341f;
+constexpr float Ln2High = 0.693359375f;
+constexpr float Ln2Low = -2.12194440e-4f;
+// p's coefficients, highest power first.
+constexpr std::array<float, 6> ExpPolynomial = {1.9875691500e-4f, 1.3981999507e-3f,
+                                                8.3334519073e-3f, 4.1665795894e-2f,
+                                                1.6666665459e-1f, 5.0000001201e-1f};
+
+// e^x for eight values.
 __attribute__((target("avx2,fma"))) __m256 exp8(__m256 x) {
-    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-87.0f)), _mm256_set1_ps(88.0f));
-    const __m256 n = _mm256_floor_ps(
-        _mm256_fmadd_ps(x, _mm256_set1_ps(1.44269504088896341f), _mm256_set1_ps(0.5f)));
-    x = _mm256_fnmadd_ps(n, _mm256_set1_ps(0.693359375f), x);
-    x = _mm256_fnmadd_ps(n, _mm256_set1_ps(-2.12194440e-4f), x);
-    __m256 y = _mm256_set1_ps(1.9875691500e-4f);
-    y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(1.3981999507e-3f));
-    y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(8.3334519073e-3f));
-    y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(4.1665795894e-2f));
-    y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(1.6666665459e-1f));
-    y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(5.0000001201e-1f));
+    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(ExpLowest)), _mm256_set1_ps(ExpHighest));
+    const __m256 n =
+        _mm256_floor_ps(_mm256_fmadd_ps(x, _mm256_set1_ps(Log2E), _mm256_set1_ps(0.5f)));
+    x = _mm256_fnmadd_ps(n, _mm256_set1_ps(Ln2High), x);
+    x = _mm256_fnmadd_ps(n, _mm256_set1_ps(Ln2Low), x);
+    __m256 y = _mm256_set1_ps(ExpPolynomial[0]);
+#pragma GCC unroll 8
+    for (size_t power = 1; power < ExpPolynomial.size(); ++power)
+        y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(ExpPolynomial[power]));
     y = _mm256_fmadd_ps(y, _mm256_mul_ps(x, x), _mm256_add_ps(x, _mm256_set1_ps(1.0f)));
     const __m256i exponent =
         _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127)), 23);
@@ -223,19 +234,17 @@ __attribute__((target("avx2,fma"))) double exponentialsAvx2(float* row, int size
 
 // exp8 with sixteen lanes; the power of two goes in through scalef.
 __attribute__((target("avx512f,avx2,fma,f16c"))) __m512 exp16(__m512 x) {
-    x = _mm512_maskz_min_ps(0xffff, _mm512_maskz_max_ps(0xffff, x, _mm512_set1_ps(-87.0f)),
-                            _mm512_set1_ps(88.0f));
+    x = _mm512_maskz_min_ps(0xffff, _mm512_maskz_max_ps(0xffff, x, _mm512_set1_ps(ExpLowest)),
+                            _mm512_set1_ps(ExpHighest));
     const __m512 n = _mm512_maskz_roundscale_ps(
-        0xffff, _mm512_fmadd_ps(x, _mm512_set1_ps(1.44269504088896341f), _mm512_set1_ps(0.5f)),
+        0xffff, _mm512_fmadd_ps(x, _mm512_set1_ps(Log2E), _mm512_set1_ps(0.5f)),
         _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    x = _mm512_fnmadd_ps(n, _mm512_set1_ps(0.693359375f), x);
-    x = _mm512_fnmadd_ps(n, _mm512_set1_ps(-2.12194440e-4f), x);
-    __m512 y = _mm512_set1_ps(1.9875691500e-4f);
-    y = _mm512_fmadd_ps(y, x, _mm512_set1_ps(1.3981999507e-3f));
-    y = _mm512_fmadd_ps(y, x, _mm512_set1_ps(8.3334519073e-3f));
-    y = _mm512_fmadd_ps(y, x, _mm512_set1_ps(4.1665795894e-2f));
-    y = _mm512_fmadd_ps(y, x, _mm512_set1_ps(1.6666665459e-1f));
-    y = _mm512_fmadd_ps(y, x, _mm512_set1_ps(5.0000001201e-1f));
+    x = _mm512_fnmadd_ps(n, _mm512_set1_ps(Ln2High), x);
+    x = _mm512_fnmadd_ps(n, _mm512_set1_ps(Ln2Low), x);
+    __m512 y = _mm512_set1_ps(ExpPolynomial[0]);
+#pragma GCC unroll 8
+    for (size_t power = 1; power < ExpPolynomial.size(); ++power)
+        y = _mm512_fmadd_ps(y, x, _mm512_set1_ps(ExpPolynomial[power]));
     y = _mm512_fmadd_ps(y, _mm512_mul_ps(x, x), _mm512_add_ps(x, _mm512_set1_ps(1.0f)));
     return _mm512_maskz_scalef_ps(0xffff, y, n);
 }
