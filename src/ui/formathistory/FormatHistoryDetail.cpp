@@ -254,14 +254,10 @@ QWidget* FormatHistoryDetail::buildResultBlock() {
     inside->addWidget(m_plainNote);
     m_result = new FormatResultView;
     inside->addWidget(m_result);
-    m_longResult = new LongTextView;
-    // The face and size of the formatted result.
+    // The face, size and colour of the formatted result.
     QFont resultFont = QGuiApplication::font();
     resultFont.setPointSizeF(mrvFormatResult().points(mrvFormatResult().textSize));
-    m_longResult->setFont(resultFont);
-    QPalette ink = m_longResult->palette();
-    ink.setColor(QPalette::Text, mrvFormatResult().text);
-    m_longResult->setPalette(ink);
+    m_longResult = new LongTextView(resultFont, mrvFormatResult().text);
     m_longResult->setFixedHeight(LongTextView::boxHeight);
     inside->addWidget(m_longResult);
     column->addWidget(card);
