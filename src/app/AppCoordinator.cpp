@@ -398,17 +398,19 @@ QCoro::Task<std::optional<StoredRecording>> AppCoordinator::importFile(QString p
         co_return std::nullopt;
     }
     // Checked before it is stored, so a refused file leaves nothing behind. One that cannot
-    // be opened at all is the store's failure below.
-    const std::optional<AudioFileProbe::Problem> problem = AudioFileProbe::check(path);
-    if (problem == AudioFileProbe::Problem::notAudio ||
-        problem == AudioFileProbe::Problem::noAudio) {
+    // be opened at all is the store's failure below. The store takes the length measured here
+    // and does not open the file again.
+    const std::variant<double, AudioFileProbe::Problem> probed = AudioFileProbe::check(path);
+    const auto* problem = std::get_if<AudioFileProbe::Problem>(&probed);
+    if (problem && *problem != AudioFileProbe::Problem::unreadable) {
         const QString name = QFileInfo(path).fileName();
-        ToastPresenter::error(problem == AudioFileProbe::Problem::notAudio ? notAudioMessage(name)
-                                                                           : noAudioMessage(name));
+        ToastPresenter::error(*problem == AudioFileProbe::Problem::notAudio ? notAudioMessage(name)
+                                                                            : noAudioMessage(name));
         co_return std::nullopt;
     }
-    const std::optional<StoredRecording> recording =
-        m_store.ingest(path, RecordingSource::imported, std::nullopt, false);
+    const auto* seconds = std::get_if<double>(&probed);
+    const std::optional<StoredRecording> recording = m_store.ingest(
+        path, RecordingSource::imported, seconds ? std::optional(*seconds) : std::nullopt, false);
     if (!recording) {
         ToastPresenter::error(couldNotImportMessage);
         co_return std::nullopt;

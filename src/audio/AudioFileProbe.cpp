@@ -8,10 +8,11 @@
 
 namespace AudioFileProbe {
 
-std::optional<Problem> check(const QString& path) {
-    if (!QFileInfo(path).isFile() || !QFile(path).open(QIODevice::ReadOnly))
+std::variant<double, Problem> check(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.isFile() || !QFile(path).open(QIODevice::ReadOnly))
         return Problem::unreadable;
-    if (QFileInfo(path).size() == 0)
+    if (file.size() == 0)
         return Problem::noAudio;
     AudioFileInfo::Failure failure{};
     const std::optional<double> seconds = AudioFileInfo::duration(path, &failure);
@@ -28,7 +29,7 @@ std::optional<Problem> check(const QString& path) {
             return !decoded;
         });
     if (decoded)
-        return std::nullopt;
+        return *seconds;
     return decoding && decoding->error != AudioFileDecoder::Error::NoAudioStream ? Problem::notAudio
                                                                                  : Problem::noAudio;
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <optional>
+#include <variant>
 
 // Whether a file chosen for import holds audio that can be transcribed, checked before
 // anything is stored: it can be read, FFmpeg opens it as media with an audio stream of a
@@ -15,7 +15,7 @@ enum class Problem {
     noAudio,    // media without audio, or audio without length or samples
 };
 
-// Nothing when the file passes.
-std::optional<Problem> check(const QString& path);
+// The file's length in seconds when it passes, else why it does not.
+std::variant<double, Problem> check(const QString& path);
 
 } // namespace AudioFileProbe

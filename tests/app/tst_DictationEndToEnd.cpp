@@ -24,6 +24,9 @@ namespace {
 constexpr double clipSeconds = 11.0;
 constexpr int waitMs = 30000;
 const QString windowClass = QStringLiteral("murvane_test_text_window");
+// Ctrl+period as a finger presses it: Ctrl first, the period held 80 ms under the grab.
+const QStringList dictationShortcut{"keydown", "ctrl", "sleep", "0.03",   "keydown", "period",
+                                    "sleep",   "0.08", "keyup", "period", "keyup",   "ctrl"};
 
 } // namespace
 
@@ -104,10 +107,10 @@ private slots:
             connect(&coordinator.activityState(), &RecordingActivityState::phaseChanged, this,
                     [&] { shown.append(coordinator.activityState().phase()); });
 
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+period")}));
+        QVERIFY(xdotool(dictationShortcut));
         QTRY_COMPARE_WITH_TIMEOUT(coordinator.phase(), AppPhase::recording(), waitMs);
         QVERIFY(m_live->speak(clipSeconds));
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+period")}));
+        QVERIFY(xdotool(dictationShortcut));
 
         QTRY_COMPARE_WITH_TIMEOUT(m_fieldText, transcript, waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(coordinator.activityState().phase(), DisplayPhase::hidden(),
