@@ -137,17 +137,16 @@ QWidget* FormatHistoryDetail::buildHeader() {
     titleRow->addStretch(1);
     m_headerTexts->addLayout(titleRow);
     m_subtitleRow = new QHBoxLayout;
-    QHBoxLayout* subtitleRow = m_subtitleRow;
-    subtitleRow->setSpacing(6);
+    m_subtitleRow->setSpacing(6);
     const QFont subtitleFont = MRVDesign::gabarito(12, Weight::regular);
     m_subtitle = makeElidingLabel(subtitleFont, MRVDesign::inkMute);
-    subtitleRow->addWidget(m_subtitle, 0, Qt::AlignVCenter);
+    m_subtitleRow->addWidget(m_subtitle, 0, Qt::AlignVCenter);
     m_chipDot = FormatHistoryStyle::label(QStringLiteral("·"), subtitleFont, MRVDesign::cream3);
-    subtitleRow->addWidget(m_chipDot, 0, Qt::AlignVCenter);
+    m_subtitleRow->addWidget(m_chipDot, 0, Qt::AlignVCenter);
     m_chip = new PaintedWidget(QSize(1, 1), {});
-    subtitleRow->addWidget(m_chip, 0, Qt::AlignVCenter);
-    subtitleRow->addStretch(1);
-    m_headerTexts->addLayout(subtitleRow);
+    m_subtitleRow->addWidget(m_chip, 0, Qt::AlignVCenter);
+    m_subtitleRow->addStretch(1);
+    m_headerTexts->addLayout(m_subtitleRow);
     m_chipRow = new QHBoxLayout;
     m_chipRow->addStretch(1);
     m_headerTexts->addLayout(m_chipRow);
@@ -254,14 +253,10 @@ QWidget* FormatHistoryDetail::buildResultBlock() {
     inside->addWidget(m_plainNote);
     m_result = new FormatResultView;
     inside->addWidget(m_result);
-    m_longResult = new LongTextView;
-    // The face and size of the formatted result.
+    // The face, size and colour of the formatted result.
     QFont resultFont = QGuiApplication::font();
     resultFont.setPointSizeF(mrvFormatResult().points(mrvFormatResult().textSize));
-    m_longResult->setFont(resultFont);
-    QPalette ink = m_longResult->palette();
-    ink.setColor(QPalette::Text, mrvFormatResult().text);
-    m_longResult->setPalette(ink);
+    m_longResult = new LongTextView(resultFont, mrvFormatResult().text);
     m_longResult->setFixedHeight(LongTextView::boxHeight);
     inside->addWidget(m_longResult);
     column->addWidget(card);

@@ -32,6 +32,14 @@ LongTextView::LongTextView(QWidget* parent)
     setPalette(clear);
 }
 
+LongTextView::LongTextView(const QFont& font, const QColor& ink, QWidget* parent)
+    : LongTextView(parent) {
+    setFont(font);
+    QPalette text = palette();
+    text.setColor(QPalette::Text, ink);
+    setPalette(text);
+}
+
 QString LongTextView::withShortLines(const QString& text) {
     QString result;
     result.reserve(text.size() + text.size() / maxBlockLength + 1);

@@ -21,6 +21,8 @@ public:
     static constexpr qsizetype previewLength = 2000;
 
     explicit LongTextView(QWidget* parent = nullptr);
+    // In that font, its text in that colour.
+    LongTextView(const QFont& font, const QColor& ink, QWidget* parent = nullptr);
 
     // Shows the text; the same text again changes nothing.
     void setText(const QString& text);

@@ -47,7 +47,8 @@ protected:
 OriginalTextBox::OriginalTextBox(QWidget* parent)
     : RoundedPanel(MRVDesign::paper, 14, parent)
     , m_text(new QTextEdit(this))
-    , m_long(new LongTextView(this))
+    , m_long(new LongTextView(MRVDesign::gabarito(12.5, MRVDesign::Weight::regular),
+                              MRVDesign::inkMute, this))
     , m_fade(new Fade(this)) {
     setDashedOutline(MRVDesign::cream3);
     m_text->setReadOnly(true);
@@ -61,10 +62,6 @@ OriginalTextBox::OriginalTextBox(QWidget* parent)
     m_text->setPalette(palette);
     m_text->document()->setDocumentMargin(0);
     m_text->document()->setUndoRedoEnabled(false);
-    m_long->setFont(MRVDesign::gabarito(12.5, MRVDesign::Weight::regular));
-    QPalette ink = m_long->palette();
-    ink.setColor(QPalette::Text, MRVDesign::inkMute);
-    m_long->setPalette(ink);
     m_long->hide();
     m_fade->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(m_text->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,

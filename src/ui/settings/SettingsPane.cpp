@@ -35,17 +35,16 @@ SettingsPane::SettingsPane(const QString& title, const QString& subtitle, QWidge
     layout->addWidget(new HairlineRule);
 
     m_scroll = new QScrollArea;
-    QScrollArea* scroll = m_scroll;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(36, 8, 36, 40);
     m_column->setSpacing(22);
     m_column->addStretch(1);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
+    m_scroll->setWidget(content);
+    layout->addWidget(m_scroll, 1);
 }
 
 SettingsSection* SettingsPane::addSection(const QString& title) {
