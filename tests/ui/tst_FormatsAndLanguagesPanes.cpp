@@ -226,8 +226,6 @@ private slots:
         QTRY_COMPARE(pane->cardList()->cards().size(), 3);
     }
 
-    // The picker: typing filters, a heart keeps the popover open, a row chooses and closes;
-    // choosing Hindi leaves only the Indic model block. The segment stores the mode.
     // A trigger at the trailing end of its window opens the popover leftwards, inside the
     // window, whatever room the screen has on the right.
     void popoverStaysInsideItsWindow() {
@@ -250,6 +248,8 @@ private slots:
         popover.close();
     }
 
+    // The picker: typing filters, a heart keeps the popover open, a row chooses and closes;
+    // choosing Hindi leaves only the Indic model block. The segment stores the mode.
     void languagePickerAndMode() {
         SettingsWindow& window = open(SettingsTab::languages);
         auto* pane = qobject_cast<LanguagesPane*>(window.pane());
