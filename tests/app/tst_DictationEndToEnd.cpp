@@ -1,7 +1,6 @@
 #include "app/AppCoordinator.h"
 #include "app/AppSettings.h"
 #include "fakes/LiveDictation.h"
-#include "platform/KeySynthesizer.h"
 #include "stores/RecordingsStore.h"
 #include "support/TestSupport.h"
 #include "support/X11TestSession.h"
@@ -54,7 +53,6 @@ class TestDictationEndToEnd : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY2(KeySynthesizer::system().isAvailable(), "needs an X server with XTEST");
         m_live = std::make_unique<LiveDictation>(QStringLiteral(MURVANE_TEST_TEXT_WINDOW));
         QString error;
         QVERIFY2(m_live->start(&error), qPrintable(error));

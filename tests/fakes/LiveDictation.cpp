@@ -8,6 +8,7 @@
 #include "core/UserDefaults.h"
 #include "fakes/FakeWhisperModelSource.h"
 #include "platform/AudioInputs.h"
+#include "platform/KeySynthesizer.h"
 #include "platform/SystemMicrophonePermission.h"
 #include "platform/X11HotkeyGrabber.h"
 #include "service/MurvaneAPI.h"
@@ -41,6 +42,10 @@ LiveDictation::~LiveDictation() {
 }
 
 bool LiveDictation::start(QString* error) {
+    if (!KeySynthesizer::system().isAvailable()) {
+        *error = QStringLiteral("needs an X server with XTEST");
+        return false;
+    }
     if (!m_folder.isValid()) {
         *error = QStringLiteral("no temporary folder");
         return false;

@@ -41,7 +41,8 @@ public:
     LiveDictation& operator=(const LiveDictation&) = delete;
 
     // Starts the audio daemon, the fake service and the window manager and makes the
-    // coordinator; false, with the reason in `error`, when something did not start.
+    // coordinator; false, with the reason in `error`, when something did not start (an X server
+    // without XTEST included).
     bool start(QString* error);
     // Opens a new text window (closing the previous one) and waits until it has the focus;
     // `options` and `initialText` as TestTextWindow takes them.

@@ -66,7 +66,6 @@ class TestOnboardingLive : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY2(KeySynthesizer::system().isAvailable(), "needs an X server with XTEST");
         m_live = std::make_unique<LiveDictation>(QStringLiteral(MURVANE_TEST_TEXT_WINDOW));
         QString error;
         QVERIFY2(m_live->start(&error), qPrintable(error));
