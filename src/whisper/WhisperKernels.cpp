@@ -213,21 +213,23 @@ layerNormAvx2(const float* row, int size, const float* weight, const float* bias
 
 // Masked forms throughout: GCC 12 takes the unmasked ones' undefined lanes for uninitialised
 // values.
-__attribute__((target("avx512f,avx512dq,avx2,fma"))) double sumAvx512(__m512d a, __m512d b) {
+__attribute__((target("avx512f,avx2,fma"))) double sumAvx512(__m512d a, __m512d b) {
     const __m512d both = _mm512_add_pd(a, b);
     return sumAvx2(_mm512_maskz_extractf64x4_pd(0xff, both, 0),
                    _mm512_maskz_extractf64x4_pd(0xff, both, 1));
 }
 
-__attribute__((target("avx512f,avx512dq,avx2,fma"))) __m512d lowDoubles(__m512 v) {
-    return _mm512_maskz_cvtps_pd(0xff, _mm512_maskz_extractf32x8_ps(0xff, v, 0));
+__attribute__((target("avx512f,avx2,fma"))) __m512d lowDoubles(__m512 v) {
+    return _mm512_maskz_cvtps_pd(
+        0xff, _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xff, _mm512_castps_pd(v), 0)));
 }
 
-__attribute__((target("avx512f,avx512dq,avx2,fma"))) __m512d highDoubles(__m512 v) {
-    return _mm512_maskz_cvtps_pd(0xff, _mm512_maskz_extractf32x8_ps(0xff, v, 1));
+__attribute__((target("avx512f,avx2,fma"))) __m512d highDoubles(__m512 v) {
+    return _mm512_maskz_cvtps_pd(
+        0xff, _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xff, _mm512_castps_pd(v), 1)));
 }
 
-__attribute__((target("avx512f,avx512dq,avx2,fma"))) void
+__attribute__((target("avx512f,avx2,fma"))) void
 layerNormAvx512(const float* row, int size, const float* weight, const float* bias, float* out) {
     const int whole = size / 16 * 16;
     __m512d low = _mm512_setzero_pd();
@@ -470,11 +472,43 @@ __attribute__((target("avx2,fma"))) void geluAvx(float* x, int count) {
         x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * 0.70710678118654752f));
 }
 
+__attribute__((target("avx512f,avx2,fma,f16c"))) void geluAvx512(float* x, int count) {
+    const __m512i sign = _mm512_set1_epi32(static_cast<int>(0x80000000u));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512 v = _mm512_loadu_ps(x + i);
+        const __m512 z = _mm512_mul_ps(v, _mm512_set1_ps(0.70710678118654752f));
+        const __m512 a =
+            _mm512_castsi512_ps(_mm512_maskz_andnot_epi32(0xffff, sign, _mm512_castps_si512(z)));
+        const __m512 t =
+            _mm512_div_ps(_mm512_set1_ps(1.0f),
+                          _mm512_fmadd_ps(a, _mm512_set1_ps(0.3275911f), _mm512_set1_ps(1.0f)));
+        __m512 poly = _mm512_set1_ps(1.061405429f);
+        poly = _mm512_fmadd_ps(poly, t, _mm512_set1_ps(-1.453152027f));
+        poly = _mm512_fmadd_ps(poly, t, _mm512_set1_ps(1.421413741f));
+        poly = _mm512_fmadd_ps(poly, t, _mm512_set1_ps(-0.284496736f));
+        poly = _mm512_fmadd_ps(poly, t, _mm512_set1_ps(0.254829592f));
+        poly = _mm512_mul_ps(poly, t);
+        const __m512 e = exp16(_mm512_sub_ps(_mm512_setzero_ps(), _mm512_mul_ps(a, a)));
+        const __m512 erfAbs = _mm512_fnmadd_ps(poly, e, _mm512_set1_ps(1.0f));
+        const __m512 erf = _mm512_castsi512_ps(
+            _mm512_maskz_or_epi32(0xffff, _mm512_castps_si512(erfAbs),
+                                  _mm512_maskz_and_epi32(0xffff, sign, _mm512_castps_si512(z))));
+        _mm512_storeu_ps(x + i, _mm512_mul_ps(_mm512_mul_ps(_mm512_set1_ps(0.5f), v),
+                                              _mm512_add_ps(_mm512_set1_ps(1.0f), erf)));
+    }
+    geluAvx(x + i, count - i);
+}
+
 } // namespace
 
 namespace WhisperKernels {
 
 void gelu(float* x, int count) {
+    if (hasAvx512()) {
+        geluAvx512(x, count);
+        return;
+    }
     if (hasAvx2()) {
         geluAvx(x, count);
         return;
