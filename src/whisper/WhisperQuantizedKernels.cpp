@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <immintrin.h>
+#include <limits>
 
 namespace {
 
@@ -95,7 +96,7 @@ __attribute__((target("avx2,fma,f16c"))) void blockBytesAvx2(const std::byte* bl
     }
 }
 
-// The 32 values of a q5 block as 16-bit integers, the first 16 in `low`, the last 16 in `high`.
+// The 32 values of a block as 16-bit integers, the first 16 in `low`, the last 16 in `high`.
 template <GgmlType Type>
 __attribute__((target("avx2,fma,f16c"))) void blockWordsAvx2(const std::byte* block, __m256i& low,
                                                              __m256i& high) {
@@ -146,12 +147,17 @@ __attribute__((target("avx2,fma,f16c"))) void inputBlockAvx2(const float* x, int
     half = _mm_max_ps(half, _mm_movehl_ps(half, half));
     half = _mm_max_ss(half, _mm_movehdup_ps(half));
     const float magnitude = _mm_cvtss_f32(half);
-    scale = magnitude / static_cast<float>(WhisperQuantizedKernels::InputSteps);
+    // Steps per unit; below 1e-34 or so the quotient would overflow to infinity, which makes
+    // zeros NaN, so the steps stay within what a float holds.
+    const float steps =
+        magnitude > 0.0f
+            ? std::min(static_cast<float>(WhisperQuantizedKernels::InputSteps) / magnitude,
+                       std::numeric_limits<float>::max())
+            : 0.0f;
+    scale = steps > 0.0f ? 1.0f / steps : 0.0f;
     sum = quantizedSum256(
         _mm256_add_ps(_mm256_add_ps(values[0], values[1]), _mm256_add_ps(values[2], values[3])));
-    const __m256 inverse = _mm256_set1_ps(
-        magnitude > 0.0f ? static_cast<float>(WhisperQuantizedKernels::InputSteps) / magnitude
-                         : 0.0f);
+    const __m256 inverse = _mm256_set1_ps(steps);
     __m256i rounded[4];
     for (int p = 0; p < 4; ++p)
         rounded[p] = _mm256_cvtps_epi32(_mm256_mul_ps(values[p], inverse));
@@ -198,6 +204,7 @@ productsAvx2(const std::byte* weights, const WhisperQuantizedKernels::Activation
         __m256i high;
         blockWordsAvx2<Type>(block, low, high);
         const __m256 scale = _mm256_set1_ps(_cvtsh_ss(blockHalf(block)));
+        const float offset = Layout::HasOffset ? _cvtsh_ss(blockHalf(block + 2)) : 0.0f;
         for (int r = 0; r < Rows; ++r) {
             const size_t at = static_cast<size_t>(firstRow + r) * blocks + b;
             const int16_t* input = x.integers.data() + at * BlockValues;
@@ -208,7 +215,7 @@ productsAvx2(const std::byte* weights, const WhisperQuantizedKernels::Activation
             const __m256 blockScale = _mm256_mul_ps(scale, _mm256_broadcast_ss(&x.scales[at]));
             sums[r] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(dot), blockScale, sums[r]);
             if constexpr (Layout::HasOffset)
-                offsets[r] += _cvtsh_ss(blockHalf(block + 2)) * x.sums[at];
+                offsets[r] += offset * x.sums[at];
         }
     }
     for (int r = 0; r < Rows; ++r)

@@ -24,8 +24,9 @@ constexpr int InputSteps = 32767;
 // The rows of x of one product, prepared once for all its weight rows. The AVX-512 and plain
 // versions multiply the f32 rows. The AVX2 version multiplies in integers: each block of 32
 // values of a row is kept as 16-bit integers times the block's scale (its largest magnitude over
-// InputSteps, so a value is off by at most half the scale), with the block's f32 sum for the
-// offsets of q5_1; the products of one block are exact integers.
+// InputSteps, so a value is off by half the scale and the float rounding of the division, or by
+// at most 3e-39 in a block whose largest magnitude is below 1e-34), with the block's f32 sum for
+// the offsets of q5_1; the products of one block are exact integers.
 struct Activations {
     Instructions instructions = Instructions::Plain;
     const float* x = nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -48,10 +49,10 @@ std::vector<std::byte> quantizedRow(GgmlType type, int blocks, Blocks kind, std:
     return row;
 }
 
-// What the rows of x hold: random values; every other block zero; or in each block one value a
+// What the rows of x hold: random values; every other block zero; in each block one value a
 // thousand times the others, so that the integers of the AVX2 version leave the small values
-// only a few steps.
-enum class Inputs { Random, ZeroBlocks, Spikes };
+// only a few steps; or every other block below 1e-36, too small for a step of its own.
+enum class Inputs { Random, ZeroBlocks, Spikes, Tiny };
 
 std::vector<float> inputRows(size_t ldx, int rows, Inputs kind, std::mt19937& random) {
     std::vector<float> x(ldx * static_cast<size_t>(rows));
@@ -62,6 +63,8 @@ std::vector<float> inputRows(size_t ldx, int rows, Inputs kind, std::mt19937& ra
             x[i] = 0.0f;
         else if (kind == Inputs::Spikes && i % ldx % 32 == block % 32)
             x[i] = 1000.0f * input(random);
+        else if (kind == Inputs::Tiny && block % 2 == 0)
+            x[i] = 1e-36f * input(random);
         else
             x[i] = input(random);
     }
@@ -69,7 +72,9 @@ std::vector<float> inputRows(size_t ldx, int rows, Inputs kind, std::mt19937& ra
 }
 
 // How far a product may be from the exact one: f32 rounding, and for the AVX2 version the
-// rounding of x to its integers, at most half a step of the block's scale per value.
+// rounding of x to its integers. A step is the block's largest magnitude over InputSteps, or
+// 1 / FLT_MAX where that is smaller; a value is off by at most half a step, plus the f32
+// rounding of value / step (up to InputSteps · 2⁻²⁴ ≈ 0.002 steps) and of the step itself.
 double tolerance(Instructions instructions, const std::vector<float>& weights, const float* x) {
     double rounding = 0.0;
     double magnitude = 0.0;
@@ -81,9 +86,12 @@ double tolerance(Instructions instructions, const std::vector<float>& weights, c
             blockWeights += std::fabs(static_cast<double>(weights[c]));
             magnitude += std::fabs(static_cast<double>(weights[c]) * x[c]);
         }
-        rounding += blockWeights * largest / (2.0 * WhisperQuantizedKernels::InputSteps);
+        const double step = largest > 0.0 ? std::max(largest / WhisperQuantizedKernels::InputSteps,
+                                                     1.0 / std::numeric_limits<float>::max())
+                                          : 0.0;
+        rounding += blockWeights * 0.503 * step;
     }
-    return 2e-6 * magnitude + (instructions == Instructions::Avx2 ? 1.000001 * rounding : 0.0);
+    return 2e-6 * magnitude + (instructions == Instructions::Avx2 ? rounding : 0.0);
 }
 
 } // namespace
@@ -108,7 +116,8 @@ private slots:
                                                         {Blocks::Smallest, "smallest values"},
                                                         {Blocks::HugeScales, "largest scales"}};
         const std::pair<Inputs, const char*> inputs[] = {{Inputs::ZeroBlocks, "x zero blocks"},
-                                                         {Inputs::Spikes, "x spikes"}};
+                                                         {Inputs::Spikes, "x spikes"},
+                                                         {Inputs::Tiny, "x tiny blocks"}};
         // One block, an odd number of blocks, and a decoder row (1280 values).
         const int lengths[] = {1, 7, 40};
         int rows = 0;
