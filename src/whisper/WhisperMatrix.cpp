@@ -44,11 +44,16 @@ void WhisperMatrix::multiply(const float* x, int n, float* y, WhisperThreadPool&
     const size_t stride = ldy == 0 ? static_cast<size_t>(m_rows) : static_cast<size_t>(ldy);
     if (n < VectorRows) {
         if (WhisperQuantizedKernels::handles(m_type) && m_data != nullptr) {
+            // Kept between calls, like `converted` below; the workers take it by reference, as
+            // the name alone would give each worker a copy of its own.
+            thread_local WhisperQuantizedKernels::Activations prepared;
+            WhisperQuantizedKernels::Activations& activations = prepared;
+            WhisperQuantizedKernels::prepare(x, static_cast<size_t>(m_cols), n, m_cols,
+                                             activations);
             pool.parallelFor(static_cast<size_t>(m_rows), RowGrain, [&](size_t begin, size_t end) {
                 for (size_t r = begin; r < end; ++r) {
-                    WhisperQuantizedKernels::products(m_type, m_data + r * m_rowBytes, m_cols, x,
-                                                      static_cast<size_t>(m_cols), n, y + r,
-                                                      stride);
+                    WhisperQuantizedKernels::products(m_type, m_data + r * m_rowBytes, activations,
+                                                      y + r, stride);
                     if (bias != nullptr) {
                         for (int i = 0; i < n; ++i)
                             y[static_cast<size_t>(i) * stride + r] += bias[r];

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <immintrin.h>
+#include <limits>
 
 namespace {
 
@@ -95,45 +96,130 @@ __attribute__((target("avx2,fma,f16c"))) void blockBytesAvx2(const std::byte* bl
     }
 }
 
-template <GgmlType Type, int Rows>
-__attribute__((target("avx2,fma,f16c"))) void productsAvx2(const std::byte* weights, int blocks,
-                                                           const float* x, size_t ldx, float* out,
-                                                           size_t outStride) {
+// The 32 values of a block as 16-bit integers, the first 16 in `low`, the last 16 in `high`.
+template <GgmlType Type>
+__attribute__((target("avx2,fma,f16c"))) void blockWordsAvx2(const std::byte* block, __m256i& low,
+                                                             __m256i& high) {
     using Layout = BlockLayout<Type>;
+    if constexpr (Type == GgmlType::Q8_0) {
+        low = _mm256_cvtepi8_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + Layout::Values)));
+        high = _mm256_cvtepi8_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + Layout::Values + 16)));
+    } else {
+        // Word k of each half is all ones where fifth bit k of that half is set.
+        const __m256i select =
+            _mm256_setr_epi16(0x0001, 0x0002, 0x0004, 0x0008, 0x0010, 0x0020, 0x0040, 0x0080,
+                              0x0100, 0x0200, 0x0400, 0x0800, 0x1000, 0x2000, 0x4000, -0x8000);
+        const __m256i lowBits =
+            _mm256_set1_epi16(static_cast<int16_t>(blockHalf(block + Layout::FifthBits)));
+        const __m256i highBits =
+            _mm256_set1_epi16(static_cast<int16_t>(blockHalf(block + Layout::FifthBits + 2)));
+        const __m256i lowSet = _mm256_cmpeq_epi16(_mm256_and_si256(lowBits, select), select);
+        const __m256i highSet = _mm256_cmpeq_epi16(_mm256_and_si256(highBits, select), select);
+        const __m256i packed = _mm256_cvtepu8_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + Layout::Values)));
+        low = _mm256_and_si256(packed, _mm256_set1_epi16(0x0f));
+        high = _mm256_srli_epi16(packed, 4);
+        if constexpr (Type == GgmlType::Q5_0) {
+            // Centred on 16: a clear fifth bit takes 16 off the low four bits.
+            const __m256i centre = _mm256_set1_epi16(-16);
+            low = _mm256_add_epi16(low, _mm256_andnot_si256(lowSet, centre));
+            high = _mm256_add_epi16(high, _mm256_andnot_si256(highSet, centre));
+        } else {
+            const __m256i fifth = _mm256_set1_epi16(16);
+            low = _mm256_or_si256(low, _mm256_and_si256(lowSet, fifth));
+            high = _mm256_or_si256(high, _mm256_and_si256(highSet, fifth));
+        }
+    }
+}
+
+// One block of 32 values of x as 16-bit integers, its scale and its sum.
+__attribute__((target("avx2,fma,f16c"))) void inputBlockAvx2(const float* x, int16_t* integers,
+                                                             float& scale, float& sum) {
+    const __m256 values[] = {_mm256_loadu_ps(x), _mm256_loadu_ps(x + 8), _mm256_loadu_ps(x + 16),
+                             _mm256_loadu_ps(x + 24)};
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 largest = _mm256_max_ps(
+        _mm256_max_ps(_mm256_andnot_ps(sign, values[0]), _mm256_andnot_ps(sign, values[1])),
+        _mm256_max_ps(_mm256_andnot_ps(sign, values[2]), _mm256_andnot_ps(sign, values[3])));
+    __m128 half = _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1));
+    half = _mm_max_ps(half, _mm_movehl_ps(half, half));
+    half = _mm_max_ss(half, _mm_movehdup_ps(half));
+    const float magnitude = _mm_cvtss_f32(half);
+    // Steps per unit; below 1e-34 or so the quotient would overflow to infinity, which makes
+    // zeros NaN, so the steps stay within what a float holds.
+    const float steps =
+        magnitude > 0.0f
+            ? std::min(static_cast<float>(WhisperQuantizedKernels::InputSteps) / magnitude,
+                       std::numeric_limits<float>::max())
+            : 0.0f;
+    scale = steps > 0.0f ? 1.0f / steps : 0.0f;
+    sum = quantizedSum256(
+        _mm256_add_ps(_mm256_add_ps(values[0], values[1]), _mm256_add_ps(values[2], values[3])));
+    const __m256 inverse = _mm256_set1_ps(steps);
+    __m256i rounded[4];
+    for (int p = 0; p < 4; ++p)
+        rounded[p] = _mm256_cvtps_epi32(_mm256_mul_ps(values[p], inverse));
+    // Packing works within 128-bit lanes; the permutation puts the values back in order.
+    for (int p = 0; p < 2; ++p) {
+        const __m256i packed =
+            _mm256_permute4x64_epi64(_mm256_packs_epi32(rounded[2 * p], rounded[2 * p + 1]), 0xd8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(integers + 16 * p), packed);
+    }
+}
+
+__attribute__((target("avx2,fma,f16c"))) void
+prepareAvx2(const float* x, size_t ldx, int n, int count,
+            WhisperQuantizedKernels::Activations& in) {
+    const int blocks = count / BlockValues;
+    in.integers.resize(static_cast<size_t>(n) * count);
+    in.scales.resize(static_cast<size_t>(n) * blocks);
+    in.sums.resize(static_cast<size_t>(n) * blocks);
+    for (int r = 0; r < n; ++r) {
+        for (int b = 0; b < blocks; ++b) {
+            const size_t at = static_cast<size_t>(r) * blocks + b;
+            inputBlockAvx2(x + r * ldx + static_cast<size_t>(b) * BlockValues,
+                           in.integers.data() + at * BlockValues, in.scales[at], in.sums[at]);
+        }
+    }
+}
+
+template <GgmlType Type, int Rows>
+__attribute__((target("avx2,fma,f16c"))) void
+productsAvx2(const std::byte* weights, const WhisperQuantizedKernels::Activations& x, int firstRow,
+             float* out, size_t outStride) {
+    using Layout = BlockLayout<Type>;
+    const int blocks = x.count / BlockValues;
     __m256 sums[Rows];
-    for (__m256& sum : sums)
-        sum = _mm256_setzero_ps();
+    float offsets[Rows];
+    for (int r = 0; r < Rows; ++r) {
+        sums[r] = _mm256_setzero_ps();
+        offsets[r] = 0.0f;
+    }
     for (int b = 0; b < blocks; ++b) {
         const std::byte* block = weights + static_cast<size_t>(b) * Layout::Bytes;
-        __m128i low;
-        __m128i high;
         _mm_prefetch(reinterpret_cast<const char*>(block) + PrefetchDistance, _MM_HINT_T0);
-        blockBytesAvx2<Type>(block, low, high);
-        const __m256 v0 = _mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(low));
-        const __m256 v1 = _mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(_mm_unpackhi_epi64(low, low)));
-        const __m256 v2 = _mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(high));
-        const __m256 v3 = _mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(_mm_unpackhi_epi64(high, high)));
+        __m256i low;
+        __m256i high;
+        blockWordsAvx2<Type>(block, low, high);
         const __m256 scale = _mm256_set1_ps(_cvtsh_ss(blockHalf(block)));
+        const float offset = Layout::HasOffset ? _cvtsh_ss(blockHalf(block + 2)) : 0.0f;
         for (int r = 0; r < Rows; ++r) {
-            const float* input = x + r * ldx + static_cast<size_t>(b) * BlockValues;
-            const __m256 x0 = _mm256_loadu_ps(input);
-            const __m256 x1 = _mm256_loadu_ps(input + 8);
-            const __m256 x2 = _mm256_loadu_ps(input + 16);
-            const __m256 x3 = _mm256_loadu_ps(input + 24);
-            __m256 partial = _mm256_mul_ps(v0, x0);
-            partial = _mm256_fmadd_ps(v1, x1, partial);
-            partial = _mm256_fmadd_ps(v2, x2, partial);
-            partial = _mm256_fmadd_ps(v3, x3, partial);
-            sums[r] = _mm256_fmadd_ps(scale, partial, sums[r]);
-            if constexpr (Layout::HasOffset) {
-                const __m256 offset = _mm256_set1_ps(_cvtsh_ss(blockHalf(block + 2)));
-                const __m256 inputs = _mm256_add_ps(_mm256_add_ps(x0, x1), _mm256_add_ps(x2, x3));
-                sums[r] = _mm256_fmadd_ps(offset, inputs, sums[r]);
-            }
+            const size_t at = static_cast<size_t>(firstRow + r) * blocks + b;
+            const int16_t* input = x.integers.data() + at * BlockValues;
+            const __m256i dot = _mm256_add_epi32(
+                _mm256_madd_epi16(low, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(input))),
+                _mm256_madd_epi16(
+                    high, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(input + 16))));
+            const __m256 blockScale = _mm256_mul_ps(scale, _mm256_broadcast_ss(&x.scales[at]));
+            sums[r] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(dot), blockScale, sums[r]);
+            if constexpr (Layout::HasOffset)
+                offsets[r] += offset * x.sums[at];
         }
     }
     for (int r = 0; r < Rows; ++r)
-        out[r * outStride] = quantizedSum256(sums[r]);
+        out[r * outStride] = quantizedSum256(sums[r]) + offsets[r];
 }
 
 // ---- AVX-512 ---------------------------------------------------------------------------------
@@ -281,42 +367,44 @@ void productsPlain(const std::byte* weights, int blocks, const float* x, size_t 
         out[r * outStride] = sums[r];
 }
 
+using WhisperQuantizedKernels::Activations;
 using WhisperQuantizedKernels::Instructions;
 
+// Rows [firstRow, firstRow + Rows) of x.
 template <GgmlType Type, int Rows>
-void productsOf(Instructions instructions, const std::byte* weights, int blocks, const float* x,
-                size_t ldx, float* out, size_t outStride) {
-    switch (instructions) {
+void productsOf(const std::byte* weights, const Activations& x, int firstRow, float* out,
+                size_t outStride) {
+    const int blocks = x.count / BlockValues;
+    const float* rows = x.x + static_cast<size_t>(firstRow) * x.ldx;
+    switch (x.instructions) {
     case Instructions::Avx512:
-        productsAvx512<Type, Rows>(weights, blocks, x, ldx, out, outStride);
+        productsAvx512<Type, Rows>(weights, blocks, rows, x.ldx, out, outStride);
         return;
     case Instructions::Avx2:
-        productsAvx2<Type, Rows>(weights, blocks, x, ldx, out, outStride);
+        productsAvx2<Type, Rows>(weights, x, firstRow, out, outStride);
         return;
     case Instructions::Plain:
-        productsPlain<Type, Rows>(weights, blocks, x, ldx, out, outStride);
+        productsPlain<Type, Rows>(weights, blocks, rows, x.ldx, out, outStride);
         return;
     }
 }
 
 template <GgmlType Type>
-void productsOfType(Instructions instructions, const std::byte* weights, int blocks, const float* x,
-                    size_t ldx, int n, float* out, size_t outStride) {
-    for (int first = 0; first < n; first += RowGroup) {
-        const float* rows = x + static_cast<size_t>(first) * ldx;
+void productsOfType(const std::byte* weights, const Activations& x, float* out, size_t outStride) {
+    for (int first = 0; first < x.rows; first += RowGroup) {
         float* target = out + static_cast<size_t>(first) * outStride;
-        switch (std::min(RowGroup, n - first)) {
+        switch (std::min(RowGroup, x.rows - first)) {
         case 1:
-            productsOf<Type, 1>(instructions, weights, blocks, rows, ldx, target, outStride);
+            productsOf<Type, 1>(weights, x, first, target, outStride);
             break;
         case 2:
-            productsOf<Type, 2>(instructions, weights, blocks, rows, ldx, target, outStride);
+            productsOf<Type, 2>(weights, x, first, target, outStride);
             break;
         case 3:
-            productsOf<Type, 3>(instructions, weights, blocks, rows, ldx, target, outStride);
+            productsOf<Type, 3>(weights, x, first, target, outStride);
             break;
         default:
-            productsOf<Type, 4>(instructions, weights, blocks, rows, ldx, target, outStride);
+            productsOf<Type, 4>(weights, x, first, target, outStride);
             break;
         }
     }
@@ -344,23 +432,32 @@ template <GgmlType Type> void dequantizeOfType(const std::byte* weights, int blo
     }
 }
 
-void products(GgmlType type, const std::byte* weights, int count, const float* x, size_t ldx, int n,
-              float* out, size_t outStride) {
-    products(WhisperCpu::instructions(), type, weights, count, x, ldx, n, out, outStride);
+void prepare(Instructions instructions, const float* x, size_t ldx, int n, int count,
+             Activations& activations) {
+    activations.instructions = instructions;
+    activations.x = x;
+    activations.ldx = ldx;
+    activations.rows = n;
+    activations.count = count;
+    if (instructions == Instructions::Avx2)
+        prepareAvx2(x, ldx, n, count, activations);
 }
 
-void products(Instructions instructions, GgmlType type, const std::byte* weights, int count,
-              const float* x, size_t ldx, int n, float* out, size_t outStride) {
-    const int blocks = count / BlockValues;
+void prepare(const float* x, size_t ldx, int n, int count, Activations& activations) {
+    prepare(WhisperCpu::instructions(), x, ldx, n, count, activations);
+}
+
+void products(GgmlType type, const std::byte* weights, const Activations& x, float* out,
+              size_t outStride) {
     switch (type) {
     case GgmlType::Q5_0:
-        productsOfType<GgmlType::Q5_0>(instructions, weights, blocks, x, ldx, n, out, outStride);
+        productsOfType<GgmlType::Q5_0>(weights, x, out, outStride);
         return;
     case GgmlType::Q5_1:
-        productsOfType<GgmlType::Q5_1>(instructions, weights, blocks, x, ldx, n, out, outStride);
+        productsOfType<GgmlType::Q5_1>(weights, x, out, outStride);
         return;
     case GgmlType::Q8_0:
-        productsOfType<GgmlType::Q8_0>(instructions, weights, blocks, x, ldx, n, out, outStride);
+        productsOfType<GgmlType::Q8_0>(weights, x, out, outStride);
         return;
     default:
         return;

@@ -4,6 +4,8 @@
 #include "whisper/WhisperInstructions.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 // Kernels on quantised weight rows (q5_0, q5_1 or q8_0 blocks). Dot products with f32 rows go
 // straight on the blocks: each block of 32 values is expanded in registers and multiplied with
@@ -16,13 +18,39 @@ bool handles(GgmlType type);
 
 using Instructions = WhisperInstructions;
 
-// out[i · outStride] = Σ_c w[c] · x[i · ldx + c] for the n rows of x, where w is the row of
-// `count` values (a whole number of blocks) of `type` at `weights`, which need not be aligned.
-void products(GgmlType type, const std::byte* weights, int count, const float* x, size_t ldx, int n,
-              float* out, size_t outStride);
-// The same with the version for `instructions`, which the processor must support.
-void products(Instructions instructions, GgmlType type, const std::byte* weights, int count,
-              const float* x, size_t ldx, int n, float* out, size_t outStride);
+// Largest magnitude of the 16-bit integers the AVX2 version keeps x in.
+constexpr int InputSteps = 32767;
+
+// The rows of x of one product, prepared once for all its weight rows. The AVX-512 and plain
+// versions multiply the f32 rows. The AVX2 version multiplies in integers: each block of 32
+// values of a row is kept as 16-bit integers times the block's scale (its largest magnitude over
+// InputSteps, so a value is off by half the scale and the float rounding of the division, or by
+// at most 3e-39 in a block whose largest magnitude is below 1e-34), with the block's f32 sum for
+// the offsets of q5_1; the products of one block are exact integers.
+struct Activations {
+    Instructions instructions = Instructions::Plain;
+    const float* x = nullptr;
+    size_t ldx = 0;
+    int rows = 0;
+    int count = 0;
+    // AVX2 only, row after row: `count` integers, and one scale and one sum per block.
+    std::vector<int16_t> integers;
+    std::vector<float> scales;
+    std::vector<float> sums;
+};
+
+// The n rows of x (`count` values each, a whole number of blocks; rows `ldx` apart) prepared for
+// the version for `instructions`, which the processor must support. `x` must outlive the
+// products; the buffers of `activations` are reused.
+void prepare(Instructions instructions, const float* x, size_t ldx, int n, int count,
+             Activations& activations);
+// The same for the version WhisperCpu chose.
+void prepare(const float* x, size_t ldx, int n, int count, Activations& activations);
+
+// out[i · outStride] = Σ_c w[c] · x_i[c] for the rows x_i of `x`, where w is the row of
+// `x.count` values of `type` at `weights`, which need not be aligned.
+void products(GgmlType type, const std::byte* weights, const Activations& x, float* out,
+              size_t outStride);
 
 // The row's values as f32 into `out`, equal to Ggml::dequantize's.
 void dequantize(GgmlType type, const std::byte* weights, int count, float* out);

@@ -3,8 +3,10 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -47,6 +49,51 @@ std::vector<std::byte> quantizedRow(GgmlType type, int blocks, Blocks kind, std:
     return row;
 }
 
+// What the rows of x hold: random values; every other block zero; in each block one value a
+// thousand times the others, so that the integers of the AVX2 version leave the small values
+// only a few steps; or every other block below 1e-36, too small for a step of its own.
+enum class Inputs { Random, ZeroBlocks, Spikes, Tiny };
+
+std::vector<float> inputRows(size_t ldx, int rows, Inputs kind, std::mt19937& random) {
+    std::vector<float> x(ldx * static_cast<size_t>(rows));
+    std::uniform_real_distribution<float> input(-1.0f, 1.0f);
+    for (size_t i = 0; i < x.size(); ++i) {
+        const size_t block = i % ldx / 32;
+        if (kind == Inputs::ZeroBlocks && block % 2 == 0)
+            x[i] = 0.0f;
+        else if (kind == Inputs::Spikes && i % ldx % 32 == block % 32)
+            x[i] = 1000.0f * input(random);
+        else if (kind == Inputs::Tiny && block % 2 == 0)
+            x[i] = 1e-36f * input(random);
+        else
+            x[i] = input(random);
+    }
+    return x;
+}
+
+// How far a product may be from the exact one: f32 rounding, and for the AVX2 version the
+// rounding of x to its integers. A step is the block's largest magnitude over InputSteps, or
+// 1 / FLT_MAX where that is smaller; a value is off by at most half a step, plus the f32
+// rounding of value / step (up to InputSteps · 2⁻²⁴ ≈ 0.002 steps) and of the step itself.
+double tolerance(Instructions instructions, const std::vector<float>& weights, const float* x) {
+    double rounding = 0.0;
+    double magnitude = 0.0;
+    for (size_t start = 0; start < weights.size(); start += 32) {
+        double largest = 0.0;
+        double blockWeights = 0.0;
+        for (size_t c = start; c < start + 32; ++c) {
+            largest = std::max(largest, std::fabs(static_cast<double>(x[c])));
+            blockWeights += std::fabs(static_cast<double>(weights[c]));
+            magnitude += std::fabs(static_cast<double>(weights[c]) * x[c]);
+        }
+        const double step = largest > 0.0 ? std::max(largest / WhisperQuantizedKernels::InputSteps,
+                                                     1.0 / std::numeric_limits<float>::max())
+                                          : 0.0;
+        rounding += blockWeights * 0.503 * step;
+    }
+    return 2e-6 * magnitude + (instructions == Instructions::Avx2 ? rounding : 0.0);
+}
+
 } // namespace
 
 // The quantised products against dequantising the same blocks and multiplying in double, for
@@ -58,6 +105,7 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("blocks");
         QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("inputs");
         QTest::addColumn<int>("rows");
         const std::pair<GgmlType, const char*> types[] = {
             {GgmlType::Q5_0, "q5_0"}, {GgmlType::Q5_1, "q5_1"}, {GgmlType::Q8_0, "q8_0"}};
@@ -67,17 +115,27 @@ private slots:
                                                         {Blocks::Largest, "largest values"},
                                                         {Blocks::Smallest, "smallest values"},
                                                         {Blocks::HugeScales, "largest scales"}};
+        const std::pair<Inputs, const char*> inputs[] = {{Inputs::ZeroBlocks, "x zero blocks"},
+                                                         {Inputs::Spikes, "x spikes"},
+                                                         {Inputs::Tiny, "x tiny blocks"}};
         // One block, an odd number of blocks, and a decoder row (1280 values).
         const int lengths[] = {1, 7, 40};
         int rows = 0;
+        // 1 to 7 rows of x: one group of rows and a group with a remainder.
+        const auto add = [&](GgmlType type, const char* typeName, Blocks kind, const char* kindName,
+                             Inputs input, const char* inputName, int blocks) {
+            rows = rows % 7 + 1;
+            QTest::addRow("%s, %s, %s, %d blocks, %d rows", typeName, kindName, inputName, blocks,
+                          rows)
+                << static_cast<int>(type) << blocks << static_cast<int>(kind)
+                << static_cast<int>(input) << rows;
+        };
         for (const auto& [type, typeName] : types) {
-            for (const auto& [kind, kindName] : kinds) {
-                for (const int blocks : lengths) {
-                    // 1 to 7 rows of x: one group of rows and a group with a remainder.
-                    rows = rows % 7 + 1;
-                    QTest::addRow("%s, %s, %d blocks, %d rows", typeName, kindName, blocks, rows)
-                        << static_cast<int>(type) << blocks << static_cast<int>(kind) << rows;
-                }
+            for (const int blocks : lengths) {
+                for (const auto& [kind, kindName] : kinds)
+                    add(type, typeName, kind, kindName, Inputs::Random, "x random", blocks);
+                for (const auto& [input, inputName] : inputs)
+                    add(type, typeName, Blocks::Random, "random", input, inputName, blocks);
             }
         }
     }
@@ -85,9 +143,10 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, blocks);
         QFETCH(int, kind);
+        QFETCH(int, inputs);
         QFETCH(int, rows);
         const auto ggmlType = static_cast<GgmlType>(type);
-        std::mt19937 random(static_cast<unsigned>(type * 1000 + blocks * 10 + kind));
+        std::mt19937 random(static_cast<unsigned>(type * 1000 + blocks * 10 + kind + 7 * inputs));
         const auto weights = quantizedRow(ggmlType, blocks, static_cast<Blocks>(kind), random);
         const int count = 32 * blocks;
         std::vector<float> dequantized(static_cast<size_t>(count));
@@ -95,33 +154,29 @@ private slots:
 
         // Rows of x with a stride wider than the row, and results every third value.
         const size_t ldx = static_cast<size_t>(count) + 5;
-        std::vector<float> x(ldx * static_cast<size_t>(rows));
-        std::uniform_real_distribution<float> input(-1.0f, 1.0f);
-        for (float& value : x)
-            value = input(random);
+        const auto x = inputRows(ldx, rows, static_cast<Inputs>(inputs), random);
         std::vector<float> expanded(static_cast<size_t>(count));
         WhisperQuantizedKernels::dequantize(ggmlType, weights.data(), count, expanded.data());
         QVERIFY(expanded == dequantized);
 
         constexpr size_t OutStride = 3;
+        WhisperQuantizedKernels::Activations activations;
         for (const Instructions instructions :
              {Instructions::Plain, Instructions::Avx2, Instructions::Avx512}) {
             if (!WhisperCpu::supports(instructions))
                 continue;
             std::vector<float> out(OutStride * static_cast<size_t>(rows), -1.0f);
-            WhisperQuantizedKernels::products(instructions, ggmlType, weights.data(), count,
-                                              x.data(), ldx, rows, out.data(), OutStride);
+            WhisperQuantizedKernels::prepare(instructions, x.data(), ldx, rows, count, activations);
+            WhisperQuantizedKernels::products(ggmlType, weights.data(), activations, out.data(),
+                                              OutStride);
             for (int r = 0; r < rows; ++r) {
+                const float* input = x.data() + static_cast<size_t>(r) * ldx;
                 double expected = 0.0;
-                double magnitude = 0.0;
-                for (int c = 0; c < count; ++c) {
-                    const double term =
-                        static_cast<double>(dequantized[c]) * x[static_cast<size_t>(r) * ldx + c];
-                    expected += term;
-                    magnitude += std::fabs(term);
-                }
+                for (int c = 0; c < count; ++c)
+                    expected += static_cast<double>(dequantized[c]) * input[c];
                 const double actual = out[static_cast<size_t>(r) * OutStride];
-                QVERIFY2(std::fabs(actual - expected) <= 2e-6 * magnitude,
+                QVERIFY2(std::fabs(actual - expected) <=
+                             tolerance(instructions, dequantized, input),
                          qPrintable(QStringLiteral("version %1, row %2: %3 for %4")
                                         .arg(static_cast<int>(instructions))
                                         .arg(r)
