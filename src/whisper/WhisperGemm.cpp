@@ -258,6 +258,53 @@ void pass(WhisperInstructions instructions, const float* a, size_t lda, int m, i
     }
 }
 
+// Blocks of Transposed × Transposed values that packPanelAvx2() turns in registers.
+constexpr int Transposed = 8;
+
+// Rows first … first + 7 of the panel's rows (zero past `count`), columns column … column + 7,
+// transposed into the panel: row r and column c go to panel[c · PanelWidth + r].
+__attribute__((target("avx2,fma"))) void transposeBlock(const float* rows, size_t ld, int count,
+                                                        int first, int column, float* panel) {
+    __m256 in[Transposed];
+#pragma GCC unroll 8
+    for (int i = 0; i < Transposed; ++i)
+        in[i] = first + i < count
+                    ? _mm256_loadu_ps(rows + static_cast<size_t>(first + i) * ld + column)
+                    : _mm256_setzero_ps();
+    __m256 pairs[Transposed];
+#pragma GCC unroll 4
+    for (int i = 0; i < Transposed; i += 2) {
+        pairs[i] = _mm256_unpacklo_ps(in[i], in[i + 1]);
+        pairs[i + 1] = _mm256_unpackhi_ps(in[i], in[i + 1]);
+    }
+    __m256 quads[Transposed];
+#pragma GCC unroll 2
+    for (int i = 0; i < Transposed; i += 4) {
+        quads[i] = _mm256_shuffle_ps(pairs[i], pairs[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
+        quads[i + 1] = _mm256_shuffle_ps(pairs[i], pairs[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
+        quads[i + 2] = _mm256_shuffle_ps(pairs[i + 1], pairs[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
+        quads[i + 3] = _mm256_shuffle_ps(pairs[i + 1], pairs[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
+    }
+    float* target = panel + static_cast<size_t>(column) * PanelWidth + first;
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        _mm256_storeu_ps(target + static_cast<size_t>(j) * PanelWidth,
+                         _mm256_permute2f128_ps(quads[j], quads[j + 4], 0x20));
+        _mm256_storeu_ps(target + static_cast<size_t>(j + 4) * PanelWidth,
+                         _mm256_permute2f128_ps(quads[j], quads[j + 4], 0x31));
+    }
+}
+
+// packPanel() over `cols` columns, a whole number of blocks: a block of columns at a time for all
+// the panel's rows, so that the lines read and written stay in the first-level cache.
+__attribute__((target("avx2,fma"))) void packPanelAvx2(const float* rows, size_t ld, int count,
+                                                       int cols, float* panel) {
+    for (int column = 0; column < cols; column += Transposed) {
+        for (int first = 0; first < PanelWidth; first += Transposed)
+            transposeBlock(rows, ld, count, first, column, panel);
+    }
+}
+
 } // namespace
 
 namespace WhisperGemm {
@@ -287,9 +334,14 @@ Panels packedPanels(const float* packed, int cols) {
 }
 
 void packPanel(const float* rows, size_t ld, int count, int cols, float* panel) {
-    // A few columns at a time, so that both the rows' values read and the panel's lines written
-    // stay in the first-level cache.
-    for (int first = 0; first < cols; first += PackColumns) {
+    const int whole = WhisperCpu::instructions() >= WhisperInstructions::Avx2
+                          ? cols / Transposed * Transposed
+                          : 0;
+    if (whole > 0)
+        packPanelAvx2(rows, ld, count, whole, panel);
+    // The columns past whole blocks one by one, a few at a time, so that both the rows' values
+    // read and the panel's lines written stay in the first-level cache.
+    for (int first = whole; first < cols; first += PackColumns) {
         const int last = std::min(cols, first + PackColumns);
         for (int r = 0; r < PanelWidth; ++r) {
             const float* row = rows + static_cast<size_t>(r) * ld;
