@@ -15,8 +15,7 @@ using WhisperGemm::PanelWidth;
 // Values of k per pass: a panel's rows of one pass stay in the first-level cache while the
 // kernels run over the rows of a.
 constexpr int DepthBlock = 256;
-// Rows of a per AVX-512 kernel: 2 × 12 accumulators and two B vectors in registers, and a
-// pointer to each row of a in a general register (with 14 rows, some of them spill).
+// Rows of a per AVX-512 kernel: 2 × 12 accumulators and two B vectors in registers.
 constexpr int Avx512Rows = 12;
 // AVX2 kernels take half a panel (16 columns) and 6 rows: 12 accumulators of 16 registers.
 constexpr int Avx2Rows = 6;
@@ -67,24 +66,31 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma"))) void kernelAvx512(
         right[r] = k.accumulate ? _mm512_add_ps(biasRight, _mm512_maskz_loadu_ps(high, c + 16))
                                 : biasRight;
     }
-    // A pointer per row of a, so that each broadcast is one load at the row and the step, and the
-    // steps unrolled: the FMAs leave room for few other instructions.
-    const float* rows[Rows];
-#pragma GCC unroll 16
-    for (int r = 0; r < Rows; ++r)
-        rows[r] = k.a + r * k.lda;
+    // Rows 3t, 3t + 1 and 3t + 2 of a at bases[t], bases[t] + lda and bases[t] + 2 lda: each
+    // broadcast is one load, and the four pointers, the strides and b stay in general registers
+    // (a pointer per row would not fit, and some would be reloaded at every step).
+    constexpr int Bases = (Rows + 2) / 3;
+    const float* bases[Bases];
+#pragma GCC unroll 8
+    for (int t = 0; t < Bases; ++t)
+        bases[t] = k.a + 3 * t * k.lda;
+    const size_t lda = k.lda;
     const float* b = k.b;
-    const int depth = k.depth;
+    const float* const end = b + static_cast<size_t>(k.depth) * k.ldb;
+    // The steps unrolled: the FMAs leave room for few other instructions.
 #pragma GCC unroll 4
-    for (int i = 0; i < depth; ++i, b += k.ldb) {
+    for (; b != end; b += k.ldb) {
         const __m512 b0 = Edge ? _mm512_maskz_loadu_ps(low, b) : _mm512_loadu_ps(b);
         const __m512 b1 = Edge ? _mm512_maskz_loadu_ps(high, b + 16) : _mm512_loadu_ps(b + 16);
 #pragma GCC unroll 16
         for (int r = 0; r < Rows; ++r) {
-            const __m512 a = _mm512_set1_ps(rows[r][i]);
+            const __m512 a = _mm512_set1_ps(bases[r / 3][(r % 3) * lda]);
             left[r] = _mm512_fmadd_ps(a, b0, left[r]);
             right[r] = _mm512_fmadd_ps(a, b1, right[r]);
         }
+#pragma GCC unroll 8
+        for (int t = 0; t < Bases; ++t)
+            ++bases[t];
     }
 #pragma GCC unroll 16
     for (int r = 0; r < Rows; ++r) {

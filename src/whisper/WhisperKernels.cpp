@@ -158,6 +158,118 @@ addScaledAvx512(float* target, const float* source, float scale, int count) {
         target[i] += scale * source[i];
 }
 
+// Layer normalisation of one row: mean and variance summed in double, eight or sixteen values a
+// step, then (v − mean) / √(variance + 1e-5) · weight + bias.
+float layerNormScale(double squares, int size) {
+    return static_cast<float>(1.0 / std::sqrt(squares / size + 1e-5));
+}
+
+__attribute__((target("avx2,fma"))) double sumAvx2(__m256d a, __m256d b) {
+    const __m256d both = _mm256_add_pd(a, b);
+    const __m128d half = _mm_add_pd(_mm256_castpd256_pd128(both), _mm256_extractf128_pd(both, 1));
+    return _mm_cvtsd_f64(_mm_add_sd(half, _mm_unpackhi_pd(half, half)));
+}
+
+__attribute__((target("avx2,fma"))) void
+layerNormAvx2(const float* row, int size, const float* weight, const float* bias, float* out) {
+    __m256d low = _mm256_setzero_pd();
+    __m256d high = _mm256_setzero_pd();
+    int i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const __m256 v = _mm256_loadu_ps(row + i);
+        low = _mm256_add_pd(low, _mm256_cvtps_pd(_mm256_castps256_ps128(v)));
+        high = _mm256_add_pd(high, _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)));
+    }
+    double sum = sumAvx2(low, high);
+    for (int j = i; j < size; ++j)
+        sum += row[j];
+    const auto mean = static_cast<float>(sum / size);
+    const __m256 means = _mm256_set1_ps(mean);
+    low = _mm256_setzero_pd();
+    high = _mm256_setzero_pd();
+    for (i = 0; i + 8 <= size; i += 8) {
+        const __m256 d = _mm256_sub_ps(_mm256_loadu_ps(row + i), means);
+        const __m256d dLow = _mm256_cvtps_pd(_mm256_castps256_ps128(d));
+        const __m256d dHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(d, 1));
+        low = _mm256_fmadd_pd(dLow, dLow, low);
+        high = _mm256_fmadd_pd(dHigh, dHigh, high);
+    }
+    double squares = sumAvx2(low, high);
+    for (int j = i; j < size; ++j) {
+        const float d = row[j] - mean;
+        squares += static_cast<double>(d) * d;
+    }
+    const float scale = layerNormScale(squares, size);
+    const __m256 scales = _mm256_set1_ps(scale);
+    for (i = 0; i + 8 <= size; i += 8) {
+        const __m256 d = _mm256_sub_ps(_mm256_loadu_ps(row + i), means);
+        _mm256_storeu_ps(out + i,
+                         _mm256_fmadd_ps(_mm256_mul_ps(d, scales), _mm256_loadu_ps(weight + i),
+                                         _mm256_loadu_ps(bias + i)));
+    }
+    for (; i < size; ++i)
+        out[i] = (row[i] - mean) * scale * weight[i] + bias[i];
+}
+
+// Masked forms throughout: GCC 12 takes the unmasked ones' undefined lanes for uninitialised
+// values.
+__attribute__((target("avx512f,avx2,fma"))) double sumAvx512(__m512d a, __m512d b) {
+    const __m512d both = _mm512_add_pd(a, b);
+    return sumAvx2(_mm512_maskz_extractf64x4_pd(0xff, both, 0),
+                   _mm512_maskz_extractf64x4_pd(0xff, both, 1));
+}
+
+__attribute__((target("avx512f,avx2,fma"))) __m512d lowDoubles(__m512 v) {
+    return _mm512_maskz_cvtps_pd(
+        0xff, _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xff, _mm512_castps_pd(v), 0)));
+}
+
+__attribute__((target("avx512f,avx2,fma"))) __m512d highDoubles(__m512 v) {
+    return _mm512_maskz_cvtps_pd(
+        0xff, _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xff, _mm512_castps_pd(v), 1)));
+}
+
+__attribute__((target("avx512f,avx2,fma"))) void
+layerNormAvx512(const float* row, int size, const float* weight, const float* bias, float* out) {
+    const int whole = size / 16 * 16;
+    __m512d low = _mm512_setzero_pd();
+    __m512d high = _mm512_setzero_pd();
+    for (int i = 0; i < whole; i += 16) {
+        const __m512 v = _mm512_loadu_ps(row + i);
+        low = _mm512_add_pd(low, lowDoubles(v));
+        high = _mm512_add_pd(high, highDoubles(v));
+    }
+    double sum = sumAvx512(low, high);
+    for (int j = whole; j < size; ++j)
+        sum += row[j];
+    const auto mean = static_cast<float>(sum / size);
+    const __m512 means = _mm512_set1_ps(mean);
+    low = _mm512_setzero_pd();
+    high = _mm512_setzero_pd();
+    for (int i = 0; i < whole; i += 16) {
+        const __m512 d = _mm512_sub_ps(_mm512_loadu_ps(row + i), means);
+        const __m512d dLow = lowDoubles(d);
+        const __m512d dHigh = highDoubles(d);
+        low = _mm512_fmadd_pd(dLow, dLow, low);
+        high = _mm512_fmadd_pd(dHigh, dHigh, high);
+    }
+    double squares = sumAvx512(low, high);
+    for (int j = whole; j < size; ++j) {
+        const float d = row[j] - mean;
+        squares += static_cast<double>(d) * d;
+    }
+    const float scale = layerNormScale(squares, size);
+    const __m512 scales = _mm512_set1_ps(scale);
+    for (int i = 0; i < whole; i += 16) {
+        const __m512 d = _mm512_sub_ps(_mm512_loadu_ps(row + i), means);
+        _mm512_storeu_ps(out + i,
+                         _mm512_fmadd_ps(_mm512_mul_ps(d, scales), _mm512_loadu_ps(weight + i),
+                                         _mm512_loadu_ps(bias + i)));
+    }
+    for (int j = whole; j < size; ++j)
+        out[j] = (row[j] - mean) * scale * weight[j] + bias[j];
+}
+
 // The constants of e^x = 2^n · e^r (Cephes): x clamped to the range of finite results,
 // n = ⌊x · log₂e + ½⌋, r = x − n · ln 2 with ln 2 in two parts, e^r = 1 + r + r² · p(r)
 // (relative error about 1e-7).
@@ -360,17 +472,72 @@ __attribute__((target("avx2,fma"))) void geluAvx(float* x, int count) {
         x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * 0.70710678118654752f));
 }
 
+__attribute__((target("avx512f,avx2,fma,f16c"))) void geluAvx512(float* x, int count) {
+    const __m512i sign = _mm512_set1_epi32(static_cast<int>(0x80000000u));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512 v = _mm512_loadu_ps(x + i);
+        const __m512 z = _mm512_mul_ps(v, _mm512_set1_ps(0.70710678118654752f));
+        const __m512 a =
+            _mm512_castsi512_ps(_mm512_maskz_andnot_epi32(0xffff, sign, _mm512_castps_si512(z)));
+        const __m512 t =
+            _mm512_div_ps(_mm512_set1_ps(1.0f),
+                          _mm512_fmadd_ps(a, _mm512_set1_ps(0.3275911f), _mm512_set1_ps(1.0f)));
+        __m512 poly = _mm512_set1_ps(1.061405429f);
+        poly = _mm512_fmadd_ps(poly, t, _mm512_set1_ps(-1.453152027f));
+        poly = _mm512_fmadd_ps(poly, t, _mm512_set1_ps(1.421413741f));
+        poly = _mm512_fmadd_ps(poly, t, _mm512_set1_ps(-0.284496736f));
+        poly = _mm512_fmadd_ps(poly, t, _mm512_set1_ps(0.254829592f));
+        poly = _mm512_mul_ps(poly, t);
+        const __m512 e = exp16(_mm512_sub_ps(_mm512_setzero_ps(), _mm512_mul_ps(a, a)));
+        const __m512 erfAbs = _mm512_fnmadd_ps(poly, e, _mm512_set1_ps(1.0f));
+        const __m512 erf = _mm512_castsi512_ps(
+            _mm512_maskz_or_epi32(0xffff, _mm512_castps_si512(erfAbs),
+                                  _mm512_maskz_and_epi32(0xffff, sign, _mm512_castps_si512(z))));
+        _mm512_storeu_ps(x + i, _mm512_mul_ps(_mm512_mul_ps(_mm512_set1_ps(0.5f), v),
+                                              _mm512_add_ps(_mm512_set1_ps(1.0f), erf)));
+    }
+    geluAvx(x + i, count - i);
+}
+
 } // namespace
 
 namespace WhisperKernels {
 
 void gelu(float* x, int count) {
+    if (hasAvx512()) {
+        geluAvx512(x, count);
+        return;
+    }
     if (hasAvx2()) {
         geluAvx(x, count);
         return;
     }
     for (int i = 0; i < count; ++i)
         x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * 0.70710678118654752f));
+}
+
+void layerNorm(const float* row, int size, const float* weight, const float* bias, float* out) {
+    if (hasAvx512()) {
+        layerNormAvx512(row, size, weight, bias, out);
+        return;
+    }
+    if (hasAvx2()) {
+        layerNormAvx2(row, size, weight, bias, out);
+        return;
+    }
+    double sum = 0.0;
+    for (int i = 0; i < size; ++i)
+        sum += row[i];
+    const auto mean = static_cast<float>(sum / size);
+    double squares = 0.0;
+    for (int i = 0; i < size; ++i) {
+        const float d = row[i] - mean;
+        squares += static_cast<double>(d) * d;
+    }
+    const float scale = layerNormScale(squares, size);
+    for (int i = 0; i < size; ++i)
+        out[i] = (row[i] - mean) * scale * weight[i] + bias[i];
 }
 
 void addScaled(float* target, const float* source, float scale, int count) {

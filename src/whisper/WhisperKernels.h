@@ -13,6 +13,9 @@ float dotHalf(const uint16_t* w, const float* x, int count);
 float dot(const float* w, const float* x, int count);
 // target += scale · source
 void addScaled(float* target, const float* source, float scale, int count);
+// Layer normalisation of one row of `size` values into `out`: (v − mean) / √(variance + 1e-5) ·
+// weight + bias, with the mean and variance summed in double.
+void layerNorm(const float* row, int size, const float* weight, const float* bias, float* out);
 // Exact-form GELU, x · (1 + erf(x / √2)) / 2, in place.
 void gelu(float* x, int count);
 // log Σ e^v over the values, taken around the largest; -∞ values count as nothing.

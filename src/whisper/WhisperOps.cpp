@@ -26,22 +26,9 @@ constexpr size_t ColumnGrain = 4;
 void layerNorm(WhisperThreadPool& pool, const float* x, int n, int size,
                const WhisperLayerNorm& norm, float* out) {
     pool.parallelFor(static_cast<size_t>(n), 64, [&](size_t begin, size_t end) {
-        for (size_t r = begin; r < end; ++r) {
-            const float* row = x + r * size;
-            float* target = out + r * size;
-            double sum = 0.0;
-            for (int i = 0; i < size; ++i)
-                sum += row[i];
-            const auto mean = static_cast<float>(sum / size);
-            double squares = 0.0;
-            for (int i = 0; i < size; ++i) {
-                const float d = row[i] - mean;
-                squares += static_cast<double>(d) * d;
-            }
-            const auto scale = static_cast<float>(1.0 / std::sqrt(squares / size + 1e-5));
-            for (int i = 0; i < size; ++i)
-                target[i] = (row[i] - mean) * scale * norm.weight[i] + norm.bias[i];
-        }
+        for (size_t r = begin; r < end; ++r)
+            WhisperKernels::layerNorm(x + r * size, size, norm.weight.data(), norm.bias.data(),
+                                      out + r * size);
     });
 }
 
