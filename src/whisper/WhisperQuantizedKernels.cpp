@@ -169,6 +169,7 @@ __attribute__((target("avx2,fma,f16c"))) void inputBlockAvx2(const float* x, int
     }
 }
 
+// x as the AVX2 and the AVX-512 products both take it, so that their block products agree.
 __attribute__((target("avx2,fma,f16c"))) void
 prepareAvx2(const float* x, size_t ldx, int n, int count,
             WhisperQuantizedKernels::Activations& in) {
@@ -261,37 +262,62 @@ blockBytesAvx512(const std::byte* block, __m128i& low, __m128i& high) {
     }
 }
 
+// The 32 values of a block as 16-bit integers in one register.
+template <GgmlType Type>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"))) __m512i
+blockWordsAvx512(const std::byte* block) {
+    using Layout = BlockLayout<Type>;
+    if constexpr (Type == GgmlType::Q8_0) {
+        return _mm512_cvtepi8_epi16(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + Layout::Values)));
+    } else {
+        // Both halves of the register start from the 16 bytes of low bits; the second half keeps
+        // their high nibbles.
+        const __m512i packed = _mm512_cvtepu8_epi16(_mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + Layout::Values))));
+        const __m512i shifts = _mm512_maskz_set1_epi16(0xffff0000u, 4);
+        const __m512i words =
+            _mm512_and_si512(_mm512_srlv_epi16(packed, shifts), _mm512_set1_epi16(0x0f));
+        const auto fifthBits = static_cast<__mmask32>(blockFifthBits(block + Layout::FifthBits));
+        const __m512i fifth = _mm512_set1_epi16(16);
+        // q5_0 is centred on 16: a clear fifth bit takes 16 off the low four bits; in q5_1 a set
+        // one adds 16.
+        if constexpr (Type == GgmlType::Q5_0)
+            return _mm512_mask_sub_epi16(words, static_cast<__mmask32>(~fifthBits), words, fifth);
+        else
+            return _mm512_mask_add_epi16(words, fifthBits, words, fifth);
+    }
+}
+
 template <GgmlType Type, int Rows>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"))) void
-productsAvx512(const std::byte* weights, int blocks, const float* x, size_t ldx, float* out,
-               size_t outStride) {
+productsAvx512(const std::byte* weights, const WhisperQuantizedKernels::Activations& x,
+               int firstRow, float* out, size_t outStride) {
     using Layout = BlockLayout<Type>;
+    const int blocks = x.count / BlockValues;
     __m512 sums[Rows];
-    for (__m512& sum : sums)
-        sum = _mm512_setzero_ps();
+    float offsets[Rows];
+    for (int r = 0; r < Rows; ++r) {
+        sums[r] = _mm512_setzero_ps();
+        offsets[r] = 0.0f;
+    }
     for (int b = 0; b < blocks; ++b) {
         const std::byte* block = weights + static_cast<size_t>(b) * Layout::Bytes;
-        __m128i low;
-        __m128i high;
         _mm_prefetch(reinterpret_cast<const char*>(block) + PrefetchDistance, _MM_HINT_T0);
-        blockBytesAvx512<Type>(block, low, high);
-        const __m512 v0 = blockFloats512(low);
-        const __m512 v1 = blockFloats512(high);
-        const __m512 scale = _mm512_set1_ps(_cvtsh_ss(blockHalf(block)));
+        const __m512i values = blockWordsAvx512<Type>(block);
+        const float scale = _cvtsh_ss(blockHalf(block));
+        const float offset = Layout::HasOffset ? _cvtsh_ss(blockHalf(block + 2)) : 0.0f;
         for (int r = 0; r < Rows; ++r) {
-            const float* input = x + r * ldx + static_cast<size_t>(b) * BlockValues;
-            const __m512 x0 = _mm512_loadu_ps(input);
-            const __m512 x1 = _mm512_loadu_ps(input + 16);
-            const __m512 partial = _mm512_fmadd_ps(v1, x1, _mm512_mul_ps(v0, x0));
-            sums[r] = _mm512_fmadd_ps(scale, partial, sums[r]);
-            if constexpr (Layout::HasOffset) {
-                const __m512 offset = _mm512_set1_ps(_cvtsh_ss(blockHalf(block + 2)));
-                sums[r] = _mm512_fmadd_ps(offset, _mm512_add_ps(x0, x1), sums[r]);
-            }
+            const size_t at = static_cast<size_t>(firstRow + r) * blocks + b;
+            const __m512i input = _mm512_loadu_si512(x.integers.data() + at * BlockValues);
+            const __m512 dot = _mm512_maskz_cvtepi32_ps(0xffff, _mm512_madd_epi16(values, input));
+            sums[r] = _mm512_fmadd_ps(dot, _mm512_set1_ps(scale * x.scales[at]), sums[r]);
+            if constexpr (Layout::HasOffset)
+                offsets[r] += offset * x.sums[at];
         }
     }
     for (int r = 0; r < Rows; ++r)
-        out[r * outStride] = quantizedSum512(sums[r]);
+        out[r * outStride] = quantizedSum512(sums[r]) + offsets[r];
 }
 
 template <GgmlType Type>
@@ -378,7 +404,7 @@ void productsOf(const std::byte* weights, const Activations& x, int firstRow, fl
     const float* rows = x.x + static_cast<size_t>(firstRow) * x.ldx;
     switch (x.instructions) {
     case Instructions::Avx512:
-        productsAvx512<Type, Rows>(weights, blocks, rows, x.ldx, out, outStride);
+        productsAvx512<Type, Rows>(weights, x, firstRow, out, outStride);
         return;
     case Instructions::Avx2:
         productsAvx2<Type, Rows>(weights, x, firstRow, out, outStride);
@@ -439,7 +465,7 @@ void prepare(Instructions instructions, const float* x, size_t ldx, int n, int c
     activations.ldx = ldx;
     activations.rows = n;
     activations.count = count;
-    if (instructions == Instructions::Avx2)
+    if (instructions != Instructions::Plain)
         prepareAvx2(x, ldx, n, count, activations);
 }
 

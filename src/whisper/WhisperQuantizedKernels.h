@@ -18,22 +18,23 @@ bool handles(GgmlType type);
 
 using Instructions = WhisperInstructions;
 
-// Largest magnitude of the 16-bit integers the AVX2 version keeps x in.
+// Largest magnitude of the 16-bit integers the vector versions keep x in.
 constexpr int InputSteps = 32767;
 
-// The rows of x of one product, prepared once for all its weight rows. The AVX-512 and plain
-// versions multiply the f32 rows. The AVX2 version multiplies in integers: each block of 32
-// values of a row is kept as 16-bit integers times the block's scale (its largest magnitude over
-// InputSteps, so a value is off by half the scale and the float rounding of the division, or by
-// at most 3e-39 in a block whose largest magnitude is below 1e-34), with the block's f32 sum for
-// the offsets of q5_1; the products of one block are exact integers.
+// The rows of x of one product, prepared once for all its weight rows. The plain version
+// multiplies the f32 rows. The AVX2 and AVX-512 versions multiply in integers, from the same
+// prepared x: each block of 32 values of a row is kept as 16-bit integers times the block's
+// scale (its largest magnitude over InputSteps, so a value is off by half the scale and the float
+// rounding of the division, or by at most 3e-39 in a block whose largest magnitude is below
+// 1e-34), with the block's f32 sum for the offsets of q5_1; the products of one block are exact
+// integers.
 struct Activations {
     Instructions instructions = Instructions::Plain;
     const float* x = nullptr;
     size_t ldx = 0;
     int rows = 0;
     int count = 0;
-    // AVX2 only, row after row: `count` integers, and one scale and one sum per block.
+    // Vector versions only, row after row: `count` integers, and one scale and one sum per block.
     std::vector<int16_t> integers;
     std::vector<float> scales;
     std::vector<float> sums;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -50,7 +51,7 @@ std::vector<std::byte> quantizedRow(GgmlType type, int blocks, Blocks kind, std:
 }
 
 // What the rows of x hold: random values; every other block zero; in each block one value a
-// thousand times the others, so that the integers of the AVX2 version leave the small values
+// thousand times the others, so that the integers of the vector versions leave the small values
 // only a few steps; or every other block below 1e-36, too small for a step of its own.
 enum class Inputs { Random, ZeroBlocks, Spikes, Tiny };
 
@@ -71,33 +72,40 @@ std::vector<float> inputRows(size_t ldx, int rows, Inputs kind, std::mt19937& ra
     return x;
 }
 
-// How far a product may be from the exact one: f32 rounding, and for the AVX2 version the
+// Σ |w[c] · x[c]|, what the f32 rounding of a product scales with.
+double magnitude(const std::vector<float>& weights, const float* x) {
+    double sum = 0.0;
+    for (size_t c = 0; c < weights.size(); ++c)
+        sum += std::fabs(static_cast<double>(weights[c]) * x[c]);
+    return sum;
+}
+
+// How far a product may be from the exact one: f32 rounding, and for the vector versions the
 // rounding of x to its integers. A step is the block's largest magnitude over InputSteps, or
 // 1 / FLT_MAX where that is smaller; a value is off by at most half a step, plus the f32
 // rounding of value / step (up to InputSteps · 2⁻²⁴ ≈ 0.002 steps) and of the step itself.
 double tolerance(Instructions instructions, const std::vector<float>& weights, const float* x) {
     double rounding = 0.0;
-    double magnitude = 0.0;
     for (size_t start = 0; start < weights.size(); start += 32) {
         double largest = 0.0;
         double blockWeights = 0.0;
         for (size_t c = start; c < start + 32; ++c) {
             largest = std::max(largest, std::fabs(static_cast<double>(x[c])));
             blockWeights += std::fabs(static_cast<double>(weights[c]));
-            magnitude += std::fabs(static_cast<double>(weights[c]) * x[c]);
         }
         const double step = largest > 0.0 ? std::max(largest / WhisperQuantizedKernels::InputSteps,
                                                      1.0 / std::numeric_limits<float>::max())
                                           : 0.0;
         rounding += blockWeights * 0.503 * step;
     }
-    return 2e-6 * magnitude + (instructions == Instructions::Avx2 ? rounding : 0.0);
+    return 2e-6 * magnitude(weights, x) + (instructions == Instructions::Plain ? 0.0 : rounding);
 }
 
 } // namespace
 
 // The quantised products against dequantising the same blocks and multiplying in double, for
-// every version the processor runs; the fast dequantisation against the plain one.
+// every version the processor runs; the AVX-512 products against the AVX2 ones, which take the
+// same integers of x; the fast dequantisation against the plain one.
 class TestWhisperQuantizedKernels : public QObject {
     Q_OBJECT
 private slots:
@@ -160,12 +168,16 @@ private slots:
         QVERIFY(expanded == dequantized);
 
         constexpr size_t OutStride = 3;
+        const Instructions versions[] = {Instructions::Plain, Instructions::Avx2,
+                                         Instructions::Avx512};
+        std::vector<float> results[std::size(versions)];
         WhisperQuantizedKernels::Activations activations;
-        for (const Instructions instructions :
-             {Instructions::Plain, Instructions::Avx2, Instructions::Avx512}) {
+        for (size_t v = 0; v < std::size(versions); ++v) {
+            const Instructions instructions = versions[v];
             if (!WhisperCpu::supports(instructions))
                 continue;
-            std::vector<float> out(OutStride * static_cast<size_t>(rows), -1.0f);
+            std::vector<float>& out = results[v];
+            out.assign(OutStride * static_cast<size_t>(rows), -1.0f);
             WhisperQuantizedKernels::prepare(instructions, x.data(), ldx, rows, count, activations);
             WhisperQuantizedKernels::products(ggmlType, weights.data(), activations, out.data(),
                                               OutStride);
@@ -185,6 +197,21 @@ private slots:
                 if (r + 1 < rows)
                     QCOMPARE(out[static_cast<size_t>(r) * OutStride + 1], -1.0f);
             }
+        }
+        // The two integer versions differ only in the order of their f32 sums.
+        const std::vector<float>& avx2 = results[1];
+        const std::vector<float>& avx512 = results[2];
+        if (avx2.empty() || avx512.empty())
+            return;
+        for (int r = 0; r < rows; ++r) {
+            const size_t at = static_cast<size_t>(r) * OutStride;
+            const double bound =
+                1e-6 * magnitude(dequantized, x.data() + static_cast<size_t>(r) * ldx);
+            QVERIFY2(std::fabs(static_cast<double>(avx512[at]) - avx2[at]) <= bound,
+                     qPrintable(QStringLiteral("row %1: AVX-512 %2, AVX2 %3")
+                                    .arg(r)
+                                    .arg(avx512[at])
+                                    .arg(avx2[at])));
         }
     }
 };
