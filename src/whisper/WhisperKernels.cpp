@@ -164,6 +164,30 @@ float layerNormScale(double squares, int size) {
     return static_cast<float>(1.0 / std::sqrt(squares / size + 1e-5));
 }
 
+// The plain parts over [first, size): the vector versions leave the values past their last whole
+// vector to them.
+double sumFrom(const float* row, int first, int size) {
+    double sum = 0.0;
+    for (int i = first; i < size; ++i)
+        sum += row[i];
+    return sum;
+}
+
+double squaresFrom(const float* row, int first, int size, float mean) {
+    double squares = 0.0;
+    for (int i = first; i < size; ++i) {
+        const float d = row[i] - mean;
+        squares += static_cast<double>(d) * d;
+    }
+    return squares;
+}
+
+void normaliseFrom(const float* row, int first, int size, float mean, float scale,
+                   const float* weight, const float* bias, float* out) {
+    for (int i = first; i < size; ++i)
+        out[i] = (row[i] - mean) * scale * weight[i] + bias[i];
+}
+
 __attribute__((target("avx2,fma"))) double sumAvx2(__m256d a, __m256d b) {
     const __m256d both = _mm256_add_pd(a, b);
     const __m128d half = _mm_add_pd(_mm256_castpd256_pd128(both), _mm256_extractf128_pd(both, 1));
@@ -180,9 +204,7 @@ layerNormAvx2(const float* row, int size, const float* weight, const float* bias
         low = _mm256_add_pd(low, _mm256_cvtps_pd(_mm256_castps256_ps128(v)));
         high = _mm256_add_pd(high, _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)));
     }
-    double sum = sumAvx2(low, high);
-    for (int j = i; j < size; ++j)
-        sum += row[j];
+    const double sum = sumAvx2(low, high) + sumFrom(row, i, size);
     const auto mean = static_cast<float>(sum / size);
     const __m256 means = _mm256_set1_ps(mean);
     low = _mm256_setzero_pd();
@@ -194,11 +216,7 @@ layerNormAvx2(const float* row, int size, const float* weight, const float* bias
         low = _mm256_fmadd_pd(dLow, dLow, low);
         high = _mm256_fmadd_pd(dHigh, dHigh, high);
     }
-    double squares = sumAvx2(low, high);
-    for (int j = i; j < size; ++j) {
-        const float d = row[j] - mean;
-        squares += static_cast<double>(d) * d;
-    }
+    const double squares = sumAvx2(low, high) + squaresFrom(row, i, size, mean);
     const float scale = layerNormScale(squares, size);
     const __m256 scales = _mm256_set1_ps(scale);
     for (i = 0; i + 8 <= size; i += 8) {
@@ -207,8 +225,7 @@ layerNormAvx2(const float* row, int size, const float* weight, const float* bias
                          _mm256_fmadd_ps(_mm256_mul_ps(d, scales), _mm256_loadu_ps(weight + i),
                                          _mm256_loadu_ps(bias + i)));
     }
-    for (; i < size; ++i)
-        out[i] = (row[i] - mean) * scale * weight[i] + bias[i];
+    normaliseFrom(row, i, size, mean, scale, weight, bias, out);
 }
 
 // Masked forms throughout: GCC 12 takes the unmasked ones' undefined lanes for uninitialised
@@ -239,9 +256,7 @@ layerNormAvx512(const float* row, int size, const float* weight, const float* bi
         low = _mm512_add_pd(low, lowDoubles(v));
         high = _mm512_add_pd(high, highDoubles(v));
     }
-    double sum = sumAvx512(low, high);
-    for (int j = whole; j < size; ++j)
-        sum += row[j];
+    const double sum = sumAvx512(low, high) + sumFrom(row, whole, size);
     const auto mean = static_cast<float>(sum / size);
     const __m512 means = _mm512_set1_ps(mean);
     low = _mm512_setzero_pd();
@@ -253,11 +268,7 @@ layerNormAvx512(const float* row, int size, const float* weight, const float* bi
         low = _mm512_fmadd_pd(dLow, dLow, low);
         high = _mm512_fmadd_pd(dHigh, dHigh, high);
     }
-    double squares = sumAvx512(low, high);
-    for (int j = whole; j < size; ++j) {
-        const float d = row[j] - mean;
-        squares += static_cast<double>(d) * d;
-    }
+    const double squares = sumAvx512(low, high) + squaresFrom(row, whole, size, mean);
     const float scale = layerNormScale(squares, size);
     const __m512 scales = _mm512_set1_ps(scale);
     for (int i = 0; i < whole; i += 16) {
@@ -266,8 +277,7 @@ layerNormAvx512(const float* row, int size, const float* weight, const float* bi
                          _mm512_fmadd_ps(_mm512_mul_ps(d, scales), _mm512_loadu_ps(weight + i),
                                          _mm512_loadu_ps(bias + i)));
     }
-    for (int j = whole; j < size; ++j)
-        out[j] = (row[j] - mean) * scale * weight[j] + bias[j];
+    normaliseFrom(row, whole, size, mean, scale, weight, bias, out);
 }
 
 // The constants of e^x = 2^n · e^r (Cephes): x clamped to the range of finite results,
@@ -445,22 +455,27 @@ __attribute__((target("avx2,fma"))) void addScaledAvx(float* target, const float
         target[i] += scale * source[i];
 }
 
-// x · Φ(x) with erf from Abramowitz and Stegun 7.1.26 (absolute error below 1.5e-7).
+// x · Φ(x) with erf from Abramowitz and Stegun 7.1.26 (absolute error below 1.5e-7):
+// erf(z) = 1 − t · q(t) · e^(−z²) for z ≥ 0, with t = 1 / (1 + ErfT · z).
+constexpr float InverseSqrt2 = 0.70710678118654752f;
+constexpr float ErfT = 0.3275911f;
+// q's coefficients, highest power first.
+constexpr std::array<float, 5> ErfPolynomial = {1.061405429f, -1.453152027f, 1.421413741f,
+                                                -0.284496736f, 0.254829592f};
+
 __attribute__((target("avx2,fma"))) void geluAvx(float* x, int count) {
     const __m256 sign = _mm256_set1_ps(-0.0f);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256 v = _mm256_loadu_ps(x + i);
-        const __m256 z = _mm256_mul_ps(v, _mm256_set1_ps(0.70710678118654752f));
+        const __m256 z = _mm256_mul_ps(v, _mm256_set1_ps(InverseSqrt2));
         const __m256 a = _mm256_andnot_ps(sign, z);
-        const __m256 t =
-            _mm256_div_ps(_mm256_set1_ps(1.0f),
-                          _mm256_fmadd_ps(a, _mm256_set1_ps(0.3275911f), _mm256_set1_ps(1.0f)));
-        __m256 poly = _mm256_set1_ps(1.061405429f);
-        poly = _mm256_fmadd_ps(poly, t, _mm256_set1_ps(-1.453152027f));
-        poly = _mm256_fmadd_ps(poly, t, _mm256_set1_ps(1.421413741f));
-        poly = _mm256_fmadd_ps(poly, t, _mm256_set1_ps(-0.284496736f));
-        poly = _mm256_fmadd_ps(poly, t, _mm256_set1_ps(0.254829592f));
+        const __m256 t = _mm256_div_ps(
+            _mm256_set1_ps(1.0f), _mm256_fmadd_ps(a, _mm256_set1_ps(ErfT), _mm256_set1_ps(1.0f)));
+        __m256 poly = _mm256_set1_ps(ErfPolynomial[0]);
+#pragma GCC unroll 8
+        for (size_t power = 1; power < ErfPolynomial.size(); ++power)
+            poly = _mm256_fmadd_ps(poly, t, _mm256_set1_ps(ErfPolynomial[power]));
         poly = _mm256_mul_ps(poly, t);
         const __m256 e = exp8(_mm256_sub_ps(_mm256_setzero_ps(), _mm256_mul_ps(a, a)));
         const __m256 erfAbs = _mm256_fnmadd_ps(poly, e, _mm256_set1_ps(1.0f));
@@ -469,7 +484,7 @@ __attribute__((target("avx2,fma"))) void geluAvx(float* x, int count) {
                                               _mm256_add_ps(_mm256_set1_ps(1.0f), erf)));
     }
     for (; i < count; ++i)
-        x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * 0.70710678118654752f));
+        x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * InverseSqrt2));
 }
 
 __attribute__((target("avx512f,avx2,fma,f16c"))) void geluAvx512(float* x, int count) {
@@ -477,17 +492,15 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) void geluAvx512(float* x, int c
     int i = 0;
     for (; i + 16 <= count; i += 16) {
         const __m512 v = _mm512_loadu_ps(x + i);
-        const __m512 z = _mm512_mul_ps(v, _mm512_set1_ps(0.70710678118654752f));
+        const __m512 z = _mm512_mul_ps(v, _mm512_set1_ps(InverseSqrt2));
         const __m512 a =
             _mm512_castsi512_ps(_mm512_maskz_andnot_epi32(0xffff, sign, _mm512_castps_si512(z)));
-        const __m512 t =
-            _mm512_div_ps(_mm512_set1_ps(1.0f),
-                          _mm512_fmadd_ps(a, _mm512_set1_ps(0.3275911f), _mm512_set1_ps(1.0f)));
-        __m512 poly = _mm512_set1_ps(1.061405429f);
-        poly = _mm512_fmadd_ps(poly, t, _mm512_set1_ps(-1.453152027f));
-        poly = _mm512_fmadd_ps(poly, t, _mm512_set1_ps(1.421413741f));
-        poly = _mm512_fmadd_ps(poly, t, _mm512_set1_ps(-0.284496736f));
-        poly = _mm512_fmadd_ps(poly, t, _mm512_set1_ps(0.254829592f));
+        const __m512 t = _mm512_div_ps(
+            _mm512_set1_ps(1.0f), _mm512_fmadd_ps(a, _mm512_set1_ps(ErfT), _mm512_set1_ps(1.0f)));
+        __m512 poly = _mm512_set1_ps(ErfPolynomial[0]);
+#pragma GCC unroll 8
+        for (size_t power = 1; power < ErfPolynomial.size(); ++power)
+            poly = _mm512_fmadd_ps(poly, t, _mm512_set1_ps(ErfPolynomial[power]));
         poly = _mm512_mul_ps(poly, t);
         const __m512 e = exp16(_mm512_sub_ps(_mm512_setzero_ps(), _mm512_mul_ps(a, a)));
         const __m512 erfAbs = _mm512_fnmadd_ps(poly, e, _mm512_set1_ps(1.0f));
@@ -514,7 +527,7 @@ void gelu(float* x, int count) {
         return;
     }
     for (int i = 0; i < count; ++i)
-        x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * 0.70710678118654752f));
+        x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * InverseSqrt2));
 }
 
 void layerNorm(const float* row, int size, const float* weight, const float* bias, float* out) {
@@ -526,18 +539,9 @@ void layerNorm(const float* row, int size, const float* weight, const float* bia
         layerNormAvx2(row, size, weight, bias, out);
         return;
     }
-    double sum = 0.0;
-    for (int i = 0; i < size; ++i)
-        sum += row[i];
-    const auto mean = static_cast<float>(sum / size);
-    double squares = 0.0;
-    for (int i = 0; i < size; ++i) {
-        const float d = row[i] - mean;
-        squares += static_cast<double>(d) * d;
-    }
-    const float scale = layerNormScale(squares, size);
-    for (int i = 0; i < size; ++i)
-        out[i] = (row[i] - mean) * scale * weight[i] + bias[i];
+    const auto mean = static_cast<float>(sumFrom(row, 0, size) / size);
+    const float scale = layerNormScale(squaresFrom(row, 0, size, mean), size);
+    normaliseFrom(row, 0, size, mean, scale, weight, bias, out);
 }
 
 void addScaled(float* target, const float* source, float scale, int count) {
