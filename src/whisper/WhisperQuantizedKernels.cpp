@@ -62,40 +62,6 @@ __attribute__((target("avx2,fma,f16c"))) float quantizedSum256(__m256 sum) {
     return _mm_cvtss_f32(half);
 }
 
-// The 32 values of a block as signed bytes, the first 16 in `low`, the last 16 in `high`.
-template <GgmlType Type>
-__attribute__((target("avx2,fma,f16c"))) void blockBytesAvx2(const std::byte* block, __m128i& low,
-                                                             __m128i& high) {
-    using Layout = BlockLayout<Type>;
-    if constexpr (Type == GgmlType::Q8_0) {
-        low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + Layout::Values));
-        high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + Layout::Values + 16));
-    } else {
-        // Byte k of each half gets bit k of its 16 fifth bits, then becomes 0x10 or 0.
-        const __m128i bits =
-            _mm_set1_epi32(static_cast<int>(blockFifthBits(block + Layout::FifthBits)));
-        const __m128i select = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
-        const __m128i fifth = _mm_set1_epi8(0x10);
-        const __m128i spreadLow =
-            _mm_shuffle_epi8(bits, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
-        const __m128i spreadHigh =
-            _mm_shuffle_epi8(bits, _mm_setr_epi8(2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
-        const __m128i fifthLow =
-            _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(spreadLow, select), select), fifth);
-        const __m128i fifthHigh =
-            _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(spreadHigh, select), select), fifth);
-        const __m128i packed =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + Layout::Values));
-        const __m128i nibble = _mm_set1_epi8(0x0f);
-        low = _mm_or_si128(_mm_and_si128(packed, nibble), fifthLow);
-        high = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(packed, 4), nibble), fifthHigh);
-        if constexpr (Type == GgmlType::Q5_0) {
-            low = _mm_sub_epi8(low, fifth);
-            high = _mm_sub_epi8(high, fifth);
-        }
-    }
-}
-
 // The 32 values of a block as 16-bit integers, the first 16 in `low`, the last 16 in `high`.
 template <GgmlType Type>
 __attribute__((target("avx2,fma,f16c"))) void blockWordsAvx2(const std::byte* block, __m256i& low,
@@ -233,35 +199,6 @@ quantizedSum512(__m512 sum) {
     return quantizedSum256(_mm256_add_ps(low, high));
 }
 
-// The unmasked conversions leave lanes "undefined", which GCC 12 takes for uninitialised values.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"))) __m512
-blockFloats512(__m128i bytes) {
-    return _mm512_maskz_cvtepi32_ps(0xffff, _mm512_maskz_cvtepi8_epi32(0xffff, bytes));
-}
-
-template <GgmlType Type>
-__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"))) void
-blockBytesAvx512(const std::byte* block, __m128i& low, __m128i& high) {
-    using Layout = BlockLayout<Type>;
-    if constexpr (Type == GgmlType::Q8_0) {
-        low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + Layout::Values));
-        high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + Layout::Values + 16));
-    } else {
-        const uint32_t bits = blockFifthBits(block + Layout::FifthBits);
-        const __m128i packed =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + Layout::Values));
-        const __m128i nibble = _mm_set1_epi8(0x0f);
-        // A set fifth bit adds 16; q5_0 values are centred by taking 16 where it is clear.
-        constexpr char Fifth = Type == GgmlType::Q5_0 ? -16 : 0x10;
-        const auto lowBits = static_cast<__mmask16>(Type == GgmlType::Q5_0 ? ~bits : bits);
-        const auto highBits =
-            static_cast<__mmask16>(Type == GgmlType::Q5_0 ? ~bits >> 16 : bits >> 16);
-        low = _mm_or_si128(_mm_and_si128(packed, nibble), _mm_maskz_set1_epi8(lowBits, Fifth));
-        high = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(packed, 4), nibble),
-                            _mm_maskz_set1_epi8(highBits, Fifth));
-    }
-}
-
 // The 32 values of a block as 16-bit integers in one register.
 template <GgmlType Type>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"))) __m512i
@@ -320,18 +257,25 @@ productsAvx512(const std::byte* weights, const WhisperQuantizedKernels::Activati
         out[r * outStride] = quantizedSum512(sums[r]) + offsets[r];
 }
 
+// Sixteen 16-bit integers as floats. Masked forms here and for the halves of a block's words:
+// the unmasked ones leave lanes "undefined", which GCC 12 takes for uninitialised values.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"))) __m512
+wordsToFloats512(__m256i words) {
+    return _mm512_maskz_cvtepi32_ps(0xffff, _mm512_maskz_cvtepi16_epi32(0xffff, words));
+}
+
 template <GgmlType Type>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"))) void
 dequantizeAvx512(const std::byte* weights, int blocks, float* out) {
     using Layout = BlockLayout<Type>;
     for (int b = 0; b < blocks; ++b) {
         const std::byte* block = weights + static_cast<size_t>(b) * Layout::Bytes;
-        __m128i low;
-        __m128i high;
-        blockBytesAvx512<Type>(block, low, high);
+        const __m512i values = blockWordsAvx512<Type>(block);
         const __m512 scale = _mm512_set1_ps(_cvtsh_ss(blockHalf(block)));
-        __m512 v0 = _mm512_mul_ps(blockFloats512(low), scale);
-        __m512 v1 = _mm512_mul_ps(blockFloats512(high), scale);
+        __m512 v0 = _mm512_mul_ps(
+            wordsToFloats512(_mm512_maskz_extracti64x4_epi64(0xff, values, 0)), scale);
+        __m512 v1 = _mm512_mul_ps(
+            wordsToFloats512(_mm512_maskz_extracti64x4_epi64(0xff, values, 1)), scale);
         if constexpr (Layout::HasOffset) {
             const __m512 offset = _mm512_set1_ps(_cvtsh_ss(blockHalf(block + 2)));
             v0 = _mm512_add_ps(v0, offset);
@@ -349,17 +293,17 @@ __attribute__((target("avx2,fma,f16c"))) void dequantizeAvx2(const std::byte* we
     using Layout = BlockLayout<Type>;
     for (int b = 0; b < blocks; ++b) {
         const std::byte* block = weights + static_cast<size_t>(b) * Layout::Bytes;
-        __m128i low;
-        __m128i high;
-        blockBytesAvx2<Type>(block, low, high);
+        __m256i low;
+        __m256i high;
+        blockWordsAvx2<Type>(block, low, high);
         const __m256 scale = _mm256_set1_ps(_cvtsh_ss(blockHalf(block)));
         const __m256 offset = Layout::HasOffset ? _mm256_set1_ps(_cvtsh_ss(blockHalf(block + 2)))
                                                 : _mm256_setzero_ps();
-        const __m128i parts[] = {low, _mm_unpackhi_epi64(low, low), high,
-                                 _mm_unpackhi_epi64(high, high)};
+        const __m128i parts[] = {_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1),
+                                 _mm256_castsi256_si128(high), _mm256_extracti128_si256(high, 1)};
         float* target = out + static_cast<size_t>(b) * BlockValues;
         for (int p = 0; p < 4; ++p) {
-            __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(parts[p])), scale);
+            __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(parts[p])), scale);
             if constexpr (Layout::HasOffset)
                 v = _mm256_add_ps(v, offset);
             _mm256_storeu_ps(target + 8 * p, v);
