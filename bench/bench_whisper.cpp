@@ -5,17 +5,21 @@
 // time with the peak resident memory for 5 s and 11 s of speech. Decoder tokens are also timed
 // while other threads keep every core busy, as when the machine is shared.
 //
-// For large-v3-turbo the goals are printed beside the figures (`goal_ms`), with what makes
-// figures comparable across machines: the encoder's GFLOP/s against the f32 FMA peak of the
-// cores it runs on, both nominal (cores × lanes × 2 × FMA units × clock, from /proc/cpuinfo:
-// `peak_GFLOP/s`, `pct_of_peak`) and measured (independent FMAs on as many threads, the best of
-// three: `measured_GFLOP/s`, `pct_of_measured`), and the decoder's weight bytes per token over
-// its time against the bandwidth of a memory copy on as many threads (bytes copied per second).
-// The goals: encoder ≥ 60 % of peak, decoder ≥ 70 % of the copy bandwidth; on an 8-core AVX2
-// machine also the absolute times in `goal_ms`. `peak_MB` holds for endToEnd run on its own
-// (--benchmark_filter=endToEnd/3/): the models other benchmarks keep loaded count too.
+// Every figure is judged against the machine's limits, measured in the same run beside it:
+// the encoder's GFLOP/s against the f32 multiply-add peak that as many threads reach with the
+// vectors the kernels use (`peak_GFLOP/s`, `pct_of_peak`), and the decoder's bytes per token —
+// weights, the audio's keys and values and the self-attention cache, all it reads — over its
+// time against the bandwidth of as many threads reading memory (`read_GB/s`, `pct_of_read`),
+// with the bandwidth of a copy beside it (`copy_GB/s`, bytes copied per second). The context
+// at the top names the processor (model, flags, caches) and the kernels' instruction set; after
+// the table, a summary puts the large-v3-turbo shares beside the 11 s dictation's time. The
+// goals: encoder ≥ 75 % of the peak, decoder ≥ 75 % of the read bandwidth, at 2 and 8 threads;
+// on an 8-core AVX2 machine also the absolute times in `goal_ms`. `peak_MB` holds for endToEnd
+// run on its own (--benchmark_filter=endToEnd/3/): the models other benchmarks keep loaded count
+// too. The machine's figures vary with what else runs on it: pin the run (taskset) and compare
+// runs that measured their limits alike.
 //
-// MURVANE_WHISPER_INSTRUCTIONS=avx2 runs the engine (and the peaks) as on a processor without
+// MURVANE_WHISPER_INSTRUCTIONS=avx2 runs the engine (and the peak) as on a processor without
 // AVX-512.
 #include "support/RandomWhisperModel.h"
 #include "whisper/GgmlModelFile.h"
@@ -38,6 +42,7 @@
 #include <fstream>
 #include <immintrin.h>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,28 +132,85 @@ double encoderFlops(const WhisperHyperParameters& h) {
     return convolutions + h.audioLayers * layer;
 }
 
-// f32 FMA peak of `threads` cores: lanes × 2 flops × 2 FMA units × clock (the clock from
-// /proc/cpuinfo), with 16 lanes where AVX-512 is present, 8 with AVX2.
-double peakGflops(int threads) {
+// ---- The machine's limits, measured in the same run as the figures ----
+
+// A field of the first processor in /proc/cpuinfo ("model name", "flags"), as lscpu shows it.
+std::string cpuField(const std::string& key) {
     std::ifstream info("/proc/cpuinfo");
     std::string line;
-    double megahertz = 0.0;
     while (std::getline(info, line)) {
-        if (line.rfind("cpu MHz", 0) == 0) {
-            megahertz = std::stod(line.substr(line.find(':') + 1));
-            break;
+        if (line.rfind(key, 0) == 0 && line.find(':') != std::string::npos) {
+            const size_t value = line.find_first_not_of(' ', line.find(':') + 1);
+            return value == std::string::npos ? std::string() : line.substr(value);
         }
     }
-    const int lanes = WhisperCpu::instructions() == WhisperInstructions::Avx512 ? 16 : 8;
-    const int cores = std::min(threads, static_cast<int>(std::thread::hardware_concurrency()));
-    return cores * lanes * 2.0 * 2.0 * megahertz / 1000.0;
+    return {};
 }
 
-// Twelve independent chains of FMAs, `rounds` steps each; returns something of the result so that
-// the compiler keeps the work.
+// The data caches as the kernel reports them ("L1d 32K, L2 512K, L3 32768K").
+std::string cacheSizes() {
+    std::string sizes;
+    for (int index = 0; index < 8; ++index) {
+        const std::string folder =
+            "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/";
+        std::ifstream level(folder + "level");
+        std::ifstream type(folder + "type");
+        std::ifstream size(folder + "size");
+        std::string levelText;
+        std::string typeText;
+        std::string sizeText;
+        if (!(level >> levelText) || !(type >> typeText) || !(size >> sizeText))
+            break;
+        if (typeText == "Instruction")
+            continue;
+        sizes += (sizes.empty() ? "L" : ", L") + levelText + (typeText == "Data" ? "d " : " ") +
+                 sizeText;
+    }
+    return sizes;
+}
+
+const char* instructionsName(WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
+        return "AVX-512";
+    case WhisperInstructions::Avx2:
+        return "AVX2";
+    case WhisperInstructions::Plain:
+        return "plain";
+    }
+    return "";
+}
+
+// Runs body(t) on `threads` threads of their own, released together once all have started, and
+// gives the seconds from the release until the last one is done.
+template <class Body> double timedOnThreads(int threads, const Body& body) {
+    std::atomic<int> started{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            started.fetch_add(1);
+            while (!go.load(std::memory_order_acquire))
+                _mm_pause();
+            body(t);
+        });
+    }
+    while (started.load() < threads)
+        _mm_pause();
+    const auto start = std::chrono::steady_clock::now();
+    go.store(true, std::memory_order_release);
+    for (std::thread& worker : workers)
+        worker.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Twelve independent chains of multiply-adds, `rounds` steps each, in the vectors of one
+// instruction set; each returns something of the result so that the compiler keeps the work.
+constexpr int Chains = 12;
+
 __attribute__((target("avx512f"))) float fmaChainsAvx512(long rounds) {
-    __m512 chains[12];
-    for (int i = 0; i < 12; ++i)
+    __m512 chains[Chains];
+    for (int i = 0; i < Chains; ++i)
         chains[i] = _mm512_set1_ps(1.0f + static_cast<float>(i) * 1e-7f);
     const __m512 factor = _mm512_set1_ps(0.9999999f);
     const __m512 term = _mm512_set1_ps(1e-8f);
@@ -158,7 +220,7 @@ __attribute__((target("avx512f"))) float fmaChainsAvx512(long rounds) {
             chain = _mm512_fmadd_ps(chain, factor, term);
     }
     __m512 sum = chains[0];
-    for (int i = 1; i < 12; ++i)
+    for (int i = 1; i < Chains; ++i)
         sum = _mm512_add_ps(sum, chains[i]);
     alignas(64) float lanes[16];
     _mm512_store_ps(lanes, sum);
@@ -166,8 +228,8 @@ __attribute__((target("avx512f"))) float fmaChainsAvx512(long rounds) {
 }
 
 __attribute__((target("avx2,fma"))) float fmaChainsAvx2(long rounds) {
-    __m256 chains[12];
-    for (int i = 0; i < 12; ++i)
+    __m256 chains[Chains];
+    for (int i = 0; i < Chains; ++i)
         chains[i] = _mm256_set1_ps(1.0f + static_cast<float>(i) * 1e-7f);
     const __m256 factor = _mm256_set1_ps(0.9999999f);
     const __m256 term = _mm256_set1_ps(1e-8f);
@@ -177,74 +239,127 @@ __attribute__((target("avx2,fma"))) float fmaChainsAvx2(long rounds) {
             chain = _mm256_fmadd_ps(chain, factor, term);
     }
     __m256 sum = chains[0];
-    for (int i = 1; i < 12; ++i)
+    for (int i = 1; i < Chains; ++i)
         sum = _mm256_add_ps(sum, chains[i]);
     alignas(32) float lanes[8];
     _mm256_store_ps(lanes, sum);
     return lanes[0];
 }
 
-// The f32 FMA throughput `threads` threads reach (GFLOP/s), with the vectors the engine uses:
-// the best of three runs of about 0.2 s, each thread on chains of its own. Measured once per
-// number of threads.
-double measuredPeakGflops(int threads) {
-    static std::map<int, double> measured;
-    if (const auto it = measured.find(threads); it != measured.end())
-        return it->second;
-    const bool avx512 = WhisperCpu::instructions() == WhisperInstructions::Avx512;
-    const int lanes = avx512 ? 16 : 8;
-    constexpr long Rounds = 50'000'000;
-    double best = 0.0;
-    for (int run = 0; run < 3; ++run) {
-        std::vector<std::thread> workers;
-        std::atomic<float> sink{0.0f};
-        const auto start = std::chrono::steady_clock::now();
-        for (int t = 0; t < threads; ++t) {
-            workers.emplace_back(
-                [&] { sink = sink + (avx512 ? fmaChainsAvx512(Rounds) : fmaChainsAvx2(Rounds)); });
-        }
-        for (std::thread& worker : workers)
-            worker.join();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        const double flops = 12.0 * lanes * 2.0 * static_cast<double>(Rounds) * threads;
-        best = std::max(best, flops / elapsed.count() / 1e9);
+// Without FMA: a multiply and an add in the four lanes every x86-64 processor has.
+float mulAddChainsSse(long rounds) {
+    __m128 chains[Chains];
+    for (int i = 0; i < Chains; ++i)
+        chains[i] = _mm_set1_ps(1.0f + static_cast<float>(i) * 1e-7f);
+    const __m128 factor = _mm_set1_ps(0.9999999f);
+    const __m128 term = _mm_set1_ps(1e-8f);
+    for (long round = 0; round < rounds; ++round) {
+#pragma GCC unroll 12
+        for (__m128& chain : chains)
+            chain = _mm_add_ps(_mm_mul_ps(chain, factor), term);
     }
-    measured[threads] = best;
-    return best;
+    __m128 sum = chains[0];
+    for (int i = 1; i < Chains; ++i)
+        sum = _mm_add_ps(sum, chains[i]);
+    return _mm_cvtss_f32(sum);
 }
 
-// Bytes of weights a decoder step reads: every 2-D decoder weight but the cross-attention keys
-// and values (used once per window), and the token embedding for the logits.
-double decoderWeightBytes(const GgmlModelFile& file) {
-    double bytes = file.tensor("decoder.token_embedding.weight")->byteSize;
-    for (int l = 0;; ++l) {
-        const std::string prefix = "decoder.blocks." + std::to_string(l) + ".";
-        if (file.tensor(prefix + "mlp.0.weight") == nullptr)
-            break;
-        for (const char* name :
-             {"attn.query.weight", "attn.key.weight", "attn.value.weight", "attn.out.weight",
-              "cross_attn.query.weight", "cross_attn.out.weight", "mlp.0.weight", "mlp.2.weight"})
-            bytes += static_cast<double>(file.tensor(prefix + name)->byteSize);
-    }
-    return bytes;
-}
-
-// Bytes per second (GB/s) of a 256 MB copy spread over the pool's threads, the best of three.
-double copyBandwidth(WhisperThreadPool& pool) {
-    constexpr size_t Bytes = size_t{256} << 20;
-    static std::vector<char> from(Bytes, 1);
-    static std::vector<char> to(Bytes, 0);
+// The f32 multiply-add throughput (GFLOP/s) that `threads` threads reach with the vectors of the
+// instruction set the kernels use (WhisperCpu): each thread on chains of its own, the best of
+// five runs of about 0.1 s. This is the peak at the clock the cores run at now, which a
+// nominal figure (cores × lanes × 2 × units × the stated clock) is not.
+double fmaPeakGflops(int threads) {
+    const WhisperInstructions instructions = WhisperCpu::instructions();
+    const int lanes = instructions == WhisperInstructions::Avx512 ? 16
+                      : instructions == WhisperInstructions::Avx2 ? 8
+                                                                  : 4;
+    constexpr long Rounds = 25'000'000;
+    std::atomic<float> sink{0.0f};
     double best = 0.0;
-    for (int round = 0; round < 3; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        pool.parallelFor(Bytes, size_t{1} << 20, [&](size_t begin, size_t end) {
-            std::memcpy(to.data() + begin, from.data() + begin, end - begin);
+    for (int run = 0; run < 5; ++run) {
+        const double seconds = timedOnThreads(threads, [&](int /*thread*/) {
+            const float result =
+                instructions == WhisperInstructions::Avx512 ? fmaChainsAvx512(Rounds)
+                : instructions == WhisperInstructions::Avx2 ? fmaChainsAvx2(Rounds)
+                                                            : mulAddChainsSse(Rounds);
+            sink = sink + result;
         });
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::max(best, static_cast<double>(Bytes) / elapsed.count() / 1e9);
+        const double flops = Chains * lanes * 2.0 * static_cast<double>(Rounds) * threads;
+        best = std::max(best, flops / seconds / 1e9);
     }
+    benchmark::DoNotOptimize(sink.load());
     return best;
 }
+
+// Reads `bytes` (a multiple of 128) at `data` in four independent chains of 32-byte loads.
+__attribute__((target("avx2"))) uint64_t readAvx2(const std::byte* data, size_t bytes) {
+    __m256i chains[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
+                         _mm256_setzero_si256()};
+    for (size_t i = 0; i < bytes; i += 128) {
+        for (int c = 0; c < 4; ++c)
+            chains[c] = _mm256_xor_si256(
+                chains[c], _mm256_load_si256(reinterpret_cast<const __m256i*>(data + i + 32 * c)));
+    }
+    const __m256i all = _mm256_xor_si256(_mm256_xor_si256(chains[0], chains[1]),
+                                         _mm256_xor_si256(chains[2], chains[3]));
+    return static_cast<uint64_t>(_mm256_extract_epi64(all, 0));
+}
+
+uint64_t readPlain(const std::byte* data, size_t bytes) {
+    uint64_t chains[4] = {};
+    for (size_t i = 0; i < bytes; i += 32) {
+        for (int c = 0; c < 4; ++c) {
+            uint64_t value = 0;
+            std::memcpy(&value, data + i + 8 * c, sizeof value);
+            chains[c] ^= value;
+        }
+    }
+    return chains[0] ^ chains[1] ^ chains[2] ^ chains[3];
+}
+
+enum class Traffic { Read, Copy };
+
+// Memory bandwidth (GB/s) of `threads` threads, each streaming through a part of its own of
+// buffers eight times the size of a large last-level cache: reading only (bytes read per
+// second), or copying with memcpy (bytes copied per second; the memory moves twice that). The
+// buffers are written before the timed runs, so no run pays for page faults; the best of seven.
+double bandwidth(Traffic traffic, int threads) {
+    constexpr size_t Buffers = size_t{256} << 20;
+    const size_t size = traffic == Traffic::Read ? Buffers : Buffers / 2;
+    const size_t part = size / static_cast<size_t>(threads) / 4096 * 4096;
+    using Bytes = std::vector<std::byte, WhisperGemm::CacheLineAllocator<std::byte>>;
+    Bytes from(size, std::byte{1});
+    Bytes to(traffic == Traffic::Copy ? size : 0);
+    const bool avx2 = WhisperCpu::supports(WhisperInstructions::Avx2);
+    std::atomic<uint64_t> sink{0};
+    double best = 0.0;
+    for (int run = 0; run < 7; ++run) {
+        const double seconds = timedOnThreads(threads, [&](int t) {
+            const std::byte* source = from.data() + part * static_cast<size_t>(t);
+            if (traffic == Traffic::Copy)
+                std::memcpy(to.data() + part * static_cast<size_t>(t), source, part);
+            else
+                sink ^= avx2 ? readAvx2(source, part) : readPlain(source, part);
+        });
+        best = std::max(best, static_cast<double>(part) * threads / seconds / 1e9);
+    }
+    benchmark::DoNotOptimize(sink.load());
+    return best;
+}
+
+// Figures of the large-v3-turbo runs for the summary after the table, by number of threads: the
+// encoder's GFLOP/s and the FMA peak, the decoder's GB/s and the read bandwidth, the 11 s
+// dictation's seconds.
+struct Measured {
+    double achieved;
+    double limit;
+};
+struct TurboFigures {
+    std::map<int, Measured> encoder;
+    std::map<int, Measured> decoder;
+    std::map<int, double> dictationSeconds;
+};
+TurboFigures turbo;
 
 void encoder(benchmark::State& state) {
     const Layout& layout = Layouts[state.range(0)];
@@ -264,16 +379,16 @@ void encoder(benchmark::State& state) {
     const double flops =
         encoderFlops(entry.model->hparams) * static_cast<double>(state.iterations());
     const double achieved = flops / seconds / 1e9;
+    const double peak = fmaPeakGflops(threads);
     state.counters["GFLOP/s"] = achieved;
-    state.counters["peak_GFLOP/s"] = peakGflops(threads);
-    state.counters["pct_of_peak"] = 100.0 * achieved / peakGflops(threads);
-    state.counters["measured_GFLOP/s"] = measuredPeakGflops(threads);
-    state.counters["pct_of_measured"] = 100.0 * achieved / measuredPeakGflops(threads);
+    state.counters["peak_GFLOP/s"] = peak;
+    state.counters["pct_of_peak"] = 100.0 * achieved / peak;
     state.counters["load"] = loadAverage();
     std::string label = std::string(layout.name) + ", " + std::to_string(threads) + " threads";
     if (&layout == &Layouts[Turbo]) {
         state.counters["goal_ms"] = threads >= 8 ? 5000 : threads == 2 ? 15000 : 0;
-        label += ", goal ≥ 60 % of peak";
+        label += ", goal ≥ 75 % of peak";
+        turbo.encoder[threads] = {achieved, peak};
     }
     state.SetLabel(label);
 }
@@ -286,20 +401,30 @@ void decodeTokens(benchmark::State& state, const Layout& layout, int threads) {
     std::vector<float> hidden;
     std::vector<float> logits;
     const int token = 50258;
+    double bytes = 0.0;
+    double seconds = 0.0;
     for (auto _ : state) {
         if (decoder.position() >= 440)
             decoder.reset();
+        bytes += static_cast<double>(decoder.stepBytes());
+        const auto start = std::chrono::steady_clock::now();
         decoder.forward(&token, 1, hidden);
         decoder.logits(hidden.data(), logits);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    const double bytes = decoderWeightBytes(*entry.file) * static_cast<double>(state.iterations());
-    state.counters["weight_GB/s"] = benchmark::Counter(bytes / 1e9, benchmark::Counter::kIsRate);
-    state.counters["copy_GB/s"] = copyBandwidth(pool);
+    const double achieved = bytes / seconds / 1e9;
+    const double read = bandwidth(Traffic::Read, threads);
+    state.counters["MB/token"] = bytes / 1e6 / static_cast<double>(state.iterations());
+    state.counters["GB/s"] = achieved;
+    state.counters["read_GB/s"] = read;
+    state.counters["pct_of_read"] = 100.0 * achieved / read;
+    state.counters["copy_GB/s"] = bandwidth(Traffic::Copy, threads);
     state.counters["load"] = loadAverage();
     std::string label = std::string(layout.name) + ", " + std::to_string(threads) + " threads";
     if (&layout == &Layouts[Turbo]) {
         state.counters["goal_ms"] = threads >= 8 ? 6 : threads == 2 ? 14 : 0;
-        label += ", goal ≥ 70 % of copy";
+        label += ", goal ≥ 75 % of read";
+        turbo.decoder[threads] = {achieved, read};
     }
     state.SetLabel(label);
 }
@@ -341,8 +466,12 @@ void endToEnd(benchmark::State& state) {
     options.language = QStringLiteral("en");
     options.sampleLength = seconds <= 5 ? 16 : 36;
     options.temperatureFallbackCount = 0;
-    for (auto _ : state)
+    double elapsed = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(created.recognizer->transcribe(samples, options, {}));
+        elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
     state.counters["peak_MB"] = static_cast<double>(peakResidentKilobytes()) / 1024.0;
     state.counters["file_MB"] =
         static_cast<double>(std::filesystem::file_size(modelFile(layout))) / 1048576.0;
@@ -352,6 +481,8 @@ void endToEnd(benchmark::State& state) {
     if (&layout == &Layouts[Turbo]) {
         state.counters["goal_ms"] = threads >= 8 ? 6000 : 16000;
         state.counters["goal_peak_MB"] = 740;
+        if (state.range(1) == 11)
+            turbo.dictationSeconds[threads] = elapsed / static_cast<double>(state.iterations());
     }
     state.SetLabel(label);
 }
@@ -386,6 +517,47 @@ void firstTranscription(benchmark::State& state) {
     state.counters["second_ms"] = second / static_cast<double>(state.iterations());
     state.counters["load"] = loadAverage();
     state.SetLabel(std::string(layout.name) + ", 11 s, " + std::to_string(threads) + " threads");
+}
+
+// The large-v3-turbo figures side by side, each against the limit measured beside it.
+void printTurboSummary() {
+    std::set<int> threadCounts;
+    for (const auto& [threads, figures] : turbo.encoder)
+        threadCounts.insert(threads);
+    for (const auto& [threads, figures] : turbo.decoder)
+        threadCounts.insert(threads);
+    for (const auto& [threads, seconds] : turbo.dictationSeconds)
+        threadCounts.insert(threads);
+    if (threadCounts.empty())
+        return;
+    std::printf("\n%s on %s, %s kernels, load %.1f (goals: encoder and decoder ≥ 75 %%):\n",
+                Layouts[Turbo].name, cpuField("model name").c_str(),
+                instructionsName(WhisperCpu::instructions()), loadAverage());
+    for (auto it = threadCounts.rbegin(); it != threadCounts.rend(); ++it) {
+        const int threads = *it;
+        std::string line;
+        char text[128];
+        if (const auto e = turbo.encoder.find(threads); e != turbo.encoder.end()) {
+            std::snprintf(
+                text, sizeof text, "encoder %.1f %% of the FMA peak (%.0f of %.0f GFLOP/s)",
+                100.0 * e->second.achieved / e->second.limit, e->second.achieved, e->second.limit);
+            line += text;
+        }
+        if (const auto d = turbo.decoder.find(threads); d != turbo.decoder.end()) {
+            std::snprintf(text, sizeof text,
+                          "%sdecoder %.1f %% of the read bandwidth (%.1f of %.1f GB/s)",
+                          line.empty() ? "" : ", ", 100.0 * d->second.achieved / d->second.limit,
+                          d->second.achieved, d->second.limit);
+            line += text;
+        }
+        if (const auto t = turbo.dictationSeconds.find(threads);
+            t != turbo.dictationSeconds.end()) {
+            std::snprintf(text, sizeof text, "%s11 s dictation end to end %.2f s",
+                          line.empty() ? "" : ", ", t->second);
+            line += text;
+        }
+        std::printf("%2d threads: %s\n", threads, line.c_str());
+    }
 }
 
 } // namespace
@@ -425,7 +597,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    benchmark::AddCustomContext("cpu_model", cpuField("model name"));
+    benchmark::AddCustomContext("cpu_flags", cpuField("flags"));
+    benchmark::AddCustomContext("cpu_caches", cacheSizes());
+    benchmark::AddCustomContext("whisper_instructions",
+                                instructionsName(WhisperCpu::instructions()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printTurboSummary();
     return 0;
 }

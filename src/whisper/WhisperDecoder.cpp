@@ -115,6 +115,34 @@ bool WhisperDecoder::forward(const int* tokens, int count, std::vector<float>& h
     return true;
 }
 
+size_t WhisperDecoder::stepBytes() const {
+    const auto vectorBytes = [](const std::vector<float>& values) {
+        return values.size() * sizeof(float);
+    };
+    const auto normBytes = [&](const WhisperLayerNorm& norm) {
+        return vectorBytes(norm.weight) + vectorBytes(norm.bias);
+    };
+    const auto attentionBytes = [&](const WhisperAttentionWeights& a, bool projectsKeysValues) {
+        size_t bytes =
+            a.query.bytes() + vectorBytes(a.queryBias) + a.out.bytes() + vectorBytes(a.outBias);
+        if (projectsKeysValues)
+            bytes += a.key.bytes() + a.value.bytes() + vectorBytes(a.valueBias);
+        return bytes;
+    };
+    const auto visible = static_cast<size_t>(m_position + 1);
+    size_t bytes = m_model.tokenEmbedding.bytes() + normBytes(m_model.decoderNorm);
+    for (size_t l = 0; l < m_model.decoderLayers.size(); ++l) {
+        const WhisperLayerWeights& layer = m_model.decoderLayers[l];
+        bytes += normBytes(layer.attentionNorm) + attentionBytes(layer.attention, true) +
+                 normBytes(layer.crossAttentionNorm) + attentionBytes(layer.crossAttention, false) +
+                 normBytes(layer.mlpNorm) + layer.mlpIn.bytes() + vectorBytes(layer.mlpInBias) +
+                 layer.mlpOut.bytes() + vectorBytes(layer.mlpOutBias);
+        bytes += (m_cross[l].keys.size() + m_cross[l].transposedValues.size()) * sizeof(uint16_t);
+        bytes += 2 * visible * static_cast<size_t>(m_model.hparams.textState) * sizeof(float);
+    }
+    return bytes;
+}
+
 void WhisperDecoder::logits(const float* hidden, std::vector<float>& out) const {
     out.resize(static_cast<size_t>(m_model.hparams.vocabularySize));
     m_model.tokenEmbedding.multiply(hidden, 1, out.data(), m_pool);

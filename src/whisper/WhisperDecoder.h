@@ -35,6 +35,11 @@ public:
     // Logits over the vocabulary for one hidden state.
     void logits(const float* hidden, std::vector<float>& out) const;
 
+    // Bytes that the next one-token forward() and its logits() read from memory: every weight of
+    // the decoder, the audio's keys and values, and the self-attention cache up to the new
+    // position.
+    [[nodiscard]] size_t stepBytes() const;
+
 private:
     const WhisperModel& m_model;
     WhisperThreadPool& m_pool;

@@ -27,6 +27,11 @@ WhisperMatrix::WhisperMatrix(GgmlType type, const std::byte* data, int rows, int
     , m_rows(rows)
     , m_cols(cols) {}
 
+size_t WhisperMatrix::bytes() const {
+    return m_data == nullptr ? m_values.size() * sizeof(float)
+                             : m_rowBytes * static_cast<size_t>(m_rows);
+}
+
 void WhisperMatrix::row(int r, float* out) const {
     if (m_data == nullptr) {
         std::copy_n(m_values.data() + static_cast<size_t>(r) * m_cols, m_cols, out);

@@ -21,6 +21,8 @@ public:
 
     [[nodiscard]] int rows() const { return m_rows; }
     [[nodiscard]] int cols() const { return m_cols; }
+    // Bytes of its values, as a product reads them.
+    [[nodiscard]] size_t bytes() const;
 
     // Row r as f32 into `out` (cols values).
     void row(int r, float* out) const;
