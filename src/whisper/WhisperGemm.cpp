@@ -210,14 +210,25 @@ const KernelTable<Avx2Rows>& avx2Kernels() {
     return table;
 }
 
+// Rows of a per kernel call.
+int rowsPerKernel(WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
+        return Avx512Rows;
+    case WhisperInstructions::Avx2:
+        return Avx2Rows;
+    case WhisperInstructions::Plain:
+        break;
+    }
+    return 1;
+}
+
 // Runs the kernels over one pass of depth: for each group of a's rows, every panel, so that the
 // group's values stay in the first-level cache and the panels in the second.
 void pass(WhisperInstructions instructions, const float* a, size_t lda, int m, int depth,
           const WhisperGemm::Panels& b, int n, float* c, size_t ldc, bool accumulate,
           const float* bias) {
-    const int groupRows = instructions == WhisperInstructions::Avx512 ? Avx512Rows
-                          : instructions == WhisperInstructions::Avx2 ? Avx2Rows
-                                                                      : 1;
+    const int groupRows = rowsPerKernel(instructions);
     for (int first = 0; first < m; first += groupRows) {
         const int rows = std::min(groupRows, m - first);
         for (int column = 0; column < n; column += PanelWidth) {
@@ -310,12 +321,7 @@ __attribute__((target("avx2,fma"))) void packPanelAvx2(const float* rows, size_t
 namespace WhisperGemm {
 
 void product(const float* a, size_t lda, int m, int k, const Panels& b, int n, float* c, size_t ldc,
-             bool accumulate, const float* bias) {
-    product(WhisperCpu::instructions(), a, lda, m, k, b, n, c, ldc, accumulate, bias);
-}
-
-void product(WhisperInstructions instructions, const float* a, size_t lda, int m, int k,
-             const Panels& b, int n, float* c, size_t ldc, bool accumulate, const float* bias) {
+             bool accumulate, const float* bias, WhisperInstructions instructions) {
     for (int first = 0; first < k; first += DepthBlock) {
         const Panels part{b.data + static_cast<size_t>(first) * b.rowStride, b.rowStride,
                           b.panelStride};
@@ -333,12 +339,18 @@ Panels packedPanels(const float* packed, int cols) {
     return {packed, PanelWidth, static_cast<size_t>(PanelWidth) * cols};
 }
 
-void packPanel(const float* rows, size_t ld, int count, int cols, float* panel) {
-    const int whole = WhisperCpu::instructions() >= WhisperInstructions::Avx2
-                          ? cols / Transposed * Transposed
-                          : 0;
-    if (whole > 0)
+void packPanel(const float* rows, size_t ld, int count, int cols, float* panel,
+               WhisperInstructions instructions) {
+    int whole = 0;
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
+    case WhisperInstructions::Avx2:
+        whole = cols / Transposed * Transposed;
         packPanelAvx2(rows, ld, count, whole, panel);
+        break;
+    case WhisperInstructions::Plain:
+        break;
+    }
     // The columns past whole blocks one by one, a few at a time, so that both the rows' values
     // read and the panel's lines written stay in the first-level cache.
     for (int first = whole; first < cols; first += PackColumns) {

@@ -9,10 +9,10 @@
 class WhisperThreadPool;
 
 // Single-precision matrix products c = a · B of the forward pass, with AVX-512, AVX2 or plain
-// kernels (WhisperCpu). B comes as panels of PanelWidth columns whose rows lie a fixed stride
-// apart, which fits both weights packed once for many products and keys and values read where
-// they lie; a is read in place. Nothing is packed per call, so threads working on different parts
-// of one product share all of its operands.
+// kernels (WhisperInstructions.h). B comes as panels of PanelWidth columns whose rows lie a fixed
+// stride apart, which fits both weights packed once for many products and keys and values read
+// where they lie; a is read in place. Nothing is packed per call, so threads working on different
+// parts of one product share all of its operands.
 namespace WhisperGemm {
 
 constexpr int PanelWidth = 32;
@@ -43,10 +43,8 @@ struct Panels {
 // c[m × n] (row stride ldc) = a[m × k] (row stride lda) · B, plus c's own values when
 // `accumulate`, plus `bias` (n values) on every row when given, on the calling thread.
 void product(const float* a, size_t lda, int m, int k, const Panels& b, int n, float* c, size_t ldc,
-             bool accumulate, const float* bias = nullptr);
-// The same with the kernels of `instructions`, which the processor must support.
-void product(WhisperInstructions instructions, const float* a, size_t lda, int m, int k,
-             const Panels& b, int n, float* c, size_t ldc, bool accumulate, const float* bias);
+             bool accumulate, const float* bias = nullptr,
+             WhisperInstructions instructions = WhisperCpu::instructions());
 
 // Weights [rows × cols] of a linear layer (y = x · Wᵀ) packed as the panels of Wᵀ: panel p holds
 // weight rows p · PanelWidth … as its columns, each panel cols × PanelWidth values, the rows past
@@ -55,7 +53,8 @@ size_t packedSize(int rows, int cols);
 Panels packedPanels(const float* packed, int cols);
 // Packs `count` ≤ PanelWidth weight rows (cols values each, ld apart) as the panel at `panel`,
 // the rows past them zero.
-void packPanel(const float* rows, size_t ld, int count, int cols, float* panel);
+void packPanel(const float* rows, size_t ld, int count, int cols, float* panel,
+               WhisperInstructions instructions = WhisperCpu::instructions());
 
 // y[n × rows] = x[n × cols] · Wᵀ, plus y's own values when `accumulate`, plus `bias` (rows
 // values) on every row when given, with packed weights: tiles of x rows by weight rows go to the

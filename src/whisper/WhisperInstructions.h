@@ -4,6 +4,11 @@
 // the processor has, or a lower one named in the environment variable
 // MURVANE_WHISPER_INSTRUCTIONS ("avx2" or "plain"), which measures the engine as it runs on
 // processors without AVX-512 (or without AVX2) on one that has it.
+//
+// Every kernel chooses its version one way: it takes the set as its last argument, by default
+// WhisperCpu::instructions() (tests pass each set the processor supports), and switches over it
+// with a case for every set, so that a new set is a compile error wherever it is not handled. A
+// set without a version of its own shares the case of the next lower one.
 enum class WhisperInstructions { Plain, Avx2, Avx512 };
 
 namespace WhisperCpu {

@@ -12,14 +12,6 @@
 
 namespace {
 
-bool hasAvx2() {
-    return WhisperCpu::instructions() >= WhisperInstructions::Avx2;
-}
-
-bool hasAvx512() {
-    return WhisperCpu::instructions() == WhisperInstructions::Avx512;
-}
-
 uint16_t loadHalf(const uint16_t* p) {
     uint16_t value = 0;
     std::memcpy(&value, p, sizeof value);
@@ -517,94 +509,122 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) void geluAvx512(float* x, int c
 
 namespace WhisperKernels {
 
-void gelu(float* x, int count) {
-    if (hasAvx512()) {
+void gelu(float* x, int count, WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
         geluAvx512(x, count);
         return;
-    }
-    if (hasAvx2()) {
+    case WhisperInstructions::Avx2:
         geluAvx(x, count);
         return;
+    case WhisperInstructions::Plain:
+        for (int i = 0; i < count; ++i)
+            x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * InverseSqrt2));
+        return;
     }
-    for (int i = 0; i < count; ++i)
-        x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * InverseSqrt2));
 }
 
-void layerNorm(const float* row, int size, const float* weight, const float* bias, float* out) {
-    if (hasAvx512()) {
+void layerNorm(const float* row, int size, const float* weight, const float* bias, float* out,
+               WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
         layerNormAvx512(row, size, weight, bias, out);
         return;
-    }
-    if (hasAvx2()) {
+    case WhisperInstructions::Avx2:
         layerNormAvx2(row, size, weight, bias, out);
         return;
+    case WhisperInstructions::Plain: {
+        const auto mean = static_cast<float>(sumFrom(row, 0, size) / size);
+        const float scale = layerNormScale(squaresFrom(row, 0, size, mean), size);
+        normaliseFrom(row, 0, size, mean, scale, weight, bias, out);
+        return;
     }
-    const auto mean = static_cast<float>(sumFrom(row, 0, size) / size);
-    const float scale = layerNormScale(squaresFrom(row, 0, size, mean), size);
-    normaliseFrom(row, 0, size, mean, scale, weight, bias, out);
+    }
 }
 
-void addScaled(float* target, const float* source, float scale, int count) {
-    if (hasAvx512()) {
+void addScaled(float* target, const float* source, float scale, int count,
+               WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
         addScaledAvx512(target, source, scale, count);
         return;
-    }
-    if (hasAvx2()) {
+    case WhisperInstructions::Avx2:
         addScaledAvx(target, source, scale, count);
         return;
+    case WhisperInstructions::Plain:
+        for (int i = 0; i < count; ++i)
+            target[i] += scale * source[i];
+        return;
     }
-    for (int i = 0; i < count; ++i)
-        target[i] += scale * source[i];
 }
 
-void convertHalves(const uint16_t* in, float* out, int count) {
-    if (hasAvx512()) {
+void convertHalves(const uint16_t* in, float* out, int count, WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
         convertHalvesAvx512(in, out, count);
         return;
-    }
-    if (hasAvx2()) {
+    case WhisperInstructions::Avx2:
         convertHalvesF16c(in, out, count);
         return;
-    }
-    for (int i = 0; i < count; ++i)
-        out[i] = Ggml::halfToFloat(loadHalf(in + i));
-}
-
-void convertToHalves(const float* in, uint16_t* out, int count) {
-    if (hasAvx2()) {
-        convertToHalvesF16c(in, out, count);
+    case WhisperInstructions::Plain:
+        for (int i = 0; i < count; ++i)
+            out[i] = Ggml::halfToFloat(loadHalf(in + i));
         return;
     }
-    for (int i = 0; i < count; ++i)
-        out[i] = Ggml::floatToHalf(in[i]);
 }
 
-float dotHalf(const uint16_t* w, const float* x, int count) {
-    if (hasAvx512())
+void convertToHalves(const float* in, uint16_t* out, int count, WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
+    case WhisperInstructions::Avx2:
+        convertToHalvesF16c(in, out, count);
+        return;
+    case WhisperInstructions::Plain:
+        for (int i = 0; i < count; ++i)
+            out[i] = Ggml::floatToHalf(in[i]);
+        return;
+    }
+}
+
+float dotHalf(const uint16_t* w, const float* x, int count, WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
         return dotHalfAvx512(w, x, count);
-    if (hasAvx2())
+    case WhisperInstructions::Avx2:
         return dotHalfF16c(w, x, count);
+    case WhisperInstructions::Plain:
+        break;
+    }
     float total = 0.0f;
     for (int i = 0; i < count; ++i)
         total += Ggml::halfToFloat(loadHalf(w + i)) * x[i];
     return total;
 }
 
-float dot(const float* w, const float* x, int count) {
-    if (hasAvx512())
+float dot(const float* w, const float* x, int count, WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
         return dotF32Avx512(w, x, count);
-    if (hasAvx2())
+    case WhisperInstructions::Avx2:
         return dotF32Avx(w, x, count);
+    case WhisperInstructions::Plain:
+        break;
+    }
     float total = 0.0f;
     for (int i = 0; i < count; ++i)
         total += w[i] * x[i];
     return total;
 }
 
-double logSumExp(const float* values, int count) {
-    if (hasAvx2()) {
+double logSumExp(const float* values, int count, WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
+    case WhisperInstructions::Avx2: {
         const float top = largestAvx2(values, count);
         return top + std::log(sumExpAvx2(values, count, top));
+    }
+    case WhisperInstructions::Plain:
+        break;
     }
     const float top = *std::max_element(values, values + count);
     double sum = 0.0;
@@ -613,11 +633,15 @@ double logSumExp(const float* values, int count) {
     return top + std::log(sum);
 }
 
-double exponentials(float* row, int size) {
-    if (hasAvx512())
+double exponentials(float* row, int size, WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
         return exponentialsAvx512(row, size);
-    if (hasAvx2())
+    case WhisperInstructions::Avx2:
         return exponentialsAvx2(row, size);
+    case WhisperInstructions::Plain:
+        break;
+    }
     const float top = *std::max_element(row, row + size);
     double sum = 0.0;
     for (int i = 0; i < size; ++i) {
@@ -627,15 +651,19 @@ double exponentials(float* row, int size) {
     return sum;
 }
 
-void softmax(float* row, int size) {
-    const double sum = exponentials(row, size);
+void softmax(float* row, int size, WhisperInstructions instructions) {
+    const double sum = exponentials(row, size, instructions);
     const auto inverse = static_cast<float>(1.0 / sum);
-    if (hasAvx2()) {
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
+    case WhisperInstructions::Avx2:
         scaleAvx2(row, size, inverse);
         return;
+    case WhisperInstructions::Plain:
+        for (int i = 0; i < size; ++i)
+            row[i] *= inverse;
+        return;
     }
-    for (int i = 0; i < size; ++i)
-        row[i] *= inverse;
 }
 
 } // namespace WhisperKernels

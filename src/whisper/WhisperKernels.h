@@ -1,28 +1,39 @@
 #pragma once
 
+#include "whisper/WhisperInstructions.h"
+
 #include <cstdint>
 
-// Vector kernels of the forward pass, with AVX-512 and AVX2/FMA/F16C versions chosen at run time
-// and plain versions for other processors. f16 input and output need not be aligned.
+// Vector kernels of the forward pass, with AVX-512 and AVX2/FMA/F16C versions and plain versions
+// for other processors, chosen by the last argument (WhisperInstructions.h). f16 input and output
+// need not be aligned.
 namespace WhisperKernels {
 
-void convertHalves(const uint16_t* in, float* out, int count);
+void convertHalves(const uint16_t* in, float* out, int count,
+                   WhisperInstructions instructions = WhisperCpu::instructions());
 // f32 to the nearest f16, ties to even.
-void convertToHalves(const float* in, uint16_t* out, int count);
-float dotHalf(const uint16_t* w, const float* x, int count);
-float dot(const float* w, const float* x, int count);
+void convertToHalves(const float* in, uint16_t* out, int count,
+                     WhisperInstructions instructions = WhisperCpu::instructions());
+float dotHalf(const uint16_t* w, const float* x, int count,
+              WhisperInstructions instructions = WhisperCpu::instructions());
+float dot(const float* w, const float* x, int count,
+          WhisperInstructions instructions = WhisperCpu::instructions());
 // target += scale · source
-void addScaled(float* target, const float* source, float scale, int count);
+void addScaled(float* target, const float* source, float scale, int count,
+               WhisperInstructions instructions = WhisperCpu::instructions());
 // Layer normalisation of one row of `size` values into `out`: (v − mean) / √(variance + 1e-5) ·
 // weight + bias, with the mean and variance summed in double.
-void layerNorm(const float* row, int size, const float* weight, const float* bias, float* out);
+void layerNorm(const float* row, int size, const float* weight, const float* bias, float* out,
+               WhisperInstructions instructions = WhisperCpu::instructions());
 // Exact-form GELU, x · (1 + erf(x / √2)) / 2, in place.
-void gelu(float* x, int count);
+void gelu(float* x, int count, WhisperInstructions instructions = WhisperCpu::instructions());
 // log Σ e^v over the values, taken around the largest; -∞ values count as nothing.
-double logSumExp(const float* values, int count);
+double logSumExp(const float* values, int count,
+                 WhisperInstructions instructions = WhisperCpu::instructions());
 // Softmax of one row in place.
-void softmax(float* row, int size);
+void softmax(float* row, int size, WhisperInstructions instructions = WhisperCpu::instructions());
 // The softmax without its division: each value becomes e^(v − largest); returns their sum.
-double exponentials(float* row, int size);
+double exponentials(float* row, int size,
+                    WhisperInstructions instructions = WhisperCpu::instructions());
 
 } // namespace WhisperKernels

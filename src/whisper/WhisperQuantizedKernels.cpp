@@ -338,7 +338,6 @@ void productsPlain(const std::byte* weights, int blocks, const float* x, size_t 
 }
 
 using WhisperQuantizedKernels::Activations;
-using WhisperQuantizedKernels::Instructions;
 
 // Rows [firstRow, firstRow + Rows) of x.
 template <GgmlType Type, int Rows>
@@ -347,13 +346,13 @@ void productsOf(const std::byte* weights, const Activations& x, int firstRow, fl
     const int blocks = x.count / BlockValues;
     const float* rows = x.x + static_cast<size_t>(firstRow) * x.ldx;
     switch (x.instructions) {
-    case Instructions::Avx512:
+    case WhisperInstructions::Avx512:
         productsAvx512<Type, Rows>(weights, x, firstRow, out, outStride);
         return;
-    case Instructions::Avx2:
+    case WhisperInstructions::Avx2:
         productsAvx2<Type, Rows>(weights, x, firstRow, out, outStride);
         return;
-    case Instructions::Plain:
+    case WhisperInstructions::Plain:
         productsPlain<Type, Rows>(weights, blocks, rows, x.ldx, out, outStride);
         return;
     }
@@ -388,33 +387,37 @@ bool handles(GgmlType type) {
     return type == GgmlType::Q5_0 || type == GgmlType::Q5_1 || type == GgmlType::Q8_0;
 }
 
-template <GgmlType Type> void dequantizeOfType(const std::byte* weights, int blocks, float* out) {
-    switch (WhisperCpu::instructions()) {
-    case Instructions::Avx512:
+template <GgmlType Type>
+void dequantizeOfType(const std::byte* weights, int blocks, float* out,
+                      WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
         dequantizeAvx512<Type>(weights, blocks, out);
         return;
-    case Instructions::Avx2:
+    case WhisperInstructions::Avx2:
         dequantizeAvx2<Type>(weights, blocks, out);
         return;
-    case Instructions::Plain:
+    case WhisperInstructions::Plain:
         Ggml::dequantize(Type, weights, out, static_cast<int64_t>(blocks) * BlockValues);
         return;
     }
 }
 
-void prepare(Instructions instructions, const float* x, size_t ldx, int n, int count,
-             Activations& activations) {
+void prepare(const float* x, size_t ldx, int n, int count, Activations& activations,
+             WhisperInstructions instructions) {
     activations.instructions = instructions;
     activations.x = x;
     activations.ldx = ldx;
     activations.rows = n;
     activations.count = count;
-    if (instructions != Instructions::Plain)
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
+    case WhisperInstructions::Avx2:
         prepareAvx2(x, ldx, n, count, activations);
-}
-
-void prepare(const float* x, size_t ldx, int n, int count, Activations& activations) {
-    prepare(WhisperCpu::instructions(), x, ldx, n, count, activations);
+        return;
+    case WhisperInstructions::Plain:
+        return;
+    }
 }
 
 void products(GgmlType type, const std::byte* weights, const Activations& x, float* out,
@@ -434,17 +437,18 @@ void products(GgmlType type, const std::byte* weights, const Activations& x, flo
     }
 }
 
-void dequantize(GgmlType type, const std::byte* weights, int count, float* out) {
+void dequantize(GgmlType type, const std::byte* weights, int count, float* out,
+                WhisperInstructions instructions) {
     const int blocks = count / BlockValues;
     switch (type) {
     case GgmlType::Q5_0:
-        dequantizeOfType<GgmlType::Q5_0>(weights, blocks, out);
+        dequantizeOfType<GgmlType::Q5_0>(weights, blocks, out, instructions);
         return;
     case GgmlType::Q5_1:
-        dequantizeOfType<GgmlType::Q5_1>(weights, blocks, out);
+        dequantizeOfType<GgmlType::Q5_1>(weights, blocks, out, instructions);
         return;
     case GgmlType::Q8_0:
-        dequantizeOfType<GgmlType::Q8_0>(weights, blocks, out);
+        dequantizeOfType<GgmlType::Q8_0>(weights, blocks, out, instructions);
         return;
     default:
         Ggml::dequantize(type, weights, out, count);

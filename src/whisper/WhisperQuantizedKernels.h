@@ -9,14 +9,12 @@
 
 // Kernels on quantised weight rows (q5_0, q5_1 or q8_0 blocks). Dot products with f32 rows go
 // straight on the blocks: each block of 32 values is expanded in registers and multiplied with
-// the activations, without an f32 copy of the row. AVX-512 and AVX2 versions are chosen at run
-// time (WhisperCpu), with a plain version for other processors.
+// the activations, without an f32 copy of the row. AVX-512 and AVX2 versions, with a plain version
+// for other processors (WhisperInstructions.h).
 namespace WhisperQuantizedKernels {
 
 // True for the types products() takes.
 bool handles(GgmlType type);
-
-using Instructions = WhisperInstructions;
 
 // Largest magnitude of the 16-bit integers the vector versions keep x in.
 constexpr int InputSteps = 32767;
@@ -29,7 +27,7 @@ constexpr int InputSteps = 32767;
 // 1e-34), with the block's f32 sum for the offsets of q5_1; the products of one block are exact
 // integers.
 struct Activations {
-    Instructions instructions = Instructions::Plain;
+    WhisperInstructions instructions = WhisperInstructions::Plain;
     const float* x = nullptr;
     size_t ldx = 0;
     int rows = 0;
@@ -43,17 +41,17 @@ struct Activations {
 // The n rows of x (`count` values each, a whole number of blocks; rows `ldx` apart) prepared for
 // the version for `instructions`, which the processor must support. `x` must outlive the
 // products; the buffers of `activations` are reused.
-void prepare(Instructions instructions, const float* x, size_t ldx, int n, int count,
-             Activations& activations);
-// The same for the version WhisperCpu chose.
-void prepare(const float* x, size_t ldx, int n, int count, Activations& activations);
+void prepare(const float* x, size_t ldx, int n, int count, Activations& activations,
+             WhisperInstructions instructions = WhisperCpu::instructions());
 
 // out[i · outStride] = Σ_c w[c] · x_i[c] for the rows x_i of `x`, where w is the row of
-// `x.count` values of `type` at `weights`, which need not be aligned.
+// `x.count` values of `type` at `weights`, which need not be aligned. The version is the one `x`
+// was prepared for.
 void products(GgmlType type, const std::byte* weights, const Activations& x, float* out,
               size_t outStride);
 
 // The row's values as f32 into `out`, equal to Ggml::dequantize's.
-void dequantize(GgmlType type, const std::byte* weights, int count, float* out);
+void dequantize(GgmlType type, const std::byte* weights, int count, float* out,
+                WhisperInstructions instructions = WhisperCpu::instructions());
 
 } // namespace WhisperQuantizedKernels

@@ -124,9 +124,8 @@ private slots:
             if (!WhisperCpu::supports(instructions))
                 continue;
             std::vector<float> c = initial;
-            WhisperGemm::product(instructions, a.data(), lda, m, k,
-                                 {b.data(), ldb, WhisperGemm::PanelWidth}, n, c.data(), ldc,
-                                 accumulate, biasPointer);
+            WhisperGemm::product(a.data(), lda, m, k, {b.data(), ldb, WhisperGemm::PanelWidth}, n,
+                                 c.data(), ldc, accumulate, biasPointer, instructions);
             compare(c, ldc, m, n, e, name);
         }
     }

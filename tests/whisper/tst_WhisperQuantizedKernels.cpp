@@ -13,8 +13,6 @@
 
 namespace {
 
-using Instructions = WhisperQuantizedKernels::Instructions;
-
 enum class Blocks { Random, ZeroScales, SomeZeroScales, Largest, Smallest, HugeScales };
 
 void putHalf(std::vector<std::byte>& row, size_t at, uint16_t half) {
@@ -84,7 +82,8 @@ double magnitude(const std::vector<float>& weights, const float* x) {
 // rounding of x to its integers. A step is the block's largest magnitude over InputSteps, or
 // 1 / FLT_MAX where that is smaller; a value is off by at most half a step, plus the f32
 // rounding of value / step (up to InputSteps · 2⁻²⁴ ≈ 0.002 steps) and of the step itself.
-double tolerance(Instructions instructions, const std::vector<float>& weights, const float* x) {
+double tolerance(WhisperInstructions instructions, const std::vector<float>& weights,
+                 const float* x) {
     double rounding = 0.0;
     for (size_t start = 0; start < weights.size(); start += 32) {
         double largest = 0.0;
@@ -98,7 +97,8 @@ double tolerance(Instructions instructions, const std::vector<float>& weights, c
                                           : 0.0;
         rounding += blockWeights * 0.503 * step;
     }
-    return 2e-6 * magnitude(weights, x) + (instructions == Instructions::Plain ? 0.0 : rounding);
+    return 2e-6 * magnitude(weights, x) +
+           (instructions == WhisperInstructions::Plain ? 0.0 : rounding);
 }
 
 } // namespace
@@ -163,22 +163,23 @@ private slots:
         // Rows of x with a stride wider than the row, and results every third value.
         const size_t ldx = static_cast<size_t>(count) + 5;
         const auto x = inputRows(ldx, rows, static_cast<Inputs>(inputs), random);
-        std::vector<float> expanded(static_cast<size_t>(count));
-        WhisperQuantizedKernels::dequantize(ggmlType, weights.data(), count, expanded.data());
-        QVERIFY(expanded == dequantized);
 
         constexpr size_t OutStride = 3;
-        const Instructions versions[] = {Instructions::Plain, Instructions::Avx2,
-                                         Instructions::Avx512};
+        const WhisperInstructions versions[] = {
+            WhisperInstructions::Plain, WhisperInstructions::Avx2, WhisperInstructions::Avx512};
         std::vector<float> results[std::size(versions)];
         WhisperQuantizedKernels::Activations activations;
         for (size_t v = 0; v < std::size(versions); ++v) {
-            const Instructions instructions = versions[v];
+            const WhisperInstructions instructions = versions[v];
             if (!WhisperCpu::supports(instructions))
                 continue;
+            std::vector<float> expanded(static_cast<size_t>(count));
+            WhisperQuantizedKernels::dequantize(ggmlType, weights.data(), count, expanded.data(),
+                                                instructions);
+            QVERIFY(expanded == dequantized);
             std::vector<float>& out = results[v];
             out.assign(OutStride * static_cast<size_t>(rows), -1.0f);
-            WhisperQuantizedKernels::prepare(instructions, x.data(), ldx, rows, count, activations);
+            WhisperQuantizedKernels::prepare(x.data(), ldx, rows, count, activations, instructions);
             WhisperQuantizedKernels::products(ggmlType, weights.data(), activations, out.data(),
                                               OutStride);
             for (int r = 0; r < rows; ++r) {
