@@ -1,8 +1,8 @@
 // Peak memory of a 20-chunk upload to the fake service: the body streams from the chunk files,
 // so the process grows by about one chunk's size at most, not by the whole recording.
 
-#include "core/TestEnvironment.h"
 #include "fakes/FakeMurvaneService.h"
+#include "service/MRVEndpoints.h"
 #include "service/MurvaneAPI.h"
 
 #include <QCoreApplication>
@@ -55,7 +55,7 @@ void BM_ChunkedUploadPeakMemory(benchmark::State& state) {
         state.SkipWithError("cannot start the fake service");
         return;
     }
-    TestEnvironment::apiBaseOverride() = service.baseUrl();
+    MRVEndpoints::apiBaseOverride() = service.baseUrl();
     MurvaneAPI api;
     const QString token = service.accessToken();
 

@@ -1,7 +1,6 @@
 #include "app/AppSettings.h"
 
 #include "core/SafePath.h"
-#include "core/TestEnvironment.h"
 #include "core/UserDefaults.h"
 #include "transcription/LanguageGroup.h"
 #include "transcription/WhisperKitModel.h"
@@ -132,7 +131,7 @@ AppSettings::AppSettings(UserDefaults& defaults, QObject* parent)
 }
 
 AppSettings& AppSettings::shared() {
-    static AppSettings* instance = new AppSettings(TestEnvironment::defaults());
+    static AppSettings* instance = new AppSettings(UserDefaults::standard());
     return *instance;
 }
 

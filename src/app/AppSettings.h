@@ -57,7 +57,7 @@ public:
 
     // Registers the defaults and reads every key; writes nothing.
     explicit AppSettings(UserDefaults& defaults, QObject* parent = nullptr);
-    // The application's instance, over TestEnvironment::defaults().
+    // The application's instance, over UserDefaults::standard().
     static AppSettings& shared();
     // The preferences the settings are kept in, for window state stored beside them.
     UserDefaults& defaults() const { return m_defaults; }

@@ -1,6 +1,5 @@
 #include "app/GlobalShortcuts.h"
 
-#include "core/TestEnvironment.h"
 #include "core/UserDefaults.h"
 #include "platform/HotkeyGrabber.h"
 
@@ -22,7 +21,7 @@ GlobalShortcuts::~GlobalShortcuts() {
 }
 
 GlobalShortcuts& GlobalShortcuts::shared() {
-    static GlobalShortcuts shortcuts(HotkeyGrabber::system(), TestEnvironment::defaults());
+    static GlobalShortcuts shortcuts(HotkeyGrabber::system(), UserDefaults::standard());
     return shortcuts;
 }
 

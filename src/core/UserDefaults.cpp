@@ -10,6 +10,11 @@ UserDefaults::UserDefaults()
 UserDefaults::UserDefaults(const QString& iniPath)
     : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
 
+UserDefaults& UserDefaults::standard() {
+    static UserDefaults store;
+    return store;
+}
+
 void UserDefaults::registerDefaults(const QVariantMap& values) {
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         m_registered.insert(it.key(), it.value());

@@ -19,6 +19,10 @@ public:
     // A store over a given INI file (tests).
     explicit UserDefaults(const QString& iniPath);
 
+    // The application's own preferences, one store per process: what the settings model and
+    // the shortcuts read and write.
+    static UserDefaults& standard();
+
     void registerDefaults(const QVariantMap& values);
 
     // The stored value, else the registered one, else an invalid variant.

@@ -1,7 +1,6 @@
 #include "service/MRVEndpoints.h"
 
 #include "core/BuildConfig.h"
-#include "core/TestEnvironment.h"
 
 namespace MRVEndpoints {
 
@@ -9,8 +8,13 @@ QUrl apiBaseV2Default() {
     return QUrl(QString::fromUtf8(BuildConfig::apiBase));
 }
 
+std::optional<QUrl>& apiBaseOverride() {
+    static std::optional<QUrl> value;
+    return value;
+}
+
 QUrl apiBase() {
-    const std::optional<QUrl>& override = TestEnvironment::apiBaseOverride();
+    const std::optional<QUrl>& override = apiBaseOverride();
     return override ? *override : apiBaseV2Default();
 }
 

@@ -3,14 +3,20 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 // The fixed addresses of the Murvane service, chosen at build time (core/BuildConfig.h).
 namespace MRVEndpoints {
 
 // The service's API base URL of the build; its path ends in "/v2".
 QUrl apiBaseV2Default();
 
-// The base URL in force: the test override when one is set, else the build's. Read anew for
-// every request.
+// When set, replaces the build's base URL for every request that follows: tests and the
+// development tools point the application at a fake service this way.
+std::optional<QUrl>& apiBaseOverride();
+
+// The base URL in force: the override when one is set, else the build's. Read anew for every
+// request.
 QUrl apiBase();
 
 // The web application's base URL of the build.

@@ -1,6 +1,6 @@
 #include "account/PromptCatalog.h"
-#include "core/TestEnvironment.h"
 #include "fakes/FakeMurvaneService.h"
+#include "service/MRVEndpoints.h"
 #include "service/MurvaneAPI.h"
 
 #include <QSignalSpy>
@@ -30,7 +30,7 @@ private slots:
     void init() {
         m_fake = std::make_unique<FakeMurvaneService>();
         QVERIFY(m_fake->start());
-        TestEnvironment::apiBaseOverride() = m_fake->baseUrl();
+        MRVEndpoints::apiBaseOverride() = m_fake->baseUrl();
         m_api = std::make_unique<MurvaneAPI>();
         m_catalog = std::make_unique<PromptCatalog>(*m_api);
         m_fake->setPrompts({prompt("a", "List A"), prompt("shared", "List version")});

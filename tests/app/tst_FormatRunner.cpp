@@ -2,13 +2,13 @@
 #include "app/ActivityPill.h"
 #include "app/AppSettings.h"
 #include "app/FormatRunner.h"
-#include "core/TestEnvironment.h"
 #include "core/UserDefaults.h"
 #include "fakes/FakeActivityPresenter.h"
 #include "fakes/FakeMurvaneService.h"
 #include "fakes/ManualTimers.h"
 #include "fakes/SelectionKeySynthesizer.h"
 #include "platform/ClipboardChangeCounter.h"
+#include "service/MRVEndpoints.h"
 #include "service/MurvaneAPI.h"
 #include "stores/FormatHistoryStore.h"
 
@@ -91,7 +91,7 @@ private slots:
 
         m_fake = std::make_unique<FakeMurvaneService>();
         QVERIFY(m_fake->start());
-        TestEnvironment::apiBaseOverride() = m_fake->baseUrl();
+        MRVEndpoints::apiBaseOverride() = m_fake->baseUrl();
         m_fake->setPrompts({prompt(kPromptId, "Bullets", "🔹")});
         m_api = std::make_unique<MurvaneAPI>();
         m_catalog = std::make_unique<PromptCatalog>(*m_api);

@@ -2,11 +2,11 @@
 #include "app/AppSettings.h"
 #include "app/FavouriteSync.h"
 #include "app/FormatsPaneModel.h"
-#include "core/TestEnvironment.h"
 #include "core/UserDefaults.h"
 #include "fakes/FakeMurvaneService.h"
 #include "fakes/ManualTimers.h"
 #include "fakes/RecordingNotificationPoster.h"
+#include "service/MRVEndpoints.h"
 #include "service/MurvaneAPI.h"
 
 #include <QJsonArray>
@@ -127,7 +127,7 @@ private slots:
         m_fake = std::make_unique<FakeMurvaneService>();
         QVERIFY(m_fake->start());
         m_fake->setAccessToken(QStringLiteral("access-0"));
-        TestEnvironment::apiBaseOverride() = m_fake->baseUrl();
+        MRVEndpoints::apiBaseOverride() = m_fake->baseUrl();
         m_api = std::make_unique<MurvaneAPI>();
         m_catalog = std::make_unique<PromptCatalog>(*m_api);
         m_defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("Murvane.conf")));
@@ -155,7 +155,7 @@ private slots:
         m_catalog.reset();
         m_api.reset();
         m_fake.reset();
-        TestEnvironment::apiBaseOverride().reset();
+        MRVEndpoints::apiBaseOverride().reset();
         QFile::remove(m_dir.filePath(QStringLiteral("Murvane.conf")));
     }
 

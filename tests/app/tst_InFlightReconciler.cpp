@@ -1,6 +1,6 @@
 #include "app/InFlightReconciler.h"
-#include "core/TestEnvironment.h"
 #include "fakes/FakeMurvaneService.h"
+#include "service/MRVEndpoints.h"
 #include "service/MurvaneAPI.h"
 #include "stores/RecordingsStore.h"
 #include "support/TestSupport.h"
@@ -57,7 +57,7 @@ private slots:
         m_fake = std::make_unique<FakeMurvaneService>();
         QVERIFY(m_fake->start());
         m_fake->setAccessToken(kToken);
-        TestEnvironment::apiBaseOverride() = m_fake->baseUrl();
+        MRVEndpoints::apiBaseOverride() = m_fake->baseUrl();
         m_api = std::make_unique<MurvaneAPI>();
         m_user = kUser;
         m_reconciler = std::make_unique<InFlightReconciler>(*m_store, [this] {
@@ -72,7 +72,7 @@ private slots:
         m_reconciler.reset();
         m_api.reset();
         m_fake.reset();
-        TestEnvironment::apiBaseOverride().reset();
+        MRVEndpoints::apiBaseOverride().reset();
     }
 
     // The note still listed is fetched only once the service stops listing it; the other one

@@ -1,7 +1,7 @@
 #include "fakes/AccountTestBed.h"
 
 #include "account/KeychainStore.h"
-#include "core/TestEnvironment.h"
+#include "service/MRVEndpoints.h"
 
 #include <QUrlQuery>
 
@@ -13,7 +13,7 @@ AccountTestBed::AccountTestBed() {
     m_started = fake.start();
     fake.setAccessToken(QStringLiteral("access-0"));
     fake.setRefreshToken(QStringLiteral("refresh-0"));
-    TestEnvironment::apiBaseOverride() = fake.baseUrl();
+    MRVEndpoints::apiBaseOverride() = fake.baseUrl();
     account.setUrlOpener([this](const QUrl& url) {
         openedPages.append(url);
         return browserWorks;
@@ -22,7 +22,7 @@ AccountTestBed::AccountTestBed() {
 
 AccountTestBed::~AccountTestBed() {
     account.cancelSignIn();
-    TestEnvironment::apiBaseOverride().reset();
+    MRVEndpoints::apiBaseOverride().reset();
 }
 
 QString AccountTestBed::lastLoginState() const {

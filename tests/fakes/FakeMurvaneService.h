@@ -76,7 +76,7 @@ struct FakeNote {
 //
 //     FakeMurvaneService fake;
 //     QVERIFY(fake.start());
-//     TestEnvironment::apiBaseOverride() = fake.baseUrl();
+//     MRVEndpoints::apiBaseOverride() = fake.baseUrl();
 //     fake.setNextUpload({"completed", {"Hello."}, 2});   // two "still processing" polls
 //     fake.expireAccessToken();                           // next call: 401, refresh, repeat
 //     fake.queueReply("GET", "user/me", FakeReply::raw("not json"));

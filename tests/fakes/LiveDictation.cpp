@@ -4,13 +4,13 @@
 #include "app/AppSettings.h"
 #include "app/GlobalShortcuts.h"
 #include "audio/RecordingService.h"
-#include "core/TestEnvironment.h"
 #include "core/UserDefaults.h"
 #include "fakes/FakeWhisperModelSource.h"
 #include "platform/AudioInputs.h"
 #include "platform/KeySynthesizer.h"
 #include "platform/SystemMicrophonePermission.h"
 #include "platform/X11HotkeyGrabber.h"
+#include "service/MRVEndpoints.h"
 #include "service/MurvaneAPI.h"
 #include "stores/FormatHistoryStore.h"
 #include "stores/RecordingsStore.h"
@@ -38,7 +38,7 @@ LiveDictation::~LiveDictation() {
     m_coordinator.reset();
     m_api.reset();
     m_service.stop();
-    TestEnvironment::apiBaseOverride().reset();
+    MRVEndpoints::apiBaseOverride().reset();
 }
 
 bool LiveDictation::start(QString* error) {
@@ -64,7 +64,7 @@ bool LiveDictation::start(QString* error) {
     }
     m_service.setAccessToken(QStringLiteral("token"));
     m_service.setKeepUploadBodies(true);
-    TestEnvironment::apiBaseOverride() = m_service.baseUrl();
+    MRVEndpoints::apiBaseOverride() = m_service.baseUrl();
     m_windowManager = std::make_unique<X11TestSession::WindowManager>();
     if (!m_windowManager->isRunning()) {
         *error = QStringLiteral("openbox did not start");

@@ -1,6 +1,6 @@
-#include "core/TestEnvironment.h"
 #include "fakes/FakeMurvaneService.h"
 #include "fakes/FakeTokenRefresher.h"
+#include "service/MRVEndpoints.h"
 #include "service/MurvaneAPI.h"
 #include "service/V2Me.h"
 
@@ -92,7 +92,7 @@ private slots:
     void init() {
         m_fake = std::make_unique<FakeMurvaneService>();
         QVERIFY(m_fake->start());
-        TestEnvironment::apiBaseOverride() = m_fake->baseUrl();
+        MRVEndpoints::apiBaseOverride() = m_fake->baseUrl();
         m_api = std::make_unique<MurvaneAPI>();
         m_dir = std::make_unique<QTemporaryDir>();
     }
@@ -101,7 +101,7 @@ private slots:
         m_api.reset();
         m_refresher.reset();
         m_fake.reset();
-        TestEnvironment::apiBaseOverride().reset();
+        MRVEndpoints::apiBaseOverride().reset();
     }
 
     // --- request shapes ---------------------------------------------------------------------
@@ -356,7 +356,7 @@ private slots:
     void transportFailureIsANetworkError() {
         const quint16 closedPort = m_fake->port();
         m_fake->stop();
-        TestEnvironment::apiBaseOverride() =
+        MRVEndpoints::apiBaseOverride() =
             QUrl(QStringLiteral("http://127.0.0.1:%1/v2").arg(closedPort));
         const auto result = await(m_api->getBackgroundProcesses(Token));
         QVERIFY(!result.ok());
@@ -730,7 +730,7 @@ private slots:
     void connectingAheadOpensBothSessionsSilently() {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        TestEnvironment::apiBaseOverride() =
+        MRVEndpoints::apiBaseOverride() =
             QUrl(QStringLiteral("http://127.0.0.1:%1/v2").arg(server.serverPort()));
         m_api->connectAhead();
         QList<QTcpSocket*> accepted;

@@ -3,7 +3,6 @@
 #include "app/AppCoordinator.h"
 #include "app/AppSettings.h"
 #include "app/GlobalShortcuts.h"
-#include "core/TestEnvironment.h"
 #include "core/UserDefaults.h"
 #include "delivery/PasteListener.h"
 #include "fakes/FailingIndicEngine.h"
@@ -20,6 +19,7 @@
 #include "fakes/SelectionKeySynthesizer.h"
 #include "platform/ClipboardChangeCounter.h"
 #include "platform/FrontWindow.h"
+#include "service/MRVEndpoints.h"
 #include "service/MurvaneAPI.h"
 #include "stores/FormatHistoryStore.h"
 #include "stores/RecordingsStore.h"
@@ -67,7 +67,7 @@ protected:
         QVERIFY(m_fake->start());
         m_fake->setAccessToken(QStringLiteral("token"));
         m_fake->setKeepUploadBodies(true);
-        TestEnvironment::apiBaseOverride() = m_fake->baseUrl();
+        MRVEndpoints::apiBaseOverride() = m_fake->baseUrl();
         m_api = std::make_unique<MurvaneAPI>();
         m_timers = std::make_unique<ManualTimers>();
         m_grabber = std::make_unique<FakeHotkeyGrabber>();
@@ -132,7 +132,7 @@ protected:
             QFile::remove(path);
         m_api.reset();
         m_fake.reset();
-        TestEnvironment::apiBaseOverride().reset();
+        MRVEndpoints::apiBaseOverride().reset();
     }
 
     const DisplayPhase& pillPhase() const { return m_coordinator->activityState().phase(); }

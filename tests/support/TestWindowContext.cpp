@@ -8,7 +8,6 @@
 #include "app/UpdateChecker.h"
 #include "app/UpdaterService.h"
 #include "app/WindowContext.h"
-#include "core/TestEnvironment.h"
 #include "core/UserDefaults.h"
 #include "delivery/AppIconCache.h"
 #include "delivery/PasteListener.h"
@@ -26,6 +25,7 @@
 #include "fakes/RecordingNotificationPoster.h"
 #include "platform/ClipboardChangeCounter.h"
 #include "platform/FrontWindow.h"
+#include "service/MRVEndpoints.h"
 #include "service/MurvaneAPI.h"
 #include "stores/FormatHistoryStore.h"
 #include "stores/RecordingsStore.h"
@@ -95,7 +95,7 @@ TestWindowContext::TestWindowContext(const Options& options)
         d->started = d->service->start();
         if (d->started) {
             d->service->setAccessToken(QStringLiteral("token"));
-            TestEnvironment::apiBaseOverride() = d->service->baseUrl();
+            MRVEndpoints::apiBaseOverride() = d->service->baseUrl();
         }
         d->ownApi = std::make_unique<MurvaneAPI>();
         d->ownCatalog = std::make_unique<PromptCatalog>(*d->ownApi);
@@ -166,7 +166,7 @@ TestWindowContext::~TestWindowContext() {
         d->ownCatalog.reset();
         d->ownApi.reset();
         d->service.reset();
-        TestEnvironment::apiBaseOverride().reset();
+        MRVEndpoints::apiBaseOverride().reset();
     }
 }
 

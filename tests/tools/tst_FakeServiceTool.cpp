@@ -1,4 +1,4 @@
-#include "core/TestEnvironment.h"
+#include "service/MRVEndpoints.h"
 #include "service/MurvaneAPI.h"
 
 #include <QEventLoop>
@@ -33,7 +33,7 @@ private slots:
         const QUrl base =
             startTool(tool, {QStringLiteral("--access-token"), QStringLiteral("dev-token")});
         QVERIFY(base.isValid());
-        TestEnvironment::apiBaseOverride() = base;
+        MRVEndpoints::apiBaseOverride() = base;
 
         MurvaneAPI api;
         const auto categories =

@@ -1,5 +1,5 @@
-#include "core/TestEnvironment.h"
 #include "fakes/FakeMurvaneService.h"
+#include "service/MRVEndpoints.h"
 #include "service/MurvaneAPI.h"
 #include "transcription/MRVCloudTranscriptionEngine.h"
 
@@ -56,7 +56,7 @@ private slots:
     void init() {
         m_fake = std::make_unique<FakeMurvaneService>();
         QVERIFY(m_fake->start());
-        TestEnvironment::apiBaseOverride() = m_fake->baseUrl();
+        MRVEndpoints::apiBaseOverride() = m_fake->baseUrl();
         m_api = std::make_unique<MurvaneAPI>();
         m_dir = std::make_unique<QTemporaryDir>();
         m_user = QStringLiteral("user-1");
@@ -66,7 +66,7 @@ private slots:
     void cleanup() {
         m_api.reset();
         m_fake.reset();
-        TestEnvironment::apiBaseOverride().reset();
+        MRVEndpoints::apiBaseOverride().reset();
     }
 
     // A long recording in three chunks, processed in the background for two polls.
