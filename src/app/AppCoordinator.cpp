@@ -732,10 +732,7 @@ QCoro::Task<> AppCoordinator::deliver(QString text, DeliveryMode mode) {
         reportFailure(::message(*error));
         co_return;
     }
-    if (m_lastTranscript != text) {
-        m_lastTranscript = text;
-        emit lastTranscriptChanged();
-    }
+    m_lastTranscript = text;
 
     const OutputDeliveryResult& result = std::get<OutputDeliveryResult>(outcome);
     QString doneMessage = copiedDoneMessage;

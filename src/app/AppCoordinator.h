@@ -196,7 +196,6 @@ public:
 
 signals:
     void phaseChanged();
-    void lastTranscriptChanged();
     void isOnboardingTryItActiveChanged();
     void statsNavRequestChanged();
     void formatHistoryNavRequestChanged();

@@ -254,11 +254,6 @@ void AppSettings::setCustomVocabulary(const QStringList& value) {
            &AppSettings::customVocabularyChanged);
 }
 
-void AppSettings::setSpokenLanguageGroups(const QSet<QString>& value) {
-    assign(m_spokenLanguageGroups, value, Key::spokenLanguageGroups, sorted(value),
-           &AppSettings::spokenLanguageGroupsChanged);
-}
-
 void AppSettings::setSelectedMicrophoneUID(const std::optional<QString>& value) {
     assignOptionalString(m_selectedMicrophoneUID, value, Key::selectedMicrophoneUID,
                          &AppSettings::selectedMicrophoneUIDChanged);
@@ -329,11 +324,8 @@ void AppSettings::setFormatSlot(int index, const std::optional<QString>& promptI
 }
 
 void AppSettings::setFavoriteFormatIDs(const QSet<QString>& value) {
-    const bool differs = m_favoriteFormatIDs != value;
     m_favoriteFormatIDs = value;
     writeFavoriteFormatIDs();
-    if (differs)
-        emit favoriteFormatIDsChanged();
 }
 
 void AppSettings::writeFormatSlots() {
@@ -356,12 +348,9 @@ void AppSettings::switchFormatUser(const std::optional<QString>& requested) {
     if (id == m_formatUserID)
         return;
     if (!id || id->isEmpty()) {
-        const bool hadUser = m_formatUserID.has_value();
         m_formatUserID.reset();
         setFormatSlots(emptySlots());
         setFavoriteFormatIDs({});
-        if (hadUser)
-            emit formatUserIDChanged();
         return;
     }
 
@@ -379,7 +368,6 @@ void AppSettings::switchFormatUser(const std::optional<QString>& requested) {
     m_defaults.remove(Key::legacyFavoriteFormatIDs);
 
     m_formatUserID = id;
-    emit formatUserIDChanged();
 
     const auto stored = m_defaults.data(slotsKey);
     setFormatSlots(stored ? decodeSlots(*stored).value_or(emptySlots()) : emptySlots());

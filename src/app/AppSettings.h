@@ -83,7 +83,6 @@ public:
     QStringList customVocabulary() const { return m_customVocabulary; }
     void setCustomVocabulary(const QStringList& value);
     QSet<QString> spokenLanguageGroups() const { return m_spokenLanguageGroups; }
-    void setSpokenLanguageGroups(const QSet<QString>& value);
     std::optional<QString> selectedMicrophoneUID() const { return m_selectedMicrophoneUID; }
     void setSelectedMicrophoneUID(const std::optional<QString>& value);
     bool launchAtLogin() const { return m_launchAtLogin; }
@@ -137,7 +136,6 @@ signals:
     void processingModeChanged();
     void localWhisperModelChanged();
     void customVocabularyChanged();
-    void spokenLanguageGroupsChanged();
     void selectedMicrophoneUIDChanged();
     void launchAtLoginChanged();
     void menuBarIconEnabledChanged();
@@ -150,8 +148,6 @@ signals:
     void sendAnonymousDiagnosticsChanged();
     void activeLanguageCodesChanged();
     void formatSlotsChanged();
-    void favoriteFormatIDsChanged();
-    void formatUserIDChanged();
 
 private:
     template <typename T>

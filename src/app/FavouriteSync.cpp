@@ -36,10 +36,6 @@ void FavouriteSync::send(const QStringList& favouriteIDs) {
         pump();
 }
 
-void FavouriteSync::dropQueued() {
-    m_queue.clear();
-}
-
 QCoro::Task<void> FavouriteSync::pump() {
     m_sending = true;
     QPointer<FavouriteSync> self(this);

@@ -31,11 +31,6 @@ public:
     // Queues the whole set for the user signed in now; nothing when nobody is signed in or no
     // token is stored.
     void send(const QStringList& favouriteIDs);
-    // Forgets every queued request (the one on its way is not recalled).
-    void dropQueued();
-
-    [[nodiscard]] int queuedCount() const { return static_cast<int>(m_queue.size()); }
-    [[nodiscard]] bool isSending() const { return m_sending; }
 
 signals:
     // The queue ran dry.

@@ -27,7 +27,6 @@ void ModelDownloadRun::start() {
 QCoro::Task<> ModelDownloadRun::run() {
     QPointer<ModelDownloadRun> self(this);
     for (int index = 0; index < m_jobs.size(); ++index) {
-        m_currentIndex = index;
         emit currentIndexChanged(index);
         const DownloadJob job = m_jobs.at(index);
         std::optional<QString> failure;

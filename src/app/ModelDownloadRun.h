@@ -23,10 +23,6 @@ public:
     // Starts the run; returns at once.
     void start();
 
-    const QList<DownloadJob>& jobs() const { return m_jobs; }
-    // The job running now, or the last one run; -1 before the first.
-    int currentIndex() const { return m_currentIndex; }
-
 signals:
     void currentIndexChanged(int index);
     // Every job is in place.
@@ -42,5 +38,4 @@ private:
     LocalWhisperService& m_whisper;
     IndicModelInstaller& m_indic;
     AppSettings& m_settings;
-    int m_currentIndex = -1;
 };

@@ -54,10 +54,8 @@ void RecordingActivityState::setOnStop(Callback callback) {
 
 void RecordingActivityState::setOnCancel(Callback callback) {
     m_onCancel = std::move(callback);
-    emit onCancelChanged();
 }
 
 void RecordingActivityState::setOnRetry(Callback callback) {
     m_onRetry = std::move(callback);
-    emit onRetryChanged();
 }

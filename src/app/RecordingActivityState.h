@@ -101,8 +101,6 @@ signals:
     void isOfflineChanged();
     void recordingDurationLimitChanged();
     void onStopChanged();
-    void onCancelChanged();
-    void onRetryChanged();
 
 private:
     DisplayPhase m_phase;

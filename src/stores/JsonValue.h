@@ -21,7 +21,6 @@ public:
     Type type() const { return m_type; }
     bool isNull() const { return m_type == Type::Null; }
     bool isBool() const { return m_type == Type::Bool; }
-    bool isNumber() const { return m_type == Type::Number; }
     bool isString() const { return m_type == Type::String; }
     bool isArray() const { return m_type == Type::Array; }
     bool isObject() const { return m_type == Type::Object; }

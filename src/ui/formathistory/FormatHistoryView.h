@@ -50,7 +50,6 @@ public:
     // The parts a test or the screenshot tool drives.
     SearchField* searchField() const { return m_search; }
     FilterMenu* formatMenu() const { return m_formatMenu; }
-    FilterMenu* appMenu() const { return m_appMenu; }
     TimeFilterMenu* timeMenu() const { return m_timeMenu; }
     RectPillButton* clearButton() const { return m_clear; }
     RectPillButton* manageButton() const { return m_manage; }

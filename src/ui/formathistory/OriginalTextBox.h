@@ -21,7 +21,6 @@ public:
     void setText(const QString& text);
     void setExpanded(bool expanded);
     bool isExpanded() const { return m_expanded; }
-    QTextEdit* textView() const { return m_text; }
     // Shows the text while it is longer than `LongTextView::growLimit`.
     LongTextView* longTextView() const { return m_long; }
 

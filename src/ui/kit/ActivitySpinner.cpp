@@ -18,10 +18,6 @@ ActivitySpinner::ActivitySpinner(Style style, QWidget* parent)
     });
 }
 
-bool ActivitySpinner::isSpinning() const {
-    return m_animation.state() == QAbstractAnimation::Running;
-}
-
 void ActivitySpinner::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     m_animation.start();

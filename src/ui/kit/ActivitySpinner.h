@@ -13,8 +13,6 @@ public:
 
     explicit ActivitySpinner(Style style = Style::onDark, QWidget* parent = nullptr);
 
-    [[nodiscard]] bool isSpinning() const;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

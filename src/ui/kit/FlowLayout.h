@@ -21,8 +21,6 @@ public:
     explicit FlowLayout(double spacing, QWidget* parent = nullptr);
     ~FlowLayout() override;
 
-    double flowSpacing() const { return m_spacing; }
-
     void addItem(QLayoutItem* item) override;
     int count() const override;
     QLayoutItem* itemAt(int index) const override;

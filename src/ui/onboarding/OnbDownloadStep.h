@@ -30,7 +30,6 @@ public:
     const ModelDownloadPlan& plan() const { return m_plan; }
     bool isDownloading() const { return m_isDownloading; }
     bool isFinished() const { return m_finished; }
-    int currentIndex() const { return m_currentIndex; }
     // The run's progress of the job now running, 0 to 1.
     double currentProgress() const;
     // The message of the last failed run (empty: none).

@@ -19,8 +19,6 @@ public:
                   QWidget* parent = nullptr);
 
     QAbstractButton* defaultButton() const override;
-    // The message of this page's last failed sign-in (empty: none).
-    QString inFlightError() const { return m_inFlightError; }
 
     // What "Sign in to Murvane" does.
     QCoro::Task<void> startSignIn();

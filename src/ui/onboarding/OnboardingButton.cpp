@@ -28,10 +28,6 @@ OnboardingButton::OnboardingButton(const QString& title, const QString& systemIm
     setFocusPolicy(Qt::NoFocus);
 }
 
-void OnboardingButton::setFullWidth(bool fullWidth) {
-    setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
 void OnboardingButton::setDrawnOpacity(double opacity) {
     m_opacity = opacity;
     update();

@@ -20,8 +20,6 @@ public:
     };
 
     QString systemImage() const { return m_systemImage; }
-    // Stretches the button across the width its layout gives it.
-    void setFullWidth(bool fullWidth);
     // Draws the whole button at this opacity (the disabled "Granted" control is at 0.7).
     void setDrawnOpacity(double opacity);
 

@@ -36,7 +36,6 @@ public:
     };
 
     QAbstractButton* defaultButton() const override;
-    OnboardingStatusPill* statusPill() const { return m_pill; }
 
 protected:
     OnboardingPermissionStep(OnboardingCoordinator& coordinator, const Content& content,

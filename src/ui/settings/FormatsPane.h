@@ -35,7 +35,6 @@ public:
     [[nodiscard]] QString collectionHeading() const;
     // The message shown over an empty list (hidden otherwise).
     [[nodiscard]] QLabel* emptyMessage() const { return m_empty; }
-    [[nodiscard]] QWidget* progressIndicator() const { return m_progress; }
 
 protected:
     void showEvent(QShowEvent* event) override;

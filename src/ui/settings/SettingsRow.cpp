@@ -46,11 +46,6 @@ void SettingsRow::setDescription(const QString& description) {
     m_description->setVisible(!description.isEmpty());
 }
 
-void SettingsRow::setLast(bool last) {
-    m_last = last;
-    update();
-}
-
 void SettingsRow::paintEvent(QPaintEvent*) {
     if (m_last)
         return;

@@ -18,8 +18,6 @@ public:
                 QWidget* parent = nullptr);
 
     void setDescription(const QString& description);
-    void setLast(bool last);
-    bool isLast() const { return m_last; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

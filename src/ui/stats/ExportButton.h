@@ -10,7 +10,6 @@ class ExportButton : public QAbstractButton {
 public:
     explicit ExportButton(QWidget* parent = nullptr);
 
-    bool isHovering() const { return m_hovering; }
     QSize sizeHint() const override;
 
 protected:

@@ -59,7 +59,6 @@ public:
     DestinationsCard* destinationsCard() const { return m_destinations; }
     LanguagesCard* languagesCard() const { return m_languages; }
     HourlyCard* hourlyCard() const { return m_hourly; }
-    HeatmapCard* heatmapCard() const { return m_heatmap; }
     ModelsCard* modelsCard() const { return m_models; }
     // How many times the figures were computed; for tests of the coalescing.
     int refreshCount() const { return m_refreshCount; }

@@ -36,8 +36,6 @@ public:
     PermissionsBanner(MicrophonePermission& microphone, KeySynthesizer& keys,
                       std::function<bool()> openSoundSettings, QWidget* parent = nullptr);
 
-    MicrophonePermission::Status micStatus() const { return m_micStatus; }
-    bool accessibilityTrusted() const { return m_axTrusted; }
     const QList<PermissionBannerRow*>& rows() const { return m_rows; }
 
     // Reads both permissions again (the microphone by probing it, once it has been probed).

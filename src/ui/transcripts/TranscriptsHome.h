@@ -68,7 +68,6 @@ public:
     static void drivePill(ShortcutHeroPill& pill, AppCoordinator& coordinator);
 
     ShortcutHeroPill* heroPill() const { return m_hero; }
-    MRVPillButton* importButton() const { return m_import; }
     QListView* list() const { return m_list; }
     TranscriptListModel& model() const { return *m_model; }
     TranscriptListDelegate& delegate() const { return *m_delegate; }
