@@ -12,17 +12,18 @@ namespace {
 
 using WhisperGemm::PanelWidth;
 
-// Values of k per pass: a panel's rows of one pass stay in the first-level cache while the
-// kernels run over the rows of a.
-constexpr int DepthBlock = 256;
 // Rows of a per AVX-512 kernel: 2 × 12 accumulators and two B vectors in registers.
 constexpr int Avx512Rows = 12;
 // AVX2 kernels take half a panel (16 columns) and 6 rows: 12 accumulators of 16 registers.
 constexpr int Avx2Rows = 6;
 constexpr int HalfPanel = PanelWidth / 2;
-// Tiles of multiply(): about this many x rows and panels, and at least two per thread.
+// Values of k per pass, a power of two within these bounds.
+constexpr int FewestDepth = 64;
+constexpr int MostDepth = 512;
+// Tiles of multiply(): about this many x rows, at most MostTilePanels panels, and at least two
+// tiles per thread.
 constexpr int TileRows = 384;
-constexpr int TilePanels = 5;
+constexpr int MostTilePanels = 8;
 constexpr int TilesPerThread = 2;
 // Columns packPanel() moves at a time.
 constexpr int PackColumns = 8;
@@ -223,6 +224,18 @@ int rowsPerKernel(WhisperInstructions instructions) {
     return 1;
 }
 
+// Columns of a panel per kernel call.
+int columnsPerKernel(WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
+    case WhisperInstructions::Plain:
+        return PanelWidth;
+    case WhisperInstructions::Avx2:
+        break;
+    }
+    return HalfPanel;
+}
+
 // Runs the kernels over one pass of depth: for each group of a's rows, every panel, so that the
 // group's values stay in the first-level cache and the panels in the second.
 void pass(WhisperInstructions instructions, const float* a, size_t lda, int m, int depth,
@@ -320,12 +333,31 @@ __attribute__((target("avx2,fma"))) void packPanelAvx2(const float* rows, size_t
 
 namespace WhisperGemm {
 
+Blocking blocking(WhisperInstructions instructions, const WhisperCaches& caches) {
+    // A group of a's rows stays in the first-level cache while the kernels run over every panel,
+    // with the panel lines one kernel call reads streaming past it: both fit together.
+    const size_t bytesPerStep = sizeof(float) * static_cast<size_t>(rowsPerKernel(instructions) +
+                                                                    columnsPerKernel(instructions));
+    int depth = FewestDepth;
+    while (depth < MostDepth &&
+           bytesPerStep * static_cast<size_t>(2 * depth) <= caches.firstLevelData)
+        depth *= 2;
+    // A tile's panels of one pass stay in the second-level cache while the groups of its rows of
+    // a come through it: they take at most a quarter of it.
+    const size_t panelBytes = sizeof(float) * PanelWidth * static_cast<size_t>(depth);
+    const auto panels = static_cast<int>(
+        std::clamp<size_t>(caches.secondLevel / 4 / panelBytes, 1, MostTilePanels));
+    return {depth, panels};
+}
+
 void product(const float* a, size_t lda, int m, int k, const Panels& b, int n, float* c, size_t ldc,
              bool accumulate, const float* bias, WhisperInstructions instructions) {
-    for (int first = 0; first < k; first += DepthBlock) {
+    static const WhisperCaches caches = WhisperCpu::caches();
+    const int depth = blocking(instructions, caches).depth;
+    for (int first = 0; first < k; first += depth) {
         const Panels part{b.data + static_cast<size_t>(first) * b.rowStride, b.rowStride,
                           b.panelStride};
-        pass(instructions, a + first, lda, m, std::min(DepthBlock, k - first), part, n, c, ldc,
+        pass(instructions, a + first, lda, m, std::min(depth, k - first), part, n, c, ldc,
              accumulate || first > 0, first == 0 ? bias : nullptr);
     }
 }
@@ -366,7 +398,8 @@ void packPanel(const float* rows, size_t ld, int count, int cols, float* panel,
 void multiply(const float* packed, int rows, int cols, const float* x, size_t ldx, int n, float* y,
               size_t ldy, bool accumulate, const float* bias, WhisperThreadPool& pool) {
     const int panels = (rows + PanelWidth - 1) / PanelWidth;
-    const int columnTiles = std::max(1, (panels + TilePanels - 1) / TilePanels);
+    const int tilePanels = blocking(WhisperCpu::instructions(), WhisperCpu::caches()).tilePanels;
+    const int columnTiles = std::max(1, (panels + tilePanels - 1) / tilePanels);
     const int rowTiles =
         std::max({1, (n + TileRows - 1) / TileRows,
                   std::min(n / Avx512Rows,

@@ -40,6 +40,14 @@ struct Panels {
     size_t panelStride;
 };
 
+// How the products cut their work for the caches of a core: values of k per pass, and panels of
+// B per tile of multiply().
+struct Blocking {
+    int depth;
+    int tilePanels;
+};
+Blocking blocking(WhisperInstructions instructions, const WhisperCaches& caches);
+
 // c[m × n] (row stride ldc) = a[m × k] (row stride lda) · B, plus c's own values when
 // `accumulate`, plus `bias` (n values) on every row when given, on the calling thread.
 void product(const float* a, size_t lda, int m, int k, const Panels& b, int n, float* c, size_t ldc,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // The vector instruction sets the forward pass's kernels come in. The kernels use the best one
 // the processor has, or a lower one named in the environment variable
 // MURVANE_WHISPER_INSTRUCTIONS ("avx2" or "plain"), which measures the engine as it runs on
@@ -11,6 +13,12 @@
 // set without a version of its own shares the case of the next lower one.
 enum class WhisperInstructions { Plain, Avx2, Avx512 };
 
+// The sizes in bytes of the caches one core works from.
+struct WhisperCaches {
+    size_t firstLevelData;
+    size_t secondLevel;
+};
+
 namespace WhisperCpu {
 
 // True when the processor runs the kernels of `instructions`: AVX2 with FMA and F16C; AVX-512
@@ -18,5 +26,8 @@ namespace WhisperCpu {
 bool supports(WhisperInstructions instructions);
 // The set the kernels use, read once.
 WhisperInstructions instructions();
+// The caches as the processor describes them (its deterministic cache parameters, cpuid leaf 4 or
+// 0x8000001D), read once; 32 KB and 512 KB for a level it does not describe.
+WhisperCaches caches();
 
 } // namespace WhisperCpu

@@ -130,6 +130,40 @@ private slots:
         }
     }
 
+    // The passes over k keep a kernel's rows of a and the panel lines streaming past them within
+    // the first-level cache; a tile's panels of one pass take a quarter of the second.
+    void blockingFollowsTheCaches_data() {
+        QTest::addColumn<WhisperInstructions>("instructions");
+        QTest::addColumn<qulonglong>("firstLevel");
+        QTest::addColumn<qulonglong>("secondLevel");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("tilePanels");
+        constexpr qulonglong K = 1024;
+        QTest::newRow("AVX2, 32 KB and 512 KB")
+            << WhisperInstructions::Avx2 << 32 * K << 512 * K << 256 << 4;
+        QTest::newRow("AVX-512, 48 KB and 1 MB")
+            << WhisperInstructions::Avx512 << 48 * K << 1024 * K << 256 << 8;
+        QTest::newRow("AVX-512, 32 KB and 256 KB")
+            << WhisperInstructions::Avx512 << 32 * K << 256 * K << 128 << 4;
+        QTest::newRow("plain, 32 KB and 256 KB")
+            << WhisperInstructions::Plain << 32 * K << 256 * K << 128 << 4;
+        QTest::newRow("caches smaller than the least blocking")
+            << WhisperInstructions::Avx2 << K << K << 64 << 1;
+        QTest::newRow("caches larger than the most blocking")
+            << WhisperInstructions::Avx2 << 1024 * K << 65536 * K << 512 << 8;
+    }
+    void blockingFollowsTheCaches() {
+        QFETCH(WhisperInstructions, instructions);
+        QFETCH(qulonglong, firstLevel);
+        QFETCH(qulonglong, secondLevel);
+        QFETCH(int, depth);
+        QFETCH(int, tilePanels);
+        const WhisperGemm::Blocking blocking =
+            WhisperGemm::blocking(instructions, {firstLevel, secondLevel});
+        QCOMPARE(blocking.depth, depth);
+        QCOMPARE(blocking.tilePanels, tilePanels);
+    }
+
     // Weights packed in panels and multiplied on a pool: weight rows that fill no whole panel,
     // tiles of x rows and weights spread over the threads.
     void packedWeightsOnThePool_data() {
