@@ -264,7 +264,14 @@ QCoro::Task<void> FormatsPaneModel::warmCacheIfNeeded() {
     auto all = m_api.getAllPrompts(*token, PromptQuery{}, cancel);
     auto custom = m_api.getAllCustomPrompts(*token, std::nullopt, cancel);
     auto favourites = m_api.getAllPrompts(*token, onlyFavourites, cancel);
-    const auto usable = [&] { return self && !cancel.isCancelled() && stillSignedIn(*user); };
+    const auto usable = [&] {
+        if (self && !cancel.isCancelled() && stillSignedIn(*user))
+            return true;
+        // Dropped half-way: it has ended all the same.
+        if (self)
+            emit self->warmUpFinished();
+        return false;
+    };
 
     APIResult<QList<V2PromptCategory>> categorised = co_await categories;
     if (!usable())
@@ -305,9 +312,10 @@ QCoro::Task<void> FormatsPaneModel::warmCacheIfNeeded() {
         report(favoured.error());
     }
     co_await resolveSlotsNotInCache(*token, *user, cancel);
-    if (!self || cancel.isCancelled())
+    if (!self)
         co_return;
-    m_warmUpRunning = false;
+    if (!cancel.isCancelled())
+        m_warmUpRunning = false;
     emit warmUpFinished();
 }
 
