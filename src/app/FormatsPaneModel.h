@@ -65,6 +65,8 @@ public:
     [[nodiscard]] bool favouritesLoaded() const { return m_favouritesLoaded; }
     [[nodiscard]] const QSet<QString>& missingSlotIDs() const { return m_missingSlotIDs; }
     [[nodiscard]] bool isLoadingPrompts() const { return m_isLoadingPrompts; }
+    // A list load waits for the search delay to pass.
+    [[nodiscard]] bool isLoadScheduled() const { return m_loadTimer != nullptr; }
     [[nodiscard]] bool didWarmCache() const { return m_didWarmCache; }
 
     // Derived values.

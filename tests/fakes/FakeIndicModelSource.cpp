@@ -36,10 +36,17 @@ struct FakeIndicModelSource::State {
     std::atomic_bool stopping{false};
     std::map<QString, Hosted> files;
     std::map<QString, int> counts;
+    std::map<QString, int> answers;
     QStringList order;
     QList<std::pair<QString, QByteArray>> modelFiles;
 
     void answer(const QString& path, httplib::Response& response) {
+        respond(path, response);
+        const std::lock_guard lock(mutex);
+        ++answers[path];
+    }
+
+    void respond(const QString& path, httplib::Response& response) {
         Hosted hosted;
         bool found = false;
         {
@@ -166,6 +173,12 @@ int FakeIndicModelSource::requestCount(const QString& path) const {
     const std::lock_guard lock(m_state->mutex);
     const auto found = m_state->counts.find(path);
     return found == m_state->counts.end() ? 0 : found->second;
+}
+
+int FakeIndicModelSource::answerCount(const QString& path) const {
+    const std::lock_guard lock(m_state->mutex);
+    const auto found = m_state->answers.find(path);
+    return found == m_state->answers.end() ? 0 : found->second;
 }
 
 QStringList FakeIndicModelSource::requestOrder() const {

@@ -57,6 +57,8 @@ public:
 
     [[nodiscard]] QUrl baseUrl() const;
     [[nodiscard]] int requestCount(const QString& path) const;
+    // How many requests of the path were answered (a held one once released).
+    [[nodiscard]] int answerCount(const QString& path) const;
     // Paths in the order their requests arrived.
     [[nodiscard]] QStringList requestOrder() const;
 

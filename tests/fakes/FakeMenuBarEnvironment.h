@@ -14,7 +14,12 @@ public:
     StatusMenuModel::Input input;
     QStringList calls;
 
-    AppPhase phase() const override { return currentPhase; }
+    mutable int phaseReads = 0; // how often the phase was asked for
+
+    AppPhase phase() const override {
+        ++phaseReads;
+        return currentPhase;
+    }
     bool hasCompletedOnboarding() const override { return onboardingComplete; }
     StatusMenuModel::Input menuInput() const override;
 

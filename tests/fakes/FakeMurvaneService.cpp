@@ -1,5 +1,7 @@
 #include "fakes/FakeMurvaneService.h"
 
+#include "service/MurvaneAPI.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHash>
@@ -7,6 +9,8 @@
 #include <QSet>
 #include <QThread>
 #include <QUrlQuery>
+#include <QUuid>
+#include <qcoro/qcorotask.h>
 
 #include <condition_variable>
 #include <deque>
@@ -563,6 +567,18 @@ int FakeMurvaneService::requestCount(const QString& method, const QString& path)
 void FakeMurvaneService::clearRequests() {
     const std::lock_guard lock(d->mutex);
     d->log.clear();
+}
+
+void FakeMurvaneService::drain(MurvaneAPI& api) {
+    // What is queued runs first: a request it sends goes out before this one.
+    QCoreApplication::processEvents();
+    const QString id =
+        QStringLiteral("drain-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QCoro::Task<APIResult<V2NoteDetail>> asking = api.getNote(accessToken(), id);
+    QCoro::waitFor(asking);
+    const QString path = QStringLiteral("/v2/note/") + id;
+    const std::lock_guard lock(d->mutex);
+    d->log.removeIf([&](const RecordedRequest& request) { return request.path == path; });
 }
 
 bool FakeMurvaneService::waitForRequests(const QString& method, const QString& path, int count,

@@ -82,6 +82,8 @@ struct FakeNote {
 //     fake.queueReply("GET", "user/me", FakeReply::raw("not json"));
 //     fake.setDelay("GET", "note/background-process", 500ms);
 //     ... fake.requests("POST", "note/process-note")[0].parts ...
+class MurvaneAPI;
+
 class FakeMurvaneService {
 public:
     FakeMurvaneService();
@@ -141,6 +143,12 @@ public:
     // Runs the Qt event loop until `count` requests of the endpoint arrived; false on time-out.
     bool waitForRequests(const QString& method, const QString& path, int count,
                          std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // For checking that nothing was sent: runs what the event loop has queued, then sends one
+    // request through `api` and waits for its answer. A client sends its requests in the order
+    // they were made, so what the code under test sent through `api` before is in the log by
+    // then. The request itself ("GET note/<drain id>", answered 404 so that it counts as no
+    // successful call) is taken out of the log again.
+    void drain(MurvaneAPI& api);
 
 private:
     struct Private;

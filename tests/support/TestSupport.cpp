@@ -78,4 +78,29 @@ bool runWithoutSecretService(const QString& testFunction) {
            child.exitCode() == 0;
 }
 
+namespace {
+
+std::atomic<LogWatch*> activeLogWatch = nullptr;
+QtMessageHandler handlerBeforeLogWatch = nullptr;
+
+} // namespace
+
+LogWatch::LogWatch(QString text)
+    : m_text(std::move(text)) {
+    activeLogWatch = this;
+    handlerBeforeLogWatch = qInstallMessageHandler(&LogWatch::handle);
+}
+
+LogWatch::~LogWatch() {
+    qInstallMessageHandler(handlerBeforeLogWatch);
+    activeLogWatch = nullptr;
+}
+
+void LogWatch::handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (LogWatch* watch = activeLogWatch; watch && message.contains(watch->m_text))
+        watch->m_seen = true;
+    if (handlerBeforeLogWatch)
+        handlerBeforeLogWatch(type, context, message);
+}
+
 } // namespace TestSupport

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 // Small helpers shared by the tests.
 namespace TestSupport {
 
@@ -32,5 +34,23 @@ bool isChildWithoutSecretService();
 // session bus does not exist, so that it has no Secret Service (reads find nothing, writes
 // fail). True when the child's test passed.
 bool runWithoutSecretService(const QString& testFunction);
+
+// Notes whether a message containing a text is logged while it exists (every message still
+// goes where it went before): for waiting on what code reports only in its log. One at a time.
+class LogWatch {
+public:
+    explicit LogWatch(QString text);
+    ~LogWatch();
+    LogWatch(const LogWatch&) = delete;
+    LogWatch& operator=(const LogWatch&) = delete;
+
+    bool seen() const { return m_seen; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+    QString m_text;
+    std::atomic<bool> m_seen = false;
+};
 
 } // namespace TestSupport

@@ -3,14 +3,20 @@
 // Helpers for tests that run against the X server of scripts/test (Xvfb): a window manager
 // for _NET_ACTIVE_WINDOW, a text window in another process, and xdotool.
 
+#include "platform/KeyMonitor.h"
+
+#include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -24,11 +30,43 @@ inline bool xdotool(const QStringList& arguments) {
            process.exitCode() == 0;
 }
 
+// Presses keys with xdotool and waits until a key monitor of its own saw `key` (the last of
+// them) go down: the server has then reported the keys to every client that watches keys, and
+// one more pass of the event loop lets this process's other monitors handle them. For checking
+// that a key changed nothing.
+inline bool pressWitnessed(const QString& keys, Qt::Key key) {
+    const std::unique_ptr<KeyMonitor> witness(KeyMonitor::create());
+    QSignalSpy pressed(witness.get(), &KeyMonitor::keyPressed);
+    if (!witness->start() || !xdotool({QStringLiteral("key"), keys}))
+        return false;
+    const bool seen = QTest::qWaitFor(
+        [&] {
+            return std::any_of(pressed.cbegin(), pressed.cend(),
+                               [&](const QList<QVariant>& press) { return press[0] == int(key); });
+        },
+        10000);
+    QCoreApplication::processEvents();
+    return seen;
+}
+
 inline QString xdotoolOutput(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
     process.waitForFinished(10000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The window the running window manager names on the root window as its own
+// (_NET_SUPPORTING_WM_CHECK); empty while no window manager runs.
+inline QString supportingWindowManager() {
+    QProcess process;
+    process.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"),
+                                            QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    process.waitForFinished(10000);
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    return output.contains(QLatin1String("window id"))
+               ? output.section(QLatin1Char('#'), 1).trimmed()
+               : QString();
 }
 
 // Moves the real pointer to the middle of the widget (a QWidget) and clicks there.
@@ -50,20 +88,29 @@ template <typename Widget> bool clickOn(const Widget* widget) {
 class WindowManager {
 public:
     WindowManager() {
+        const QString before = supportingWindowManager();
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("openbox"),
                         {QStringLiteral("--sm-disable"), QStringLiteral("--replace")});
         m_process.waitForStarted(10000);
-        QTest::qWait(500); // it takes over the screen
+        // It has taken over the screen once it names a window of its own as the manager's.
+        m_running = QTest::qWaitFor(
+            [&] {
+                const QString now = supportingWindowManager();
+                return !now.isEmpty() && now != before;
+            },
+            10000);
     }
     ~WindowManager() {
         m_process.terminate();
         m_process.waitForFinished(5000);
     }
-    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    // Started and managing the screen.
+    bool isRunning() const { return m_running && m_process.state() == QProcess::Running; }
 
 private:
     QProcess m_process;
+    bool m_running = false;
 };
 
 // The text window of tests/support/TestTextWindow.cpp, in a process of its own.
@@ -94,21 +141,18 @@ public:
     bool waitUntilFocused(const QString& title) {
         if (!waitForLine(QStringLiteral("ready")))
             return false;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 10000) {
-            const QString window =
-                xdotoolOutput({QStringLiteral("search"), QStringLiteral("--name"), title});
-            if (!window.isEmpty()) {
+        return QTest::qWaitFor(
+            [&] {
+                const QString window =
+                    xdotoolOutput({QStringLiteral("search"), QStringLiteral("--name"), title});
+                if (window.isEmpty())
+                    return false;
                 m_window = window.section(QLatin1Char('\n'), 0, 0);
                 xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
-                if (xdotoolOutput({QStringLiteral("getwindowfocus")}) == m_window ||
-                    xdotoolOutput({QStringLiteral("getactivewindow")}) == m_window)
-                    return true;
-            }
-            QTest::qWait(100);
-        }
-        return false;
+                return xdotoolOutput({QStringLiteral("getwindowfocus")}) == m_window ||
+                       xdotoolOutput({QStringLiteral("getactivewindow")}) == m_window;
+            },
+            10000);
     }
 
     QString windowId() const { return m_window; }

@@ -32,6 +32,10 @@ void LatestDocumentBuild::cancel() {
     ++*m_generation;
 }
 
+bool LatestDocumentBuild::waitForAll(int timeoutMs) {
+    return documentBuildPool().waitForDone(timeoutMs);
+}
+
 void LatestDocumentBuild::start(Build build, Done done) {
     const quint64 generation = ++*m_generation;
     const std::shared_ptr<std::atomic<quint64>> latest = m_generation;

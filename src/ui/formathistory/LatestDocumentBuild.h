@@ -31,6 +31,10 @@ public:
     // Drops the build under way, if any.
     void cancel();
 
+    // Waits until every build of every widget has ended, its document (if any) queued for the
+    // GUI thread; false on time-out. For tests that check what a widget shows in the end.
+    static bool waitForAll(int timeoutMs);
+
 private:
     QPointer<QObject> m_owner;
     std::shared_ptr<std::atomic<quint64>> m_generation;

@@ -120,6 +120,13 @@ void RecordingActivityWindow::showIfNeeded() {
     animateFrame(resting, showDurationMs, PillStyle::easeOut());
 }
 
+bool RecordingActivityWindow::isAnimating() const {
+    const auto running = [](const QPointer<QPropertyAnimation>& animation) {
+        return animation && animation->state() == QAbstractAnimation::Running;
+    };
+    return running(m_frameAnimation) || running(m_fadeAnimation);
+}
+
 void RecordingActivityWindow::hide() {
     if (!m_panel || m_hideAnimating)
         return;

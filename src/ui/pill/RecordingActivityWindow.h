@@ -45,6 +45,8 @@ public:
     QWidget* panel() const { return m_panel; }
     RecordingActivityView* view() const { return m_view; }
     bool isHideAnimating() const { return m_hideAnimating; }
+    // Whether the panel slides, fades or changes its width now.
+    bool isAnimating() const;
 
     // Where the pill's recording clock reads "now" (the system clock unless set).
     void setClock(RecordingActivityView::Clock clock);
