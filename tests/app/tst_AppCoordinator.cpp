@@ -166,7 +166,9 @@ private slots:
         m_coordinator->attachHotkeys();
         QVERIFY(m_grabber->press(kToggle));
         QTRY_COMPARE(m_notifications->posted.size(), 2);
-        QTest::qWait(50);
+        // A second call would have started with the first, in the same press, and ended with it
+        // or in the next pass of the event loop.
+        QCoreApplication::processEvents();
         QCOMPARE(m_notifications->posted.size(), 2);
         QCOMPARE(m_keyMonitorsMade, 1);
     }

@@ -232,8 +232,8 @@ private slots:
         settings.applyServerPreference(false);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(store.raw("refineWithLLM").toBool(), false);
-        QTest::qWait(20);
-        QCOMPARE(pushes, 1); // the service's own value is never echoed back
+        QCoreApplication::processEvents(); // where a push would have been queued
+        QCOMPARE(pushes, 1);               // the service's own value is never echoed back
     }
 
     void legacySlotsMoveToTheFirstUser() {

@@ -636,7 +636,7 @@ private slots:
             QTRY_COMPARE(onlyRecording().status,
                          RecordingStatus::succeeded(QStringLiteral("Finished.")));
         } else {
-            QTest::qWait(100);
+            m_fake->drain(*m_api);
             QCOMPARE(m_fake->requests().size(), 0);
             QCOMPARE(onlyRecording().status, RecordingStatus::processing(QStringLiteral("n1")));
         }

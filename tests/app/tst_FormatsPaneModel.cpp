@@ -11,10 +11,12 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -292,7 +294,7 @@ private slots:
         auto model = makeModel();
         model->appear();
         m_timers.advance(1s);
-        QTest::qWait(100);
+        m_fake->drain(*m_api);
         QCOMPARE(m_fake->requests().size(), 0);
         QVERIFY(m_notices->posted.isEmpty());
         QVERIFY(!model->didWarmCache());
@@ -371,7 +373,7 @@ private slots:
             model->setQuery(text);
             m_timers.advance(100ms);
         }
-        QTest::qWait(50);
+        m_fake->drain(*m_api);
         QCOMPARE(m_fake->requests().size(), 0);
         QVERIFY(loadNow(*model));
         QCOMPARE(listRequests(), 1);
@@ -407,9 +409,10 @@ private slots:
         m_timers.advance(FormatsPaneModel::searchDelay);
         QVERIFY(model->isLoadingPrompts());
         QCOMPARE(model->listState(), FormatsPaneModel::ListState::formats);
+        QSignalSpy ended(model.get(), &FormatsPaneModel::listLoadFinished);
         model->setQuery(QStringLiteral("zzz"));
         QVERIFY(!model->isLoadingPrompts());
-        QTest::qWait(500);
+        QVERIFY(ended.wait(5000));
         QCOMPARE(ids(model->prompts()), QStringList{QStringLiteral("p1")});
         QVERIFY(m_notices->posted.isEmpty());
     }
@@ -421,11 +424,12 @@ private slots:
         m_fake->setDelay(QStringLiteral("GET"), QStringLiteral("prompt/custom"), 200ms);
         m_fake->setDelay(QStringLiteral("GET"), QStringLiteral("prompt/categories"), 200ms);
         QSignalSpy loaded(model.get(), &FormatsPaneModel::listLoadFinished);
+        QSignalSpy warmed(model.get(), &FormatsPaneModel::warmUpFinished);
         model->appear();
         m_timers.advance(FormatsPaneModel::searchDelay);
         m_user = QStringLiteral("u2");
         QVERIFY(loaded.wait(5000));
-        QTest::qWait(300);
+        QTRY_COMPARE(warmed.count(), 1);
         QVERIFY(model->prompts().isEmpty());
         QVERIFY(model->promptCache().isEmpty());
         QVERIFY(m_catalog->byID().isEmpty());
@@ -476,11 +480,21 @@ private slots:
     // A model that goes while its requests are out is not touched by their replies.
     void repliesOutlivingTheModel() {
         m_fake->setDelay(QStringLiteral("GET"), QStringLiteral("prompt/list"), 200ms);
+        std::atomic<int> answered = 0;
+        m_fake->setRequestObserver([&](const RecordedRequest& request, int) {
+            if (request.path == QStringLiteral("/v2/prompt/list"))
+                ++answered;
+        });
+        const auto noObserver = qScopeGuard([this] { m_fake->setRequestObserver({}); });
         auto model = makeModel();
         model->appear();
         m_timers.advance(FormatsPaneModel::searchDelay);
+        QVERIFY(m_fake->waitForRequests(QStringLiteral("GET"), QStringLiteral("prompt/list"), 1));
         model.reset();
-        QTest::qWait(400);
+        // Every list it asked for was answered.
+        QTRY_COMPARE(answered.load(),
+                     m_fake->requestCount(QStringLiteral("GET"), QStringLiteral("prompt/list")));
+        m_fake->drain(*m_api);
         QVERIFY(m_notices->posted.isEmpty());
     }
 
@@ -549,11 +563,12 @@ private slots:
         auto model = shownModel();
         QVERIFY(model);
         m_fake->setDelay(QStringLiteral("PUT"), QStringLiteral("user/config"), 200ms);
+        QSignalSpy ranDry(m_sync.get(), &FavouriteSync::idle);
         model->toggleFavourite(QStringLiteral("p2"));
         model->toggleFavourite(QStringLiteral("p3"));
         QVERIFY(m_fake->waitForRequests(QStringLiteral("PUT"), QStringLiteral("user/config"), 1));
         m_user = QStringLiteral("u2");
-        QTest::qWait(500);
+        QVERIFY(ranDry.wait(5000)); // the first came back; the second was the other user's
         QCOMPARE(m_fake->requestCount(QStringLiteral("PUT"), QStringLiteral("user/config")), 1);
 
         m_user = QStringLiteral("u1");

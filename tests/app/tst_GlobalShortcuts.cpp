@@ -29,11 +29,9 @@ public:
     void handleFormatSlotHotkey(int slot) override { calls << QStringLiteral("slot%1").arg(slot); }
 };
 
-// Presses keys in whatever window has the focus and lets the presses arrive.
-void press(const QString& keys) {
-    QVERIFY(xdotool({QStringLiteral("key"), keys}));
-    QTest::qWait(250);
-}
+// A key the tests grab for themselves beside the shortcuts under test.
+const QKeyCombination kMarker(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier,
+                              Qt::Key_F12);
 
 } // namespace
 
@@ -44,6 +42,9 @@ private slots:
         m_folder = std::make_unique<QTemporaryDir>();
         m_defaults = std::make_unique<UserDefaults>(m_folder->filePath("prefs.ini"));
         m_grabber = std::make_unique<X11HotkeyGrabber>();
+        const auto marker = m_grabber->grab(kMarker);
+        QVERIFY(std::holds_alternative<int>(marker));
+        m_marker = std::get<int>(marker);
         m_shortcuts = std::make_unique<GlobalShortcuts>(*m_grabber, *m_defaults);
     }
     void cleanup() {
@@ -207,7 +208,10 @@ private slots:
         press("Escape");
         QCOMPARE(first, 1);
         QCOMPARE(second, 0);
-        QVERIFY(!window.waitForLineStartingWith("key:Escape", 300));
+        // The window reports Ctrl keys too, in the order they reach it.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+F11")}));
+        QVERIFY(window.waitForLineStartingWith("key:Ctrl+F11"));
+        QVERIFY(!window.lines().contains(QStringLiteral("key:Escape")));
 
         escape.uninstall();
         QVERIFY(!escape.isInstalled());
@@ -246,10 +250,20 @@ private slots:
     }
 
 private:
+    // Presses keys in whatever window has the focus, then the marker key, and waits for the
+    // marker: the server reports keys in order, so every key before it has been handled.
+    void press(const QString& keys) {
+        QSignalSpy activated(m_grabber.get(), &HotkeyGrabber::activated);
+        QVERIFY(xdotool({QStringLiteral("key"), keys}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+alt+F12")}));
+        QTRY_VERIFY(activated.contains(QVariantList{m_marker}));
+    }
+
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<X11HotkeyGrabber> m_grabber;
     std::unique_ptr<GlobalShortcuts> m_shortcuts;
+    int m_marker = 0;
 };
 
 QTEST_MAIN(TestGlobalShortcuts)

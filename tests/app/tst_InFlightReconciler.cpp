@@ -143,7 +143,7 @@ private slots:
 
         QVERIFY(m_fake->waitForRequests(QStringLiteral("GET"),
                                         QStringLiteral("note/background-process"), 1));
-        QTest::qWait(100);
+        m_fake->drain(*m_api);
         QCOMPARE(noteFetches(QStringLiteral("n1")), 0);
         QCOMPARE(statusOf(recording), RecordingStatus::processing(QStringLiteral("n1")));
     }
@@ -152,7 +152,7 @@ private slots:
         m_store->ingest(TestSupport::testData("speech-en-11s.wav"), RecordingSource::recorded, 11.0,
                         false);
         m_reconciler->reconcile(*m_api, kUser, kToken);
-        QTest::qWait(100);
+        m_fake->drain(*m_api);
         QCOMPARE(m_fake->requests().size(), 0);
     }
 
@@ -166,9 +166,10 @@ private slots:
         m_reconciler->reconcile(*m_api, kUser, kToken);
         QVERIFY(m_fake->waitForRequests(QStringLiteral("GET"),
                                         QStringLiteral("note/background-process"), 2));
+        TestSupport::LogWatch ended(QStringLiteral("signed out or user changed"));
         m_user.reset();
         m_store->switchUser(std::nullopt);
-        QTest::qWait(150);
+        QTRY_VERIFY(ended.seen()); // the wait for the note noticed and ended
         m_store->switchUser(kUser);
         QCOMPARE(statusOf(recording), RecordingStatus::processing(QStringLiteral("n1")));
         QCOMPARE(noteFetches(QStringLiteral("n1")), 0);

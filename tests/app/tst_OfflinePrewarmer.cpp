@@ -34,8 +34,9 @@ class TestOfflinePrewarmer : public QObject {
     std::unique_ptr<OfflinePrewarmer> m_prewarmer;
     bool m_installed = true;
 
-    // Lets the queued reactions to setting changes and the load itself run.
-    void settle() { QTest::qWait(50); }
+    // Runs the queued reaction to setting changes. It decides at once: a load it starts shows
+    // in the engine at once too, and one it does not start never comes later.
+    static void settle() { QCoreApplication::processEvents(); }
 
 private slots:
     void init() {
@@ -100,10 +101,12 @@ private slots:
         m_settings->setProcessingMode(ProcessingMode::offline);
         QTRY_COMPARE(m_engine->loadedModel(), modelFor(QStringLiteral("en")));
         const int creations = m_recognizers->creationsStarted();
+        const qsizetype fetches = m_models->requests().size();
 
         m_prewarmer->prewarmIfNeeded();
         settle();
 
+        QCOMPARE(m_models->requests().size(), fetches);
         QCOMPARE(m_recognizers->creationsStarted(), creations);
     }
 
@@ -121,9 +124,11 @@ private slots:
         const int creations = m_recognizers->creationsStarted();
         QCOMPARE(creations, 2);
 
+        const qsizetype fetches = m_models->requests().size();
         m_settings->setProcessingMode(ProcessingMode::online);
         m_settings->setPreferredLanguage(QStringLiteral("en"));
         settle();
+        QCOMPARE(m_models->requests().size(), fetches);
         QCOMPARE(m_recognizers->creationsStarted(), creations);
     }
 };

@@ -53,7 +53,7 @@ private slots:
     void serverPreferenceAppliesAndUserChangesPush() {
         signInWithPreference(false);
         QCOMPARE(m_settings->refineWithLLM(), false);
-        QTest::qWait(50);
+        m_bed->fake.drain(m_bed->api);
         QCOMPARE(pushes(), 0);
 
         m_settings->setRefineWithLLM(true);
@@ -69,7 +69,7 @@ private slots:
 
     void nothingIsSentWhileSignedOut() {
         m_settings->setRefineWithLLM(false);
-        QTest::qWait(100);
+        m_bed->fake.drain(m_bed->api);
         QCOMPARE(pushes(), 0);
         QCOMPARE(m_settings->refineWithLLM(), false);
     }
@@ -110,7 +110,7 @@ private slots:
             m_bed->fake.requests(QStringLiteral("PUT"), QStringLiteral("user/config"))[1].json(),
             QJsonObject({{QStringLiteral("refineTranscript"), false}}));
         QCOMPARE(m_settings->refineWithLLM(), false);
-        QTest::qWait(50);
+        m_bed->fake.drain(m_bed->api);
         QCOMPARE(pushes(), 2);
     }
 };

@@ -101,12 +101,11 @@ private slots:
         UpdaterService updater(checker, settings);
         QSignalSpy finished(&updater, &UpdaterService::checkFinished);
         QVERIFY(!updater.automaticallyChecksForUpdates());
-        QTest::qWait(50);
-        QCOMPARE(feed.requests.load(), 0);
 
         updater.checkForUpdates(); // on demand works with automatic checks off
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.first().at(1).toBool(), true);
+        QCOMPARE(feed.requests.load(), 1); // an automatic check would have been asked first
 
         settings.setCheckForUpdatesAutomatically(true);
         settings.setCheckForUpdatesAutomatically(false);
@@ -134,10 +133,9 @@ private slots:
         feed.answerOne();
         QTRY_COMPARE(finished.count(), 1);
         settings.setCheckForUpdatesAutomatically(true); // checks at once unless one runs
-        QTest::qWait(200);
-        QCOMPARE(feed.requests.load(), 2);
         feed.answerOne();
         QTRY_COMPARE(finished.count(), 2);
+        QCOMPARE(feed.requests.load(), 2); // one at once would have been asked before this came
     }
 
     void unreachableFeedIsReportedToTheUserOnly() {
