@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -47,16 +48,40 @@ class TestRecordingService : public QObject {
         return QDir(m_temp.path()).entryList({QStringLiteral("mrv-*.m4a")}, QDir::Files);
     }
 
-    // Starts a recording and checks that it runs.
-    QString startRecording(RecordingService& service, std::optional<QString> uid = {}) {
+    // Bytes of 16 kHz mono PCM the capture thread has passed on since the recording started
+    // (it writes the file from the same buffers first).
+    std::atomic<qint64> m_captured = 0;
+
+    // Starts a recording, counting what it captures, and checks that it runs.
+    QString startRecording(RecordingService& service, std::optional<QString> uid = {},
+                           RecordingService::PcmStreamHandler alsoStream = {}) {
+        m_captured = 0;
+        service.setPcmStreamHandler([this, alsoStream](const QByteArray& bytes) {
+            m_captured += bytes.size();
+            if (alsoStream)
+                alsoStream(bytes);
+        });
         const RecordingResult started = QCoro::waitFor(service.start(std::move(uid)));
         if (!started.succeeded())
             qWarning() << describe(started);
         return started.succeeded() ? started.path : QString();
     }
 
-    // Lets the capture thread take up what the pipe source delivered.
-    static void settle() { QTest::qWait(400); }
+    // Waits until the capture thread has taken up this much of what the microphone delivered
+    // (the resampler may hold back a few samples) and the recording is long enough to be kept.
+    bool captured(const RecordingService& service, double seconds) {
+        const qint64 bytes = qint64(seconds * 16000) * 2 - 2048;
+        return QTest::qWaitFor(
+            [&] {
+                const std::optional<QDateTime> started = service.startedAt();
+                return m_captured >= bytes && started &&
+                       started->msecsTo(QDateTime::currentDateTime()) > keptAfterMs;
+            },
+            20000);
+    }
+
+    // A recording this long (wall clock) is kept.
+    static constexpr qint64 keptAfterMs = qint64(RecordingService::minimumDuration * 1000) + 100;
 
     // Feeds speech into the default microphone as fast as a real one would deliver it.
     void feedInRealTime(int ms) {
@@ -96,11 +121,11 @@ private slots:
         QMutex streamLock;
         qsizetype streamed = 0;
         bool streamedOffGuiThread = true;
-        service.setPcmStreamHandler([&](const QByteArray& bytes) {
+        const auto stream = [&](const QByteArray& bytes) {
             QMutexLocker locker(&streamLock);
             streamed += bytes.size();
             streamedOffGuiThread &= QThread::currentThread() != qApp->thread();
-        });
+        };
         AudioLevels::shared().setSamples(AudioLevels::silence());
         float loudest = 0;
         bool levelsOnGuiThread = true;
@@ -110,14 +135,14 @@ private slots:
             loudest = std::max(loudest, AudioLevels::shared().samples().last());
         });
 
-        const QString path = startRecording(service);
+        const QString path = startRecording(service, std::nullopt, stream);
         QVERIFY(!path.isEmpty());
         QCOMPARE(QFileInfo(path).dir().path(), m_temp.path());
         QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("mrv-")));
         QCOMPARE(service.state(), RecordingService::State::recording);
         QVERIFY(m_pulse.feed(QStringLiteral("vmic"), TestSupport::speechSamples(11.0)));
-        settle();
-        QVERIFY(loudest > 0.3f);
+        QVERIFY(captured(service, 11.0));
+        QTRY_VERIFY(loudest > 0.3f);
         QVERIFY(levelsOnGuiThread);
 
         const RecordingResult stopped = QCoro::waitFor(service.stop());
@@ -158,11 +183,12 @@ private slots:
         RecordingService service(m_permission);
         const QString path = startRecording(service);
         QVERIFY(!path.isEmpty());
+        // The microphone delivers nothing for these stretches: they are the input here.
         QTest::qWait(silentStartMs);
         feedInRealTime(1000);
         QTest::qWait(gapMs);
         feedInRealTime(1000);
-        settle();
+        QVERIFY(captured(service, 2.0));
         const RecordingResult stopped = QCoro::waitFor(service.stop());
         QVERIFY2(stopped.succeeded(), describe(stopped));
         QFile::remove(path);
@@ -185,7 +211,7 @@ private slots:
         const QString path = startRecording(service, chosen);
         QVERIFY(!path.isEmpty());
         QVERIFY(m_pulse.feed(fed, TestSupport::speechSamples(2.0)));
-        settle();
+        QVERIFY(captured(service, 2.0));
         const RecordingResult stopped = QCoro::waitFor(service.stop());
         QVERIFY2(stopped.succeeded(), describe(stopped));
         const double duration = TestSupport::probeAudio(path).duration;
@@ -205,7 +231,7 @@ private slots:
         QCOMPARE(second.failure->error, RecordingError::notRecording);
         QCOMPARE(recordingsOnDisk().size(), 1);
         QVERIFY(m_pulse.feed(QStringLiteral("vmic"), TestSupport::speechSamples(1.0)));
-        settle();
+        QVERIFY(captured(service, 1.0));
         const RecordingResult stopped = QCoro::waitFor(service.stop());
         QVERIFY2(stopped.succeeded(), describe(stopped));
         QCOMPARE(QCoro::waitFor(service.stop()).failure->error, RecordingError::notRecording);
@@ -226,7 +252,7 @@ private slots:
         RecordingService service(m_permission);
         const QString path = startRecording(service);
         QVERIFY(!path.isEmpty());
-        QTest::qWait(600);
+        QVERIFY(captured(service, 0)); // long enough to be kept, and not one sample delivered
         const RecordingResult stopped = QCoro::waitFor(service.stop());
         QVERIFY(stopped.failure);
         QCOMPARE(stopped.failure->error, RecordingError::noAudioCaptured);
@@ -261,7 +287,7 @@ private slots:
 
         QVERIFY(!startRecording(service).isEmpty());
         QVERIFY(m_pulse.feed(QStringLiteral("vmic"), TestSupport::speechSamples(1.0)));
-        settle();
+        QVERIFY(captured(service, 1.0));
         auto stopping = service.stop();
         service.cancel();
         QCOMPARE(QCoro::waitFor(stopping).failure->error, RecordingError::cancelled);
@@ -276,7 +302,7 @@ private slots:
         const QString path = startRecording(service, QStringLiteral("vusb"));
         QVERIFY(!path.isEmpty());
         QVERIFY(m_pulse.feed(QStringLiteral("vusb"), TestSupport::speechSamples(2.0)));
-        settle();
+        QVERIFY(captured(service, 2.0));
         QVERIFY(m_pulse.removeSource(QStringLiteral("vusb")));
         QTRY_COMPARE(interrupted.count(), 1);
 

@@ -367,8 +367,9 @@ private slots:
             m_source->setBehaviour(path, Behaviour::Held);
         const auto installer = makeInstaller();
         installer->install();
+        // The client opens at most six connections to a host: no seventh file comes while these
+        // six are held.
         QTRY_COMPARE(m_source->requestOrder().size(), 7);
-        QTest::qWait(200);
         // The six started are the manifest's first six (they reach the server in any order).
         QStringList started = m_source->requestOrder().mid(1);
         started.sort();
@@ -394,7 +395,8 @@ private slots:
         QTRY_COMPARE(m_source->requestCount("config.json"), 1);
         installer.reset();
         m_source->release();
-        QTest::qWait(200);
+        QTRY_COMPARE(m_source->answerCount("encoder.onnx"), 1);
+        QCoreApplication::processEvents(); // where the answer would be taken up
         QVERIFY(!QFileInfo::exists(root() + "/manifest.json"));
         QVERIFY(!QFileInfo::exists(root() + "/__staging__/encoder.onnx"));
     }

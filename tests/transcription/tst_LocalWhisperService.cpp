@@ -136,12 +136,12 @@ private slots:
         m_source->succeed();
         QTRY_COMPARE(m_service->state().kind(), Kind::loading);
         m_source->reportAfterEnd(0.9);
-        QTest::qWait(20);
+        QCoreApplication::processEvents(); // a report is applied as an event of its own
         QCOMPARE(m_service->state().kind(), Kind::loading);
         m_recognizers->holdCreation(false);
         QVERIFY(!load.result());
         m_source->reportAfterEnd(0.95);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QCOMPARE(recorder.states(), (QStringList{"downloading(0)", "loading", "ready"}));
     }
 
@@ -195,7 +195,7 @@ private slots:
         PendingLoad a(m_service->ensureLoaded(kModelA));
         PendingLoad b1(m_service->ensureLoaded(kModelB));
         PendingLoad b2(m_service->ensureLoaded(kModelB));
-        QTest::qWait(20);
+        QCoreApplication::processEvents(); // a load is asked for at once or not before A ends
         QCOMPARE(m_source->requests(), QList<WhisperKitModel>{kModelA});
         QVERIFY(!b1.done() && !b2.done());
 
