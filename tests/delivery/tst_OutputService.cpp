@@ -153,8 +153,9 @@ private slots:
         QCOMPARE(std::get<OutputDeliveryResult>(outcome).kind,
                  field.isEmpty() ? OutputDeliveryResult::Kind::copiedToClipboard
                                  : OutputDeliveryResult::Kind::pastedAtCursor);
-        QTest::qWait(200);
-        QCOMPARE(window.fieldText(field), field);
+        // A key typed now lands after anything that was sent to the window before it.
+        QVERIFY(X11TestSession::xdotool({"type", "Z"}));
+        QCOMPARE(window.fieldText(field + QLatin1Char('Z')), field + QLatin1Char('Z'));
         QCOMPARE(window.clipboardAsSeen().first, QStringLiteral("typed"));
     }
 
@@ -221,7 +222,7 @@ private slots:
                           QStringList{"--title", kTitle} + front);
         QVERIFY(window.waitUntilFocused(kTitle));
         QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
-        QTest::qWait(300); // the user turns to the shortcut
+        QCOMPARE(window.clipboardAsSeen().first, QStringLiteral("earlier")); // others see it
 
         const SelectionCaptureResult result = run(OutputService::captureSelection());
         QCOMPARE(int(result.kind), kind);

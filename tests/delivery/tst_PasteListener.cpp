@@ -59,10 +59,11 @@ private slots:
         Recorded recorded;
         const QUuid id = QUuid::createUuid();
 
-        listener.arm(id, recorded.recorder(), deliverToClipboard(QStringLiteral("dictated")));
-        QTest::qWait(600); // our own clipboard write must not count as a change
-        QVERIFY(xdotool({"key", "v"}));
-        QTest::qWait(300);
+        const int baseline = deliverToClipboard(QStringLiteral("dictated"));
+        listener.arm(id, recorded.recorder(), baseline);
+        QGuiApplication::sync(); // what the display says of our own write has arrived
+        QCOMPARE(ClipboardChangeCounter::shared().changeCount(), baseline); // and is no change
+        QVERIFY(pressWitnessed(QStringLiteral("v"), Qt::Key_V));
         QCOMPARE(listener.armedRecordingID(), id); // V alone is no paste
         QVERIFY(xdotool({"key", pasteKeys}));
 
@@ -84,9 +85,8 @@ private slots:
         Recorded recorded;
         const QUuid id = QUuid::createUuid();
         listener.arm(id, recorded.recorder(), deliverToClipboard(QStringLiteral("dictated")));
-        QVERIFY(xdotool({"key", "shift+Insert"}));
+        QVERIFY(pressWitnessed(QStringLiteral("shift+Insert"), Qt::Key_Insert));
         QVERIFY(window.waitForLine(QStringLiteral("key:Shift+Ins")));
-        QTest::qWait(300);
         QCOMPARE(listener.armedRecordingID(), id);
         QVERIFY(xdotool({"key", "ctrl+shift+v"}));
         QTRY_COMPARE(recorded.calls.size(), 1);
@@ -103,9 +103,8 @@ private slots:
                      deliverToClipboard(QStringLiteral("dictated")));
 
         QVERIFY(xdotool({"key", "ctrl+c"}));
-        QTRY_VERIFY_WITH_TIMEOUT(!listener.armedRecordingID(), 2000);
-        QVERIFY(xdotool({"key", "ctrl+v"}));
-        QTest::qWait(300);
+        QTRY_VERIFY(!listener.armedRecordingID());
+        QVERIFY(pressWitnessed(QStringLiteral("ctrl+v"), Qt::Key_V));
         QVERIFY(recorded.calls.isEmpty());
     }
 
@@ -155,8 +154,7 @@ private slots:
                      deliverToClipboard(QStringLiteral("dictated")));
         listener.disarm(QStringLiteral("manual"));
         QVERIFY(!listener.armedRecordingID());
-        QVERIFY(xdotool({"key", "ctrl+v"}));
-        QTest::qWait(300);
+        QVERIFY(pressWitnessed(QStringLiteral("ctrl+v"), Qt::Key_V));
         QVERIFY(recorded.calls.isEmpty());
     }
 

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 void writeEntry(const QString& path, const QString& body) {
@@ -14,6 +17,19 @@ void writeEntry(const QString& path, const QString& body) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(body.toUtf8());
+}
+
+// Dates a folder and the folders in it two seconds back, as if written a while ago: a change
+// made now shows in their times even where those have a resolution of a second.
+void ageFolders(const QString& root) {
+    QStringList folders{root};
+    for (const QFileInfo& sub : QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        folders.append(sub.filePath());
+    for (const QString& folder : folders) {
+        const qint64 earlier = QFileInfo(folder).lastModified().toSecsSinceEpoch() - 2;
+        const timespec times[2] = {{earlier, 0}, {earlier, 0}};
+        QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+    }
 }
 
 } // namespace
@@ -96,10 +112,10 @@ private slots:
         QTemporaryDir folder;
         writeEntry(folder.filePath("kde/first.desktop"),
                    app + "Name=First\nStartupWMClass=First\n");
+        ageFolders(folder.path());
         DesktopEntries entries({folder.path()});
         QVERIFY(entries.findForWindowClass("first", "First"));
         QVERIFY(!entries.findForWindowClass("late", "Late"));
-        QTest::qWait(1100); // folder times have a resolution of a second on some file systems
         writeEntry(folder.filePath(path), app + "Name=Late\nStartupWMClass=Late\n");
         const auto late = entries.findForWindowClass("late", "Late");
         QVERIFY(late);

@@ -1,6 +1,7 @@
 #include "fakes/FakeNotificationServer.h"
 #include "platform/NotificationPoster.h"
 #include "platform/ToastPresenter.h"
+#include "support/TestSupport.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -82,15 +83,19 @@ private slots:
     void authorizationRequestOnlyChecksTheServer() {
         ToastPresenter::requestAuthorizationIfNeeded();
         QTRY_COMPARE(m_server->serverInformationRequests(), 1);
-        QTest::qWait(50);
-        QVERIFY(m_server->notifications().isEmpty());
+        // The bus delivers one sender's calls in order: a notification the request had sent
+        // would arrive before this one.
+        ToastPresenter::info(QStringLiteral("After the request"));
+        QTRY_COMPARE(m_server->notifications().size(), 1);
+        QCOMPARE(m_server->notifications().at(0).body, QStringLiteral("After the request"));
     }
 
     void noServerLosesTheNotificationQuietly() {
         m_server.reset();
+        const TestSupport::LogWatch failed(QStringLiteral("no notification server answers"));
         ToastPresenter::error(QStringLiteral("Nobody listens"));
         ToastPresenter::requestAuthorizationIfNeeded();
-        QTest::qWait(100); // the asynchronous failure is only logged
+        QTRY_VERIFY(failed.seen()); // the asynchronous failures are only logged
     }
 
     void anotherPosterTakesOverUntilUnset() {

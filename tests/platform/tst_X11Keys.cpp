@@ -15,6 +15,25 @@
 
 using namespace X11TestSession;
 
+namespace {
+
+// Grabs a key of its own on the grabber and presses it: once it has arrived, every key pressed
+// before it has been handled (the server reports a client's keys in order).
+bool keysBeforeHandled(HotkeyGrabber& grabber) {
+    const auto marker = grabber.grab(
+        QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, Qt::Key_F12));
+    if (!std::holds_alternative<int>(marker))
+        return false;
+    QSignalSpy activated(&grabber, &HotkeyGrabber::activated);
+    const QVariantList markerPress{std::get<int>(marker)};
+    const bool arrived = xdotool({"key", "ctrl+shift+alt+F12"}) &&
+                         QTest::qWaitFor([&] { return activated.contains(markerPress); }, 10000);
+    grabber.ungrab(std::get<int>(marker));
+    return arrived;
+}
+
+} // namespace
+
 class TestX11Keys : public QObject {
     Q_OBJECT
 private slots:
@@ -50,8 +69,8 @@ private slots:
         QVERIFY(xdotool({"keydown", "ctrl+period", "sleep", "1.5", "keyup", "ctrl+period"}));
         QVERIFY(xdotool({"key", "ctrl+period"}));
         QTRY_COMPARE(activated.size(), 2);
-        QTest::qWait(200);
-        QCOMPARE(activated.size(), 2);
+        QVERIFY(keysBeforeHandled(grabber));
+        QCOMPARE(activated.size(), 3); // the two presses and the marker
     }
 
     void anUngrabbedKeyIsNoLongerReported() {
@@ -62,8 +81,8 @@ private slots:
         QVERIFY(std::holds_alternative<int>(id));
         grabber.ungrab(std::get<int>(id));
         QVERIFY(xdotool({"key", "ctrl+alt+3"}));
-        QTest::qWait(300);
-        QCOMPARE(activated.size(), 0);
+        QVERIFY(keysBeforeHandled(grabber));
+        QCOMPARE(activated.size(), 1); // the marker only
         // Given back to the server: another client can take it now.
         const auto again =
             grabber.grab(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_3));
@@ -108,8 +127,12 @@ private slots:
 
         monitor->stop();
         QVERIFY(!monitor->isActive());
+        // A second monitor sees the key: it has been pressed and reported by then.
+        std::unique_ptr<KeyMonitor> witness(KeyMonitor::create());
+        QSignalSpy witnessed(witness.get(), &KeyMonitor::keyPressed);
+        QVERIFY(witness->start());
         QVERIFY(xdotool({"key", "v"}));
-        QTest::qWait(300);
+        QTRY_COMPARE(witnessed.size(), 1);
         QCOMPARE(pressed.size(), 3);
     }
 
@@ -133,7 +156,8 @@ private slots:
         };
         QVERIFY(setMenuControl(true));
         const auto restore = qScopeGuard([&] { setMenuControl(false); });
-        QTest::qWait(200);
+        // The monitor's connection gets the mapping's notification before the keys below: the
+        // server has made the change (XSync) before they are pressed.
 
         QVERIFY(xdotool({"key", "Menu+v"}));
         QTRY_VERIFY(!pressed.isEmpty() && pressed.last()[0].toInt() == int(Qt::Key_V));

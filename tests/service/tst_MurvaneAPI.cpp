@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -726,7 +728,7 @@ private slots:
     }
 
     // Both sessions open their connection to the service's host before any request, and send
-    // nothing on it.
+    // nothing on it: the first bytes on each are those of the first request that uses it.
     void connectingAheadOpensBothSessionsSilently() {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
@@ -734,16 +736,29 @@ private slots:
             QUrl(QStringLiteral("http://127.0.0.1:%1/v2").arg(server.serverPort()));
         m_api->connectAhead();
         QList<QTcpSocket*> accepted;
+        const auto acceptAll = [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection())
+                accepted.append(socket);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((acceptAll(), accepted.size() == 2), 5000);
+
+        // One request of each session; the server never answers them.
+        CancellationToken cancel;
+        const QString clip = writeFile(QStringLiteral("clip.m4a"), QByteArray(1000, 'a'));
+        auto asking = m_api->getNote(Token, QStringLiteral("n1"), cancel);
+        auto uploading =
+            m_api->processNoteV2(Token, clip, {}, QStringLiteral("recording"), false, cancel);
+        const auto begins = [&](const QByteArray& method) {
+            return std::any_of(accepted.cbegin(), accepted.cend(), [&](QTcpSocket* socket) {
+                return socket->peek(method.size()) == method;
+            });
+        };
         QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                while (QTcpSocket* socket = server.nextPendingConnection())
-                    accepted.append(socket);
-                return accepted.size() == 2;
-            }(),
-            5000);
-        QTest::qWait(100);
-        for (QTcpSocket* socket : std::as_const(accepted))
-            QCOMPARE(socket->bytesAvailable(), 0);
+            (acceptAll(), begins("GET /v2/note/n1") && begins("POST /v2/note/process-note")), 5000);
+        QCOMPARE(accepted.size(), 2); // the requests took the connections opened ahead
+        cancel.cancel();
+        QCoro::waitFor(asking);
+        QCoro::waitFor(uploading);
     }
 
     // --- formats ----------------------------------------------------------------------------
