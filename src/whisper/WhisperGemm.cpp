@@ -134,22 +134,29 @@ template <int Rows, bool Edge> __attribute__((target("avx2,fma"))) void kernelAv
             right[r] = _mm256_add_ps(right[r], _mm256_loadu_ps(c + 8));
         }
     }
-    const float* rows[Rows];
-#pragma GCC unroll 8
-    for (int r = 0; r < Rows; ++r)
-        rows[r] = k.a + r * k.lda;
-    const float* b = k.b;
-    const int depth = k.depth;
+    // Rows 3t … 3t + 2 of a through bases[t] and the row stride, as in kernelAvx512: the steps
+    // then need no address arithmetic of their own.
+    constexpr int Bases = (Rows + 2) / 3;
+    const float* bases[Bases];
 #pragma GCC unroll 4
-    for (int i = 0; i < depth; ++i, b += k.ldb) {
+    for (int t = 0; t < Bases; ++t)
+        bases[t] = k.a + 3 * t * k.lda;
+    const size_t lda = k.lda;
+    const float* b = k.b;
+    const float* const end = b + static_cast<size_t>(k.depth) * k.ldb;
+#pragma GCC unroll 4
+    for (; b != end; b += k.ldb) {
         const __m256 b0 = Edge ? _mm256_maskload_ps(b, low) : _mm256_loadu_ps(b);
         const __m256 b1 = Edge ? _mm256_maskload_ps(b + 8, high) : _mm256_loadu_ps(b + 8);
 #pragma GCC unroll 8
         for (int r = 0; r < Rows; ++r) {
-            const __m256 a = _mm256_broadcast_ss(rows[r] + i);
+            const __m256 a = _mm256_broadcast_ss(bases[r / 3] + (r % 3) * lda);
             left[r] = _mm256_fmadd_ps(a, b0, left[r]);
             right[r] = _mm256_fmadd_ps(a, b1, right[r]);
         }
+#pragma GCC unroll 4
+        for (int t = 0; t < Bases; ++t)
+            ++bases[t];
     }
 #pragma GCC unroll 8
     for (int r = 0; r < Rows; ++r) {
