@@ -1,6 +1,9 @@
 #include "ui/kit/ElidedLabel.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <cmath>
 
 ElidedLabel::ElidedLabel(const QFont& font, const QColor& color, QWidget* parent)
     : QWidget(parent)
@@ -22,7 +25,10 @@ QString ElidedLabel::shownText() const {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
+    // Rounded up: the elision compares the text's exact width with the label's, so a width
+    // rounded down would shorten a text that was meant to fit.
+    return {static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text))),
+            fontMetrics().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
