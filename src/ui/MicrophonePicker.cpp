@@ -3,6 +3,7 @@
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
 #include "ui/kit/MRVDropdown.h"
+#include "ui/kit/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,16 +13,6 @@ namespace {
 
 // The system's orange of warnings.
 const QColor warningOrange(255, 149, 0);
-
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 } // namespace
 
@@ -39,7 +30,7 @@ MicrophonePicker::MicrophonePicker(QWidget* parent, Lister lister)
     row->setSpacing(10);
     auto* title =
         plainLabel(QStringLiteral("Input device"),
-                   MRVDesign::gabarito(12, MRVDesign::Weight::semibold), MRVDesign::inkSoft, this);
+                   MRVDesign::gabarito(12, MRVDesign::Weight::semibold), MRVDesign::inkSoft);
     title->setBuddy(m_picker);
     row->addWidget(title);
     row->addWidget(m_picker, 1);
@@ -54,9 +45,8 @@ MicrophonePicker::MicrophonePicker(QWidget* parent, Lister lister)
     auto* text = plainLabel(
         QStringLiteral(
             "Selected microphone is not currently available — falling back to system default."),
-        MRVDesign::gabarito(11, MRVDesign::Weight::medium), warningOrange, m_warning);
+        MRVDesign::gabarito(11, MRVDesign::Weight::medium), warningOrange, TextWrap::words);
     text->setObjectName(QStringLiteral("mrv.microphonePicker.warning"));
-    text->setWordWrap(true);
     warningLayout->addWidget(icon, 0, Qt::AlignTop);
     warningLayout->addWidget(text, 1);
     layout->addWidget(m_warning);

@@ -3,7 +3,6 @@
 #include "stores/RecordingsStore.h"
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
-#include "ui/formathistory/ElidingLabel.h"
 #include "ui/formathistory/FormatHistoryFormatters.h"
 #include "ui/formathistory/FormatHistoryStyle.h"
 #include "ui/formathistory/FormatMarkdown.h"
@@ -16,7 +15,9 @@
 #include "ui/formathistory/RectIconButton.h"
 #include "ui/formathistory/RectPillButton.h"
 #include "ui/formathistory/RoundedPanel.h"
+#include "ui/kit/ElidedLabel.h"
 #include "ui/kit/HairlineRule.h"
+#include "ui/kit/PlainLabel.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -39,19 +40,8 @@ namespace {
 
 using MRVDesign::Weight;
 
-// An eliding label in the font and colour.
-QLabel* makeElidingLabel(const QFont& font, const QColor& colour) {
-    auto* label = new ElidingLabel;
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
 QLabel* blockLabel(const QString& text) {
-    return FormatHistoryStyle::label(text.toUpper(), FormatHistoryStyle::sectionLabelFont(),
-                                     MRVDesign::inkMute);
+    return plainLabel(text.toUpper(), FormatHistoryStyle::sectionLabelFont(), MRVDesign::inkMute);
 }
 
 QFont headerChipFont() {
@@ -128,7 +118,7 @@ QWidget* FormatHistoryDetail::buildHeader() {
     m_headerTexts->setSpacing(4);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    m_title = makeElidingLabel(MRVDesign::gabarito(19, Weight::heavy), MRVDesign::ink);
+    m_title = new ElidedLabel(MRVDesign::gabarito(19, Weight::heavy), MRVDesign::ink);
     titleRow->addWidget(m_title, 0, Qt::AlignVCenter);
     m_titleStar = new PaintedWidget(
         paintedSymbolSize(QStringLiteral("star.fill"), 13, Weight::regular),
@@ -139,9 +129,9 @@ QWidget* FormatHistoryDetail::buildHeader() {
     m_subtitleRow = new QHBoxLayout;
     m_subtitleRow->setSpacing(6);
     const QFont subtitleFont = MRVDesign::gabarito(12, Weight::regular);
-    m_subtitle = makeElidingLabel(subtitleFont, MRVDesign::inkMute);
+    m_subtitle = new ElidedLabel(subtitleFont, MRVDesign::inkMute);
     m_subtitleRow->addWidget(m_subtitle, 0, Qt::AlignVCenter);
-    m_chipDot = FormatHistoryStyle::label(QStringLiteral("·"), subtitleFont, MRVDesign::cream3);
+    m_chipDot = plainLabel(QStringLiteral("·"), subtitleFont, MRVDesign::cream3);
     m_subtitleRow->addWidget(m_chipDot, 0, Qt::AlignVCenter);
     m_chip = new PaintedWidget(QSize(1, 1), {});
     m_subtitleRow->addWidget(m_chip, 0, Qt::AlignVCenter);
@@ -221,10 +211,9 @@ QWidget* FormatHistoryDetail::buildBanner() {
     row->addWidget(new PaintedWidget(paintedSymbolSize(symbol, 12, Weight::semibold),
                                      symbolDrawing(symbol, MRVDesign::ink, 12, Weight::semibold)),
                    0, Qt::AlignVCenter);
-    QLabel* text = FormatHistoryStyle::label(
-        QStringLiteral("This result is on your clipboard rather than pasted "
-                       "in place — paste it with Ctrl+V."),
-        MRVDesign::gabarito(12, Weight::semibold), MRVDesign::ink);
+    QLabel* text = plainLabel(QStringLiteral("This result is on your clipboard rather than pasted "
+                                             "in place — paste it with Ctrl+V."),
+                              MRVDesign::gabarito(12, Weight::semibold), MRVDesign::ink);
     text->setWordWrap(true);
     row->addWidget(text, 1, Qt::AlignVCenter);
     return m_banner;
@@ -247,9 +236,8 @@ QWidget* FormatHistoryDetail::buildResultBlock() {
     auto* inside = new QVBoxLayout(card);
     inside->setContentsMargins(20, 20, 20, 20);
     inside->setSpacing(8);
-    m_plainNote =
-        FormatHistoryStyle::label(QStringLiteral("Shown as plain text — too large to format."),
-                                  MRVDesign::gabarito(11.5, Weight::semibold), MRVDesign::inkMute);
+    m_plainNote = plainLabel(QStringLiteral("Shown as plain text — too large to format."),
+                             MRVDesign::gabarito(11.5, Weight::semibold), MRVDesign::inkMute);
     inside->addWidget(m_plainNote);
     m_result = new FormatResultView;
     inside->addWidget(m_result);
@@ -296,9 +284,8 @@ QWidget* FormatHistoryDetail::buildFacts() {
         auto* column = new QVBoxLayout(tile);
         column->setContentsMargins(12, 12, 12, 12);
         column->setSpacing(4);
-        QLabel* label = FormatHistoryStyle::label(labels[i], labelFont, MRVDesign::inkMute);
-        m_factValues[i] =
-            FormatHistoryStyle::label({}, MRVDesign::gabarito(14, Weight::heavy), MRVDesign::ink);
+        QLabel* label = plainLabel(labels[i], labelFont, MRVDesign::inkMute);
+        m_factValues[i] = plainLabel({}, MRVDesign::gabarito(14, Weight::heavy), MRVDesign::ink);
         for (QLabel* text : {label, m_factValues[i]}) {
             text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             column->addWidget(text);

@@ -3,9 +3,9 @@
 #include "ui/MRVDesign.h"
 
 #include <QFontMetricsF>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 
 namespace FormatHistoryStyle {
 
@@ -51,17 +51,6 @@ void paintChip(QPainter& painter, const QPointF& leftCentre, const QString& text
     painter.setFont(font);
     painter.setPen(MRVDesign::inkSoft);
     painter.drawText(box, Qt::AlignCenter, text);
-}
-
-QLabel* label(const QString& text, const QFont& font, const QColor& colour) {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
 }
 
 QWidget* filled(QWidget* widget, const QColor& colour) {

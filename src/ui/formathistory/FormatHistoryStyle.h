@@ -7,7 +7,6 @@
 
 #include <optional>
 
-class QLabel;
 class QPainter;
 class QWidget;
 
@@ -28,8 +27,6 @@ double chipWidth(const QString& text, const QFont& font);
 void paintChip(QPainter& painter, const QPointF& leftCentre, const QString& text, const QFont& font,
                const QColor& fill);
 
-// A plain-text label in the font and colour.
-QLabel* label(const QString& text, const QFont& font, const QColor& colour);
 // The widget with its background filled in the colour.
 QWidget* filled(QWidget* widget, const QColor& colour);
 

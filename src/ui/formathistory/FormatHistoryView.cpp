@@ -14,6 +14,7 @@
 #include "ui/formathistory/TimeFilterMenu.h"
 #include "ui/kit/BackButton.h"
 #include "ui/kit/HairlineRule.h"
+#include "ui/kit/PlainLabel.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -177,8 +178,7 @@ QWidget* FormatHistoryView::buildListColumn() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_setAside =
-        FormatHistoryStyle::label({}, MRVDesign::gabarito(11.5, Weight::semibold), MRVDesign::red);
+    m_setAside = plainLabel({}, MRVDesign::gabarito(11.5, Weight::semibold), MRVDesign::red);
     m_setAside->setWordWrap(true);
     m_setAside->setContentsMargins(16, 10, 16, 0);
     m_setAside->hide();
@@ -186,19 +186,18 @@ QWidget* FormatHistoryView::buildListColumn() {
 
     auto* countLine = new QHBoxLayout;
     countLine->setContentsMargins(16, 11, 16, 8);
-    m_count = FormatHistoryStyle::label({}, countFont(), MRVDesign::inkMute);
+    m_count = plainLabel({}, countFont(), MRVDesign::inkMute);
     countLine->addWidget(m_count);
     countLine->addStretch(1);
-    countLine->addWidget(FormatHistoryStyle::label(
-        QStringLiteral("Kept ") + QString::asprintf("%lld", 30LL) + QStringLiteral(" days"),
-        countFont(), MRVDesign::inkMute));
+    countLine->addWidget(plainLabel(QStringLiteral("Kept ") + QString::asprintf("%lld", 30LL) +
+                                        QStringLiteral(" days"),
+                                    countFont(), MRVDesign::inkMute));
     layout->addLayout(countLine);
 
     m_listStack = new QStackedWidget;
-    m_emptyListTitle =
-        FormatHistoryStyle::label({}, MRVDesign::gabarito(13, Weight::heavy), MRVDesign::ink);
+    m_emptyListTitle = plainLabel({}, MRVDesign::gabarito(13, Weight::heavy), MRVDesign::ink);
     m_emptyListSubtitle =
-        FormatHistoryStyle::label({}, MRVDesign::gabarito(12, Weight::regular), MRVDesign::inkMute);
+        plainLabel({}, MRVDesign::gabarito(12, Weight::regular), MRVDesign::inkMute);
     m_emptyListSubtitle->setAlignment(Qt::AlignHCenter);
     m_emptyListSubtitle->setWordWrap(true);
     m_listStack->addWidget(centredBlock({m_emptyListTitle, m_emptyListSubtitle}, 6, 24));
@@ -232,12 +231,11 @@ QWidget* FormatHistoryView::buildDetailColumn() {
     m_detailStack = new QStackedWidget;
     m_detailStack->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     filled(m_detailStack, MRVDesign::paper);
-    auto* emoji = FormatHistoryStyle::label(QStringLiteral("\U0001F5C2"),
-                                            MRVDesign::system(32, Weight::regular), MRVDesign::ink);
-    m_emptyDetailTitle =
-        FormatHistoryStyle::label({}, MRVDesign::gabarito(16, Weight::heavy), MRVDesign::ink);
-    m_emptyDetailSubtitle = FormatHistoryStyle::label(
-        {}, MRVDesign::gabarito(12.5, Weight::regular), MRVDesign::inkMute);
+    auto* emoji = plainLabel(QStringLiteral("\U0001F5C2"), MRVDesign::system(32, Weight::regular),
+                             MRVDesign::ink);
+    m_emptyDetailTitle = plainLabel({}, MRVDesign::gabarito(16, Weight::heavy), MRVDesign::ink);
+    m_emptyDetailSubtitle =
+        plainLabel({}, MRVDesign::gabarito(12.5, Weight::regular), MRVDesign::inkMute);
     m_emptyDetailSubtitle->setAlignment(Qt::AlignHCenter);
     m_emptyDetailSubtitle->setWordWrap(true);
     m_emptyDetailSubtitle->setMaximumWidth(320);

@@ -15,3 +15,8 @@ QColor Blend::colors(QColor from, QColor to, double progress) {
                             static_cast<float>(mix(from.blueF(), to.blueF())),
                             static_cast<float>(mix(from.alphaF(), to.alphaF())));
 }
+
+QColor Blend::faded(QColor color, double opacity) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * std::clamp(opacity, 0.0, 1.0)));
+    return color;
+}

@@ -5,6 +5,7 @@
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
 #include "ui/kit/HairlineRule.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/SymbolButton.h"
 #include "ui/onboarding/OnboardingRules.h"
 #include "ui/onboarding/OnboardingText.h"
@@ -189,7 +190,7 @@ void LanguageMultiSelectField::rebuildRows() {
         if (shown.isEmpty())
             return;
         anything = true;
-        QLabel* heading = OnboardingText::label(
+        QLabel* heading = plainLabel(
             title.toUpper(),
             OnboardingText::tracked(MRVDesign::monospaced(9, MRVDesign::Weight::heavy), 1.2),
             MRVDesign::inkMute);
@@ -207,9 +208,10 @@ void LanguageMultiSelectField::rebuildRows() {
     section(QStringLiteral("Indian languages"), LanguageCatalog::indian());
     section(QStringLiteral("European languages"), LanguageCatalog::european());
     if (!anything) {
-        QLabel* none = OnboardingText::label(
-            QStringLiteral("No matches for \"") + m_query + QStringLiteral("\""),
-            MRVDesign::gabarito(12, MRVDesign::Weight::regular), MRVDesign::inkMute, 1.0, true);
+        QLabel* none =
+            plainLabel(QStringLiteral("No matches for \"") + m_query + QStringLiteral("\""),
+                       MRVDesign::gabarito(12, MRVDesign::Weight::regular), MRVDesign::inkMute,
+                       TextWrap::words);
         none->setObjectName(QStringLiteral("mrv.onboarding.languageNoMatch"));
         none->setContentsMargins(12, 20, 12, 20);
         m_rowsLayout->addWidget(none);

@@ -8,6 +8,7 @@
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
 #include "ui/kit/HairlineRule.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/TranscriptFormatters.h"
 #include "ui/onboarding/OnboardingBenefitRow.h"
 #include "ui/onboarding/OnboardingBusyLabel.h"
@@ -35,11 +36,10 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
-        m_label = OnboardingText::label(
+        m_label = plainLabel(
             {}, OnboardingText::tracked(MRVDesign::monospaced(10, MRVDesign::Weight::heavy), 1.2),
             MRVDesign::inkMute);
-        m_value = OnboardingText::label({}, MRVDesign::gabarito(16, MRVDesign::Weight::heavy),
-                                        MRVDesign::ink);
+        m_value = plainLabel({}, MRVDesign::gabarito(16, MRVDesign::Weight::heavy), MRVDesign::ink);
         column->addWidget(m_label);
         column->addWidget(m_value);
     }
@@ -197,12 +197,12 @@ OnbDownloadStep::OnbDownloadStep(OnboardingCoordinator& coordinator, AppSettings
                                              MRVDesign::butter, 44, 12, 20));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(OnboardingText::label(QStringLiteral("Offline models"),
-                                            MRVDesign::gabarito(17, MRVDesign::Weight::heavy),
-                                            MRVDesign::ink));
-    titles->addWidget(OnboardingText::label(
-        QStringLiteral("Optimized for the languages you chose."),
-        MRVDesign::gabarito(12, MRVDesign::Weight::regular), MRVDesign::inkMute));
+    titles->addWidget(plainLabel(QStringLiteral("Offline models"),
+                                 MRVDesign::gabarito(17, MRVDesign::Weight::heavy),
+                                 MRVDesign::ink));
+    titles->addWidget(plainLabel(QStringLiteral("Optimized for the languages you chose."),
+                                 MRVDesign::gabarito(12, MRVDesign::Weight::regular),
+                                 MRVDesign::inkMute));
     header->addLayout(titles, 1);
     column->addLayout(header);
     column->addSpacing(14);
@@ -225,8 +225,8 @@ OnbDownloadStep::OnbDownloadStep(OnboardingCoordinator& coordinator, AppSettings
     note->setSpacing(6);
     note->addWidget(new OnboardingIconTile(QStringLiteral("checkmark.circle.fill"), Qt::transparent,
                                            14, 0, 11, MRVDesign::positive));
-    m_noteText = OnboardingText::label({}, MRVDesign::gabarito(11, MRVDesign::Weight::regular),
-                                       MRVDesign::inkSoft);
+    m_noteText =
+        plainLabel({}, MRVDesign::gabarito(11, MRVDesign::Weight::regular), MRVDesign::inkSoft);
     note->addWidget(m_noteText, 1);
     column->addWidget(m_note);
 
@@ -238,10 +238,9 @@ OnbDownloadStep::OnbDownloadStep(OnboardingCoordinator& coordinator, AppSettings
     m_bar = new OnbProgressBar;
     progress->addWidget(m_bar);
     auto* labels = new QHBoxLayout;
-    m_jobLabel = OnboardingText::label({}, MRVDesign::monospaced(11, MRVDesign::Weight::heavy),
-                                       MRVDesign::inkMute);
-    m_percent = OnboardingText::label({}, MRVDesign::monospaced(11, MRVDesign::Weight::heavy),
-                                      MRVDesign::ink);
+    m_jobLabel =
+        plainLabel({}, MRVDesign::monospaced(11, MRVDesign::Weight::heavy), MRVDesign::inkMute);
+    m_percent = plainLabel({}, MRVDesign::monospaced(11, MRVDesign::Weight::heavy), MRVDesign::ink);
     labels->addWidget(m_jobLabel);
     labels->addStretch();
     labels->addWidget(m_percent);
@@ -260,8 +259,8 @@ OnbDownloadStep::OnbDownloadStep(OnboardingCoordinator& coordinator, AppSettings
     m_busy = new OnboardingBusyLabel(QStringLiteral("Downloading…"));
     m_busy->setObjectName(QStringLiteral("mrv.onboarding.downloading"));
     column->addWidget(m_busy);
-    m_error = OnboardingText::label({}, MRVDesign::gabarito(12, MRVDesign::Weight::semibold),
-                                    MRVDesign::red, 1.0, true);
+    m_error = plainLabel({}, MRVDesign::gabarito(12, MRVDesign::Weight::semibold), MRVDesign::red,
+                         TextWrap::words);
     m_error->setObjectName(QStringLiteral("mrv.onboarding.downloadError"));
     m_error->setAlignment(Qt::AlignHCenter);
     m_error->setContentsMargins(8, 8, 8, 0);
@@ -275,9 +274,9 @@ OnbDownloadStep::OnbDownloadStep(OnboardingCoordinator& coordinator, AppSettings
     skipRow->addWidget(skip, 0, Qt::AlignHCenter);
     column->addLayout(skipRow);
     column->addSpacing(10);
-    QLabel* footnote = OnboardingText::label(
+    QLabel* footnote = plainLabel(
         QStringLiteral("You can download or remove offline models any time in Settings."),
-        MRVDesign::gabarito(11, MRVDesign::Weight::regular), MRVDesign::inkMute, 1.0, true);
+        MRVDesign::gabarito(11, MRVDesign::Weight::regular), MRVDesign::inkMute, TextWrap::words);
     footnote->setAlignment(Qt::AlignHCenter);
     column->addWidget(footnote);
 

@@ -2,6 +2,7 @@
 
 #include "app/OnboardingCoordinator.h"
 #include "ui/MRVDesign.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/onboarding/MockMotion.h"
 #include "ui/onboarding/OnboardingGhostButton.h"
 #include "ui/onboarding/OnboardingPrimaryButton.h"
@@ -159,10 +160,10 @@ QWidget* stepRow(int number, const QString& title, const QString& text) {
     layout->addWidget(badge, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(OnboardingText::label(title, MRVDesign::gabarito(15, MRVDesign::Weight::heavy),
-                                           MRVDesign::ink));
-    texts->addWidget(OnboardingText::label(
-        text, MRVDesign::gabarito(13, MRVDesign::Weight::regular), MRVDesign::inkSoft, 1.0, true));
+    texts->addWidget(
+        plainLabel(title, MRVDesign::gabarito(15, MRVDesign::Weight::heavy), MRVDesign::ink));
+    texts->addWidget(plainLabel(text, MRVDesign::gabarito(13, MRVDesign::Weight::regular),
+                                MRVDesign::inkSoft, TextWrap::words));
     layout->addLayout(texts, 1);
     return row;
 }

@@ -5,6 +5,7 @@
 #include "app/OnboardingCoordinator.h"
 #include "ui/MRVDesign.h"
 #include "ui/ShortcutRecorder.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/onboarding/OnboardingCard.h"
 #include "ui/onboarding/OnboardingGhostButton.h"
 #include "ui/onboarding/OnboardingPrimaryButton.h"
@@ -29,7 +30,7 @@ public:
         setTextFormat(Qt::PlainText);
         setAlignment(Qt::AlignCenter);
         setFont(MRVDesign::monospaced(24, MRVDesign::Weight::heavy));
-        OnboardingText::setColour(this, MRVDesign::ink);
+        setTextColor(this, MRVDesign::ink);
         setContentsMargins(16, 0, 16, shadowDepth);
         setMinimumSize(54, 54 + shadowDepth);
     }
@@ -98,12 +99,11 @@ OnbShortcutStep::OnbShortcutStep(OnboardingCoordinator& coordinator, GlobalShort
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(0);
-    column->addWidget(
-        OnboardingText::label(
-            QStringLiteral("CURRENT SHORTCUT"),
-            OnboardingText::tracked(MRVDesign::monospaced(11, MRVDesign::Weight::heavy), 1.4),
-            MRVDesign::inkMute),
-        0, Qt::AlignHCenter);
+    column->addWidget(plainLabel(QStringLiteral("CURRENT SHORTCUT"),
+                                 OnboardingText::tracked(
+                                     MRVDesign::monospaced(11, MRVDesign::Weight::heavy), 1.4),
+                                 MRVDesign::inkMute),
+                      0, Qt::AlignHCenter);
     column->addSpacing(14);
     m_capsRow = new QHBoxLayout;
     m_capsRow->setSpacing(10);
@@ -114,9 +114,9 @@ OnbShortcutStep::OnbShortcutStep(OnboardingCoordinator& coordinator, GlobalShort
     m_recorder->setMinimumSize(180, 32);
     column->addWidget(m_recorder, 0, Qt::AlignHCenter);
     column->addSpacing(16 + 2);
-    column->addWidget(OnboardingText::label(QStringLiteral("Or try a preset:"),
-                                            MRVDesign::gabarito(13, MRVDesign::Weight::regular),
-                                            MRVDesign::inkSoft),
+    column->addWidget(plainLabel(QStringLiteral("Or try a preset:"),
+                                 MRVDesign::gabarito(13, MRVDesign::Weight::regular),
+                                 MRVDesign::inkSoft),
                       0, Qt::AlignHCenter);
     column->addSpacing(8);
     auto* chips = new QHBoxLayout;

@@ -3,13 +3,14 @@
 #include "account/AccountService.h"
 #include "app/OnboardingCoordinator.h"
 #include "ui/MRVDesign.h"
+#include "ui/kit/Blend.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/onboarding/OnboardingBusyLabel.h"
 #include "ui/onboarding/OnboardingCard.h"
 #include "ui/onboarding/OnboardingGhostButton.h"
 #include "ui/onboarding/OnboardingIconTile.h"
 #include "ui/onboarding/OnboardingPrimaryButton.h"
 #include "ui/onboarding/OnboardingStepFrame.h"
-#include "ui/onboarding/OnboardingText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,14 +42,14 @@ OnbSignInStep::OnbSignInStep(OnboardingCoordinator& coordinator, AccountService&
                                              MRVDesign::pink, 64, 18, 30),
                       0, Qt::AlignHCenter);
     column->addSpacing(16);
-    m_title = OnboardingText::label({}, MRVDesign::gabarito(20, MRVDesign::Weight::heavy),
-                                    MRVDesign::ink, 1.0, true);
+    m_title = plainLabel({}, MRVDesign::gabarito(20, MRVDesign::Weight::heavy), MRVDesign::ink,
+                         TextWrap::words);
     m_title->setObjectName(QStringLiteral("mrv.onboarding.accountTitle"));
     m_title->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_title);
     column->addSpacing(6);
-    m_subtitle = OnboardingText::label({}, MRVDesign::gabarito(13, MRVDesign::Weight::regular),
-                                       MRVDesign::inkMute, 1.0, true);
+    m_subtitle = plainLabel({}, MRVDesign::gabarito(13, MRVDesign::Weight::regular),
+                            MRVDesign::inkMute, TextWrap::words);
     m_subtitle->setObjectName(QStringLiteral("mrv.onboarding.accountSubtitle"));
     m_subtitle->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_subtitle);
@@ -69,17 +70,18 @@ OnbSignInStep::OnbSignInStep(OnboardingCoordinator& coordinator, AccountService&
     column->addWidget(m_continue, 0, Qt::AlignHCenter);
     column->addSpacing(10);
 
-    m_error = OnboardingText::label({}, MRVDesign::gabarito(12, MRVDesign::Weight::semibold),
-                                    MRVDesign::red, 1.0, true);
+    m_error = plainLabel({}, MRVDesign::gabarito(12, MRVDesign::Weight::semibold), MRVDesign::red,
+                         TextWrap::words);
     m_error->setObjectName(QStringLiteral("mrv.onboarding.signInError"));
     m_error->setAlignment(Qt::AlignHCenter);
     m_error->setContentsMargins(8, 4, 8, 0);
     m_error->hide();
     column->addWidget(m_error);
     column->addSpacing(14);
-    QLabel* terms = OnboardingText::label(
+    QLabel* terms = plainLabel(
         QStringLiteral("By signing in you agree to the Murvane Terms and Privacy Policy."),
-        MRVDesign::gabarito(11, MRVDesign::Weight::regular), MRVDesign::inkMute, 0.8, true);
+        MRVDesign::gabarito(11, MRVDesign::Weight::regular), Blend::faded(MRVDesign::inkMute, 0.8),
+        TextWrap::words);
     terms->setAlignment(Qt::AlignHCenter);
     column->addWidget(terms);
 

@@ -5,6 +5,7 @@
 #include "app/OnboardingCoordinator.h"
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/onboarding/OnboardingGhostButton.h"
 #include "ui/onboarding/OnboardingPrimaryButton.h"
 #include "ui/onboarding/OnboardingStepFrame.h"
@@ -111,12 +112,12 @@ QWidget* doneBanner() {
     row->addWidget(badge);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(OnboardingText::label(
+    texts->addWidget(plainLabel(
         QStringLiteral("Nice — that's it. You're ready to dictate anywhere on your computer."),
-        MRVDesign::gabarito(14, MRVDesign::Weight::heavy), MRVDesign::ink, 1.0, true));
-    texts->addWidget(OnboardingText::label(
-        QStringLiteral("The shortcut works in every app from now on."),
-        MRVDesign::gabarito(12, MRVDesign::Weight::regular), MRVDesign::inkSoft, 1.0, true));
+        MRVDesign::gabarito(14, MRVDesign::Weight::heavy), MRVDesign::ink, TextWrap::words));
+    texts->addWidget(plainLabel(QStringLiteral("The shortcut works in every app from now on."),
+                                MRVDesign::gabarito(12, MRVDesign::Weight::regular),
+                                MRVDesign::inkSoft, TextWrap::words));
     row->addLayout(texts, 1);
     return banner;
 }
@@ -133,10 +134,10 @@ OnbTryItStep::OnbTryItStep(OnboardingCoordinator& onboarding, AppCoordinator& co
     auto* coachColumn = new QVBoxLayout(coach);
     coachColumn->setContentsMargins(0, 0, 0, 0);
     coachColumn->setSpacing(18);
-    coachColumn->addWidget(OnboardingText::label(QStringLiteral("Press to start"),
-                                                 MRVDesign::gabarito(22, MRVDesign::Weight::heavy),
-                                                 MRVDesign::ink));
-    QLabel* instruction = OnboardingText::label(
+    coachColumn->addWidget(plainLabel(QStringLiteral("Press to start"),
+                                      MRVDesign::gabarito(22, MRVDesign::Weight::heavy),
+                                      MRVDesign::ink));
+    QLabel* instruction = plainLabel(
         settings.outputMode() == OutputMode::clipboardOnly
             ? QStringLiteral("Click the button (or press your global shortcut), speak, click "
                              "again to stop. Your transcript will land on your clipboard — press "
@@ -144,17 +145,17 @@ OnbTryItStep::OnbTryItStep(OnboardingCoordinator& onboarding, AppCoordinator& co
             : QStringLiteral("Click the button (or press your global shortcut), speak naturally, "
                              "then click again to stop. Your transcript will be pasted into the "
                              "box on the right."),
-        MRVDesign::gabarito(14, MRVDesign::Weight::regular), MRVDesign::inkSoft, 1.0, true);
+        MRVDesign::gabarito(14, MRVDesign::Weight::regular), MRVDesign::inkSoft, TextWrap::words);
     instruction->setObjectName(QStringLiteral("mrv.onboarding.tryItInstruction"));
     coachColumn->addWidget(instruction);
     auto* record = new RecordButton;
     m_record = record;
     connect(record, &QAbstractButton::clicked, this, [this] { m_coordinator.toggleRecording(); });
     coachColumn->addWidget(record, 0, Qt::AlignLeft);
-    QLabel* tip = OnboardingText::label(
+    QLabel* tip = plainLabel(
         QStringLiteral("Tip: while recording, you'll see the floating pill at the bottom of your "
                        "screen — that's what shows up every time you use Murvane."),
-        MRVDesign::gabarito(12, MRVDesign::Weight::regular), MRVDesign::inkMute, 1.0, true);
+        MRVDesign::gabarito(12, MRVDesign::Weight::regular), MRVDesign::inkMute, TextWrap::words);
     tip->setContentsMargins(0, 4, 0, 0);
     coachColumn->addWidget(tip);
 
@@ -172,7 +173,7 @@ OnbTryItStep::OnbTryItStep(OnboardingCoordinator& onboarding, AppCoordinator& co
     dot->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 3px;").arg(MRVDesign::positive.name()));
     title->addWidget(dot);
-    title->addWidget(OnboardingText::label(
+    title->addWidget(plainLabel(
         QStringLiteral("NOTES — UNTITLED"),
         OnboardingText::tracked(MRVDesign::monospaced(10, MRVDesign::Weight::heavy), 1.2),
         MRVDesign::inkMute));
@@ -189,8 +190,8 @@ OnbTryItStep::OnbTryItStep(OnboardingCoordinator& onboarding, AppCoordinator& co
     m_editor->viewport()->setAutoFillBackground(false);
     QFont italic = MRVDesign::gabarito(15, MRVDesign::Weight::regular);
     italic.setItalic(true);
-    m_placeholder = OnboardingText::label(QStringLiteral("Your dictation will appear here…"),
-                                          italic, MRVDesign::inkMute);
+    m_placeholder =
+        plainLabel(QStringLiteral("Your dictation will appear here…"), italic, MRVDesign::inkMute);
     m_placeholder->setParent(m_editor->viewport());
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder->move(4, 6 - 2);

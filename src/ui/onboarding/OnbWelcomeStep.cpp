@@ -4,6 +4,8 @@
 #include "core/BuildConfig.h"
 #include "ui/MRVDesign.h"
 #include "ui/MRVKeyboardIcon.h"
+#include "ui/kit/Blend.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/onboarding/OnboardingPrimaryButton.h"
 #include "ui/onboarding/OnboardingText.h"
 
@@ -46,8 +48,8 @@ public:
         dot->setStyleSheet(
             QStringLiteral("background: %1; border-radius: 4px;").arg(MRVDesign::positive.name()));
         row->addWidget(dot);
-        row->addWidget(OnboardingText::label(
-            text, MRVDesign::gabarito(12, MRVDesign::Weight::heavy), MRVDesign::ink));
+        row->addWidget(
+            plainLabel(text, MRVDesign::gabarito(12, MRVDesign::Weight::heavy), MRVDesign::ink));
         OnboardingText::addShadow(this, 0.05, 6, 2);
     }
 
@@ -87,12 +89,12 @@ OnbWelcomeStep::OnbWelcomeStep(OnboardingCoordinator& coordinator, QWidget* pare
     headline->setWordWrap(true);
     headline->setAlignment(Qt::AlignHCenter);
     headline->setFont(MRVDesign::gabarito(52, MRVDesign::Weight::heavy));
-    OnboardingText::setColour(headline, MRVDesign::ink);
+    setTextColor(headline, MRVDesign::ink);
     heroColumn->addWidget(headline);
-    QLabel* lede = OnboardingText::label(
+    QLabel* lede = plainLabel(
         QStringLiteral("Press a key. Talk. Watch your words appear at the cursor — in Claude, in "
                        "your editor, in any text field. No menus, no waiting."),
-        MRVDesign::gabarito(15, MRVDesign::Weight::medium), MRVDesign::inkSoft, 1.0, true);
+        MRVDesign::gabarito(15, MRVDesign::Weight::medium), MRVDesign::inkSoft, TextWrap::words);
     lede->setAlignment(Qt::AlignHCenter);
     lede->setFixedWidth(560);
     heroColumn->addWidget(lede, 0, Qt::AlignHCenter);
@@ -118,10 +120,10 @@ OnbWelcomeStep::OnbWelcomeStep(OnboardingCoordinator& coordinator, QWidget* pare
     m_start->setObjectName(QStringLiteral("mrv.onboarding.getStarted"));
     column->addWidget(m_start, 0, Qt::AlignHCenter);
     column->addSpacing(10);
-    QLabel* caption = OnboardingText::label(QStringLiteral("Takes about 2 minutes · v") +
-                                                appVersion(QString::fromUtf8(BuildConfig::version)),
-                                            MRVDesign::gabarito(12, MRVDesign::Weight::medium),
-                                            MRVDesign::inkSoft, 0.7);
+    QLabel* caption = plainLabel(QStringLiteral("Takes about 2 minutes · v") +
+                                     appVersion(QString::fromUtf8(BuildConfig::version)),
+                                 MRVDesign::gabarito(12, MRVDesign::Weight::medium),
+                                 Blend::faded(MRVDesign::inkSoft, 0.7));
     caption->setObjectName(QStringLiteral("mrv.onboarding.version"));
     column->addWidget(caption, 0, Qt::AlignHCenter);
 }

@@ -1,8 +1,8 @@
 #include "ui/onboarding/OnboardingBenefitRow.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/onboarding/OnboardingIconTile.h"
-#include "ui/onboarding/OnboardingText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,11 +21,10 @@ OnboardingBenefitRow::OnboardingBenefitRow(const QString& symbol, const QColor& 
         Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = OnboardingText::label(title, MRVDesign::gabarito(13, MRVDesign::Weight::heavy),
-                                    MRVDesign::ink);
+    m_title = plainLabel(title, MRVDesign::gabarito(13, MRVDesign::Weight::heavy), MRVDesign::ink);
     texts->addWidget(m_title);
-    texts->addWidget(OnboardingText::label(
-        body, MRVDesign::gabarito(12, MRVDesign::Weight::regular), MRVDesign::inkSoft, 1.0, true));
+    texts->addWidget(plainLabel(body, MRVDesign::gabarito(12, MRVDesign::Weight::regular),
+                                MRVDesign::inkSoft, TextWrap::words));
     row->addLayout(texts, 1);
 }
 

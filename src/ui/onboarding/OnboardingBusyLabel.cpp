@@ -2,8 +2,8 @@
 
 #include "ui/MRVDesign.h"
 #include "ui/kit/ActivitySpinner.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/onboarding/OnboardingButton.h"
-#include "ui/onboarding/OnboardingText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,8 +17,7 @@ OnboardingBusyLabel::OnboardingBusyLabel(const QString& text, QWidget* parent)
     row->setSpacing(10);
     row->addStretch();
     row->addWidget(new ActivitySpinner);
-    row->addWidget(
-        OnboardingText::label(text, MRVDesign::gabarito(14, MRVDesign::Weight::heavy), Qt::white));
+    row->addWidget(plainLabel(text, MRVDesign::gabarito(14, MRVDesign::Weight::heavy), Qt::white));
     row->addStretch();
 }
 

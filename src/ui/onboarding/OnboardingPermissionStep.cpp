@@ -3,6 +3,7 @@
 #include "app/OnboardingCoordinator.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/HairlineRule.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/onboarding/OnboardingBenefitRow.h"
 #include "ui/onboarding/OnboardingCard.h"
 #include "ui/onboarding/OnboardingGhostButton.h"
@@ -11,7 +12,6 @@
 #include "ui/onboarding/OnboardingSecondaryButton.h"
 #include "ui/onboarding/OnboardingStatusPill.h"
 #include "ui/onboarding/OnboardingStepFrame.h"
-#include "ui/onboarding/OnboardingText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,14 +40,13 @@ OnboardingPermissionStep::OnboardingPermissionStep(OnboardingCoordinator& coordi
     column->addWidget(new OnboardingIconTile(content.tileSymbol, content.tileColour, 64, 18, 30), 0,
                       Qt::AlignHCenter);
     column->addSpacing(14);
-    column->addWidget(OnboardingText::label(content.cardTitle,
-                                            MRVDesign::gabarito(20, MRVDesign::Weight::heavy),
-                                            MRVDesign::ink),
+    column->addWidget(plainLabel(content.cardTitle,
+                                 MRVDesign::gabarito(20, MRVDesign::Weight::heavy), MRVDesign::ink),
                       0, Qt::AlignHCenter);
     column->addSpacing(6);
-    QLabel* description = OnboardingText::label(content.cardDescription,
-                                                MRVDesign::gabarito(13, MRVDesign::Weight::regular),
-                                                MRVDesign::inkMute, 1.0, true);
+    QLabel* description =
+        plainLabel(content.cardDescription, MRVDesign::gabarito(13, MRVDesign::Weight::regular),
+                   MRVDesign::inkMute, TextWrap::words);
     description->setAlignment(Qt::AlignHCenter);
     column->addWidget(description);
     column->addSpacing(16);
@@ -69,9 +68,9 @@ OnboardingPermissionStep::OnboardingPermissionStep(OnboardingCoordinator& coordi
     column->addWidget(new HairlineRule);
     column->addSpacing(12);
     auto* statusRow = new QHBoxLayout;
-    statusRow->addWidget(OnboardingText::label(QStringLiteral("Status"),
-                                               MRVDesign::gabarito(12, MRVDesign::Weight::regular),
-                                               MRVDesign::inkMute));
+    statusRow->addWidget(plainLabel(QStringLiteral("Status"),
+                                    MRVDesign::gabarito(12, MRVDesign::Weight::regular),
+                                    MRVDesign::inkMute));
     statusRow->addStretch();
     m_pill = new OnboardingStatusPill;
     m_pill->setObjectName(QStringLiteral("mrv.onboarding.status"));

@@ -1,6 +1,8 @@
 #include "ui/onboarding/OnboardingStepFrame.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/Blend.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/onboarding/OnboardingGhostButton.h"
 #include "ui/onboarding/OnboardingPrimaryButton.h"
 #include "ui/onboarding/OnboardingText.h"
@@ -44,10 +46,10 @@ OnboardingStepFrame::OnboardingStepFrame(const Texts& texts, QWidget* body, QWid
     content->setContentsMargins(64, 44, 64, 0);
     content->setSpacing(0);
     if (!texts.eyebrow.isEmpty()) {
-        QLabel* eyebrow = OnboardingText::label(
+        QLabel* eyebrow = plainLabel(
             texts.eyebrow.toUpper(),
             OnboardingText::tracked(MRVDesign::monospaced(11, MRVDesign::Weight::heavy), 1.5),
-            MRVDesign::inkSoft, 0.7);
+            Blend::faded(MRVDesign::inkSoft, 0.7));
         eyebrow->setObjectName(QStringLiteral("mrv.onboarding.eyebrow"));
         content->addWidget(eyebrow);
         content->addSpacing(12);
@@ -57,12 +59,11 @@ OnboardingStepFrame::OnboardingStepFrame(const Texts& texts, QWidget* body, QWid
     headline->setTextFormat(Qt::RichText);
     headline->setWordWrap(true);
     headline->setFont(MRVDesign::gabarito(42, MRVDesign::Weight::heavy));
-    OnboardingText::setColour(headline, MRVDesign::ink);
+    setTextColor(headline, MRVDesign::ink);
     content->addWidget(headline);
     content->addSpacing(14);
-    QLabel* lede =
-        OnboardingText::label(texts.lede, MRVDesign::gabarito(15, MRVDesign::Weight::medium),
-                              MRVDesign::inkSoft, 1.0, true);
+    QLabel* lede = plainLabel(texts.lede, MRVDesign::gabarito(15, MRVDesign::Weight::medium),
+                              MRVDesign::inkSoft, TextWrap::words);
     lede->setObjectName(QStringLiteral("mrv.onboarding.lede"));
     lede->setMaximumWidth(580);
     content->addWidget(lede);

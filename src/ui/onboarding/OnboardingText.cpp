@@ -4,29 +4,10 @@
 #include "ui/onboarding/OnboardingRules.h"
 
 #include <QGraphicsDropShadowEffect>
-#include <QLabel>
 #include <QLayout>
+#include <QWidget>
 
 namespace OnboardingText {
-
-QLabel* label(const QString& text, const QFont& font, const QColor& colour, double opacity,
-              bool wrap) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(wrap);
-    setColour(label, colour, opacity);
-    return label;
-}
-
-void setColour(QLabel* label, const QColor& colour, double opacity) {
-    QColor shown = colour;
-    shown.setAlphaF(colour.alphaF() * opacity);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, shown);
-    palette.setColor(QPalette::Text, shown);
-    label->setPalette(palette);
-}
 
 QFont tracked(QFont font, double tracking) {
     font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);

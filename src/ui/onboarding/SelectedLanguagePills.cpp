@@ -4,6 +4,7 @@
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
 #include "ui/kit/FlowLayout.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/onboarding/OnboardingRules.h"
 #include "ui/onboarding/OnboardingText.h"
 
@@ -44,15 +45,15 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 5, 6, 5);
         row->setSpacing(8);
-        QLabel* badge = OnboardingText::label(OnboardingRules::badgeText(code),
-                                              MRVDesign::monospaced(10, MRVDesign::Weight::heavy),
-                                              MRVDesign::ink);
+        QLabel* badge =
+            plainLabel(OnboardingRules::badgeText(code),
+                       MRVDesign::monospaced(10, MRVDesign::Weight::heavy), MRVDesign::ink);
         badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px; "
                                             "padding: 2px 6px;")
                                  .arg(MRVDesign::cream.name()));
         row->addWidget(badge);
-        row->addWidget(OnboardingText::label(
-            name, MRVDesign::gabarito(13, MRVDesign::Weight::heavy), MRVDesign::ink));
+        row->addWidget(
+            plainLabel(name, MRVDesign::gabarito(13, MRVDesign::Weight::heavy), MRVDesign::ink));
         auto* button = new RemoveButton;
         button->setObjectName(QStringLiteral("mrv.onboarding.removeLanguage"));
         button->setToolTip(QStringLiteral("Remove ") + name);

@@ -7,6 +7,7 @@
 #include "ui/MRVDesign.h"
 #include "ui/kit/ActivitySpinner.h"
 #include "ui/kit/MRVButton.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/settings/FormatCardList.h"
 #include "ui/settings/FormatSlotsGrid.h"
 #include "ui/settings/FormatTabsBar.h"
@@ -92,7 +93,7 @@ QWidget* FormatsPane::buildCollection() {
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(4, 0, 0, 0);
-    m_heading = SettingsText::label(QString(), headingFont(), MRVDesign::inkMute);
+    m_heading = plainLabel(QString(), headingFont(), MRVDesign::inkMute);
     m_heading->setObjectName(QStringLiteral("mrv.settings.collectionHeading"));
     row->addWidget(m_heading);
     row->addStretch(1);
@@ -111,7 +112,7 @@ QWidget* FormatsPane::buildLibrary() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(insetLeading(
-        SettingsText::label(QStringLiteral("FORMAT LIBRARY"), headingFont(), MRVDesign::inkMute)));
+        plainLabel(QStringLiteral("FORMAT LIBRARY"), headingFont(), MRVDesign::inkMute)));
     m_search = new SearchBox(SearchBox::formatLibrary());
     m_search->setObjectName(QStringLiteral("mrv.settings.formatSearch"));
     connect(m_search, &SearchBox::textChanged, m_model, &FormatsPaneModel::setQuery);

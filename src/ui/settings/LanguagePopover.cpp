@@ -4,6 +4,7 @@
 #include "app/LanguagePickerModel.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/HairlineRule.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/settings/LanguageDropdownRow.h"
 #include "ui/settings/SearchBox.h"
 #include "ui/settings/SettingsText.h"
@@ -25,7 +26,7 @@ namespace {
 QLabel* sectionHeader(const QString& title) {
     QFont font = MRVDesign::monospaced(9, Weight::heavy);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    QLabel* label = SettingsText::label(title.toUpper(), font, MRVDesign::inkMute);
+    QLabel* label = plainLabel(title.toUpper(), font, MRVDesign::inkMute);
     label->setContentsMargins(8, 8, 8, 4);
     return label;
 }

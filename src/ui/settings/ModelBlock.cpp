@@ -4,8 +4,8 @@
 #include "ui/SymbolIcons.h"
 #include "ui/kit/HairlineRule.h"
 #include "ui/kit/MRVButton.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/settings/ModelStatusBody.h"
-#include "ui/settings/SettingsText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,10 +48,8 @@ ModelBlock::ModelBlock(const QString& title, std::function<void()> action, QWidg
     m_row->addWidget(new DownloadTile, 0, Qt::AlignVCenter);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(
-        SettingsText::label(title, MRVDesign::gabarito(13, Weight::bold), MRVDesign::ink));
-    m_badge = SettingsText::label(QString(), MRVDesign::gabarito(11, Weight::regular),
-                                  MRVDesign::inkMute);
+    text->addWidget(plainLabel(title, MRVDesign::gabarito(13, Weight::bold), MRVDesign::ink));
+    m_badge = plainLabel(QString(), MRVDesign::gabarito(11, Weight::regular), MRVDesign::inkMute);
     text->addWidget(m_badge);
     m_status = new ModelStatusBody;
     text->addWidget(m_status);

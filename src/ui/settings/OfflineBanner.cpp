@@ -3,7 +3,7 @@
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
 #include "ui/kit/MRVButton.h"
-#include "ui/settings/SettingsText.h"
+#include "ui/kit/PlainLabel.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -46,11 +46,11 @@ OfflineBanner::OfflineBanner(const QString& reason, std::function<void()> onRetr
     row->setSpacing(10);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    lines->addWidget(SettingsText::label(QStringLiteral("Couldn't reach Murvane"),
-                                         MRVDesign::gabarito(12, Weight::heavy), MRVDesign::ink));
+    lines->addWidget(plainLabel(QStringLiteral("Couldn't reach Murvane"),
+                                MRVDesign::gabarito(12, Weight::heavy), MRVDesign::ink));
     const QFont reasonFont = MRVDesign::gabarito(11, Weight::regular);
     QLabel* reasonLabel =
-        SettingsText::label(twoLines(reason, reasonFont, 560), reasonFont, MRVDesign::inkMute);
+        plainLabel(twoLines(reason, reasonFont, 560), reasonFont, MRVDesign::inkMute);
     reasonLabel->setObjectName(QStringLiteral("mrv.settings.offlineReason"));
     lines->addWidget(reasonLabel);
     row->addLayout(lines, 1);

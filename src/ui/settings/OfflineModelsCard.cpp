@@ -7,6 +7,7 @@
 #include "transcription/LocalWhisperService.h"
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/settings/ModelBlock.h"
 #include "ui/settings/SettingsText.h"
 
@@ -48,8 +49,8 @@ QWidget* indicAdvisory() {
     row->addWidget(new InfoSymbol, 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(SettingsText::label(QStringLiteral("Best for clips under 3 minutes"),
-                                        MRVDesign::gabarito(12, Weight::heavy), MRVDesign::ink));
+    text->addWidget(plainLabel(QStringLiteral("Best for clips under 3 minutes"),
+                               MRVDesign::gabarito(12, Weight::heavy), MRVDesign::ink));
     text->addWidget(SettingsText::wrapping(
         QStringLiteral("On-device Indic transcription is tuned for voice-typing. For longer "
                        "audio, switch Mode to Online for better quality."),

@@ -3,6 +3,7 @@
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
 #include "ui/kit/MRVButton.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/settings/SettingsText.h"
 #include "ui/settings/StatusCapsule.h"
 
@@ -30,8 +31,7 @@ PermissionRow::PermissionRow(const QString& title, const QString& description, c
     row->setSpacing(12);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    lines->addWidget(
-        SettingsText::label(title, MRVDesign::gabarito(13, Weight::bold), MRVDesign::ink));
+    lines->addWidget(plainLabel(title, MRVDesign::gabarito(13, Weight::bold), MRVDesign::ink));
     lines->addWidget(SettingsText::wrapping(description, MRVDesign::gabarito(12, Weight::regular),
                                             MRVDesign::inkMute));
     row->addLayout(lines, 1);

@@ -2,8 +2,8 @@
 
 #include "ui/MRVDesign.h"
 #include "ui/kit/HairlineRule.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/settings/SettingsSection.h"
-#include "ui/settings/SettingsText.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -27,10 +27,9 @@ SettingsPane::SettingsPane(const QString& title, const QString& subtitle, QWidge
     auto* header = new QVBoxLayout;
     header->setContentsMargins(36, 24, 36, 18);
     header->setSpacing(4);
+    header->addWidget(plainLabel(title, MRVDesign::gabarito(24, Weight::heavy), MRVDesign::ink));
     header->addWidget(
-        SettingsText::label(title, MRVDesign::gabarito(24, Weight::heavy), MRVDesign::ink));
-    header->addWidget(SettingsText::label(subtitle, MRVDesign::gabarito(13, Weight::regular),
-                                          MRVDesign::inkMute));
+        plainLabel(subtitle, MRVDesign::gabarito(13, Weight::regular), MRVDesign::inkMute));
     layout->addLayout(header);
     layout->addWidget(new HairlineRule);
 

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsRow.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/settings/SettingsText.h"
 
 #include <QBoxLayout>
@@ -16,7 +17,7 @@ SettingsRow::SettingsRow(const QString& label, const QString& description, QWidg
     auto* labelBlock = new QVBoxLayout;
     labelBlock->setSpacing(3);
     labelBlock->addWidget(
-        SettingsText::label(label, MRVDesign::gabarito(13, Weight::semibold), MRVDesign::ink));
+        plainLabel(label, MRVDesign::gabarito(13, Weight::semibold), MRVDesign::ink));
     m_description = SettingsText::wrapping(description, MRVDesign::gabarito(12, Weight::regular),
                                            MRVDesign::inkMute);
     m_description->setVisible(!description.isEmpty());

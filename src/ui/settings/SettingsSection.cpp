@@ -1,8 +1,8 @@
 #include "ui/settings/SettingsSection.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/settings/SettingsCard.h"
-#include "ui/settings/SettingsText.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -14,7 +14,7 @@ SettingsSection::SettingsSection(const QString& title, QWidget* parent)
     column->setSpacing(8);
     QFont captionFont = MRVDesign::monospaced(10, MRVDesign::Weight::heavy);
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    m_caption = SettingsText::label(QString(), captionFont, MRVDesign::inkMute);
+    m_caption = plainLabel(QString(), captionFont, MRVDesign::inkMute);
     m_caption->setContentsMargins(4, 0, 0, 0);
     setTitle(title);
     column->addWidget(m_caption);

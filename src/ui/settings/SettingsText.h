@@ -7,12 +7,10 @@
 class QLabel;
 class QWidget;
 
-// Labels of the settings window: always plain text, in one font and colour.
+// Texts of the settings window.
 namespace SettingsText {
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color,
-              QWidget* parent = nullptr);
-// A label that wraps onto as many lines as it needs.
+// A plain-text label in the font and colour that wraps onto as many lines as it needs.
 QLabel* wrapping(const QString& text, const QFont& font, const QColor& color,
                  QWidget* parent = nullptr);
 

@@ -6,6 +6,7 @@
 #include "ui/MRVDesign.h"
 #include "ui/MRVKeyboardIcon.h"
 #include "ui/kit/HairlineRule.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/settings/AccountPane.h"
 #include "ui/settings/FormatsPane.h"
 #include "ui/settings/GeneralPane.h"
@@ -14,7 +15,6 @@
 #include "ui/settings/RecordingPane.h"
 #include "ui/settings/SettingsBadges.h"
 #include "ui/settings/SettingsPane.h"
-#include "ui/settings/SettingsText.h"
 #include "ui/settings/ShortcutsPane.h"
 #include "ui/settings/SidebarAccountChip.h"
 #include "ui/settings/SidebarRow.h"
@@ -48,13 +48,13 @@ QWidget* brandHeader() {
     row->addWidget(icon);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);
-    lines->addWidget(SettingsText::label(QStringLiteral("Murvane"),
-                                         MRVDesign::gabarito(14, Weight::heavy), MRVDesign::ink));
+    lines->addWidget(plainLabel(QStringLiteral("Murvane"), MRVDesign::gabarito(14, Weight::heavy),
+                                MRVDesign::ink));
     QFont versionFont = MRVDesign::monospaced(9, Weight::semibold);
     versionFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     QLabel* version =
-        SettingsText::label(QStringLiteral("LINUX · v") + QString::fromLatin1(BuildConfig::version),
-                            versionFont, MRVDesign::inkMute);
+        plainLabel(QStringLiteral("LINUX · v") + QString::fromLatin1(BuildConfig::version),
+                   versionFont, MRVDesign::inkMute);
     version->setObjectName(QStringLiteral("mrv.settings.version"));
     lines->addWidget(version);
     row->addLayout(lines);

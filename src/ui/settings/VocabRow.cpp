@@ -2,7 +2,7 @@
 
 #include "ui/MRVDesign.h"
 #include "ui/kit/MRVIconButton.h"
-#include "ui/settings/SettingsText.h"
+#include "ui/kit/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,8 +13,8 @@ VocabRow::VocabRow(const QString& term, std::function<void()> onDelete, QWidget*
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
-    QLabel* text = SettingsText::label(term, MRVDesign::gabarito(13, MRVDesign::Weight::semibold),
-                                       MRVDesign::ink);
+    QLabel* text =
+        plainLabel(term, MRVDesign::gabarito(13, MRVDesign::Weight::semibold), MRVDesign::ink);
     text->setMinimumWidth(0);
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(text, 1);

@@ -4,6 +4,7 @@
 #include "app/WindowContext.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/MRVButton.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/settings/SettingsSection.h"
 #include "ui/settings/SettingsText.h"
 #include "ui/settings/VocabRow.h"
@@ -43,9 +44,9 @@ VocabularyPane::VocabularyPane(const WindowContext& context, QWidget* parent)
         QStringLiteral("Add"), [this] { addTerm(); }, MRVButton::Style::dark));
     column->addLayout(row);
     column->addWidget(
-        SettingsText::label(QStringLiteral("Tip: paste a comma-separated list to add multiple at "
-                                           "once."),
-                            MRVDesign::gabarito(11, Weight::regular), MRVDesign::inkMute));
+        plainLabel(QStringLiteral("Tip: paste a comma-separated list to add multiple at "
+                                  "once."),
+                   MRVDesign::gabarito(11, Weight::regular), MRVDesign::inkMute));
     add->addWidget(addBox);
 
     m_terms = addSection(QString());

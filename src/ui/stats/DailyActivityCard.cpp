@@ -1,10 +1,11 @@
 #include "ui/stats/DailyActivityCard.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/Blend.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/stats/DailyChartOverlay.h"
 #include "ui/stats/DailyChartRules.h"
 #include "ui/stats/StatsCardHeader.h"
-#include "ui/stats/StatsStyle.h"
 
 #include <QAreaSeries>
 #include <QChart>
@@ -71,8 +72,8 @@ DailyActivityCard::DailyActivityCard(QWidget* parent)
 
     QLinearGradient fill(0, 0, 0, 1);
     fill.setCoordinateMode(QGradient::ObjectBoundingMode);
-    fill.setColorAt(0, StatsStyle::faded(MRVDesign::ink, 0.18));
-    fill.setColorAt(1, StatsStyle::faded(MRVDesign::ink, 0.03));
+    fill.setColorAt(0, Blend::faded(MRVDesign::ink, 0.18));
+    fill.setColorAt(1, Blend::faded(MRVDesign::ink, 0.03));
     m_area->setBrush(fill);
     m_area->setPen(Qt::NoPen);
     QPen line(MRVDesign::ink, 2);
@@ -161,9 +162,9 @@ void DailyActivityCard::setTicks(const QStringList& ticks) {
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (i > 0)
             m_ticks->addStretch(1);
-        m_ticks->addWidget(StatsStyle::label(shown.at(i),
-                                             MRVDesign::monospaced(10, MRVDesign::Weight::regular),
-                                             MRVDesign::inkMute));
+        m_ticks->addWidget(plainLabel(shown.at(i),
+                                      MRVDesign::monospaced(10, MRVDesign::Weight::regular),
+                                      MRVDesign::inkMute));
     }
     if (shown.size() == 1)
         m_ticks->addStretch(1);

@@ -1,8 +1,8 @@
 #include "ui/stats/DailyChartOverlay.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/Blend.h"
 #include "ui/stats/DailyChartRules.h"
-#include "ui/stats/StatsStyle.h"
 #include "ui/stats/StatsText.h"
 
 #include <QPainter>
@@ -109,7 +109,7 @@ void DailyChartOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    QPen rule(StatsStyle::faded(MRVDesign::inkSoft, 0.4), 1);
+    QPen rule(Blend::faded(MRVDesign::inkSoft, 0.4), 1);
     rule.setDashPattern({3, 3});
     painter.setPen(rule);
     painter.drawLine(QPointF(m_point.x(), m_plot.top()), QPointF(m_point.x(), m_plot.bottom()));

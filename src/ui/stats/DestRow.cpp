@@ -3,8 +3,8 @@
 #include "ui/MRVDesign.h"
 #include "ui/kit/AppIconView.h"
 #include "ui/kit/ElidedLabel.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/stats/DestinationsRules.h"
-#include "ui/stats/StatsStyle.h"
 #include "ui/stats/StatsText.h"
 
 #include <QHBoxLayout>
@@ -54,8 +54,8 @@ DestRow::DestRow(AppIconCache& icons, QWidget* parent)
     : QWidget(parent)
     , m_badge(new AppIconView(icons, {}, {}))
     , m_name(new ElidedLabel(MRVDesign::gabarito(13, MRVDesign::Weight::semibold), MRVDesign::ink))
-    , m_words(StatsStyle::label({}, MRVDesign::monospaced(12, MRVDesign::Weight::semibold),
-                                MRVDesign::inkMute))
+    , m_words(plainLabel({}, MRVDesign::monospaced(12, MRVDesign::Weight::semibold),
+                         MRVDesign::inkMute))
     , m_bar(new Bar) {
     // The destination's 26 × 26 badge: a 6-point corner and an 11-point letter.
     m_badge->setFixedSize(26, 26);

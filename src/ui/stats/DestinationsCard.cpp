@@ -1,10 +1,10 @@
 #include "ui/stats/DestinationsCard.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/stats/DestRow.h"
 #include "ui/stats/DestinationsRules.h"
 #include "ui/stats/StatsCardHeader.h"
-#include "ui/stats/StatsStyle.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -13,9 +13,8 @@
 DestinationsCard::DestinationsCard(AppIconCache& icons, QWidget* parent)
     : StatsCardFrame(14, parent)
     , m_header(new StatsCardHeader(QStringLiteral("Top destinations"), 16, 10))
-    , m_empty(StatsStyle::label(
-          QStringLiteral("No paste destinations recorded in this window yet."),
-          MRVDesign::gabarito(13, MRVDesign::Weight::regular), MRVDesign::inkMute))
+    , m_empty(plainLabel(QStringLiteral("No paste destinations recorded in this window yet."),
+                         MRVDesign::gabarito(13, MRVDesign::Weight::regular), MRVDesign::inkMute))
     , m_grid(new QWidget) {
     m_header->setCaption(QStringLiteral("where your words landed"));
     m_empty->setWordWrap(true);

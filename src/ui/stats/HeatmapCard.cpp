@@ -3,7 +3,6 @@
 #include "ui/MRVDesign.h"
 #include "ui/stats/HeatmapRules.h"
 #include "ui/stats/StatsCardHeader.h"
-#include "ui/stats/StatsStyle.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,9 +1,10 @@
 #include "ui/stats/HeroTileView.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/Blend.h"
 #include "ui/kit/ElidedLabel.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/stats/HeroValue.h"
-#include "ui/stats/StatsStyle.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -21,10 +22,10 @@ QFont eyebrowFont() {
 
 HeroTileView::HeroTileView(QWidget* parent)
     : QWidget(parent)
-    , m_eyebrow(StatsStyle::label({}, eyebrowFont(), StatsStyle::faded(MRVDesign::ink, 0.62)))
+    , m_eyebrow(plainLabel({}, eyebrowFont(), Blend::faded(MRVDesign::ink, 0.62)))
     , m_value(new HeroValue)
     , m_delta(new ElidedLabel(MRVDesign::gabarito(12, MRVDesign::Weight::medium),
-                              StatsStyle::faded(MRVDesign::ink, 0.55))) {
+                              Blend::faded(MRVDesign::ink, 0.55))) {
     m_eyebrow->setWordWrap(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);

@@ -1,7 +1,7 @@
 #include "ui/stats/HeroValue.h"
 
 #include "ui/MRVDesign.h"
-#include "ui/stats/StatsStyle.h"
+#include "ui/kit/Blend.h"
 
 #include <QPainter>
 
@@ -64,7 +64,7 @@ void HeroValue::paintEvent(QPaintEvent*) {
     if (!m_unit)
         return;
     painter.setFont(heroUnitFont());
-    painter.setPen(StatsStyle::faded(MRVDesign::ink, 0.55));
+    painter.setPen(Blend::faded(MRVDesign::ink, 0.55));
     painter.drawText(QPoint(valueMetrics.horizontalAdvance(shown) + kHeroUnitGap, baseline),
                      *m_unit);
 }

@@ -1,9 +1,9 @@
 #include "ui/stats/HourlyCard.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/stats/HourlyRules.h"
 #include "ui/stats/StatsCardHeader.h"
-#include "ui/stats/StatsStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,9 +72,9 @@ HourlyCard::HourlyCard(QWidget* parent)
     for (qsizetype i = 0; i < labels.size(); ++i) {
         if (i > 0)
             axis->addStretch(1);
-        axis->addWidget(StatsStyle::label(labels.at(i),
-                                          MRVDesign::monospaced(10, MRVDesign::Weight::regular),
-                                          MRVDesign::inkMute));
+        axis->addWidget(plainLabel(labels.at(i),
+                                   MRVDesign::monospaced(10, MRVDesign::Weight::regular),
+                                   MRVDesign::inkMute));
     }
     body()->addWidget(header);
     body()->addWidget(m_bars);

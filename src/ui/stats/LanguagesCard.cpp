@@ -1,11 +1,11 @@
 #include "ui/stats/LanguagesCard.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/stats/LanguagesLegend.h"
 #include "ui/stats/LanguagesRules.h"
 #include "ui/stats/LanguagesStackedBar.h"
 #include "ui/stats/StatsCardHeader.h"
-#include "ui/stats/StatsStyle.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -13,10 +13,9 @@
 LanguagesCard::LanguagesCard(QWidget* parent)
     : StatsCardFrame(14, parent)
     , m_header(new StatsCardHeader(QStringLiteral("Languages"), 16, 10))
-    , m_empty(StatsStyle::label(QStringLiteral("Languages will appear here as you transcribe. The "
-                                               "badge on each transcript shows the language used."),
-                                MRVDesign::gabarito(13, MRVDesign::Weight::regular),
-                                MRVDesign::inkMute))
+    , m_empty(plainLabel(QStringLiteral("Languages will appear here as you transcribe. The "
+                                        "badge on each transcript shows the language used."),
+                         MRVDesign::gabarito(13, MRVDesign::Weight::regular), MRVDesign::inkMute))
     , m_bar(new LanguagesStackedBar)
     , m_legend(new LanguagesLegend) {
     m_empty->setWordWrap(true);

@@ -1,7 +1,6 @@
 #include "ui/stats/LanguagesLegend.h"
 
 #include "ui/MRVDesign.h"
-#include "ui/stats/StatsStyle.h"
 
 #include <QPainter>
 

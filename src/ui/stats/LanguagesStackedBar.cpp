@@ -1,7 +1,7 @@
 #include "ui/stats/LanguagesStackedBar.h"
 
 #include "ui/MRVDesign.h"
-#include "ui/stats/StatsStyle.h"
+#include "ui/kit/Blend.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -49,7 +49,7 @@ void drawLabel(QPainter& painter, const QRectF& segment, const QString& code,
     painter.drawText(QPointF(left, baseline), shownCode);
     if (!shownPercent.isEmpty()) {
         painter.setFont(segmentPercentFont());
-        painter.setPen(StatsStyle::faded(MRVDesign::ink, 0.6));
+        painter.setPen(Blend::faded(MRVDesign::ink, 0.6));
         painter.drawText(QPointF(left + codeWidth + kLabelSpacing, baseline), shownPercent);
     }
     painter.restore();

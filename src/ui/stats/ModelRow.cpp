@@ -2,7 +2,7 @@
 
 #include "ui/MRVDesign.h"
 #include "ui/kit/ElidedLabel.h"
-#include "ui/stats/StatsStyle.h"
+#include "ui/kit/PlainLabel.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -21,7 +21,7 @@ public:
         , m_color(color) {
         setTextFormat(Qt::PlainText);
         setFont(MRVDesign::monospaced(10, MRVDesign::Weight::heavy));
-        StatsStyle::setTextColor(this, Qt::white);
+        setTextColor(this, Qt::white);
         setContentsMargins(8, 3, 8, 3);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -48,8 +48,8 @@ ModelRow::ModelRow(const QString& badge, const QColor& badgeColor, const QString
     : QWidget(parent)
     , m_subtitle(
           new ElidedLabel(MRVDesign::gabarito(11, MRVDesign::Weight::regular), MRVDesign::inkMute))
-    , m_percent(StatsStyle::label({}, MRVDesign::monospaced(14, MRVDesign::Weight::heavy),
-                                  MRVDesign::ink)) {
+    , m_percent(
+          plainLabel({}, MRVDesign::monospaced(14, MRVDesign::Weight::heavy), MRVDesign::ink)) {
     m_title = new ElidedLabel(MRVDesign::gabarito(13, MRVDesign::Weight::bold), MRVDesign::ink);
     m_title->setText(name);
     m_texts = new QWidget;

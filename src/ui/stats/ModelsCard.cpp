@@ -1,10 +1,10 @@
 #include "ui/stats/ModelsCard.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/stats/ModelRow.h"
 #include "ui/stats/ModelsRules.h"
 #include "ui/stats/StatsCardHeader.h"
-#include "ui/stats/StatsStyle.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -12,16 +12,15 @@
 ModelsCard::ModelsCard(QWidget* parent)
     : StatsCardFrame(12, parent)
     , m_header(new StatsCardHeader(QStringLiteral("Models used"), 15, 8))
-    , m_empty(StatsStyle::label(QStringLiteral("Engine usage will appear here once you've "
-                                               "transcribed a few recordings on this build."),
-                                MRVDesign::gabarito(12, MRVDesign::Weight::regular),
-                                MRVDesign::inkMute))
+    , m_empty(plainLabel(QStringLiteral("Engine usage will appear here once you've "
+                                        "transcribed a few recordings on this build."),
+                         MRVDesign::gabarito(12, MRVDesign::Weight::regular), MRVDesign::inkMute))
     , m_online(new ModelRow(QStringLiteral("ONLINE"), QColor(37, 99, 235),
                             QStringLiteral("Cloud transcription")))
     , m_offline(new ModelRow(QStringLiteral("OFFLINE"), MRVDesign::positive,
                              QStringLiteral("On-device transcription")))
-    , m_note(StatsStyle::label({}, MRVDesign::monospaced(10, MRVDesign::Weight::regular),
-                               MRVDesign::inkMute)) {
+    , m_note(plainLabel({}, MRVDesign::monospaced(10, MRVDesign::Weight::regular),
+                        MRVDesign::inkMute)) {
     m_empty->setWordWrap(true);
     m_note->setWordWrap(true);
     body()->addWidget(m_header);

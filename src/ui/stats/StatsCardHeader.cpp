@@ -2,7 +2,7 @@
 
 #include "ui/MRVDesign.h"
 #include "ui/kit/ElidedLabel.h"
-#include "ui/stats/StatsStyle.h"
+#include "ui/kit/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,8 +11,8 @@ namespace {
 
 // A caption moved down so that its baseline meets the title's.
 QLabel* baselineCaption(const ElidedLabel* title) {
-    QLabel* caption = StatsStyle::label({}, MRVDesign::monospaced(11, MRVDesign::Weight::regular),
-                                        MRVDesign::inkMute);
+    QLabel* caption =
+        plainLabel({}, MRVDesign::monospaced(11, MRVDesign::Weight::regular), MRVDesign::inkMute);
     const int drop = QFontMetrics(title->font()).ascent() - QFontMetrics(caption->font()).ascent();
     caption->setContentsMargins(0, std::max(drop, 0), 0, 0);
     caption->hide();

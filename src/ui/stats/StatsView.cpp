@@ -4,6 +4,7 @@
 #include "stores/RecordingsStore.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/BackButton.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/stats/DailyActivityCard.h"
 #include "ui/stats/DestinationsCard.h"
 #include "ui/stats/ExportButton.h"
@@ -16,7 +17,6 @@
 #include "ui/stats/RangeSelector.h"
 #include "ui/stats/StatsCsv.h"
 #include "ui/stats/StatsPageHeader.h"
-#include "ui/stats/StatsStyle.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -69,9 +69,9 @@ QWidget* StatsView::buildHeader() {
         m_back = new BackButton(QStringLiteral("Transcripts"), m_onBack);
         header->row()->addWidget(m_back);
     }
-    header->row()->addWidget(StatsStyle::label(QStringLiteral("Stats"),
-                                               MRVDesign::gabarito(22, MRVDesign::Weight::heavy),
-                                               MRVDesign::ink));
+    header->row()->addWidget(plainLabel(QStringLiteral("Stats"),
+                                        MRVDesign::gabarito(22, MRVDesign::Weight::heavy),
+                                        MRVDesign::ink));
     header->row()->addStretch(1);
     m_selector = new RangeSelector;
     header->row()->addWidget(m_selector);

@@ -3,7 +3,7 @@
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
 #include "ui/kit/MRVPillButton.h"
-#include "ui/transcripts/TranscriptsStyle.h"
+#include "ui/kit/PlainLabel.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -24,14 +24,13 @@ EmptyTranscriptsCard::EmptyTranscriptsCard(std::function<void()> onImport, QWidg
                                           lightStroke));
     symbol->setAlignment(Qt::AlignHCenter);
     column->addWidget(symbol);
-    QLabel* title = TranscriptsStyle::label(QStringLiteral("No transcripts yet"),
-                                            MRVDesign::gabarito(18, MRVDesign::Weight::semibold),
-                                            MRVDesign::ink);
+    QLabel* title =
+        plainLabel(QStringLiteral("No transcripts yet"),
+                   MRVDesign::gabarito(18, MRVDesign::Weight::semibold), MRVDesign::ink);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
-    m_hint = TranscriptsStyle::label(hint(QStringLiteral("Ctrl+.")),
-                                     MRVDesign::gabarito(13, MRVDesign::Weight::regular),
-                                     MRVDesign::inkMute);
+    m_hint = plainLabel(hint(QStringLiteral("Ctrl+.")),
+                        MRVDesign::gabarito(13, MRVDesign::Weight::regular), MRVDesign::inkMute);
     m_hint->setAlignment(Qt::AlignHCenter);
     m_hint->setWordWrap(true);
     // The window is never narrower than the hint's widest line plus the card's margins.

@@ -2,8 +2,8 @@
 
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/transcripts/BannerActionButton.h"
-#include "ui/transcripts/TranscriptsStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,10 +46,10 @@ PermissionBannerRow::PermissionBannerRow(const Texts& texts, std::function<void(
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(TranscriptsStyle::label(
-        texts.title, MRVDesign::gabarito(13, MRVDesign::Weight::heavy), MRVDesign::ink));
-    QLabel* body = TranscriptsStyle::label(
-        texts.body, MRVDesign::gabarito(12, MRVDesign::Weight::regular), MRVDesign::inkMute);
+    column->addWidget(
+        plainLabel(texts.title, MRVDesign::gabarito(13, MRVDesign::Weight::heavy), MRVDesign::ink));
+    QLabel* body = plainLabel(texts.body, MRVDesign::gabarito(12, MRVDesign::Weight::regular),
+                              MRVDesign::inkMute);
     body->setWordWrap(true);
     column->addWidget(body);
     row->addLayout(column, 1);

@@ -1,6 +1,7 @@
 #include "ui/transcripts/SectionHeader.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/transcripts/CountBadge.h"
 #include "ui/transcripts/FilterChip.h"
 
@@ -14,13 +15,8 @@ SectionHeader::SectionHeader(const QString& title, std::function<void(Transcript
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 4);
     row->setSpacing(14);
-    auto* heading = new QLabel(title);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setFont(MRVDesign::gabarito(22, MRVDesign::Weight::bold));
-    QPalette palette = heading->palette();
-    palette.setColor(QPalette::WindowText, MRVDesign::ink);
-    heading->setPalette(palette);
-    row->addWidget(heading);
+    row->addWidget(
+        plainLabel(title, MRVDesign::gabarito(22, MRVDesign::Weight::bold), MRVDesign::ink));
     row->addWidget(m_badge);
     row->addStretch(1);
     auto* chips = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "ui/transcripts/SetAsideNotice.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/PlainLabel.h"
 
 #include <QDir>
 #include <QLabel>
@@ -10,16 +11,11 @@
 
 SetAsideNotice::SetAsideNotice(QWidget* parent)
     : QWidget(parent)
-    , m_label(new QLabel) {
+    , m_label(plainLabel({}, MRVDesign::gabarito(12, MRVDesign::Weight::semibold), MRVDesign::ink,
+                         TextWrap::words)) {
     setObjectName(QStringLiteral("mrv.transcripts.setAsideNotice"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setWordWrap(true);
-    m_label->setFont(MRVDesign::gabarito(12, MRVDesign::Weight::semibold));
-    QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, MRVDesign::ink);
-    m_label->setPalette(palette);
     layout->addWidget(m_label);
 }
 

@@ -6,10 +6,10 @@
 #include "ui/kit/BookPagesEquivalent.h"
 #include "ui/kit/DestinationChip.h"
 #include "ui/kit/HairlineRule.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/transcripts/CollapseControl.h"
 #include "ui/transcripts/StatTile.h"
 #include "ui/transcripts/StatsOpener.h"
-#include "ui/transcripts/TranscriptsStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,11 +42,11 @@ SummaryCard::SummaryCard(AppIconCache& icons, std::function<void()> onShowStats,
     auto* titleRow = new QHBoxLayout(m_title);
     titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(10);
-    titleRow->addWidget(TranscriptsStyle::label(QStringLiteral("Summary"),
-                                                MRVDesign::gabarito(13, MRVDesign::Weight::bold),
-                                                MRVDesign::ink));
-    m_period = TranscriptsStyle::label({}, MRVDesign::monospaced(11, MRVDesign::Weight::regular),
-                                       MRVDesign::inkMute);
+    titleRow->addWidget(plainLabel(QStringLiteral("Summary"),
+                                   MRVDesign::gabarito(13, MRVDesign::Weight::bold),
+                                   MRVDesign::ink));
+    m_period =
+        plainLabel({}, MRVDesign::monospaced(11, MRVDesign::Weight::regular), MRVDesign::inkMute);
     titleRow->addWidget(m_period);
     m_arrow = new QLabel;
     titleRow->addWidget(m_arrow);
@@ -82,12 +82,11 @@ SummaryCard::SummaryCard(AppIconCache& icons, std::function<void()> onShowStats,
     m_destinationRow->setSpacing(8);
     QFont caption = MRVDesign::gabarito(10, MRVDesign::Weight::bold);
     caption.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    QLabel* heading =
-        TranscriptsStyle::label(QStringLiteral("TOP DESTINATIONS"), caption, MRVDesign::inkMute);
+    QLabel* heading = plainLabel(QStringLiteral("TOP DESTINATIONS"), caption, MRVDesign::inkMute);
     heading->setContentsMargins(0, 0, 4, 0);
     m_destinationRow->addWidget(heading);
-    m_overflow = TranscriptsStyle::label({}, MRVDesign::gabarito(12, MRVDesign::Weight::medium),
-                                         MRVDesign::inkMute);
+    m_overflow =
+        plainLabel({}, MRVDesign::gabarito(12, MRVDesign::Weight::medium), MRVDesign::inkMute);
     m_destinationRow->addWidget(m_overflow);
     m_destinationRow->addStretch(1);
     m_destinations->adoptChildren();

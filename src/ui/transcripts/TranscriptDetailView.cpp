@@ -7,12 +7,12 @@
 #include "ui/kit/MRVIconButton.h"
 #include "ui/kit/MRVPillButton.h"
 #include "ui/kit/MetaChip.h"
+#include "ui/kit/PlainLabel.h"
 #include "ui/kit/TranscriptFormatters.h"
 #include "ui/transcripts/PageToolbar.h"
 #include "ui/transcripts/SelectableText.h"
 #include "ui/transcripts/TranscriptCard.h"
 #include "ui/transcripts/TranscriptRowContent.h"
-#include "ui/transcripts/TranscriptsStyle.h"
 #include "ui/transcripts/TranscriptsViewState.h"
 
 #include <QLabel>
@@ -111,12 +111,12 @@ void TranscriptDetailView::fillContent(const StoredRecording& live, const QStrin
     const QDateTime created = live.createdAt.toLocalTime();
     auto* header = new QVBoxLayout;
     header->setSpacing(6);
-    header->addWidget(TranscriptsStyle::label(
-        QLocale().toString(created.date(), QLocale::LongFormat),
-        MRVDesign::gabarito(14, MRVDesign::Weight::semibold), MRVDesign::inkMute));
-    header->addWidget(TranscriptsStyle::label(TranscriptFormatters::clock(created),
-                                              MRVDesign::gabarito(32, MRVDesign::Weight::heavy),
-                                              MRVDesign::ink));
+    header->addWidget(plainLabel(QLocale().toString(created.date(), QLocale::LongFormat),
+                                 MRVDesign::gabarito(14, MRVDesign::Weight::semibold),
+                                 MRVDesign::inkMute));
+    header->addWidget(plainLabel(TranscriptFormatters::clock(created),
+                                 MRVDesign::gabarito(32, MRVDesign::Weight::heavy),
+                                 MRVDesign::ink));
     m_column->addLayout(header);
 
     auto* chips = new QHBoxLayout;
@@ -158,14 +158,14 @@ void TranscriptDetailView::fillContent(const StoredRecording& live, const QStrin
         break;
     }
     case RecordingStatus::Case::awaiting:
-        inside->addWidget(TranscriptsStyle::label(awaitingText, message, MRVDesign::inkMute));
+        inside->addWidget(plainLabel(awaitingText, message, MRVDesign::inkMute));
         if (audio)
             inside->addWidget(
                 retryButton(QStringLiteral("Transcribe now"), QStringLiteral("play.fill")), 0,
                 Qt::AlignLeft);
         break;
     case RecordingStatus::Case::processing: {
-        QLabel* processing = TranscriptsStyle::label(processingText, message, MRVDesign::inkMute);
+        QLabel* processing = plainLabel(processingText, message, MRVDesign::inkMute);
         processing->setWordWrap(true);
         inside->addWidget(processing);
         break;
