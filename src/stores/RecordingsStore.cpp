@@ -3,7 +3,6 @@
 #include "audio/AudioFileInfo.h"
 #include "core/AppPaths.h"
 #include "core/SafePath.h"
-#include "platform/FileRevealer.h"
 #include "stores/IndexFile.h"
 #include "stores/JsonFields.h"
 #include "stores/StoreFolders.h"
@@ -325,13 +324,6 @@ void RecordingsStore::deleteRecordings(const QList<StoredRecording>& recordings)
     if (removed > 0)
         emit recordingsChanged();
     persist();
-}
-
-void RecordingsStore::revealInFinder(const StoredRecording& recording) const {
-    if (m_rootURL.isEmpty())
-        return;
-    const auto path = audioFilePath(recording);
-    FileRevealer::showItem(path && QFileInfo::exists(*path) ? *path : m_rootURL);
 }
 
 qint64 RecordingsStore::wordCount(const QString& text) {

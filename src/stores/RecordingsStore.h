@@ -87,8 +87,6 @@ public:
     // Blocks until the index on disk holds every change made so far. Runs when the application
     // quits.
     void flush();
-    // Shows the audio file in the file manager; the recordings folder when it is gone.
-    void revealInFinder(const StoredRecording& recording) const;
 
     // Statistics over the current list (succeeded recordings only).
     static qint64 wordCount(const QString& text);

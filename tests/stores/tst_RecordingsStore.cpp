@@ -3,8 +3,6 @@
 #include "stores/RecordingsStore.h"
 #include "support/TestSupport.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,16 +55,6 @@ QJsonObject validRecordJson() {
                        {"status", QJsonObject{{"succeeded", QJsonObject{{"transcript", "hi"}}}}},
                        {"fileSize", 12}};
 }
-
-// A fake file manager on the session bus that records the items it is asked to show.
-class FakeFileManager : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QStringList shown;
-public slots:
-    void ShowItems(const QStringList& uris, const QString&) { shown += uris; }
-};
 
 } // namespace
 
@@ -810,31 +798,6 @@ private slots:
         QCOMPARE(QFileInfo(root() + "/users/first").permissions() &
                      (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
-    }
-
-    void revealAsksTheFileManager() {
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fm");
-        if (!bus.isConnected())
-            QSKIP("no session bus");
-        FakeFileManager manager;
-        QVERIFY(bus.registerObject("/org/freedesktop/FileManager1", &manager,
-                                   QDBusConnection::ExportAllSlots));
-        QVERIFY(bus.registerService("org.freedesktop.FileManager1"));
-
-        StoredRecording here = makeRecording(RecordingStatus::awaiting(), "here.m4a");
-        StoredRecording gone = makeRecording(RecordingStatus::awaiting());
-        writeIndex("u1", {here, gone});
-        writeFile(userFolder("u1") + "/here.m4a", "a");
-        RecordingsStore store(root());
-        store.switchUser(QStringLiteral("u1"));
-        store.revealInFinder(store.recordings().at(0));
-        store.revealInFinder(store.recordings().at(1));
-        QTRY_COMPARE(manager.shown.size(), 2);
-        QCOMPARE(manager.shown.at(0),
-                 QUrl::fromLocalFile(userFolder("u1") + "/here.m4a").toString());
-        QCOMPARE(manager.shown.at(1), QUrl::fromLocalFile(userFolder("u1")).toString());
-        bus.unregisterService("org.freedesktop.FileManager1");
-        QDBusConnection::disconnectFromBus("fm");
     }
 
     void supportedExtensions() {
