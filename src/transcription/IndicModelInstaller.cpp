@@ -4,11 +4,10 @@
 #include "core/BuildConfig.h"
 #include "core/OffThread.h"
 #include "core/SafePath.h"
+#include "transcription/HashedDownload.h"
 #include "transcription/IndicBundleExtractor.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +17,6 @@
 #include <QNetworkRequest>
 #include <QSet>
 
-#include <functional>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcIndicInstaller, "com.murvane.mac.IndicInstaller")
@@ -29,25 +27,10 @@ constexpr int kManifestTimeoutMs = 30000;
 constexpr int kFileTimeoutMs = 60000;
 constexpr qint64 kManifestLimit = 8 << 20;
 constexpr qint64 kProgressIntervalMs = 100;
-const char* const kAbortedProperty = "murvaneAborted";
 
-// How one transfer ended.
-struct Transfer {
-    int httpStatus = 0;
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QString errorString;
-    bool aborted = false;   // stopped by the installer (cancel, another download failed)
-    bool overLimit = false; // more bytes than the file may have
-    std::optional<QString> sinkError;
-    QByteArray sha256; // lower-case hex of what arrived
-    qint64 received = 0;
-};
-
-using Sink = std::function<std::optional<QString>(const QByteArray&)>;
-using Progress = std::function<void(qint64 received, qint64 total)>;
-
-std::optional<InstallError> connectionError(const Transfer& transfer) {
-    switch (transfer.error) {
+std::optional<InstallError> connectionError(QNetworkReply::NetworkError error,
+                                            const QString& errorString) {
+    switch (error) {
     case QNetworkReply::NoError:
         return std::nullopt;
     case QNetworkReply::HostNotFoundError:
@@ -62,47 +45,64 @@ std::optional<InstallError> connectionError(const Transfer& transfer) {
     case QNetworkReply::UnknownNetworkError:
         return InstallError::noConnection();
     default:
-        return InstallError::described(transfer.errorString);
+        return InstallError::described(errorString);
     }
-}
-
-// The failure of a transfer apart from its content; nothing when it arrived whole.
-std::optional<InstallError> transferError(const Transfer& transfer, const QUrl& url, bool withUrl) {
-    if (transfer.httpStatus != 0 && (transfer.httpStatus < 200 || transfer.httpStatus > 299)) {
-        QString detail = QStringLiteral("HTTP ") + QString::number(transfer.httpStatus);
-        if (withUrl)
-            detail += QStringLiteral(" from ") + url.toString(QUrl::FullyEncoded);
-        return InstallError::network(detail);
-    }
-    if (transfer.sinkError)
-        return InstallError::described(*transfer.sinkError);
-    if (transfer.overLimit)
-        return std::nullopt;
-    if (transfer.error == QNetworkReply::NoError && transfer.httpStatus == 0)
-        return InstallError::network(QStringLiteral("non-HTTP response from ") +
-                                     url.toString(QUrl::FullyEncoded));
-    return connectionError(transfer);
 }
 
 QString bytesText(qint64 bytes) {
     return QString::number(bytes) + QStringLiteral(" bytes");
 }
 
-// A file's content matches the manifest's size and digest.
-std::optional<InstallError> contentError(const Transfer& transfer, const ManifestFile& file) {
-    if (transfer.overLimit || transfer.received != file.bytes)
+// The failure of a download apart from its size and digest; nothing when it arrived whole or
+// only its content is wrong.
+std::optional<InstallError> transferError(const HashedDownload::Result& result, const QUrl& url,
+                                          bool withUrl) {
+    using Failure = HashedDownload::Failure;
+    if (!result.failure)
+        return std::nullopt;
+    switch (*result.failure) {
+    case Failure::httpStatus: {
+        QString detail = QStringLiteral("HTTP ") + QString::number(result.httpStatus);
+        if (withUrl)
+            detail += QStringLiteral(" from ") + url.toString(QUrl::FullyEncoded);
+        return InstallError::network(detail);
+    }
+    case Failure::notHttp:
+        return InstallError::network(QStringLiteral("non-HTTP response from ") +
+                                     url.toString(QUrl::FullyEncoded));
+    case Failure::sink:
+        return InstallError::described(result.detail);
+    case Failure::network:
+        return connectionError(result.networkError, result.detail);
+    case Failure::wrongLength:
+    case Failure::tooLong:
+    case Failure::checksum:
+    case Failure::aborted:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A file whose size or digest differs from the manifest's.
+std::optional<InstallError> contentError(const HashedDownload::Result& result,
+                                         const ManifestFile& file) {
+    using Failure = HashedDownload::Failure;
+    if (result.failure == Failure::wrongLength || result.failure == Failure::tooLong) {
+        const bool announced = result.announced && *result.announced != file.bytes;
+        const qint64 got = announced ? *result.announced : result.received;
         return InstallError::checksumMismatch(
             file.path, bytesText(file.bytes),
-            (transfer.overLimit ? QStringLiteral("more than ") : QString()) +
-                bytesText(transfer.received));
-    if (transfer.sha256 != file.sha256.toLower().toLatin1())
+            (!announced && got > file.bytes ? QStringLiteral("more than ") : QString()) +
+                bytesText(got));
+    }
+    if (result.failure == Failure::checksum)
         return InstallError::checksumMismatch(file.path, file.sha256,
-                                              QString::fromLatin1(transfer.sha256));
+                                              QString::fromLatin1(result.sha256));
     return std::nullopt;
 }
 
 // A sink that writes every piece to the open file.
-Sink writingTo(QFile& out) {
+HashedDownload::Sink writingTo(QFile& out) {
     return [&out](const QByteArray& data) -> std::optional<QString> {
         if (out.write(data) != data.size())
             return out.errorString();
@@ -119,7 +119,7 @@ bool removeTree(const QString& path) {
 struct IndicModelInstaller::Run {
     CancellationToken cancel;
     QNetworkAccessManager network;
-    QSet<QNetworkReply*> active;
+    QSet<HashedDownload*> active;
     QString staging;
     QElapsedTimer started;
 
@@ -129,64 +129,25 @@ struct IndicModelInstaller::Run {
     std::optional<InstallError> firstError;
 
     void abortActive() {
-        const QSet<QNetworkReply*> replies = active;
-        for (QNetworkReply* reply : replies) {
-            reply->setProperty(kAbortedProperty, true);
-            reply->abort();
-        }
+        const QSet<HashedDownload*> downloads = active;
+        for (HashedDownload* download : downloads)
+            download->abort();
     }
 
-    // GETs the URL, handing every piece to the sink and hashing it on the way.
-    QCoro::Task<Transfer> get(QUrl url, int timeoutMs, qint64 maxBytes, Sink sink,
-                              Progress progress) {
-        Transfer transfer;
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+    // Downloads the URL into the sink, checked against what is expected of it.
+    QCoro::Task<HashedDownload::Result> get(QUrl url, int timeoutMs,
+                                            HashedDownload::Expected expected,
+                                            HashedDownload::Sink sink,
+                                            HashedDownload::Progress progress) {
         QNetworkRequest request(url);
         request.setTransferTimeout(timeoutMs);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::NoLessSafeRedirectPolicy);
-        QNetworkReply* const reply = network.get(request);
-        active.insert(reply);
-        auto take = [&transfer, &hash, &sink, &progress, &maxBytes, reply] {
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-                return;
-            const QByteArray data = reply->readAll();
-            if (data.isEmpty() || transfer.overLimit || transfer.sinkError)
-                return;
-            if (transfer.received + data.size() > maxBytes) {
-                transfer.overLimit = true;
-                transfer.received += data.size();
-                reply->setProperty(kAbortedProperty, true);
-                reply->abort();
-                return;
-            }
-            if (auto failed = sink(data)) {
-                transfer.sinkError = std::move(failed);
-                reply->setProperty(kAbortedProperty, true);
-                reply->abort();
-                return;
-            }
-            hash.addData(data);
-            transfer.received += data.size();
-            if (progress)
-                progress(transfer.received,
-                         reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-        };
-        const auto connection = QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
-        co_await reply;
-        QObject::disconnect(connection);
-        take();
-        active.remove(reply);
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        transfer.httpStatus = status.isValid() ? status.toInt() : 0;
-        transfer.error = reply->error();
-        transfer.errorString = reply->errorString();
-        transfer.aborted = reply->property(kAbortedProperty).toBool() && !transfer.overLimit &&
-                           !transfer.sinkError;
-        transfer.sha256 = hash.result().toHex();
-        reply->deleteLater();
-        co_return transfer;
+        HashedDownload download(network, request, std::move(expected), std::move(sink),
+                                std::move(progress));
+        active.insert(&download);
+        QCoro::Task<HashedDownload::Result> running = download.run();
+        const HashedDownload::Result result = co_await running;
+        active.remove(&download);
+        co_return result;
     }
 };
 
@@ -292,17 +253,20 @@ IndicModelInstaller::runInstallSteps(std::shared_ptr<Run> run) {
     qCInfo(lcIndicInstaller, "fetching manifest from %s",
            qUtf8Printable(manifestUrl.toString(QUrl::FullyEncoded)));
     QByteArray manifestData;
-    Sink collect = [&manifestData](const QByteArray& data) -> std::optional<QString> {
+    HashedDownload::Sink collect =
+        [&manifestData](const QByteArray& data) -> std::optional<QString> {
         manifestData += data;
         return std::nullopt;
     };
-    auto fetching = run->get(manifestUrl, kManifestTimeoutMs, kManifestLimit, collect, {});
-    const Transfer fetched = co_await fetching;
+    auto fetching = run->get(manifestUrl, kManifestTimeoutMs,
+                             HashedDownload::Expected::atMost(kManifestLimit), collect, {});
+    const HashedDownload::Result fetched = co_await fetching;
     if (run->cancel.isCancelled())
         co_return std::nullopt;
     if (auto failed = transferError(fetched, manifestUrl, true))
         co_return failed;
-    if (fetched.overLimit)
+    if (fetched.failure == HashedDownload::Failure::wrongLength ||
+        fetched.failure == HashedDownload::Failure::tooLong)
         co_return InstallError::described(
             QStringLiteral("The model manifest could not be read: it is too large."));
 
@@ -369,7 +333,8 @@ IndicModelInstaller::runBundleInstall(std::shared_ptr<Run> run, InstalledManifes
                static_cast<long long>(bundle.bytes));
         State downloading = State::of(State::Kind::downloadingBundle);
         setState(downloading);
-        Progress progress = [this](qint64 received, qint64 total) {
+        const qint64 total = bundle.bytes;
+        HashedDownload::Progress progress = [this, total](qint64 received) {
             if (total <= 0)
                 return;
             State state = State::of(State::Kind::downloadingBundle);
@@ -378,13 +343,18 @@ IndicModelInstaller::runBundleInstall(std::shared_ptr<Run> run, InstalledManifes
             setState(state);
         };
         const QUrl url = fileUrl(bundle.path);
-        auto getting = run->get(url, kFileTimeoutMs, bundle.bytes, writingTo(out), progress);
-        const Transfer transfer = co_await getting;
+        auto getting =
+            run->get(url, kFileTimeoutMs,
+                     HashedDownload::Expected::file(bundle.bytes, bundle.sha256.toLatin1()),
+                     writingTo(out), progress);
+        const HashedDownload::Result transfer = co_await getting;
         if (run->cancel.isCancelled())
             co_return std::nullopt;
         out.close();
-        if (auto failed = transferError(transfer, url, false))
+        if (auto failed = transferError(transfer, url, false)) {
+            QFile::remove(*archive);
             co_return failed;
+        }
         downloading.progress = 1.0;
         setState(downloading);
         setState(State::of(State::Kind::verifyingBundle));
@@ -527,15 +497,17 @@ IndicModelInstaller::downloadAndVerify(std::shared_ptr<Run> run, int index, Mani
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         co_return InstallError::described(out.errorString());
     const QString path = file.path;
-    Progress progress = [this, index, path](qint64 received, qint64) {
+    HashedDownload::Progress progress = [this, index, path](qint64 received) {
         publishThrottled(index, path, received);
     };
     const QUrl url = fileUrl(file.path);
-    auto getting = run->get(url, kFileTimeoutMs, file.bytes, writingTo(out), progress);
-    const Transfer transfer = co_await getting;
+    auto getting = run->get(url, kFileTimeoutMs,
+                            HashedDownload::Expected::file(file.bytes, file.sha256.toLatin1()),
+                            writingTo(out), progress);
+    const HashedDownload::Result transfer = co_await getting;
     const bool flushed = out.flush();
     out.close();
-    if (run->cancel.isCancelled() || transfer.aborted) {
+    if (run->cancel.isCancelled() || transfer.failure == HashedDownload::Failure::aborted) {
         QFile::remove(*target);
         co_return std::nullopt;
     }

@@ -2,21 +2,18 @@
 
 #include "core/BuildConfig.h"
 #include "core/OffThread.h"
+#include "transcription/HashedDownload.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcModelDownload, "com.murvane.mac.WhisperModelDownload")
@@ -25,123 +22,8 @@ namespace {
 
 // A stalled transfer (no bytes at all for this long) fails instead of hanging forever.
 constexpr int kTransferTimeoutMs = 60000;
-// Memory held for data the file has not taken yet.
-constexpr qint64 kReadBufferBytes = 1 << 20;
 // Smallest progress step that is reported.
 constexpr double kProgressStep = 0.005;
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
-
-// One running download: the .part file, the digest and the byte count.
-class ModelTransfer {
-public:
-    ModelTransfer(const WhisperModelFile& file, const QString& partPath,
-                  WhisperModelSource::Progress progress)
-        : m_file(file)
-        , m_part(partPath)
-        , m_hash(QCryptographicHash::Sha256)
-        , m_progress(std::move(progress)) {}
-
-    bool open() { return m_part.open(QIODevice::WriteOnly | QIODevice::Truncate); }
-    [[nodiscard]] QString fileError() const { return m_part.errorString(); }
-
-    // Takes what the reply has; false (with failure() set) when the transfer must stop.
-    bool consume(QNetworkReply& reply) {
-        if (m_failure)
-            return false;
-        const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && status.toInt() != 200) {
-            fail(WhisperModelDownloader::Error::HttpStatus, QString::number(status.toInt()));
-            return false;
-        }
-        if (const auto length = announcedLength(reply); length && *length != m_file.size) {
-            fail(WhisperModelDownloader::Error::SizeMismatch, sizeDetail(m_file.size, *length));
-            return false;
-        }
-        const QByteArray data = reply.readAll();
-        if (m_received + data.size() > m_file.size) {
-            fail(WhisperModelDownloader::Error::SizeMismatch,
-                 sizeDetail(m_file.size, m_received + data.size()));
-            return false;
-        }
-        if (m_part.write(data) != data.size()) {
-            fail(WhisperModelDownloader::Error::CannotWriteFile, m_part.errorString());
-            return false;
-        }
-        m_hash.addData(data);
-        m_received += data.size();
-        reportProgress();
-        return true;
-    }
-
-    // Closes the file and checks size and digest.
-    bool finish() {
-        if (m_failure)
-            return false;
-        if (!m_part.flush()) {
-            fail(WhisperModelDownloader::Error::CannotWriteFile, m_part.errorString());
-            return false;
-        }
-        m_part.close();
-        if (m_received != m_file.size) {
-            fail(WhisperModelDownloader::Error::SizeMismatch, sizeDetail(m_file.size, m_received));
-            return false;
-        }
-        if (m_hash.result().toHex() != m_file.sha256.toLower()) {
-            fail(WhisperModelDownloader::Error::ChecksumMismatch, {});
-            return false;
-        }
-        return true;
-    }
-
-    void fail(WhisperModelDownloader::Error error, const QString& detail) {
-        if (!m_failure)
-            m_failure = WhisperModelDownloader::message(error, detail);
-    }
-    [[nodiscard]] const std::optional<QString>& failure() const { return m_failure; }
-
-    // Removes the .part file after a failure.
-    void discard() {
-        m_part.close();
-        m_part.remove();
-    }
-
-private:
-    // The length the final response announces. After a redirect the reply holds the headers of
-    // every response joined with commas ("0, 574041195"); the last one is the file's.
-    static std::optional<qint64> announcedLength(const QNetworkReply& reply) {
-        const QByteArray header = reply.rawHeader("Content-Length");
-        if (header.isEmpty())
-            return std::nullopt;
-        bool ok = false;
-        const qint64 length = header.split(',').last().trimmed().toLongLong(&ok);
-        return ok && length >= 0 ? std::optional<qint64>(length) : std::nullopt;
-    }
-
-    static QString sizeDetail(qint64 expected, qint64 actual) {
-        return QStringLiteral("expected %1 bytes, got %2").arg(expected).arg(actual);
-    }
-
-    void reportProgress() {
-        const double fraction =
-            m_file.size > 0 ? static_cast<double>(m_received) / static_cast<double>(m_file.size)
-                            : 1.0;
-        if (m_progress && (fraction - m_reported >= kProgressStep || m_received == m_file.size)) {
-            m_reported = fraction;
-            m_progress(fraction);
-        }
-    }
-
-    WhisperModelFile m_file;
-    QFile m_part;
-    QCryptographicHash m_hash;
-    WhisperModelSource::Progress m_progress;
-    qint64 m_received = 0;
-    double m_reported = 0.0;
-    std::optional<QString> m_failure;
-};
 
 // Puts the checked file in place once its data is on disk. Syncing gigabytes may take seconds,
 // so this runs off the GUI thread. Nothing on success, else the cause.
@@ -167,6 +49,48 @@ std::optional<QString> install(const QString& partPath, const QString& target) {
 
 WhisperModelSource::Fetched failed(const QString& message) {
     return {QString(), message};
+}
+
+HashedDownload::Sink writingTo(QFile& out) {
+    return [&out](const QByteArray& piece) -> std::optional<QString> {
+        if (out.write(piece) != piece.size())
+            return out.errorString();
+        return std::nullopt;
+    };
+}
+
+QString sizeDetail(qint64 expected, qint64 actual) {
+    return QStringLiteral("expected %1 bytes, got %2").arg(expected).arg(actual);
+}
+
+// The user-facing cause of a failed download; nothing when it arrived whole.
+std::optional<QString> failureOf(const HashedDownload::Result& result, qint64 size) {
+    using Error = WhisperModelDownloader::Error;
+    using Failure = HashedDownload::Failure;
+    if (!result.failure)
+        return std::nullopt;
+    switch (*result.failure) {
+    case Failure::httpStatus:
+        return WhisperModelDownloader::message(Error::HttpStatus,
+                                               QString::number(result.httpStatus));
+    case Failure::wrongLength:
+    case Failure::tooLong:
+        return WhisperModelDownloader::message(
+            Error::SizeMismatch,
+            sizeDetail(size, result.announced && *result.announced != size ? *result.announced
+                                                                           : result.received));
+    case Failure::checksum:
+        return WhisperModelDownloader::message(Error::ChecksumMismatch, {});
+    case Failure::sink:
+        return WhisperModelDownloader::message(Error::CannotWriteFile, result.detail);
+    case Failure::notHttp:
+        return WhisperModelDownloader::message(Error::Network,
+                                               QStringLiteral("the answer was not HTTP"));
+    case Failure::network:
+    case Failure::aborted:
+        return WhisperModelDownloader::message(Error::Network, result.detail);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -219,53 +143,47 @@ QCoro::Task<WhisperModelSource::Fetched> WhisperModelDownloader::fetch(WhisperKi
         co_return Fetched{target, {}};
 
     const QString partPath = target + QStringLiteral(".part");
-    ModelTransfer transfer(file, partPath, std::move(progress));
-    if (!transfer.open())
-        co_return failed(message(Error::CannotWriteFile, transfer.fileError()));
+    QFile part(partPath);
+    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        co_return failed(message(Error::CannotWriteFile, part.errorString()));
 
     QUrl url = m_hub;
     url.setPath(m_hub.path() + QLatin1Char('/') + file.fileName);
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(kTransferTimeoutMs);
     request.setHeader(QNetworkRequest::UserAgentHeader,
                       QStringLiteral("Murvane/%1").arg(QLatin1String(BuildConfig::version)));
     qCInfo(lcModelDownload, "downloading %s", qUtf8Printable(url.toString()));
 
-    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network.get(request));
-    reply->setReadBufferSize(kReadBufferBytes);
-    QNetworkReply* const replyPtr = reply.get();
-    const auto connection =
-        QObject::connect(replyPtr, &QNetworkReply::readyRead, replyPtr, [&transfer, replyPtr] {
-            if (!transfer.consume(*replyPtr))
-                replyPtr->abort();
-        });
-    co_await replyPtr;
-    QObject::disconnect(connection);
-
-    if (!transfer.failure()) {
-        if (replyPtr->error() != QNetworkReply::NoError) {
-            const QVariant status = replyPtr->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (status.isValid() && status.toInt() != 200)
-                transfer.fail(Error::HttpStatus, QString::number(status.toInt()));
-            else
-                transfer.fail(Error::Network, replyPtr->errorString());
-        } else if (transfer.consume(*replyPtr)) {
-            transfer.finish();
+    double reported = 0.0;
+    const auto progressed = [&progress, &reported, &file](qint64 received) {
+        const double fraction =
+            file.size > 0 ? static_cast<double>(received) / static_cast<double>(file.size) : 1.0;
+        if (progress && (fraction - reported >= kProgressStep || received == file.size)) {
+            reported = fraction;
+            progress(fraction);
         }
-    }
-    if (const auto& failure = transfer.failure()) {
+    };
+    HashedDownload download(m_network, request,
+                            HashedDownload::Expected::file(file.size, file.sha256), writingTo(part),
+                            progressed);
+    QCoro::Task<HashedDownload::Result> downloading = download.run();
+    const HashedDownload::Result result = co_await downloading;
+    std::optional<QString> failure = failureOf(result, file.size);
+    if (!failure && !part.flush())
+        failure = message(Error::CannotWriteFile, part.errorString());
+    part.close();
+    if (failure) {
         qCWarning(lcModelDownload, "download of %s failed: %s", qUtf8Printable(file.fileName),
                   qUtf8Printable(*failure));
-        transfer.discard();
+        QFile::remove(partPath);
         co_return failed(*failure);
     }
     const QFuture<std::optional<QString>> installing =
         OffThread::runOnPool([partPath, target] { return install(partPath, target); });
     const std::optional<QString> installError = co_await installing;
     if (installError) {
-        transfer.discard();
+        QFile::remove(partPath);
         co_return failed(message(Error::CannotWriteFile, *installError));
     }
     qCInfo(lcModelDownload, "installed %s", qUtf8Printable(file.fileName));
