@@ -1,6 +1,5 @@
 #include "transcription/MRVCloudTranscriptionEngine.h"
 
-#include "account/KeychainStore.h"
 #include "service/MurvaneAPI.h"
 
 #include <QCoro/QCoroTimer>
@@ -36,8 +35,7 @@ MRVCloudTranscriptionEngine::MRVCloudTranscriptionEngine(MurvaneAPI& api, Curren
                                                          TokenSource tokens)
     : m_api(api)
     , m_currentUser(std::move(currentUser))
-    , m_tokens(tokens ? std::move(tokens)
-                      : [] { return KeychainStore::getKey(KeychainStore::accessTokenAccount); }) {}
+    , m_tokens(std::move(tokens)) {}
 
 APIResult<QString> MRVCloudTranscriptionEngine::tokenFor(const std::optional<QString>& user) const {
     const std::optional<QString> current = m_currentUser();

@@ -40,8 +40,8 @@ public:
     static const QString PollLimitText;
     static const QString NoTranscriptText;
 
-    // Tokens come from the keychain's access-token item unless `tokens` is given.
-    MRVCloudTranscriptionEngine(MurvaneAPI& api, CurrentUser currentUser, TokenSource tokens = {});
+    // `tokens` reads the stored access token (the account's keychain item in the application).
+    MRVCloudTranscriptionEngine(MurvaneAPI& api, CurrentUser currentUser, TokenSource tokens);
 
     void setPollInterval(std::chrono::milliseconds interval) { m_pollInterval = interval; }
     void setPollLimit(std::chrono::milliseconds limit) { m_pollLimit = limit; }
