@@ -832,11 +832,3 @@ void AppCoordinator::handleStopHotkey() {
 void AppCoordinator::handleFormatSlotHotkey(int slot) {
     m_formats.runSlot(slot);
 }
-
-QCoro::Task<bool> AppCoordinator::rerunFormatHistoryEntry(FormatHistoryEntry entry) {
-    return m_formats.rerun(std::move(entry));
-}
-
-QCoro::Task<> AppCoordinator::insertFormatHistoryResult(FormatHistoryEntry entry) {
-    return m_formats.insertResult(std::move(entry));
-}

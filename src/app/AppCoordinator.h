@@ -190,9 +190,8 @@ public:
     void handleStopHotkey() override;
     void handleFormatSlotHotkey(int slot) override;
 
-    // For the format history page.
-    QCoro::Task<bool> rerunFormatHistoryEntry(FormatHistoryEntry entry);
-    QCoro::Task<> insertFormatHistoryResult(FormatHistoryEntry entry);
+    // The format runs: the slot shortcuts' and the format history page's.
+    FormatRunner& formats() { return m_formats; }
 
 signals:
     void phaseChanged();

@@ -5,6 +5,7 @@ class AppCoordinator;
 class AppIconCache;
 class AppSettings;
 class FormatHistoryStore;
+class FormatRunner;
 class GlobalShortcuts;
 class IndicModelInstaller;
 class KeySynthesizer;
@@ -25,6 +26,7 @@ struct WindowContext {
     RecordingsStore& recordings;
     FormatHistoryStore& formatHistory;
     AppCoordinator& coordinator;
+    FormatRunner& formats; // the coordinator's
     AccountService& account;
     MurvaneAPI& api;
     PromptCatalog& prompts;

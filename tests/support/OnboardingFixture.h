@@ -42,6 +42,7 @@ protected:
             .recordings = *m_store,
             .formatHistory = *m_history,
             .coordinator = *m_coordinator,
+            .formats = m_coordinator->formats(),
             .account = m_bed->account,
             .api = m_bed->api,
             .prompts = m_bed->catalog,

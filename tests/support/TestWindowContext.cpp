@@ -141,6 +141,7 @@ TestWindowContext::TestWindowContext(const Options& options)
         .recordings = d->recordings,
         .formatHistory = d->formatHistory,
         .coordinator = *d->coordinator,
+        .formats = d->coordinator->formats(),
         .account = *d->account,
         .api = *d->api,
         .prompts = d->account->promptCatalog(),

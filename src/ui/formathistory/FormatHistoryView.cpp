@@ -1,6 +1,6 @@
 #include "ui/formathistory/FormatHistoryView.h"
 
-#include "app/AppCoordinator.h"
+#include "app/FormatRunner.h"
 #include "app/WindowContext.h"
 #include "stores/FormatHistoryStore.h"
 #include "ui/MRVDesign.h"
@@ -74,15 +74,15 @@ QWidget* centredBlock(const QList<QWidget*>& lines, int spacing, int padding) {
 FormatHistoryView::FormatHistoryView(const WindowContext& context,
                                      std::function<void()> onManageFormats,
                                      std::function<void()> onBack, QWidget* parent)
-    : FormatHistoryView(context.coordinator, std::move(onManageFormats), std::move(onBack),
-                        parent) {}
+    : FormatHistoryView(context.formatHistory, context.formats, std::move(onManageFormats),
+                        std::move(onBack), parent) {}
 
-FormatHistoryView::FormatHistoryView(AppCoordinator& coordinator,
+FormatHistoryView::FormatHistoryView(FormatHistoryStore& store, FormatRunner& formats,
                                      std::function<void()> onManageFormats,
                                      std::function<void()> onBack, QWidget* parent)
     : QWidget(parent)
-    , m_store(coordinator.formatHistoryStore())
-    , m_coordinator(coordinator)
+    , m_store(store)
+    , m_formats(formats)
     , m_onManageFormats(std::move(onManageFormats))
     , m_clock(&QDateTime::currentDateTimeUtc)
     , m_zone(QTimeZone::systemTimeZone()) {
@@ -357,7 +357,7 @@ void FormatHistoryView::showDetail(const FormatHistoryEntry* run) {
         .insert =
             [this, current] {
                 if (const auto entry = current())
-                    runInsert(&m_coordinator, *entry);
+                    runInsert(&m_formats, *entry);
             },
         .rerun =
             [this, current] {
@@ -391,12 +391,12 @@ void FormatHistoryView::rerun(const FormatHistoryEntry& entry) {
         return;
     m_isRerunning = true;
     refresh();
-    runRerun(QPointer<FormatHistoryView>(this), &m_coordinator, entry);
+    runRerun(QPointer<FormatHistoryView>(this), &m_formats, entry);
 }
 
-QCoro::Task<> FormatHistoryView::runRerun(QPointer<FormatHistoryView> page,
-                                          AppCoordinator* coordinator, FormatHistoryEntry entry) {
-    QCoro::Task<bool> running = coordinator->rerunFormatHistoryEntry(std::move(entry));
+QCoro::Task<> FormatHistoryView::runRerun(QPointer<FormatHistoryView> page, FormatRunner* formats,
+                                          FormatHistoryEntry entry) {
+    QCoro::Task<bool> running = formats->rerun(std::move(entry));
     co_await running;
     if (!page)
         co_return;
@@ -404,8 +404,8 @@ QCoro::Task<> FormatHistoryView::runRerun(QPointer<FormatHistoryView> page,
     page->refresh();
 }
 
-QCoro::Task<> FormatHistoryView::runInsert(AppCoordinator* coordinator, FormatHistoryEntry entry) {
-    QCoro::Task<> inserting = coordinator->insertFormatHistoryResult(std::move(entry));
+QCoro::Task<> FormatHistoryView::runInsert(FormatRunner* formats, FormatHistoryEntry entry) {
+    QCoro::Task<> inserting = formats->insertResult(std::move(entry));
     co_await inserting;
 }
 

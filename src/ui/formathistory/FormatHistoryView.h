@@ -15,11 +15,11 @@
 #include <memory>
 #include <optional>
 
-class AppCoordinator;
 class FilterMenu;
 class FormatHistoryDetail;
 class FormatHistoryListModel;
 class FormatHistoryStore;
+class FormatRunner;
 class QLabel;
 class QListView;
 class QStackedWidget;
@@ -31,7 +31,7 @@ struct WindowContext;
 // The page of the signed-in user's format runs: search, filters, a list of pinned runs and
 // day groups, the detail of one run with pin, copy, insert, re-run and delete, and clearing
 // the whole history. It owns no data: it shows the format-history store and acts through the
-// store and the coordinator.
+// store and the format runs.
 class FormatHistoryView : public QWidget {
     Q_OBJECT
 public:
@@ -40,9 +40,10 @@ public:
     // `onBack`, when given, puts a "Transcripts" back button (and Escape) before the search.
     FormatHistoryView(const WindowContext& context, std::function<void()> onManageFormats,
                       std::function<void()> onBack, QWidget* parent = nullptr);
-    // The same over the coordinator alone, which holds the store.
-    FormatHistoryView(AppCoordinator& coordinator, std::function<void()> onManageFormats,
-                      std::function<void()> onBack, QWidget* parent = nullptr);
+    // The same over the store and the format runs alone.
+    FormatHistoryView(FormatHistoryStore& store, FormatRunner& formats,
+                      std::function<void()> onManageFormats, std::function<void()> onBack,
+                      QWidget* parent = nullptr);
 
     // The clock and zone that day labels, times and the time filters read.
     void setClock(Clock clock, const QTimeZone& zone);
@@ -82,12 +83,12 @@ private:
     void confirmClear();
     void confirmDelete(const FormatHistoryEntry& entry);
     void performDelete(const FormatHistoryEntry& entry);
-    static QCoro::Task<> runRerun(QPointer<FormatHistoryView> page, AppCoordinator* coordinator,
+    static QCoro::Task<> runRerun(QPointer<FormatHistoryView> page, FormatRunner* formats,
                                   FormatHistoryEntry entry);
-    static QCoro::Task<> runInsert(AppCoordinator* coordinator, FormatHistoryEntry entry);
+    static QCoro::Task<> runInsert(FormatRunner* formats, FormatHistoryEntry entry);
 
     FormatHistoryStore& m_store;
-    AppCoordinator& m_coordinator;
+    FormatRunner& m_formats;
     std::function<void()> m_onManageFormats;
     Clock m_clock;
     QTimeZone m_zone;

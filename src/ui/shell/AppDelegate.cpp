@@ -109,6 +109,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         .recordings = RecordingsStore::shared(),
         .formatHistory = FormatHistoryStore::shared(),
         .coordinator = *m_coordinator,
+        .formats = m_coordinator->formats(),
         .account = account,
         .api = m_api,
         .prompts = account.promptCatalog(),

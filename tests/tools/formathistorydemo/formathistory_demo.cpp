@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
         const QString suffix = QStringLiteral("-%1").arg(size.width());
         const auto page = [&](Bed& bed) {
             auto* view = new FormatHistoryView(
-                bed.coordinator(), [] {}, [] {});
+                bed.coordinator().formatHistoryStore(), bed.coordinator().formats(), [] {}, [] {});
             view->setClock(fixedClock, QTimeZone::utc());
             view->resize(size);
             view->show();

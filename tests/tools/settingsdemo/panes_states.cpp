@@ -250,10 +250,10 @@ void saveLanguagesStates(ScreenshotDemo& demo, const WindowContext& appContext) 
     IndicModelInstaller installer(source.baseUrl(), demo.home() + QStringLiteral("/indic"));
     WindowContext context = appContext;
     WindowContext withModels{
-        context.settings, context.recordings, context.formatHistory, context.coordinator,
-        context.account,  context.api,        context.prompts,       whisper,
-        installer,        context.microphone, context.keys,          context.shortcuts,
-        context.updater,  context.appIcons,   context.notifications};
+        context.settings,  context.recordings, context.formatHistory, context.coordinator,
+        context.formats,   context.account,    context.api,           context.prompts,
+        whisper,           installer,          context.microphone,    context.keys,
+        context.shortcuts, context.updater,    context.appIcons,      context.notifications};
 
     settings.setPreferredLanguage(QStringLiteral("en"));
     settings.setActiveLanguageCodes({QStringLiteral("en")});

@@ -85,7 +85,7 @@ class TestFormatHistoryPage : public DictationFixture {
 
     void makePage(bool withBack = true) {
         m_page = std::make_unique<FormatHistoryView>(
-            *m_coordinator, [this] { ++m_manages; },
+            *m_history, m_coordinator->formats(), [this] { ++m_manages; },
             withBack ? std::function<void()>([this] { ++m_backs; }) : std::function<void()>());
         m_page->setClock([] { return kNow; }, QTimeZone::utc());
         m_page->resize(900, 640);

@@ -42,7 +42,7 @@ private slots:
         entry.originalText = QStringLiteral("rough words");
         entry.resultText = QStringLiteral("Polished words, **kept** as written.");
         m_history->record(entry);
-        FormatHistoryView page(*m_coordinator, [] {}, {});
+        FormatHistoryView page(*m_history, m_coordinator->formats(), [] {}, {});
         page.setClock([] { return kNow; }, QTimeZone::utc());
         page.detail()->copyButton()->click();
 

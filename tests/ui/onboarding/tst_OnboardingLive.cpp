@@ -85,6 +85,7 @@ private slots:
             .recordings = m_live->store(),
             .formatHistory = m_live->history(),
             .coordinator = m_live->coordinator(),
+            .formats = m_live->coordinator().formats(),
             .account = *m_account,
             .api = m_live->api(),
             .prompts = *m_catalog,

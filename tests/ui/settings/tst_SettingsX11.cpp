@@ -131,6 +131,7 @@ private slots:
             .recordings = c.recordings,
             .formatHistory = c.formatHistory,
             .coordinator = c.coordinator,
+            .formats = c.formats,
             .account = c.account,
             .api = c.api,
             .prompts = c.prompts,
