@@ -8,7 +8,6 @@
 #include "app/PasteFallbackAlert.h"
 #include "audio/AudioFileProbe.h"
 #include "audio/AudioLevels.h"
-#include "audio/AudioPreparer.h"
 #include "audio/RecordingService.h"
 #include "delivery/DeliveryCapture.h"
 #include "delivery/OutputService.h"
@@ -24,6 +23,7 @@
 #include "transcription/IndicConformerService.h"
 #include "transcription/IndicModelInstaller.h"
 #include "transcription/LocalWhisperService.h"
+#include "transcription/OnlineTranscriptionEngine.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -68,16 +68,6 @@ const QString AppCoordinator::indicNotInstalledMessage =
 const QString AppCoordinator::couldNotImportMessage = QStringLiteral("Could not import file.");
 
 namespace {
-
-QString viaFor(const StoredRecording& recording) {
-    return recording.source == RecordingSource::imported ? QStringLiteral("upload")
-                                                         : QStringLiteral("recording");
-}
-
-void removeFiles(const QStringList& paths) {
-    for (const QString& path : paths)
-        QFile::remove(path);
-}
 
 // The platform with the application's own service, keys and front application wherever the
 // caller left them empty. Keystrokes wait for the keys of the shortcuts in use.
@@ -153,7 +143,11 @@ AppCoordinator::AppCoordinator(AppSettings& settings, RecordingsStore& store,
     capture();
 }
 
-AppCoordinator::~AppCoordinator() = default;
+AppCoordinator::~AppCoordinator() {
+    // A run still under way ends at its next step instead of reaching services that may go
+    // with this coordinator.
+    m_currentTask.cancel();
+}
 
 AudioCapture& AppCoordinator::capture() {
     if (m_platform.capture)
@@ -490,24 +484,14 @@ QCoro::Task<> AppCoordinator::runPipeline(StoredRecording recording, DeliveryMod
     const std::optional<QString> language = m_settings.preferredLanguage();
     const bool online = m_settings.processingMode() == ProcessingMode::online;
 
-    TranscriptionResult transcribed;
-    if (online) {
-        if (!m_account.signedInUserID()) {
-            failRun(recording, signInForOnlineMessage);
-            co_return;
-        }
-        QCoro::Task<APIResult<QString>> uploading = transcribeOnline(recording, language, cancel);
-        const APIResult<QString> uploaded = co_await uploading;
-        if (uploaded.ok())
-            transcribed.text = uploaded.value();
-        else
-            transcribed.failure = TranscriptionFailure{TranscriptionFailure::Kind::Failed,
-                                                       uploaded.error().message()};
-    } else {
-        QCoro::Task<TranscriptionResult> transcribing =
-            transcribeOffline(recording, language, cancel);
-        transcribed = co_await transcribing;
+    if (online && !m_account.signedInUserID()) {
+        failRun(recording, signInForOnlineMessage);
+        co_return;
     }
+    QCoro::Task<TranscriptionResult> transcribing =
+        online ? transcribeOnline(recording, language, cancel)
+               : transcribeOffline(recording, language, cancel);
+    const TranscriptionResult transcribed = co_await transcribing;
     if (!self || cancel.isCancelled())
         co_return;
     if (transcribed.failure) {
@@ -553,101 +537,22 @@ QCoro::Task<> AppCoordinator::runPipeline(StoredRecording recording, DeliveryMod
         armPasteListenerIfClipboardMode(recording.id);
 }
 
-QCoro::Task<APIResult<QString>> AppCoordinator::transcribeOnline(StoredRecording recording,
-                                                                 std::optional<QString> language,
-                                                                 CancellationToken cancel) {
+QCoro::Task<TranscriptionResult> AppCoordinator::transcribeOnline(StoredRecording recording,
+                                                                  std::optional<QString> language,
+                                                                  CancellationToken cancel) {
     const QPointer<AppCoordinator> self(this);
-    const QString audioFile = m_store.audioFilePath(recording).value_or(QString());
-    const QString via = viaFor(recording);
-    QStringList temporaryFiles;
-
-    QString uploadFile = audioFile;
-    bool preConverted = true;
-    if (recording.source == RecordingSource::imported) {
-        QCoro::Task<AudioPreparer::Compacted> compacting = AudioPreparer::ensureCompact(audioFile);
-        const AudioPreparer::Compacted compacted = co_await compacting;
-        if (!compacted.failure) {
-            uploadFile = compacted.path;
-            if (compacted.isTemporary)
-                temporaryFiles.append(uploadFile);
-        } else {
-            preConverted = false;
-        }
-    }
-    if (!self || cancel.isCancelled()) {
-        removeFiles(temporaryFiles);
-        co_return MRVAPIError::cancelled();
-    }
-
-    std::optional<AudioPreparer::Chunked> chunked;
-    if (recording.duration && *recording.duration > longRecordingThreshold) {
-        QCoro::Task<AudioPreparer::Chunked> chunking =
-            AudioPreparer::chunkForUpload(uploadFile, chunkTargetDuration);
-        AudioPreparer::Chunked chunks = co_await chunking;
-        if (!chunks.failure) {
-            for (const AudioPreparer::Chunk& chunk : std::as_const(chunks.chunks))
-                temporaryFiles.prepend(chunk.path);
-            chunked = std::move(chunks);
-        }
-    }
-    if (!self || cancel.isCancelled()) {
-        removeFiles(temporaryFiles);
-        co_return MRVAPIError::cancelled();
-    }
-
     const QUuid recordingID = recording.id;
-    const auto onBackground = [self, recordingID](const QString& noteId) {
-        if (self)
-            self->noteProcessingInBackground(recordingID, noteId);
-    };
-    APIResult<QString> text;
-    if (chunked) {
-        QStringList paths;
-        QList<double> durations;
-        for (const AudioPreparer::Chunk& chunk : std::as_const(chunked->chunks)) {
-            paths.append(chunk.path);
-            durations.append(chunk.duration);
-        }
-        MRVCloudTranscriptionEngine engine = cloudEngine();
-        QCoro::Task<APIResult<QString>> uploading =
-            engine.transcribeV2Chunked(paths, durations, language, via, onBackground, cancel);
-        text = co_await uploading;
-    } else {
-        QCoro::Task<APIResult<QString>> uploading =
-            transcribeSingleNote(uploadFile, language, via, preConverted, onBackground, cancel);
-        text = co_await uploading;
-    }
-    removeFiles(temporaryFiles);
-    co_return text;
-}
-
-QCoro::Task<APIResult<QString>> AppCoordinator::transcribeSingleNote(
-    QString uploadFile, std::optional<QString> language, QString via, bool preConverted,
-    std::function<void(const QString&)> onBackground, CancellationToken cancel) {
-    const std::optional<QString> token = m_account.usableAccessToken();
-    if (!token)
-        co_return MRVAPIError::unauthorized();
-    MurvaneAPI& service = api();
-    QCoro::Task<APIResult<ProcessNoteResult>> uploading =
-        service.processNoteV2(*token, uploadFile, language, via, preConverted, cancel);
-    const APIResult<ProcessNoteResult> note = co_await uploading;
-    if (!note.ok())
-        co_return note.error();
-    if (cancel.isCancelled())
-        co_return MRVAPIError::cancelled();
-    MRVCloudTranscriptionEngine engine = cloudEngine();
-    if (note.value().processInBackground) {
-        onBackground(note.value().noteId);
-        QCoro::Task<APIResult<void>> waiting =
-            engine.pollUntilNoLongerInFlight(note.value().noteId, cancel);
-        const APIResult<void> waited = co_await waiting;
-        if (!waited.ok())
-            co_return waited.error();
-        if (cancel.isCancelled())
-            co_return MRVAPIError::cancelled();
-    }
-    QCoro::Task<APIResult<QString>> fetching = engine.fetchTranscript(note.value().noteId, cancel);
-    co_return co_await fetching;
+    const AccountAccess account = m_account;
+    OnlineTranscriptionEngine engine(
+        api(), cloudEngine(), [account] { return account.usableAccessToken(); },
+        {recording.source == RecordingSource::imported, recording.duration},
+        [self, recordingID](const QString& noteId) {
+            if (self)
+                self->noteProcessingInBackground(recordingID, noteId);
+        });
+    const QString audioFile = m_store.audioFilePath(recording).value_or(QString());
+    QCoro::Task<TranscriptionResult> transcribing = engine.transcribe(audioFile, language, cancel);
+    co_return co_await transcribing;
 }
 
 QCoro::Task<TranscriptionResult> AppCoordinator::transcribeOffline(StoredRecording recording,

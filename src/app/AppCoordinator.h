@@ -9,7 +9,6 @@
 #include "app/HotkeyHandlers.h"
 #include "app/InFlightReconciler.h"
 #include "core/CancellationToken.h"
-#include "service/APIResult.h"
 #include "stores/StoredRecording.h"
 #include "transcription/LanguageEngineRouter.h"
 #include "transcription/MRVCloudTranscriptionEngine.h"
@@ -112,9 +111,6 @@ public:
     static QString notAudioMessage(const QString& fileName);
     static QString noAudioMessage(const QString& fileName);
 
-    // A recording longer than this (seconds) goes up in chunks of about chunkTargetDuration.
-    static constexpr double longRecordingThreshold = 1200;
-    static constexpr double chunkTargetDuration = 900;
     // The longest transcript shown whole in the "Pasted: " notification.
     static constexpr int pastedPreviewLength = 40;
 
@@ -216,13 +212,9 @@ private:
     QCoro::Task<> runProcessing(StoredRecording recording, DeliveryMode mode);
     QCoro::Task<> runPipeline(StoredRecording recording, DeliveryMode mode,
                               CancellationToken cancel);
-    QCoro::Task<APIResult<QString>> transcribeOnline(StoredRecording recording,
-                                                     std::optional<QString> language,
-                                                     CancellationToken cancel);
-    QCoro::Task<APIResult<QString>>
-    transcribeSingleNote(QString uploadFile, std::optional<QString> language, QString via,
-                         bool preConverted, std::function<void(const QString&)> onBackground,
-                         CancellationToken cancel);
+    QCoro::Task<TranscriptionResult> transcribeOnline(StoredRecording recording,
+                                                      std::optional<QString> language,
+                                                      CancellationToken cancel);
     QCoro::Task<TranscriptionResult> transcribeOffline(StoredRecording recording,
                                                        std::optional<QString> language,
                                                        CancellationToken cancel);

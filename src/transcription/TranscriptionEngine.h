@@ -24,7 +24,8 @@ struct TranscriptionResult {
     std::optional<TranscriptionFailure> failure;
 };
 
-// An on-device engine that turns an audio file into text.
+// An engine that turns an audio file into text: the on-device engines (Whisper, Indic) and the
+// online route (OnlineTranscriptionEngine). The pipeline awaits this one result from any of them.
 class TranscriptionEngine {
 public:
     virtual ~TranscriptionEngine() = default;
