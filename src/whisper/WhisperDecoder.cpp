@@ -27,17 +27,15 @@ void WhisperDecoder::setAudio(const std::vector<float>& encoderOutput) {
         cross.key.multiply(encoderOutput.data(), frames, keys.data(), m_pool);
         cross.value.multiply(encoderOutput.data(), frames, values.data(), m_pool,
                              cross.valueBias.data());
-        WhisperOps::keepKeysValues(m_pool, keys.data(), values.data(), frames, state, m_cross[l]);
+        m_cross[l].keep(m_pool, keys.data(), values.data(), frames, m_model.hparams.textHeads,
+                        state / m_model.hparams.textHeads);
     }
     reset();
 }
 
 void WhisperDecoder::releaseAudio() {
-    for (WhisperOps::HalfKeysValues& kv : m_cross) {
-        std::vector<uint16_t>().swap(kv.keys);
-        std::vector<uint16_t>().swap(kv.transposedValues);
-        kv.frames = 0;
-    }
+    for (WhisperAudioAttention& attention : m_cross)
+        attention.release();
     for (size_t l = 0; l < m_selfKeys.size(); ++l) {
         std::vector<float>().swap(m_selfKeys[l]);
         std::vector<float>().swap(m_selfValues[l]);
@@ -51,7 +49,7 @@ void WhisperDecoder::reset() {
 bool WhisperDecoder::forward(const int* tokens, int count, std::vector<float>& hidden) {
     const WhisperHyperParameters& h = m_model.hparams;
     const int state = h.textState;
-    if (count < 1 || m_position + count > h.textContext || m_cross.front().frames == 0)
+    if (count < 1 || m_position + count > h.textContext || m_cross.front().frames() == 0)
         return false;
     for (int i = 0; i < count; ++i) {
         if (tokens[i] < 0 || tokens[i] >= h.vocabularySize)
@@ -96,8 +94,7 @@ bool WhisperDecoder::forward(const int* tokens, int count, std::vector<float>& h
                               normed.data());
         const WhisperAttentionWeights& c = layer.crossAttention;
         c.query.multiply(normed.data(), count, q.data(), m_pool, c.queryBias.data());
-        WhisperOps::attention(m_pool, q.data(), state, count, m_cross[l], h.textHeads, headSize,
-                              attended.data(), state, m_scores);
+        m_cross[l].attend(m_pool, q.data(), state, count, attended.data(), state, m_crossPartials);
         c.out.multiply(attended.data(), count, normed.data(), m_pool, c.outBias.data());
         for (size_t i = 0; i < size; ++i)
             x[i] += normed[i];
@@ -137,7 +134,7 @@ size_t WhisperDecoder::stepBytes() const {
                  normBytes(layer.crossAttentionNorm) + attentionBytes(layer.crossAttention, false) +
                  normBytes(layer.mlpNorm) + layer.mlpIn.bytes() + vectorBytes(layer.mlpInBias) +
                  layer.mlpOut.bytes() + vectorBytes(layer.mlpOutBias);
-        bytes += (m_cross[l].keys.size() + m_cross[l].transposedValues.size()) * sizeof(uint16_t);
+        bytes += m_cross[l].bytes();
         bytes += 2 * visible * static_cast<size_t>(m_model.hparams.textState) * sizeof(float);
     }
     return bytes;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "whisper/WhisperOps.h"
+#include "whisper/WhisperAudioAttention.h"
+#include "whisper/WhisperGemm.h"
 
 #include <vector>
 
@@ -44,8 +45,9 @@ private:
     const WhisperModel& m_model;
     WhisperThreadPool& m_pool;
     int m_position = 0;
-    std::vector<WhisperOps::HalfKeysValues> m_cross;
+    std::vector<WhisperAudioAttention> m_cross;
     std::vector<std::vector<float>> m_selfKeys;
     std::vector<std::vector<float>> m_selfValues;
     WhisperGemm::Floats m_scores;
+    std::vector<float> m_crossPartials;
 };

@@ -18,8 +18,6 @@ constexpr size_t ElementGrain = 16384;
 // keys.
 constexpr int QueryGroup = 24;
 constexpr int FewQueries = 8;
-constexpr size_t FrameGrain = 16;
-constexpr size_t ColumnGrain = 4;
 
 } // namespace
 
@@ -169,66 +167,6 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
         }
         taken[area].store(false);
     });
-}
-
-void keepKeysValues(WhisperThreadPool& pool, const float* keys, const float* values, int frames,
-                    int state, HalfKeysValues& kv) {
-    const size_t size = static_cast<size_t>(frames) * state;
-    kv.frames = frames;
-    kv.keys.resize(size);
-    kv.transposedValues.resize(size);
-    pool.parallelFor(static_cast<size_t>(frames), FrameGrain, [&](size_t begin, size_t end) {
-        WhisperKernels::convertToHalves(keys + begin * state, kv.keys.data() + begin * state,
-                                        static_cast<int>((end - begin) * state));
-    });
-    pool.parallelFor(static_cast<size_t>(state), ColumnGrain, [&](size_t begin, size_t end) {
-        std::vector<float> column(static_cast<size_t>(frames));
-        for (size_t c = begin; c < end; ++c) {
-            for (int j = 0; j < frames; ++j)
-                column[j] = values[static_cast<size_t>(j) * state + c];
-            WhisperKernels::convertToHalves(column.data(), kv.transposedValues.data() + c * frames,
-                                            frames);
-        }
-    });
-}
-
-void attention(WhisperThreadPool& pool, const float* q, int ldq, int nq, const HalfKeysValues& kv,
-               int heads, int headSize, float* out, int ldo, WhisperGemm::Floats& scores) {
-    const int frames = kv.frames;
-    const size_t state = static_cast<size_t>(heads) * headSize;
-    const float scale = 1.0f / std::sqrt(static_cast<float>(headSize));
-    for (int first = 0; first < nq; first += FewQueries) {
-        const int rows = std::min(FewQueries, nq - first);
-        const size_t lines = static_cast<size_t>(rows) * heads;
-        scores.resize(lines * frames);
-        float* const lineScores = scores.data();
-        pool.parallelFor(static_cast<size_t>(frames), FrameGrain, [&](size_t begin, size_t end) {
-            for (size_t j = begin; j < end; ++j) {
-                const uint16_t* key = kv.keys.data() + j * state;
-                for (int i = 0; i < rows; ++i) {
-                    const float* query = q + static_cast<size_t>(first + i) * ldq;
-                    float* target = lineScores + static_cast<size_t>(i) * heads * frames + j;
-                    for (int h = 0; h < heads; ++h)
-                        target[static_cast<size_t>(h) * frames] =
-                            scale * WhisperKernels::dotHalf(key + h * headSize,
-                                                            query + h * headSize, headSize);
-                }
-            }
-        });
-        pool.parallelFor(lines, 1, [&](size_t begin, size_t end) {
-            for (size_t line = begin; line < end; ++line)
-                WhisperKernels::softmax(lineScores + line * frames, frames);
-        });
-        pool.parallelFor(state, ColumnGrain, [&](size_t begin, size_t end) {
-            for (size_t c = begin; c < end; ++c) {
-                const uint16_t* column = kv.transposedValues.data() + c * frames;
-                const size_t h = c / static_cast<size_t>(headSize);
-                for (int i = 0; i < rows; ++i)
-                    out[static_cast<size_t>(first + i) * ldo + c] = WhisperKernels::dotHalf(
-                        column, lineScores + (static_cast<size_t>(i) * heads + h) * frames, frames);
-            }
-        });
-    }
 }
 
 } // namespace WhisperOps

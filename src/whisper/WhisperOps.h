@@ -41,20 +41,4 @@ struct AttentionInput {
 void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
                WhisperGemm::Floats& scores);
 
-// Keys and values over a fixed sequence that many queries attend to (the audio, for the decoder),
-// kept in f16: keys row-major [frames × state], values transposed [state × frames].
-struct HalfKeysValues {
-    std::vector<uint16_t> keys;
-    std::vector<uint16_t> transposedValues;
-    int frames = 0;
-};
-// Keeps keys and values, both [frames × state] row-major f32, in `kv`.
-void keepKeysValues(WhisperThreadPool& pool, const float* keys, const float* values, int frames,
-                    int state, HalfKeysValues& kv);
-
-// Multi-head attention of nq query rows (row stride ldq) over all of `kv`. Each step is split
-// across all threads: scores by frames, softmax by head, weighted values by state column.
-void attention(WhisperThreadPool& pool, const float* q, int ldq, int nq, const HalfKeysValues& kv,
-               int heads, int headSize, float* out, int ldo, WhisperGemm::Floats& scores);
-
 } // namespace WhisperOps

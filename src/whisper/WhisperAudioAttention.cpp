@@ -1,0 +1,239 @@
+#include "whisper/WhisperAudioAttention.h"
+
+#include "whisper/GgmlTensor.h"
+#include "whisper/WhisperKernels.h"
+#include "whisper/WhisperThreadPool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <immintrin.h>
+
+namespace {
+
+constexpr int Panel = WhisperAudioAttention::PanelFrames;
+// Values a merged piece keeps besides its weighted values: the largest score and the sum of the
+// exponentials.
+constexpr int PartHeader = 2;
+
+// scores[f] = q · key f for the frames of `panels` whole panels starting at `keys`.
+__attribute__((target("avx2,fma,f16c"))) void
+audioScoresAvx2(const float* q, const uint16_t* keys, int panels, int headSize, float* scores) {
+    for (int p = 0; p < panels; ++p) {
+        const uint16_t* panel = keys + static_cast<size_t>(p) * headSize * Panel;
+        __m256 sums[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(),
+                          _mm256_setzero_ps()};
+        int d = 0;
+        for (; d + 4 <= headSize; d += 4) {
+            for (int j = 0; j < 4; ++j) {
+                const __m256 key = _mm256_cvtph_ps(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(panel + (d + j) * Panel)));
+                sums[j] = _mm256_fmadd_ps(_mm256_broadcast_ss(q + d + j), key, sums[j]);
+            }
+        }
+        for (; d < headSize; ++d) {
+            const __m256 key = _mm256_cvtph_ps(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(panel + d * Panel)));
+            sums[0] = _mm256_fmadd_ps(_mm256_broadcast_ss(q + d), key, sums[0]);
+        }
+        _mm256_storeu_ps(scores + p * Panel, _mm256_add_ps(_mm256_add_ps(sums[0], sums[1]),
+                                                           _mm256_add_ps(sums[2], sums[3])));
+    }
+}
+
+void audioScoresPlain(const float* q, const uint16_t* keys, int panels, int headSize,
+                      float* scores) {
+    for (int f = 0; f < panels * Panel; ++f) {
+        const uint16_t* key = keys + static_cast<size_t>(f / Panel) * headSize * Panel + f % Panel;
+        float sum = 0.0f;
+        for (int d = 0; d < headSize; ++d)
+            sum += q[d] * Ggml::halfToFloat(key[d * Panel]);
+        scores[f] = sum;
+    }
+}
+
+// out[d] = Σ_f weights[f] · value f [d] over `frames` value rows of headSize at `values`.
+__attribute__((target("avx2,fma,f16c"))) void audioValuesAvx2(const float* weights,
+                                                              const uint16_t* values, int frames,
+                                                              int headSize, float* out) {
+    constexpr int Wide = 8 * 8;
+    int first = 0;
+    for (; first + Wide <= headSize; first += Wide) {
+        __m256 sums[8];
+        for (__m256& sum : sums)
+            sum = _mm256_setzero_ps();
+        for (int f = 0; f < frames; ++f) {
+            const __m256 weight = _mm256_broadcast_ss(weights + f);
+            const uint16_t* row = values + static_cast<size_t>(f) * headSize + first;
+            for (int j = 0; j < 8; ++j)
+                sums[j] = _mm256_fmadd_ps(
+                    weight,
+                    _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8 * j))),
+                    sums[j]);
+        }
+        for (int j = 0; j < 8; ++j)
+            _mm256_storeu_ps(out + first + 8 * j, sums[j]);
+    }
+    for (; first + 8 <= headSize; first += 8) {
+        __m256 sum = _mm256_setzero_ps();
+        for (int f = 0; f < frames; ++f)
+            sum = _mm256_fmadd_ps(_mm256_broadcast_ss(weights + f),
+                                  _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                      values + static_cast<size_t>(f) * headSize + first))),
+                                  sum);
+        _mm256_storeu_ps(out + first, sum);
+    }
+    for (; first < headSize; ++first) {
+        float sum = 0.0f;
+        for (int f = 0; f < frames; ++f)
+            sum +=
+                weights[f] * Ggml::halfToFloat(values[static_cast<size_t>(f) * headSize + first]);
+        out[first] = sum;
+    }
+}
+
+void audioValuesPlain(const float* weights, const uint16_t* values, int frames, int headSize,
+                      float* out) {
+    std::fill(out, out + headSize, 0.0f);
+    for (int f = 0; f < frames; ++f) {
+        const uint16_t* row = values + static_cast<size_t>(f) * headSize;
+        for (int d = 0; d < headSize; ++d)
+            out[d] += weights[f] * Ggml::halfToFloat(row[d]);
+    }
+}
+
+void audioScores(const float* q, const uint16_t* keys, int panels, int headSize, float* scores,
+                 WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
+    case WhisperInstructions::Avx2:
+        audioScoresAvx2(q, keys, panels, headSize, scores);
+        return;
+    case WhisperInstructions::Plain:
+        audioScoresPlain(q, keys, panels, headSize, scores);
+        return;
+    }
+}
+
+void audioValues(const float* weights, const uint16_t* values, int frames, int headSize, float* out,
+                 WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::Avx512:
+    case WhisperInstructions::Avx2:
+        audioValuesAvx2(weights, values, frames, headSize, out);
+        return;
+    case WhisperInstructions::Plain:
+        audioValuesPlain(weights, values, frames, headSize, out);
+        return;
+    }
+}
+
+} // namespace
+
+int WhisperAudioAttention::paddedFrames() const {
+    return (m_frames + Panel - 1) / Panel * Panel;
+}
+
+void WhisperAudioAttention::keep(WhisperThreadPool& pool, const float* keys, const float* values,
+                                 int frames, int heads, int headSize) {
+    m_frames = frames;
+    m_heads = heads;
+    m_headSize = headSize;
+    const size_t state = static_cast<size_t>(heads) * headSize;
+    const auto padded = static_cast<size_t>(paddedFrames());
+    m_keys.assign(padded * state, 0);
+    m_values.resize(static_cast<size_t>(frames) * state);
+    pool.parallelFor(padded / Panel, 4, [&](size_t begin, size_t end) {
+        std::vector<float> panel(static_cast<size_t>(headSize) * Panel);
+        for (size_t p = begin; p < end; ++p) {
+            const size_t first = p * Panel;
+            const int count = std::min(Panel, frames - static_cast<int>(first));
+            for (size_t h = 0; h < static_cast<size_t>(heads); ++h) {
+                std::fill(panel.begin(), panel.end(), 0.0f);
+                for (int f = 0; f < count; ++f) {
+                    const float* key = keys + (first + f) * state + h * headSize;
+                    for (int d = 0; d < headSize; ++d)
+                        panel[static_cast<size_t>(d) * Panel + f] = key[d];
+                }
+                WhisperKernels::convertToHalves(panel.data(),
+                                                m_keys.data() + (h * padded + first) * headSize,
+                                                headSize * Panel);
+                for (int f = 0; f < count; ++f)
+                    WhisperKernels::convertToHalves(
+                        values + (first + f) * state + h * headSize,
+                        m_values.data() + (h * frames + first + f) * headSize, headSize);
+            }
+        }
+    });
+}
+
+void WhisperAudioAttention::release() {
+    std::vector<uint16_t>().swap(m_keys);
+    std::vector<uint16_t>().swap(m_values);
+    m_frames = 0;
+}
+
+size_t WhisperAudioAttention::bytes() const {
+    return (m_keys.size() + m_values.size()) * sizeof(uint16_t);
+}
+
+void WhisperAudioAttention::attend(WhisperThreadPool& pool, const float* q, int ldq, int nq,
+                                   float* out, int ldo, std::vector<float>& partials,
+                                   WhisperInstructions instructions) const {
+    const int parts = (m_frames + PartFrames - 1) / PartFrames;
+    const auto partSize = static_cast<size_t>(m_headSize + PartHeader);
+    const auto padded = static_cast<size_t>(paddedFrames());
+    partials.resize(static_cast<size_t>(nq) * m_heads * parts * partSize);
+    const float scale = 1.0f / std::sqrt(static_cast<float>(m_headSize));
+    pool.parallelFor(static_cast<size_t>(m_heads) * parts, 1, [&](size_t begin, size_t end) {
+        thread_local std::vector<float> scores;
+        thread_local std::vector<float> query;
+        scores.resize(PartFrames);
+        query.resize(static_cast<size_t>(m_headSize));
+        for (size_t piece = begin; piece < end; ++piece) {
+            const size_t h = piece / parts;
+            const size_t part = piece % parts;
+            const size_t first = part * PartFrames;
+            const int count = std::min(PartFrames, m_frames - static_cast<int>(first));
+            const uint16_t* keys = m_keys.data() + (h * padded + first) * m_headSize;
+            const uint16_t* values =
+                m_values.data() + (h * static_cast<size_t>(m_frames) + first) * m_headSize;
+            for (int i = 0; i < nq; ++i) {
+                const float* row = q + static_cast<size_t>(i) * ldq + h * m_headSize;
+                for (int d = 0; d < m_headSize; ++d)
+                    query[d] = scale * row[d];
+                audioScores(query.data(), keys, (count + Panel - 1) / Panel, m_headSize,
+                            scores.data(), instructions);
+                float* partial = partials.data() +
+                                 ((static_cast<size_t>(i) * m_heads + h) * parts + part) * partSize;
+                partial[0] = *std::max_element(scores.begin(), scores.begin() + count);
+                partial[1] = static_cast<float>(
+                    WhisperKernels::exponentials(scores.data(), count, instructions));
+                audioValues(scores.data(), values, count, m_headSize, partial + PartHeader,
+                            instructions);
+            }
+        }
+    });
+    // Each part's exponentials are taken around its own largest score; the merge brings them to
+    // the head's largest.
+    std::vector<double> factors(static_cast<size_t>(parts));
+    for (int i = 0; i < nq; ++i) {
+        for (int h = 0; h < m_heads; ++h) {
+            const float* head =
+                partials.data() + (static_cast<size_t>(i) * m_heads + h) * parts * partSize;
+            float top = head[0];
+            for (int part = 1; part < parts; ++part)
+                top = std::max(top, head[part * partSize]);
+            double sum = 0.0;
+            for (int part = 0; part < parts; ++part) {
+                factors[part] = std::exp(static_cast<double>(head[part * partSize]) - top);
+                sum += factors[part] * head[part * partSize + 1];
+            }
+            float* target = out + static_cast<size_t>(i) * ldo + h * m_headSize;
+            std::fill(target, target + m_headSize, 0.0f);
+            for (int part = 0; part < parts; ++part)
+                WhisperKernels::addScaled(target, head + part * partSize + PartHeader,
+                                          static_cast<float>(factors[part] / sum), m_headSize,
+                                          instructions);
+        }
+    }
+}
