@@ -79,9 +79,10 @@ bool WhisperDecoder::forward(const int* tokens, int count, std::vector<float>& h
 
         WhisperOps::layerNorm(m_pool, x.data(), count, state, layer.attentionNorm, normed.data());
         const WhisperAttentionWeights& a = layer.attention;
-        a.query.multiply(normed.data(), count, q.data(), m_pool, a.queryBias.data());
-        a.key.multiply(normed.data(), count, keys + offset, m_pool);
-        a.value.multiply(normed.data(), count, values + offset, m_pool, a.valueBias.data());
+        WhisperMatrix::multiplyAll({{a.query, q.data(), a.queryBias.data(), state},
+                                    {a.key, keys + offset, nullptr, state},
+                                    {a.value, values + offset, a.valueBias.data(), state}},
+                                   normed.data(), count, m_pool);
         WhisperOps::attention(m_pool,
                               {q.data(), state, keys, state, values, state, count, visible,
                                h.textHeads, headSize, true, m_position},

@@ -44,52 +44,77 @@ void WhisperMatrix::row(int r, float* out) const {
         WhisperQuantizedKernels::dequantize(m_type, source, m_cols, out);
 }
 
+void WhisperMatrix::rowProducts(size_t r, const float* x, int n,
+                                const WhisperQuantizedKernels::Activations& activations, float* y,
+                                size_t stride, const float* bias) const {
+    if (m_data != nullptr && WhisperQuantizedKernels::handles(m_type)) {
+        WhisperQuantizedKernels::products(m_type, m_data + r * m_rowBytes, activations, y + r,
+                                          stride);
+        if (bias != nullptr) {
+            for (int i = 0; i < n; ++i)
+                y[static_cast<size_t>(i) * stride + r] += bias[r];
+        }
+        return;
+    }
+    const float* weights = nullptr;
+    const uint16_t* halves = nullptr;
+    if (m_data == nullptr)
+        weights = m_values.data() + r * static_cast<size_t>(m_cols);
+    else
+        halves = reinterpret_cast<const uint16_t*>(m_data + r * m_rowBytes);
+    for (int i = 0; i < n; ++i) {
+        const float* input = x + static_cast<size_t>(i) * m_cols;
+        const float value = halves != nullptr ? WhisperKernels::dotHalf(halves, input, m_cols)
+                                              : WhisperKernels::dot(weights, input, m_cols);
+        y[static_cast<size_t>(i) * stride + r] = value + (bias != nullptr ? bias[r] : 0.0f);
+    }
+}
+
 void WhisperMatrix::multiply(const float* x, int n, float* y, WhisperThreadPool& pool,
                              const float* bias, int ldy) const {
-    const size_t stride = ldy == 0 ? static_cast<size_t>(m_rows) : static_cast<size_t>(ldy);
     if (n < VectorRows) {
-        if (WhisperQuantizedKernels::handles(m_type) && m_data != nullptr) {
-            // Kept between calls, like `converted` below; the workers take it by reference, as
-            // the name alone would give each worker a copy of its own.
-            thread_local WhisperQuantizedKernels::Activations prepared;
-            WhisperQuantizedKernels::Activations& activations = prepared;
-            WhisperQuantizedKernels::prepare(x, static_cast<size_t>(m_cols), n, m_cols,
-                                             activations);
-            pool.parallelFor(static_cast<size_t>(m_rows), RowGrain, [&](size_t begin, size_t end) {
-                for (size_t r = begin; r < end; ++r) {
-                    WhisperQuantizedKernels::products(m_type, m_data + r * m_rowBytes, activations,
-                                                      y + r, stride);
-                    if (bias != nullptr) {
-                        for (int i = 0; i < n; ++i)
-                            y[static_cast<size_t>(i) * stride + r] += bias[r];
-                    }
-                }
-            });
-            return;
-        }
-        pool.parallelFor(static_cast<size_t>(m_rows), RowGrain, [&](size_t begin, size_t end) {
-            for (size_t r = begin; r < end; ++r) {
-                const float* weights = nullptr;
-                const uint16_t* halves = nullptr;
-                if (m_data == nullptr)
-                    weights = m_values.data() + r * static_cast<size_t>(m_cols);
-                else
-                    halves = reinterpret_cast<const uint16_t*>(m_data + r * m_rowBytes);
-                for (int i = 0; i < n; ++i) {
-                    const float* input = x + static_cast<size_t>(i) * m_cols;
-                    const float value = halves != nullptr
-                                            ? WhisperKernels::dotHalf(halves, input, m_cols)
-                                            : WhisperKernels::dot(weights, input, m_cols);
-                    y[static_cast<size_t>(i) * stride + r] =
-                        value + (bias != nullptr ? bias[r] : 0.0f);
-                }
-            }
-        });
+        multiplyAll({{*this, y, bias, ldy}}, x, n, pool);
         return;
     }
     // Kept between calls, so converting a matrix costs no allocation and no page faults.
     thread_local WhisperGemm::Floats converted;
     multiplyPacked(packed(whole(), converted, pool), x, n, y, pool, bias, ldy);
+}
+
+void WhisperMatrix::multiplyAll(std::initializer_list<Output> outputs, const float* x, int n,
+                                WhisperThreadPool& pool) {
+    if (n >= VectorRows) {
+        for (const Output& output : outputs)
+            output.matrix.multiply(x, n, output.y, pool, output.bias, output.ldy);
+        return;
+    }
+    size_t rows = 0;
+    bool quantized = false;
+    for (const Output& output : outputs) {
+        rows += static_cast<size_t>(output.matrix.m_rows);
+        quantized = quantized || (output.matrix.m_data != nullptr &&
+                                  WhisperQuantizedKernels::handles(output.matrix.m_type));
+    }
+    // Kept between calls; the workers take it by reference, as the name alone would give each
+    // worker a copy of its own.
+    thread_local WhisperQuantizedKernels::Activations prepared;
+    WhisperQuantizedKernels::Activations& activations = prepared;
+    if (quantized) {
+        const int cols = outputs.begin()->matrix.m_cols;
+        WhisperQuantizedKernels::prepare(x, static_cast<size_t>(cols), n, cols, activations);
+    }
+    pool.parallelFor(rows, RowGrain, [&](size_t begin, size_t end) {
+        size_t first = 0;
+        for (const Output& output : outputs) {
+            const WhisperMatrix& matrix = output.matrix;
+            const size_t last = first + static_cast<size_t>(matrix.m_rows);
+            const size_t stride = output.ldy == 0 ? static_cast<size_t>(matrix.m_rows)
+                                                  : static_cast<size_t>(output.ldy);
+            for (size_t r = std::max(begin, first); r < std::min(end, last); ++r)
+                matrix.rowProducts(r - first, x, n, activations, output.y, stride, output.bias);
+            first = last;
+        }
+    });
 }
 
 void WhisperMatrix::multiplyPacked(const float* packed, const float* x, int n, float* y,

@@ -2,8 +2,10 @@
 
 #include "whisper/GgmlTensor.h"
 #include "whisper/WhisperGemm.h"
+#include "whisper/WhisperQuantizedKernels.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class WhisperThreadPool;
@@ -33,6 +35,18 @@ public:
     void multiply(const float* x, int n, float* y, WhisperThreadPool& pool,
                   const float* bias = nullptr, int ldy = 0) const;
 
+    // One of several products of the same x (multiplyAll()).
+    struct Output {
+        const WhisperMatrix& matrix;
+        float* y;
+        const float* bias = nullptr;
+        int ldy = 0;
+    };
+    // multiply() for matrices of as many columns, all on the same x: one or a few rows of x go
+    // through all their rows in a single round of the pool, x prepared once.
+    static void multiplyAll(std::initializer_list<Output> outputs, const float* x, int n,
+                            WhisperThreadPool& pool);
+
     // Rows [firstRow, firstRow + rows) by columns [firstColumn, firstColumn + columns).
     // Quantised matrices take columns in whole blocks of 32.
     struct Part {
@@ -54,6 +68,11 @@ public:
                         bool accumulate = false) const;
 
 private:
+    // Row r's products with the n rows of x (prepared as `activations` for quantised rows).
+    void rowProducts(size_t r, const float* x, int n,
+                     const WhisperQuantizedKernels::Activations& activations, float* y,
+                     size_t stride, const float* bias) const;
+
     std::vector<float> m_values;
     GgmlType m_type = GgmlType::F32;
     const std::byte* m_data = nullptr;
