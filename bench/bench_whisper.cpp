@@ -450,6 +450,31 @@ void decoderTokenUnderLoad(benchmark::State& state) {
         thread.join();
 }
 
+// The decoder's largest product alone, the logits over the vocabulary for one hidden state: its
+// weights' bytes over its time against the read bandwidth of as many threads.
+void logitsProduct(benchmark::State& state) {
+    const Layout& layout = Layouts[state.range(0)];
+    const int threads = static_cast<int>(state.range(1));
+    auto& entry = loaded(layout);
+    WhisperThreadPool pool(threads);
+    const WhisperMatrix& weights = entry.model->tokenEmbedding;
+    std::vector<float> hidden(static_cast<size_t>(weights.cols()), 0.1f);
+    std::vector<float> logits(static_cast<size_t>(weights.rows()));
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        weights.multiply(hidden.data(), 1, logits.data(), pool);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double achieved = static_cast<double>(weights.bytes()) *
+                            static_cast<double>(state.iterations()) / seconds / 1e9;
+    const double read = bandwidth(Traffic::Read, threads);
+    state.counters["GB/s"] = achieved;
+    state.counters["read_GB/s"] = read;
+    state.counters["pct_of_read"] = 100.0 * achieved / read;
+    state.SetLabel(std::string(layout.name) + ", " + std::to_string(threads) + " threads");
+}
+
 // Greedy decoding of a fixed number of tokens (random weights never end a window by themselves):
 // 16 tokens for the 5 s clip and 36 for the 11 s clip, about what speech of that length gives.
 void endToEnd(benchmark::State& state) {
@@ -569,6 +594,10 @@ BENCHMARK(encoder)
     ->UseRealTime();
 BENCHMARK(decoderToken)
     ->ArgsProduct({{0, 1, 2, Turbo}, {1, 2, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(logitsProduct)
+    ->ArgsProduct({{2, Turbo}, {1, 2, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(decoderTokenUnderLoad)
