@@ -122,17 +122,13 @@ template <int Rows, bool Edge> __attribute__((target("avx2,fma"))) void kernelAv
     __m256 left[Rows];
     __m256 right[Rows];
 #pragma GCC unroll 8
+    // c's own values are added after the steps, asked for now: loaded first, they would hold
+    // every FMA of the call until they arrived, often from the third-level cache.
     for (int r = 0; r < Rows; ++r) {
-        float* c = k.c + r * k.ldc;
         left[r] = biasLeft;
         right[r] = biasRight;
-        if (k.accumulate && Edge) {
-            left[r] = _mm256_add_ps(left[r], _mm256_maskload_ps(c, low));
-            right[r] = _mm256_add_ps(right[r], _mm256_maskload_ps(c + 8, high));
-        } else if (k.accumulate) {
-            left[r] = _mm256_add_ps(left[r], _mm256_loadu_ps(c));
-            right[r] = _mm256_add_ps(right[r], _mm256_loadu_ps(c + 8));
-        }
+        if (k.accumulate)
+            _mm_prefetch(reinterpret_cast<const char*>(k.c + r * k.ldc), _MM_HINT_T0);
     }
     // Rows 3t … 3t + 2 of a through bases[t] and the row stride, as in kernelAvx512: the steps
     // then need no address arithmetic of their own.
@@ -161,6 +157,13 @@ template <int Rows, bool Edge> __attribute__((target("avx2,fma"))) void kernelAv
 #pragma GCC unroll 8
     for (int r = 0; r < Rows; ++r) {
         float* c = k.c + r * k.ldc;
+        if (k.accumulate && Edge) {
+            left[r] = _mm256_add_ps(left[r], _mm256_maskload_ps(c, low));
+            right[r] = _mm256_add_ps(right[r], _mm256_maskload_ps(c + 8, high));
+        } else if (k.accumulate) {
+            left[r] = _mm256_add_ps(left[r], _mm256_loadu_ps(c));
+            right[r] = _mm256_add_ps(right[r], _mm256_loadu_ps(c + 8));
+        }
         if (Edge) {
             _mm256_maskstore_ps(c, low, left[r]);
             _mm256_maskstore_ps(c + 8, high, right[r]);
