@@ -3,11 +3,11 @@
 #include "account/AccountLog.h"
 #include "account/KeychainStore.h"
 #include "account/PromptCatalog.h"
+#include "core/SignalWait.h"
 #include "service/MurvaneAPI.h"
 
 #include <QDesktopServices>
 #include <QRandomGenerator>
-#include <qcoro/qcorosignal.h>
 
 #include <array>
 
@@ -96,8 +96,9 @@ QCoro::Task<std::optional<AccountError>> AccountService::runWebSignIn() {
         co_return AccountError(AccountError::Kind::couldNotStartSession);
     }
     m_activeSession = session;
-    auto finished = qCoro(session, &WebSignInSession::finished);
-    const AccountError error = co_await finished;
+    SignalWait finished(session, &WebSignInSession::finished);
+    const AccountError error =
+        (co_await finished).value_or(AccountError(AccountError::Kind::userCancelled));
     if (m_activeSession == session)
         m_activeSession = nullptr;
     if (m_pendingAuthState == authState)

@@ -1,8 +1,8 @@
 #include "platform/HotkeyGrabber.h"
 
+#include "core/SignalWait.h"
 #include "platform/X11HotkeyGrabber.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>
 #include <QPointer>
 
@@ -18,7 +18,7 @@ QCoro::Task<bool> HotkeyGrabber::untilShortcutKeysUp(std::chrono::milliseconds b
         const auto left = std::chrono::milliseconds(deadline.remainingTime());
         if (left.count() <= 0)
             co_return false;
-        auto released = qCoro(this, &HotkeyGrabber::shortcutKeyReleased, left);
+        SignalWait released(this, &HotkeyGrabber::shortcutKeyReleased, left);
         co_await released;
     }
     co_return true;

@@ -1,8 +1,8 @@
 #include "ui/shell/PasteFallbackDialog.h"
 
+#include "core/SignalWait.h"
 #include "platform/DesktopSettings.h"
 
-#include <QCoroSignal>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -36,7 +36,8 @@ QCoro::Task<> PasteFallbackDialog::show(QString fallbackMessage) {
     bool openChosen = false;
     QObject::connect(open, &QPushButton::clicked, box, [&openChosen] { openChosen = true; });
     box->open();
-    co_await qCoro(box.data(), &QMessageBox::finished);
+    SignalWait closed(box.data(), &QMessageBox::finished);
+    co_await closed;
     if (!openChosen || DesktopSettings::open())
         co_return;
     auto* note = new QMessageBox(QMessageBox::Information, QString(), noSettingsText);
