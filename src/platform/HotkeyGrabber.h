@@ -36,6 +36,7 @@ public:
 signals:
     // A grabbed combination was pressed.
     void activated(int id);
-    // The key of a grabbed combination went up (a held key's repeat may press it again).
+    // The key of a grabbed combination is up on the server, at most once for a batch of key
+    // events; a held key's auto-repeat releases are not told.
     void shortcutKeyReleased();
 };

@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <array>
+#include <utility>
 #include <xcb/xproto.h>
 
 Q_LOGGING_CATEGORY(lcHotkeys, "com.murvane.mac.Hotkeys")
@@ -119,6 +120,24 @@ bool X11HotkeyGrabber::isShortcutKeyDown() const {
     return false;
 }
 
+void X11HotkeyGrabber::reportRelease() {
+    m_releaseCheckPending = false;
+    const QSet<unsigned int> released = std::exchange(m_releasedKeycodes, {});
+    Display* display = X11Session::display();
+    if (!display)
+        return;
+    // A held key auto-repeats as release and press pairs while the server still has it down.
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    for (const unsigned int keycode : released) {
+        const bool down = keys[keycode / 8] & (1 << (keycode % 8));
+        if (!down && !m_heldKeycodes.contains(keycode)) {
+            emit shortcutKeyReleased();
+            return;
+        }
+    }
+}
+
 bool X11HotkeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t")
         return false;
@@ -135,9 +154,14 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray& eventType, void* mess
         if (type == XCB_KEY_RELEASE) {
             m_heldKeycodes.remove(key->detail);
             m_releaseTimes.insert(key->detail, key->time);
-            // Told after the whole batch of events: a repeat's press may follow in it.
-            QMetaObject::invokeMethod(
-                this, [this] { emit shortcutKeyReleased(); }, Qt::QueuedConnection);
+            m_releasedKeycodes.insert(key->detail);
+            // Judged after the whole batch of events (a repeat's press may follow in it), once
+            // for however many releases the batch holds.
+            if (!m_releaseCheckPending) {
+                m_releaseCheckPending = true;
+                QMetaObject::invokeMethod(this, &X11HotkeyGrabber::reportRelease,
+                                          Qt::QueuedConnection);
+            }
             return false;
         }
         if (it->modifiers != modifiers)

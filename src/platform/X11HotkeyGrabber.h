@@ -29,6 +29,8 @@ private:
     };
 
     void release(const Grab& grab);
+    // Emits shortcutKeyReleased() when a key released since the last check is up on the server.
+    void reportRelease();
 
     QHash<int, Grab> m_grabs;
     QSet<unsigned int> m_heldKeycodes; // grabbed keys down now
@@ -36,6 +38,8 @@ private:
     // here as a release the server has already undone.
     mutable QSet<unsigned int> m_shortcutKeysDown;
     QHash<unsigned int, unsigned int> m_releaseTimes; // keycode -> time of its last release
+    QSet<unsigned int> m_releasedKeycodes;            // released since the last reportRelease()
+    bool m_releaseCheckPending = false;
     int m_nextId = 1;
     bool m_filterInstalled = false;
 };

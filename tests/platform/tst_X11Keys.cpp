@@ -5,13 +5,20 @@
 #include "support/OtherClientGrab.h"
 #include "support/X11TestSession.h"
 
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <algorithm>
+#include <chrono>
 
 using namespace X11TestSession;
 
@@ -71,6 +78,49 @@ private slots:
         QTRY_COMPARE(activated.size(), 2);
         QVERIFY(keysBeforeHandled(grabber));
         QCOMPARE(activated.size(), 3); // the two presses and the marker
+    }
+
+    // A held shortcut key auto-repeats as release and press pairs. When the GUI thread is held
+    // up while it repeats and the finger lets go meanwhile, the waiting paste meets a whole
+    // batch of releases at once: it must be told of the real release alone, once, and nothing
+    // may reach its wait after the wait is over.
+    void aHeldKeyIsWaitedForThroughAStallInItsRepeat() {
+        X11HotkeyGrabber grabber;
+        QSignalSpy activated(&grabber, &HotkeyGrabber::activated);
+        QSignalSpy released(&grabber, &HotkeyGrabber::shortcutKeyReleased);
+        QVERIFY(std::holds_alternative<int>(
+            grabber.grab(QKeyCombination(Qt::ControlModifier, Qt::Key_Period))));
+
+        // Held past the repeat delay (660 ms on Xvfb): let go 1.3 s after the press.
+        QElapsedTimer sincePress;
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {"keydown", "ctrl+period", "sleep", "1.3", "keyup",
+                                                  "period", "keyup", "ctrl"});
+        QVERIFY(xdotool.waitForStarted());
+        sincePress.start();
+        QTRY_COMPARE(activated.size(), 1);
+        QVERIFY(grabber.isShortcutKeyDown());
+
+        bool up = false;
+        {
+            QCoro::Task<bool> waiting = grabber.untilShortcutKeysUp(std::chrono::seconds(5));
+            // The stall starts while the key repeats and ends after the finger let go.
+            QTimer::singleShot(std::max<qint64>(0, 1000 - sincePress.elapsed()),
+                               [] { QThread::msleep(500); });
+            up = QCoro::waitFor(waiting);
+        } // the waiting coroutine is gone from here on
+        QVERIFY(up);
+        QVERIFY(!grabber.isShortcutKeyDown());
+        QVERIFY2(sincePress.elapsed() >= 1300, "resumed before the key was up");
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool.state(), QProcess::NotRunning, 5000);
+
+        // Whatever the batch still held was posted before this and is delivered first, to a
+        // wait that has ended.
+        bool delivered = false;
+        QMetaObject::invokeMethod(
+            &grabber, [&] { delivered = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(delivered);
+        QCOMPARE(released.size(), 1);
     }
 
     void anUngrabbedKeyIsNoLongerReported() {
