@@ -24,11 +24,8 @@ const char* logName(OutputMode mode) {
     return mode == OutputMode::pasteAtCursor ? "pasteAtCursor" : "clipboardOnly";
 }
 
-// Ctrl+V, or the paste keys of the terminal in front.
-QKeyCombination pasteKeysFor(const std::optional<FrontWindowInfo>& window) {
-    const std::optional<QKeyCombination> terminal =
-        window ? TerminalKeys::pasteKeys(*window) : std::nullopt;
-    return terminal.value_or(kPaste);
+std::optional<TerminalKeys::Keys> terminalKeysOf(const std::optional<FrontWindowInfo>& window) {
+    return window ? TerminalKeys::of(*window) : std::nullopt;
 }
 
 } // namespace
@@ -58,8 +55,9 @@ QCoro::Task<DeliveryOutcome> deliver(QString text, OutputMode mode, KeySynthesiz
                                 "unpasted.");
             co_return OutputDeliveryResult{OutputDeliveryResult::Kind::copiedToClipboard, {}};
         }
-        const QKeyCombination paste = pasteKeysFor(front.active());
-        if (TerminalKeys::pastesPrimary(paste))
+        const std::optional<TerminalKeys::Keys> terminal = terminalKeysOf(front.active());
+        const QKeyCombination paste = terminal ? terminal->paste : kPaste;
+        if (terminal && terminal->pastesPrimary)
             QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
         QCoro::Task<> settling = PreciseSleep::sleepFor(pasteDelay);
         co_await settling;
@@ -82,19 +80,21 @@ QCoro::Task<SelectionCaptureResult> captureSelection(KeySynthesizer& keys,
         co_return SelectionCaptureResult{SelectionCaptureResult::Kind::accessibilityNotTrusted, {}};
 
     const std::optional<FrontWindowInfo> window = front.active();
-    if (window && window->ownsPrimarySelection) {
-        const QString selected = QGuiApplication::clipboard()->text(QClipboard::Selection);
-        if (!selected.trimmed().isEmpty()) {
-            qCInfo(lcOutput, "captureSelection: read %lld chars from the PRIMARY selection.",
-                   static_cast<long long>(selected.size()));
-            co_return SelectionCaptureResult{SelectionCaptureResult::Kind::captured, selected};
+    const std::optional<TerminalKeys::Keys> terminal = terminalKeysOf(window);
+    if (terminal && !terminal->copy) {
+        const QString selected = window->ownsPrimarySelection
+                                     ? QGuiApplication::clipboard()->text(QClipboard::Selection)
+                                     : QString();
+        if (selected.trimmed().isEmpty()) {
+            qCInfo(lcOutput, "captureSelection: a terminal without a selection in PRIMARY — no "
+                             "copy keystroke.");
+            co_return SelectionCaptureResult{SelectionCaptureResult::Kind::nothingSelected, {}};
         }
+        qCInfo(lcOutput, "captureSelection: read %lld chars from the terminal's selection.",
+               static_cast<long long>(selected.size()));
+        co_return SelectionCaptureResult{SelectionCaptureResult::Kind::captured, selected};
     }
-    if (window && TerminalKeys::pasteKeys(*window)) {
-        qCInfo(lcOutput, "captureSelection: a terminal without a selection in PRIMARY — no "
-                         "copy keystroke.");
-        co_return SelectionCaptureResult{SelectionCaptureResult::Kind::nothingSelected, {}};
-    }
+    const QKeyCombination copy = terminal ? *terminal->copy : kCopy;
 
     QCoro::Task<bool> waiting = shortcuts.untilShortcutKeysUp(shortcutReleaseBound);
     const bool keysUp = co_await waiting;
@@ -106,9 +106,9 @@ QCoro::Task<SelectionCaptureResult> captureSelection(KeySynthesizer& keys,
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     const int baseline = counter.changeCount();
-    const bool sent = keys.send(kCopy);
-    if (sent)
-        qCInfo(lcOutput, "Posted Ctrl+C via XTest.");
+    if (keys.send(copy))
+        qCInfo(lcOutput, "Posted %s via XTest.",
+               qUtf8Printable(QKeySequence(copy).toString(QKeySequence::PortableText)));
     QCoro::Task<> answering = PreciseSleep::sleepFor(150ms);
     co_await answering;
 

@@ -17,9 +17,11 @@
 
 // Moves text between Murvane and the application in front: delivers a finished text on the
 // clipboard (and pastes it at the cursor with a synthesized Ctrl+V), and captures the
-// selection of the front application, from the PRIMARY selection where that application owns
-// it, else with a synthesized Ctrl+C. Terminals get neither Ctrl+C nor Ctrl+V (TerminalKeys).
-// No keystroke is sent while a shortcut key is down: its grab would take it. Main thread only.
+// selection of the front application with a synthesized Ctrl+C. Applications keep owning the
+// PRIMARY selection after the user deselects, so it is never read from them. Terminals get
+// neither Ctrl+C nor Ctrl+V but keys of their own (TerminalKeys); those without a copy key are
+// read through PRIMARY, their selection model. No keystroke is sent while a shortcut key is
+// down: its grab would take it. Main thread only.
 namespace OutputService {
 
 using DeliveryOutcome = std::variant<OutputDeliveryResult, OutputServiceError>;

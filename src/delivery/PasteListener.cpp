@@ -85,7 +85,7 @@ bool PasteListener::isPaste(int key, Qt::KeyboardModifiers modifiers) const {
     if (key != Qt::Key_Insert || modifiers != Qt::ShiftModifier)
         return false;
     const std::optional<FrontWindowInfo> window = m_front.active();
-    return window && !TerminalKeys::pasteKeys(*window);
+    return window && !TerminalKeys::of(*window);
 }
 
 void PasteListener::checkPasteboard() {

@@ -6,52 +6,51 @@
 
 namespace {
 
-constexpr QKeyCombination kTerminalPaste(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_V);
-// xterm and urxvt paste the PRIMARY selection with Shift+Insert and have no clipboard paste key
-// of their own by default.
-constexpr QKeyCombination kPrimaryPaste(Qt::ShiftModifier, Qt::Key_Insert);
+// Terminals with clipboard keys of their own: Ctrl+Shift+C copies, Ctrl+Shift+V pastes.
+constexpr TerminalKeys::Keys kClipboardKeys{
+    QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_C),
+    QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_V), false};
+// xterm-likes have no clipboard keys: their selection is PRIMARY, and Shift+Insert pastes it.
+constexpr TerminalKeys::Keys kPrimaryKeys{std::nullopt,
+                                          QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert), true};
 
 struct Terminal {
     const char* wmClass; // the class or instance name, in lower case
-    QKeyCombination paste;
+    TerminalKeys::Keys keys;
 };
 
-// GNOME Terminal, Konsole, xterm, Alacritty, kitty, Xfce Terminal, Terminator, Tilix, urxvt, st
-// and WezTerm.
+// GNOME Terminal, Konsole, xterm, Alacritty, kitty, Xfce Terminal, Terminator, Tilix, urxvt,
+// st and WezTerm.
 constexpr std::array kTerminals{
-    Terminal{"gnome-terminal", kTerminalPaste},
-    Terminal{"gnome-terminal-server", kTerminalPaste},
-    Terminal{"konsole", kTerminalPaste},
-    Terminal{"xterm", kPrimaryPaste},
-    Terminal{"alacritty", kTerminalPaste},
-    Terminal{"kitty", kTerminalPaste},
-    Terminal{"xfce4-terminal", kTerminalPaste},
-    Terminal{"terminator", kTerminalPaste},
-    Terminal{"tilix", kTerminalPaste},
-    Terminal{"com.gexperts.tilix", kTerminalPaste},
-    Terminal{"urxvt", kPrimaryPaste},
-    Terminal{"rxvt", kPrimaryPaste},
-    Terminal{"st", kTerminalPaste},
-    Terminal{"st-256color", kTerminalPaste},
-    Terminal{"org.wezfurlong.wezterm", kTerminalPaste},
+    Terminal{"gnome-terminal", kClipboardKeys},
+    Terminal{"gnome-terminal-server", kClipboardKeys},
+    Terminal{"konsole", kClipboardKeys},
+    Terminal{"xterm", kPrimaryKeys},
+    Terminal{"alacritty", kClipboardKeys},
+    Terminal{"kitty", kClipboardKeys},
+    Terminal{"xfce4-terminal", kClipboardKeys},
+    Terminal{"terminator", kClipboardKeys},
+    Terminal{"tilix", kClipboardKeys},
+    Terminal{"com.gexperts.tilix", kClipboardKeys},
+    Terminal{"urxvt", kPrimaryKeys},
+    Terminal{"rxvt", kPrimaryKeys},
+    Terminal{"st", kClipboardKeys},
+    Terminal{"st-256color", kClipboardKeys},
+    Terminal{"org.wezfurlong.wezterm", kClipboardKeys},
 };
 
 } // namespace
 
 namespace TerminalKeys {
 
-std::optional<QKeyCombination> pasteKeys(const FrontWindowInfo& window) {
+std::optional<Keys> of(const FrontWindowInfo& window) {
     for (const Terminal& terminal : kTerminals) {
-        if (window.wmClass.compare(QLatin1StringView(terminal.wmClass), Qt::CaseInsensitive) == 0 ||
-            window.wmInstance.compare(QLatin1StringView(terminal.wmClass), Qt::CaseInsensitive) ==
-                0)
-            return terminal.paste;
+        const QLatin1StringView name(terminal.wmClass);
+        if (window.wmClass.compare(name, Qt::CaseInsensitive) == 0 ||
+            window.wmInstance.compare(name, Qt::CaseInsensitive) == 0)
+            return terminal.keys;
     }
     return std::nullopt;
-}
-
-bool pastesPrimary(QKeyCombination paste) {
-    return paste == kPrimaryPaste;
 }
 
 } // namespace TerminalKeys

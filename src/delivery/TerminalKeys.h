@@ -6,15 +6,21 @@
 
 #include <optional>
 
-// Terminals read Ctrl+C as an interrupt of their running job and Ctrl+V as a literal key: text
-// is copied from them through the PRIMARY selection and pasted with their own keys. The
-// terminals are known by WM_CLASS, in one table.
+// Terminals read Ctrl+C as an interrupt of their running job and Ctrl+V as a literal key: they
+// are copied from and pasted into with keys of their own. The terminals are known by WM_CLASS,
+// in one table.
 namespace TerminalKeys {
 
-// The paste keys of the terminal the window belongs to; nothing when it is no terminal.
-std::optional<QKeyCombination> pasteKeys(const FrontWindowInfo& window);
+struct Keys {
+    // The key that copies the terminal's selection to the clipboard; nothing for terminals
+    // whose selection is the PRIMARY selection alone (xterm, urxvt).
+    std::optional<QKeyCombination> copy;
+    QKeyCombination paste;
+    // Whether the paste key inserts the PRIMARY selection: the text goes there too.
+    bool pastesPrimary = false;
+};
 
-// Whether the paste keys insert the PRIMARY selection rather than the clipboard.
-bool pastesPrimary(QKeyCombination paste);
+// The keys of the terminal the window belongs to; nothing when it is no terminal.
+std::optional<Keys> of(const FrontWindowInfo& window);
 
 } // namespace TerminalKeys

@@ -72,8 +72,8 @@ private slots:
             << copied << press("0.08", digitLast) << true;
         QTest::newRow("copied, digit held past the key repeat")
             << copied << press("1.2", modifiersLast) << true;
-        QTest::newRow("PRIMARY, digit held 80 ms")
-            << primary << press("0.08", modifiersLast) << false;
+        QTest::newRow("offered as PRIMARY too, digit held 80 ms")
+            << primary << press("0.08", modifiersLast) << true;
         QTest::newRow("terminal pasting with Ctrl+Shift+V")
             << (primary + QStringList{"--terminal", "--class", "Alacritty"})
             << press("0.08", modifiersLast) << false;
@@ -116,6 +116,37 @@ private slots:
         QCOMPARE(lines.contains(QStringLiteral("key:Ctrl+C")), copyKeystroke);
         QVERIFY(!lines.contains(QStringLiteral("key:interrupt")));
         QCOMPARE(m_fieldText, kResult); // nothing typed after the paste, no repeated digit
+    }
+
+    // A selection the user has since cleared is still offered as PRIMARY by its application:
+    // it is never reformatted. The run finds nothing selected, sends nothing to the service,
+    // types nothing and leaves the clipboard as it was.
+    void aClearedSelectionIsNeverReformatted() {
+        QVERIFY(
+            m_live->openTextWindow({"--select", "--primary", "--text", kSelection}, kSelection));
+        QVERIFY(xdotool({"key", "End"}));
+        QGuiApplication::clipboard()->setText(QStringLiteral("earlier clipboard"));
+        m_live->service().clearRequests();
+        const qsizetype runsBefore = m_live->history().entries().size();
+        RecordingActivityState& pill = m_live->coordinator().activityState();
+        QStringList messages;
+        const QMetaObject::Connection watch =
+            connect(&pill, &RecordingActivityState::phaseChanged, this,
+                    [&] { messages.append(pill.phase().message()); });
+
+        QVERIFY(xdotool(press("0.08", QStringLiteral("keyup 1 sleep 0.05 keyup alt keyup ctrl"))));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            messages.contains(QStringLiteral("Select some text first, then press Ctrl+Alt+1 "
+                                             "again.")),
+            waitMs);
+        disconnect(watch);
+        QCOMPARE(
+            m_live->service().requestCount(QStringLiteral("POST"), QStringLiteral("prompt/apply")),
+            0);
+        QCOMPARE(m_live->history().entries().size(), runsBefore);
+        QCOMPARE(m_live->window().clipboardAsSeen().first, QStringLiteral("earlier clipboard"));
+        QCOMPARE(m_live->window().fieldText(kSelection), kSelection);
+        QVERIFY(m_live->window().lines().contains(QStringLiteral("key:Ctrl+C")));
     }
 };
 

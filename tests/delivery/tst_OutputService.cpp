@@ -180,34 +180,53 @@ private slots:
         QCOMPARE(window.clipboardAsSeen().first, QStringLiteral("git status"));
     }
 
-    // The PRIMARY selection is read when the application in front owns it; a terminal never gets
-    // Ctrl+C, which would interrupt its running job.
-    void captureReadsPrimaryOnlyFromTheFrontApplication_data() {
+    // Applications keep owning PRIMARY after the user deselects: an ordinary application is
+    // always copied from with Ctrl+C. A terminal never gets Ctrl+C, which would interrupt its
+    // running job: one with a copy key gets that key, xterm is read through PRIMARY.
+    void captureCopiesWithTheKeysOfTheFrontApplication_data() {
         QTest::addColumn<QStringList>("other"); // a window behind, or none
         QTest::addColumn<QStringList>("front");
-        QTest::addColumn<int>("kind"); // SelectionCaptureResult::Kind
+        QTest::addColumn<bool>("deselect"); // End pressed in the front window first
+        QTest::addColumn<int>("kind");      // SelectionCaptureResult::Kind
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("keys"); // the key lines the front window printed
-        QTest::newRow("front application owns PRIMARY")
-            << QStringList{} << QStringList{"--text", "from primary", "--select", "--primary"}
+        const QStringList offered{"--select", "--primary"};
+        QTest::newRow("selection of the front application")
+            << QStringList{} << QStringList{"--text", "from primary"} + offered << false
             << int(SelectionCaptureResult::Kind::captured) << QStringLiteral("from primary")
-            << QString();
+            << QStringLiteral("key:Ctrl+C");
+        QTest::newRow("stale PRIMARY of the front application")
+            << QStringList{} << QStringList{"--text", "old words"} + offered << true
+            << int(SelectionCaptureResult::Kind::nothingSelected) << QString()
+            << QStringLiteral("key:Ctrl+C");
         QTest::newRow("another application owns PRIMARY")
-            << QStringList{"--text", "not this", "--select", "--primary"}
-            << QStringList{"--text", "copied", "--select"}
+            << QStringList{"--text", "not this"} + offered
+            << QStringList{"--text", "copied", "--select"} << false
             << int(SelectionCaptureResult::Kind::captured) << QStringLiteral("copied")
             << QStringLiteral("key:Ctrl+C");
-        QTest::newRow("terminal with a selection")
-            << QStringList{} << QStringList{"--terminal", "--class",  "Gnome-terminal", "--text",
-                                            "ls -la",     "--select", "--primary"}
-            << int(SelectionCaptureResult::Kind::captured) << QStringLiteral("ls -la") << QString();
-        QTest::newRow("terminal without a selection")
+        QTest::newRow("terminal with a copy key")
+            << QStringList{}
+            << QStringList{"--terminal", "--class", "Gnome-terminal", "--text", "ls -la"} + offered
+            << false << int(SelectionCaptureResult::Kind::captured) << QStringLiteral("ls -la")
+            << QStringLiteral("key:Ctrl+Shift+C");
+        QTest::newRow("terminal with a copy key, nothing selected")
             << QStringList{} << QStringList{"--terminal", "--class", "kitty", "--text", "top"}
-            << int(SelectionCaptureResult::Kind::nothingSelected) << QString() << QString();
+            << false << int(SelectionCaptureResult::Kind::nothingSelected) << QString()
+            << QStringLiteral("key:Ctrl+Shift+C");
+        QTest::newRow("xterm, read through PRIMARY")
+            << QStringList{}
+            << QStringList{"--terminal", "--class", "XTerm", "--text", "make -j2"} + offered
+            << false << int(SelectionCaptureResult::Kind::captured) << QStringLiteral("make -j2")
+            << QString();
+        QTest::newRow("xterm, nothing selected")
+            << QStringList{} << QStringList{"--terminal", "--class", "XTerm", "--text", "top"}
+            << false << int(SelectionCaptureResult::Kind::nothingSelected) << QString()
+            << QString();
     }
-    void captureReadsPrimaryOnlyFromTheFrontApplication() {
+    void captureCopiesWithTheKeysOfTheFrontApplication() {
         QFETCH(QStringList, other);
         QFETCH(QStringList, front);
+        QFETCH(bool, deselect);
         QFETCH(int, kind);
         QFETCH(QString, text);
         QFETCH(QString, keys);
@@ -221,6 +240,8 @@ private slots:
         TextWindow window(QStringLiteral(MURVANE_TEST_TEXT_WINDOW),
                           QStringList{"--title", kTitle} + front);
         QVERIFY(window.waitUntilFocused(kTitle));
+        if (deselect)
+            QVERIFY(xdotool({"key", "End"}));
         QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
         QCOMPARE(window.clipboardAsSeen().first, QStringLiteral("earlier")); // others see it
 

@@ -10,8 +10,8 @@
 //          --primary (offer the selection as the PRIMARY selection, as a user's selection is)
 //          --class <name> (the WM_CLASS class name)
 //          --terminal (keys as a terminal takes them: Ctrl+C interrupts and prints
-//          "key:interrupt", Ctrl+V pastes nothing, Ctrl+Shift+V pastes the clipboard and
-//          Shift+Insert the PRIMARY selection)
+//          "key:interrupt", Ctrl+V pastes nothing, Ctrl+Shift+C copies the selection,
+//          Ctrl+Shift+V pastes the clipboard and Shift+Insert the PRIMARY selection)
 
 #include <QApplication>
 #include <QClipboard>
@@ -61,6 +61,9 @@ private:
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (keys == QKeyCombination(Qt::ControlModifier, Qt::Key_C))
             m_out << "key:interrupt" << Qt::endl;
+        else if (keys == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_C) &&
+                 m_field.hasSelectedText())
+            clipboard->setText(m_field.selectedText());
         else if (keys == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_V))
             m_field.insert(clipboard->text());
         else if (keys == QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert))
