@@ -11,6 +11,8 @@ constexpr TerminalKeys::Keys kClipboardKeys{
     QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_C),
     QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_V), false};
 // xterm-likes have no clipboard keys: their selection is PRIMARY, and Shift+Insert pastes it.
+// Shift+Insert pastes in every terminal known here (PRIMARY or CLIPBOARD), so a terminal
+// outside the table gets these keys, with the text in both selections.
 constexpr TerminalKeys::Keys kPrimaryKeys{std::nullopt,
                                           QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert), true};
 
@@ -19,8 +21,8 @@ struct Terminal {
     TerminalKeys::Keys keys;
 };
 
-// GNOME Terminal, Konsole, xterm, Alacritty, kitty, Xfce Terminal, Terminator, Tilix, urxvt,
-// st and WezTerm.
+// GNOME Terminal, Konsole, xterm, Alacritty, kitty, Xfce Terminal, LXTerminal, Terminator,
+// Tilix, urxvt, st and WezTerm.
 constexpr std::array kTerminals{
     Terminal{"gnome-terminal", kClipboardKeys},
     Terminal{"gnome-terminal-server", kClipboardKeys},
@@ -29,6 +31,7 @@ constexpr std::array kTerminals{
     Terminal{"alacritty", kClipboardKeys},
     Terminal{"kitty", kClipboardKeys},
     Terminal{"xfce4-terminal", kClipboardKeys},
+    Terminal{"lxterminal", kClipboardKeys},
     Terminal{"terminator", kClipboardKeys},
     Terminal{"tilix", kClipboardKeys},
     Terminal{"com.gexperts.tilix", kClipboardKeys},
@@ -50,6 +53,8 @@ std::optional<Keys> of(const FrontWindowInfo& window) {
             window.wmInstance.compare(name, Qt::CaseInsensitive) == 0)
             return terminal.keys;
     }
+    if (window.holdsPseudoTerminal)
+        return kPrimaryKeys;
     return std::nullopt;
 }
 

@@ -7,8 +7,9 @@
 #include <optional>
 
 // Terminals read Ctrl+C as an interrupt of their running job and Ctrl+V as a literal key: they
-// are copied from and pasted into with keys of their own. The terminals are known by WM_CLASS,
-// in one table.
+// are copied from and pasted into with keys of their own. A window is a terminal when its
+// WM_CLASS is in the table of known terminals, or when its process holds a pseudo-terminal
+// master; a terminal the table does not know is treated as xterm is.
 namespace TerminalKeys {
 
 struct Keys {

@@ -11,9 +11,11 @@ struct FrontWindowInfo {
     qint64 pid = 0;     // 0 when the window does not say
     QString wmInstance; // WM_CLASS instance name
     QString wmClass;    // WM_CLASS class name
-    // A window of the same application owns the PRIMARY selection: what the user selected
-    // there can be read without a copy keystroke.
+    // A window of the same application owns the PRIMARY selection.
     bool ownsPrimarySelection = false;
+    // The window's process runs on this host and holds a pseudo-terminal master: it is a
+    // terminal emulator.
+    bool holdsPseudoTerminal = false;
 };
 
 // The application in front, read from the desktop session.

@@ -1,6 +1,9 @@
 #include "platform/X11FrontWindow.h"
 
+#include "platform/PseudoTerminal.h"
 #include "platform/X11Session.h"
+
+#include <QSysInfo>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -100,6 +103,17 @@ bool primaryOwnedBy(Display* display, Window window, qint64 pid) {
     return pid != 0 && windowPid(display, owner) == pid;
 }
 
+// Whether the window's WM_CLIENT_MACHINE names this host: its _NET_WM_PID is a process here.
+bool runsOnThisHost(Display* display, Window window) {
+    XTextProperty machine{nullptr, 0, 0, 0};
+    if (!XGetWMClientMachine(display, window, &machine) || !machine.value)
+        return false;
+    const QByteArray name(reinterpret_cast<const char*>(machine.value),
+                          static_cast<qsizetype>(machine.nitems));
+    XFree(machine.value);
+    return !name.isEmpty() && name == QSysInfo::machineHostName().toLocal8Bit();
+}
+
 } // namespace
 
 std::optional<FrontWindowInfo> X11FrontWindow::active() {
@@ -124,6 +138,8 @@ std::optional<FrontWindowInfo> X11FrontWindow::active() {
         XFree(hint.res_class);
     }
     info.ownsPrimarySelection = primaryOwnedBy(display, window, info.pid);
+    info.holdsPseudoTerminal =
+        info.pid != 0 && runsOnThisHost(display, window) && PseudoTerminal::masterHeldBy(info.pid);
     if (trap.sync() != 0 && info.wmClass.isEmpty() && info.pid == 0)
         return std::nullopt;
     return info;
