@@ -193,7 +193,7 @@ QCoro::Task<void> AccountService::validateOnLaunch() {
                qUtf8Printable(loaded.value().id));
         co_return;
     }
-    if (loaded.error().kind() == MRVAPIError::Kind::Unauthorized) {
+    if (loaded.error().kind() == MRVAPIError::Kind::unauthorized) {
         qCInfo(lcAccount, "validateOnLaunch: token rejected by server — signing out");
         signOut(SignOutReason::tokenExpired);
         co_return;
@@ -218,7 +218,7 @@ QCoro::Task<void> AccountService::refreshProfile() {
         applyProfile(loaded.value());
         co_return;
     }
-    if (loaded.error().kind() == MRVAPIError::Kind::Unauthorized) {
+    if (loaded.error().kind() == MRVAPIError::Kind::unauthorized) {
         qCInfo(lcAccount, "refreshProfile: token rejected — signing out");
         signOut(SignOutReason::tokenExpired);
         co_return;

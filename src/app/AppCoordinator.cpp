@@ -495,9 +495,9 @@ QCoro::Task<> AppCoordinator::runPipeline(StoredRecording recording, DeliveryMod
     if (!self || cancel.isCancelled())
         co_return;
     if (transcribed.failure) {
-        if (transcribed.failure->kind == TranscriptionFailure::Kind::NoSpeech)
+        if (transcribed.failure->kind == TranscriptionFailure::Kind::noSpeech)
             discardNoSpeech(recording, mode);
-        else if (transcribed.failure->kind == TranscriptionFailure::Kind::Failed)
+        else if (transcribed.failure->kind == TranscriptionFailure::Kind::failed)
             failRun(recording, transcribed.failure->message);
         co_return;
     }
@@ -569,7 +569,7 @@ QCoro::Task<TranscriptionResult> AppCoordinator::transcribeOffline(StoredRecordi
         if (!installed)
             co_return TranscriptionResult{
                 {},
-                TranscriptionFailure{TranscriptionFailure::Kind::Failed, indicNotInstalledMessage}};
+                TranscriptionFailure{TranscriptionFailure::Kind::failed, indicNotInstalledMessage}};
         TranscriptionEngine& indic =
             m_platform.offline.indic ? *m_platform.offline.indic : IndicConformerService::shared();
         QCoro::Task<TranscriptionResult> transcribing =
@@ -582,10 +582,10 @@ QCoro::Task<TranscriptionResult> AppCoordinator::transcribeOffline(StoredRecordi
     const std::optional<LocalWhisperFailure> loadFailure = co_await loading;
     if (!self || cancel.isCancelled())
         co_return TranscriptionResult{
-            {}, TranscriptionFailure{TranscriptionFailure::Kind::Cancelled, {}}};
+            {}, TranscriptionFailure{TranscriptionFailure::Kind::cancelled, {}}};
     if (loadFailure)
         co_return TranscriptionResult{
-            {}, TranscriptionFailure{TranscriptionFailure::Kind::Failed, loadFailure->message()}};
+            {}, TranscriptionFailure{TranscriptionFailure::Kind::failed, loadFailure->message()}};
     QCoro::Task<TranscriptionResult> transcribing = local.transcribe(audioFile, language, cancel);
     co_return co_await transcribing;
 }

@@ -181,7 +181,7 @@ QCoro::Task<> FormatRunner::runSlotFormat(QString promptId, int slotNumber) {
         const MRVAPIError& error = applied.error();
         qCWarning(lcFormatRunner, "Format for slot %d failed: %s", slotNumber,
                   qUtf8Printable(error.logText()));
-        const bool formatGone = error.kind() == MRVAPIError::Kind::Server && error.status() == 404;
+        const bool formatGone = error.kind() == MRVAPIError::Kind::server && error.status() == 404;
         showNotice(formatGone ? formatGoneMessage(slotNumber) : error.message(), true);
         co_return;
     }

@@ -26,7 +26,7 @@ bool validSlot(int index) {
 
 // A failure the user is told about; a request given up on purpose is not one.
 void report(const MRVAPIError& error) {
-    if (error.kind() != MRVAPIError::Kind::Cancelled)
+    if (error.kind() != MRVAPIError::Kind::cancelled)
         ToastPresenter::error(error.message());
 }
 

@@ -18,7 +18,7 @@ void FileBox::write(const PcmBuffer& input) {
     if (!m_converterTried) {
         m_converterTried = true;
         m_converter =
-            MonoResampler::create(input.sampleRate, input.channels, MonoResampler::Output::Float);
+            MonoResampler::create(input.sampleRate, input.channels, MonoResampler::Output::float32);
         qCInfo(lcFileBox,
                "FileBox: built converter from sampleRate=%d channels=%d → 16 kHz "
                "AAC mono%s",

@@ -13,7 +13,7 @@ std::unique_ptr<MonoResampler> MonoResampler::create(int inputRate, int inputCha
     AVChannelLayout inLayout{};
     av_channel_layout_default(&inLayout, inputChannels);
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    const AVSampleFormat format = output == Output::Float ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S16;
+    const AVSampleFormat format = output == Output::float32 ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S16;
     SwrContext* swr = nullptr;
     int status = swr_alloc_set_opts2(&swr, &mono, format, outputRate, &inLayout, AV_SAMPLE_FMT_FLTP,
                                      inputRate, 0, nullptr);

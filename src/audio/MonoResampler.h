@@ -13,7 +13,7 @@ struct SwrContext;
 // stream cut into arbitrary blocks converts as one.
 class MonoResampler {
 public:
-    enum class Output { Float, Int16 };
+    enum class Output { float32, int16 };
     static constexpr int outputRate = 16000;
 
     // Nothing when libswresample refuses the conversion.

@@ -13,7 +13,7 @@ void PCMStream::forward(const PcmBuffer& input) {
     if (!m_converterTried) {
         m_converterTried = true;
         m_converter =
-            MonoResampler::create(input.sampleRate, input.channels, MonoResampler::Output::Int16);
+            MonoResampler::create(input.sampleRate, input.channels, MonoResampler::Output::int16);
         qCInfo(lcPCMStream,
                "PCMStream: built converter from sampleRate=%d channels=%d → 16 "
                "kHz Int16 mono%s",

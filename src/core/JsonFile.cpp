@@ -31,19 +31,19 @@ ReadResult read(const QString& path, TopLevel expected) {
     if (!file.exists())
         return result;
     if (!file.open(QIODevice::ReadOnly)) {
-        result.status = ReadStatus::Unreadable;
+        result.status = ReadStatus::unreadable;
         return result;
     }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     file.close();
-    const bool shapeOk = expected == TopLevel::Object ? document.isObject() : document.isArray();
+    const bool shapeOk = expected == TopLevel::object ? document.isObject() : document.isArray();
     if (error.error != QJsonParseError::NoError || !shapeOk) {
-        result.status = ReadStatus::Quarantined;
+        result.status = ReadStatus::quarantined;
         result.quarantinedTo = quarantine(path);
         return result;
     }
-    result.status = ReadStatus::Ok;
+    result.status = ReadStatus::ok;
     result.document = document;
     return result;
 }

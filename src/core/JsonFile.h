@@ -13,15 +13,15 @@
 // is lost and the caller can start empty.
 namespace JsonFile {
 
-enum class ReadStatus { Ok, Missing, Quarantined, Unreadable };
+enum class ReadStatus { ok, missing, quarantined, unreadable };
 
 struct ReadResult {
-    ReadStatus status = ReadStatus::Missing;
+    ReadStatus status = ReadStatus::missing;
     QJsonDocument document;
     QString quarantinedTo; // set when the file was moved aside
 };
 
-enum class TopLevel { Object, Array };
+enum class TopLevel { object, array };
 
 ReadResult read(const QString& path, TopLevel expected);
 

@@ -19,14 +19,14 @@ std::optional<QString> nonEmptyString(const QJsonValue& value) {
 } // namespace
 
 MRVAPIError MRVAPIError::server(int status, std::optional<QString> body) {
-    MRVAPIError error(Kind::Server);
+    MRVAPIError error(Kind::server);
     error.m_status = status;
     error.m_body = std::move(body);
     return error;
 }
 
 MRVAPIError MRVAPIError::decoding(const QString& detail) {
-    MRVAPIError error(Kind::Decoding);
+    MRVAPIError error(Kind::decoding);
     error.m_detail = detail;
     return error;
 }
@@ -38,42 +38,42 @@ MRVAPIError MRVAPIError::undecodableBody(const QByteArray& body) {
 }
 
 MRVAPIError MRVAPIError::network(const QString& description) {
-    MRVAPIError error(Kind::Network);
+    MRVAPIError error(Kind::network);
     error.m_detail = description;
     return error;
 }
 
 MRVAPIError MRVAPIError::unauthorized() {
-    return MRVAPIError(Kind::Unauthorized);
+    return MRVAPIError(Kind::unauthorized);
 }
 
 MRVAPIError MRVAPIError::invalidResponse() {
-    return MRVAPIError(Kind::InvalidResponse);
+    return MRVAPIError(Kind::invalidResponse);
 }
 
 MRVAPIError MRVAPIError::cancelled() {
-    MRVAPIError error(Kind::Cancelled);
+    MRVAPIError error(Kind::cancelled);
     error.m_detail = QStringLiteral("cancelled");
     return error;
 }
 
 QString MRVAPIError::message() const {
     switch (m_kind) {
-    case Kind::Server: {
+    case Kind::server: {
         const std::optional<QString> text = m_body ? cleanServerMessage(*m_body) : std::nullopt;
         if (text)
             return QStringLiteral("Murvane: ") + *text + QStringLiteral(" (HTTP ") +
                    QString::number(m_status) + QLatin1Char(')');
         return QStringLiteral("Murvane returned HTTP %1.").arg(m_status);
     }
-    case Kind::Decoding:
+    case Kind::decoding:
         return QStringLiteral("Couldn't read the Murvane response (%1).").arg(m_detail);
-    case Kind::Network:
-    case Kind::Cancelled:
+    case Kind::network:
+    case Kind::cancelled:
         return QStringLiteral("Couldn't reach Murvane: %1").arg(m_detail);
-    case Kind::Unauthorized:
+    case Kind::unauthorized:
         return QStringLiteral("Your sign-in expired. Please sign in again.");
-    case Kind::InvalidResponse:
+    case Kind::invalidResponse:
         return QStringLiteral("Murvane returned an unexpected response.");
     }
     return {};
@@ -81,7 +81,7 @@ QString MRVAPIError::message() const {
 
 QString MRVAPIError::logText() const {
     switch (m_kind) {
-    case Kind::Server:
+    case Kind::server:
         if (m_status == 0) // raised by a caller, not a reply
             break;
         if (!m_body)
@@ -89,14 +89,14 @@ QString MRVAPIError::logText() const {
         return QStringLiteral("server HTTP %1, reply of %2 bytes")
             .arg(m_status)
             .arg(m_body->toUtf8().size());
-    case Kind::Decoding:
+    case Kind::decoding:
         if (m_bodySize)
             return QStringLiteral("undecodable reply of %1 bytes").arg(*m_bodySize);
         break;
-    case Kind::Network:
-    case Kind::Unauthorized:
-    case Kind::InvalidResponse:
-    case Kind::Cancelled:
+    case Kind::network:
+    case Kind::unauthorized:
+    case Kind::invalidResponse:
+    case Kind::cancelled:
         break;
     }
     return message();

@@ -9,12 +9,12 @@
 class MRVAPIError {
 public:
     enum class Kind {
-        Server,          // a reply status outside 200..299 (or status 0 raised by callers)
-        Decoding,        // a 2xx reply whose body does not have the expected shape
-        Network,         // the transfer failed (no connection, time-out, unreadable upload file)
-        Unauthorized,    // a 401 the one refresh did not cure, or no token to send
-        InvalidResponse, // the reply is not an HTTP response
-        Cancelled,       // the caller cancelled the call
+        server,          // a reply status outside 200..299 (or status 0 raised by callers)
+        decoding,        // a 2xx reply whose body does not have the expected shape
+        network,         // the transfer failed (no connection, time-out, unreadable upload file)
+        unauthorized,    // a 401 the one refresh did not cure, or no token to send
+        invalidResponse, // the reply is not an HTTP response
+        cancelled,       // the caller cancelled the call
     };
 
     static MRVAPIError server(int status, std::optional<QString> body);

@@ -140,7 +140,7 @@ MurvaneAPI::uploadNote(QString token, QMap<QString, QString> fields, QList<Multi
     clock.start();
     APILog::line(QStringLiteral("→ POST ") + url.toString(QUrl::FullyEncoded) + requestLine);
     APIResult<RawReply> raw =
-        co_await m_transport.sendAuthorized(request, ServiceTransport::Session::Upload, cancel);
+        co_await m_transport.sendAuthorized(request, ServiceTransport::Session::upload, cancel);
     if (raw.ok())
         APILog::line(QStringLiteral("← POST ") + url.path() +
                      QStringLiteral(" elapsedMs=%1").arg(clock.elapsed()));
@@ -168,7 +168,7 @@ QCoro::Task<APIResult<QByteArray>> MurvaneAPI::authorizedGet(QString token, QUrl
     request.bearerToken = token;
     APILog::line(QStringLiteral("→ GET ") + url.toString(QUrl::FullyEncoded));
     const APIResult<RawReply> raw =
-        co_await m_transport.sendAuthorized(request, ServiceTransport::Session::Standard, cancel);
+        co_await m_transport.sendAuthorized(request, ServiceTransport::Session::standard, cancel);
     co_return checkedBody(raw, QStringLiteral("← GET ") + url.path());
 }
 
@@ -194,7 +194,7 @@ QCoro::Task<APIResult<RawReply>> MurvaneAPI::sendJson(QByteArray method, QUrl ur
     request.bearerToken = token;
     request.contentType = "application/json";
     request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    co_return co_await m_transport.sendAuthorized(request, ServiceTransport::Session::Standard,
+    co_return co_await m_transport.sendAuthorized(request, ServiceTransport::Session::standard,
                                                   cancel);
 }
 
@@ -277,7 +277,7 @@ QCoro::Task<APIResult<TokenPair>> MurvaneAPI::refreshToken(QString refreshToken,
                        .toJson(QJsonDocument::Compact);
     APILog::line(QStringLiteral("→ POST ") + url.toString(QUrl::FullyEncoded));
     const APIResult<RawReply> raw =
-        co_await m_transport.sendRaw(request, ServiceTransport::Session::Standard, cancel);
+        co_await m_transport.sendRaw(request, ServiceTransport::Session::standard, cancel);
     if (!raw.ok())
         co_return raw.error();
     if (!raw.value().status)

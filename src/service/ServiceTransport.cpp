@@ -42,7 +42,7 @@ ServiceTransport::ServiceTransport(QObject* parent)
     : QObject(parent) {}
 
 ServiceTransport::Limits ServiceTransport::limits(Session session) {
-    if (session == Session::Upload)
+    if (session == Session::upload)
         return {60s, 1800s};
     return {30s, 120s};
 }
@@ -63,7 +63,7 @@ QCoro::Task<APIResult<RawReply>> ServiceTransport::sendRaw(ServiceRequest reques
                                                            CancellationToken cancel) {
     if (cancel.isCancelled())
         co_return MRVAPIError::cancelled();
-    QNetworkAccessManager& manager = session == Session::Upload ? m_uploadSession : m_session;
+    QNetworkAccessManager& manager = session == Session::upload ? m_uploadSession : m_session;
     const QNetworkRequest outgoing = networkRequest(request);
     QNetworkReply* started = nullptr;
     if (request.multipart) {
@@ -83,8 +83,8 @@ QCoro::Task<APIResult<RawReply>> ServiceTransport::sendRaw(ServiceRequest reques
             reply->deleteLater();
     });
 
-    enum class Abort { None, Cancelled, TimedOut };
-    Abort abort = Abort::None;
+    enum class Abort { none, cancelled, timedOut };
+    Abort abort = Abort::none;
     const Limits limit = limits(session);
     QElapsedTimer clock;
     clock.start();
@@ -97,9 +97,9 @@ QCoro::Task<APIResult<RawReply>> ServiceTransport::sendRaw(ServiceRequest reques
     connect(&watch, &QTimer::timeout, reply.data(), [&] {
         const qint64 now = clock.elapsed();
         if (cancel.isCancelled())
-            abort = Abort::Cancelled;
+            abort = Abort::cancelled;
         else if (now - lastActivity > limit.idle.count() || now > limit.resource.count())
-            abort = Abort::TimedOut;
+            abort = Abort::timedOut;
         else
             return;
         reply->abort();
@@ -108,9 +108,9 @@ QCoro::Task<APIResult<RawReply>> ServiceTransport::sendRaw(ServiceRequest reques
     co_await reply.data();
     watch.stop();
 
-    if (!reply || abort == Abort::Cancelled || cancel.isCancelled())
+    if (!reply || abort == Abort::cancelled || cancel.isCancelled())
         co_return MRVAPIError::cancelled();
-    if (abort == Abort::TimedOut) {
+    if (abort == Abort::timedOut) {
         APILog::line(QStringLiteral("✗ URLError -1001: The request timed out."));
         co_return MRVAPIError::network(QStringLiteral("The request timed out."));
     }
@@ -141,7 +141,7 @@ QCoro::Task<APIResult<RawReply>> ServiceTransport::sendAuthorized(ServiceRequest
         co_return MRVAPIError::cancelled();
     if (!refreshed.ok()) {
         APILog::line(QStringLiteral("✗ token refresh failed: ") + refreshed.error().logText());
-        if (refreshed.error().kind() == MRVAPIError::Kind::Unauthorized)
+        if (refreshed.error().kind() == MRVAPIError::Kind::unauthorized)
             co_return first;
         co_return refreshed.error();
     }

@@ -39,7 +39,7 @@ struct RawReply {
 class ServiceTransport : public QObject {
     Q_OBJECT
 public:
-    enum class Session { Standard, Upload };
+    enum class Session { standard, upload };
 
     explicit ServiceTransport(QObject* parent = nullptr);
 

@@ -71,12 +71,12 @@ const JsonValue* JsonFields::typed(const JsonValue* value, JsonValue::Type type,
 }
 
 QString JsonFields::requiredString(std::string_view name) {
-    const JsonValue* value = typed(required(name), JsonValue::Type::String, name, "a string");
+    const JsonValue* value = typed(required(name), JsonValue::Type::string, name, "a string");
     return value ? value->toString() : QString();
 }
 
 bool JsonFields::requiredBool(std::string_view name) {
-    const JsonValue* value = typed(required(name), JsonValue::Type::Bool, name, "true or false");
+    const JsonValue* value = typed(required(name), JsonValue::Type::boolean, name, "true or false");
     return value && value->toBool();
 }
 
@@ -111,11 +111,11 @@ QDateTime JsonFields::requiredDate(std::string_view name) {
 }
 
 const JsonValue* JsonFields::requiredObject(std::string_view name) {
-    return typed(required(name), JsonValue::Type::Object, name, "an object");
+    return typed(required(name), JsonValue::Type::object, name, "an object");
 }
 
 std::optional<QString> JsonFields::optionalString(std::string_view name) {
-    const JsonValue* value = typed(present(name), JsonValue::Type::String, name, "a string");
+    const JsonValue* value = typed(present(name), JsonValue::Type::string, name, "a string");
     return value ? std::optional<QString>(value->toString()) : std::nullopt;
 }
 
@@ -125,12 +125,12 @@ std::optional<QString> JsonFields::optionalRepeatedString(std::string_view name)
 }
 
 std::optional<bool> JsonFields::optionalBool(std::string_view name) {
-    const JsonValue* value = typed(present(name), JsonValue::Type::Bool, name, "true or false");
+    const JsonValue* value = typed(present(name), JsonValue::Type::boolean, name, "true or false");
     return value ? std::optional<bool>(value->toBool()) : std::nullopt;
 }
 
 std::optional<qint64> JsonFields::optionalInteger(std::string_view name) {
-    const JsonValue* value = typed(present(name), JsonValue::Type::Number, name, "a number");
+    const JsonValue* value = typed(present(name), JsonValue::Type::number, name, "a number");
     if (!value)
         return std::nullopt;
     const auto integer = value->toInteger();
@@ -140,12 +140,12 @@ std::optional<qint64> JsonFields::optionalInteger(std::string_view name) {
 }
 
 std::optional<double> JsonFields::optionalNumber(std::string_view name) {
-    const JsonValue* value = typed(present(name), JsonValue::Type::Number, name, "a number");
+    const JsonValue* value = typed(present(name), JsonValue::Type::number, name, "a number");
     return value ? std::optional<double>(value->toDouble()) : std::nullopt;
 }
 
 std::optional<DeliveryDestination> JsonFields::optionalDestination(std::string_view name) {
-    const JsonValue* value = typed(present(name), JsonValue::Type::Object, name, "an object");
+    const JsonValue* value = typed(present(name), JsonValue::Type::object, name, "an object");
     if (!value)
         return std::nullopt;
     const JsonValue* bundle = value->member("bundleID");

@@ -14,11 +14,11 @@ constexpr int kMaxDepth = 64;
 } // namespace
 
 std::optional<qint64> JsonValue::toInteger() const {
-    return m_type == Type::Number ? m_integer : std::nullopt;
+    return m_type == Type::number ? m_integer : std::nullopt;
 }
 
 void JsonValue::reset() {
-    m_type = Type::Null;
+    m_type = Type::null;
     m_bool = false;
     m_number = 0;
     m_integer.reset();
@@ -171,14 +171,14 @@ private:
         case '[':
             return parseArray(value, depth + 1);
         case '"':
-            value.m_type = JsonValue::Type::String;
+            value.m_type = JsonValue::Type::string;
             return parseString(value.m_string);
         case 't':
-            value.m_type = JsonValue::Type::Bool;
+            value.m_type = JsonValue::Type::boolean;
             value.m_bool = true;
             return literal("true");
         case 'f':
-            value.m_type = JsonValue::Type::Bool;
+            value.m_type = JsonValue::Type::boolean;
             return literal("false");
         case 'n':
             return literal("null");
@@ -190,7 +190,7 @@ private:
     bool parseObject(JsonValue& value, int depth) {
         if (depth > kMaxDepth)
             return fail("nested too deeply");
-        value.m_type = JsonValue::Type::Object;
+        value.m_type = JsonValue::Type::object;
         return items('}', [&] {
             skipSpace();
             if (m_at == m_end || *m_at != '"')
@@ -210,7 +210,7 @@ private:
     bool parseArray(JsonValue& value, int depth) {
         if (depth > kMaxDepth)
             return fail("nested too deeply");
-        value.m_type = JsonValue::Type::Array;
+        value.m_type = JsonValue::Type::array;
         return items(']', [&] { return parseValue(value.m_elements.emplace_back(), depth); });
     }
 
@@ -362,7 +362,7 @@ private:
             if (m_at == exponent)
                 return fail("bad number");
         }
-        value.m_type = JsonValue::Type::Number;
+        value.m_type = JsonValue::Type::number;
         if (integral) {
             qint64 whole = 0;
             if (std::from_chars(start, m_at, whole).ec == std::errc())

@@ -16,14 +16,14 @@
 // files' own size suggests.
 class JsonValue {
 public:
-    enum class Type { Null, Bool, Number, String, Array, Object };
+    enum class Type { null, boolean, number, string, array, object };
 
     Type type() const { return m_type; }
-    bool isNull() const { return m_type == Type::Null; }
-    bool isBool() const { return m_type == Type::Bool; }
-    bool isString() const { return m_type == Type::String; }
-    bool isArray() const { return m_type == Type::Array; }
-    bool isObject() const { return m_type == Type::Object; }
+    bool isNull() const { return m_type == Type::null; }
+    bool isBool() const { return m_type == Type::boolean; }
+    bool isString() const { return m_type == Type::string; }
+    bool isArray() const { return m_type == Type::array; }
+    bool isObject() const { return m_type == Type::object; }
 
     bool toBool() const { return m_bool; }
     double toDouble() const { return m_number; }
@@ -60,7 +60,7 @@ private:
     // Empties the value but keeps the room it has taken.
     void reset();
 
-    Type m_type = Type::Null;
+    Type m_type = Type::null;
     bool m_bool = false;
     double m_number = 0;
     std::optional<qint64> m_integer;

@@ -282,7 +282,7 @@ void RecordingsStore::change(const QUuid& id, Value StoredRecording::*field, con
     if (position < 0)
         return;
     const bool differs = !(m_recordings.at(position).*field == value);
-    if (!differs && write == Write::WhenChanged)
+    if (!differs && write == Write::whenChanged)
         return;
     if (differs) {
         m_recordings.edit(position).*field = value;
@@ -292,20 +292,20 @@ void RecordingsStore::change(const QUuid& id, Value StoredRecording::*field, con
 }
 
 void RecordingsStore::update(const QUuid& id, const RecordingStatus& status) {
-    change(id, &StoredRecording::status, status, Write::Always);
+    change(id, &StoredRecording::status, status, Write::always);
 }
 
 void RecordingsStore::setLanguage(const QUuid& id, const std::optional<QString>& language) {
-    change(id, &StoredRecording::language, language, Write::WhenChanged);
+    change(id, &StoredRecording::language, language, Write::whenChanged);
 }
 
 void RecordingsStore::setOnline(const QUuid& id, std::optional<bool> wasOnline) {
-    change(id, &StoredRecording::wasOnline, wasOnline, Write::WhenChanged);
+    change(id, &StoredRecording::wasOnline, wasOnline, Write::whenChanged);
 }
 
 void RecordingsStore::setDeliveredTo(const QUuid& id,
                                      const std::optional<DeliveryDestination>& destination) {
-    change(id, &StoredRecording::deliveredTo, destination, Write::Always);
+    change(id, &StoredRecording::deliveredTo, destination, Write::always);
 }
 
 void RecordingsStore::deleteRecording(const StoredRecording& recording) {

@@ -113,7 +113,7 @@ private:
     void backfillLanguagesIfNeeded();
     // The position of the first record with that identifier, or -1.
     qsizetype find(const QUuid& id) const;
-    enum class Write { Always, WhenChanged };
+    enum class Write { always, whenChanged };
     // Sets one field of the first record with that identifier and writes the index: always, or
     // only when the value differs. Observers hear of real changes only.
     template <typename Value>

@@ -19,5 +19,5 @@ QCoro::Task<TranscriptionResult> IndicConformerService::transcribe(QString, std:
                        "transcription instead."));
     co_return TranscriptionResult{
         std::nullopt,
-        TranscriptionFailure{TranscriptionFailure::Kind::Failed, error.errorDescription()}};
+        TranscriptionFailure{TranscriptionFailure::Kind::failed, error.errorDescription()}};
 }

@@ -1,14 +1,14 @@
 #include "transcription/InstallError.h"
 
 InstallError InstallError::network(const QString& detail) {
-    InstallError error(Kind::Network);
+    InstallError error(Kind::network);
     error.m_detail = detail;
     return error;
 }
 
 InstallError InstallError::checksumMismatch(const QString& file, const QString& expected,
                                             const QString& actual) {
-    InstallError error(Kind::ChecksumMismatch);
+    InstallError error(Kind::checksumMismatch);
     error.m_file = file;
     error.m_expected = expected;
     error.m_actual = actual;
@@ -16,7 +16,7 @@ InstallError InstallError::checksumMismatch(const QString& file, const QString& 
 }
 
 InstallError InstallError::described(const QString& message) {
-    InstallError error(Kind::Described);
+    InstallError error(Kind::described);
     error.m_detail = message;
     return error;
 }
@@ -35,19 +35,19 @@ InstallError InstallError::hostUnreachable() {
 
 QString InstallError::userFacingMessage() const {
     switch (m_kind) {
-    case Kind::Network:
+    case Kind::network:
         return QStringLiteral("Download failed: ") + m_detail;
-    case Kind::ChecksumMismatch:
+    case Kind::checksumMismatch:
         return QStringLiteral("File integrity check failed for ") + m_file +
                QStringLiteral(". Try again.");
-    case Kind::Described:
+    case Kind::described:
         return m_detail;
     }
     return {};
 }
 
 QString InstallError::description() const {
-    if (m_kind == Kind::ChecksumMismatch)
+    if (m_kind == Kind::checksumMismatch)
         return userFacingMessage() + QStringLiteral(" (expected ") + m_expected +
                QStringLiteral(", got ") + m_actual + QLatin1Char(')');
     return userFacingMessage();

@@ -6,9 +6,9 @@
 class InstallError {
 public:
     enum class Kind {
-        Network,          // a failed request, HTTP status or extraction, with a detail text
-        ChecksumMismatch, // a file whose digest (or, unpacked, size) differs from the manifest's
-        Described,        // any other failure, its message given in full
+        network,          // a failed request, HTTP status or extraction, with a detail text
+        checksumMismatch, // a file whose digest (or, unpacked, size) differs from the manifest's
+        described,        // any other failure, its message given in full
     };
 
     static InstallError network(const QString& detail);

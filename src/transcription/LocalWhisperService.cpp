@@ -218,7 +218,7 @@ QCoro::Task<TranscriptionResult> LocalWhisperService::transcribe(QString audioFi
                                                                  std::optional<QString> language,
                                                                  CancellationToken cancel) {
     if (!m_pipe) {
-        co_return failure(TranscriptionFailure::Kind::Failed,
+        co_return failure(TranscriptionFailure::Kind::failed,
                           LocalWhisperFailure{LocalWhisperError::modelNotReady, {}}.message());
     }
     WhisperDecodingOptions options;
@@ -233,18 +233,18 @@ QCoro::Task<TranscriptionResult> LocalWhisperService::transcribe(QString audioFi
         });
     const TranscribeOutcome outcome = co_await transcribing;
     if (outcome.cancelled || cancel.isCancelled()) {
-        co_return failure(TranscriptionFailure::Kind::Cancelled,
+        co_return failure(TranscriptionFailure::Kind::cancelled,
                           QStringLiteral("Transcription was cancelled."));
     }
     if (outcome.error) {
         co_return failure(
-            TranscriptionFailure::Kind::Failed,
+            TranscriptionFailure::Kind::failed,
             LocalWhisperFailure{LocalWhisperError::transcribeFailed, *outcome.error}.message());
     }
     qCInfo(lcLocalWhisper, "Local transcribe elapsedMs=%lld chars=%lld", elapsed.elapsed(),
            static_cast<long long>(outcome.text.size()));
     if (outcome.text.isEmpty()) {
-        co_return failure(TranscriptionFailure::Kind::NoSpeech,
+        co_return failure(TranscriptionFailure::Kind::noSpeech,
                           LocalWhisperFailure{LocalWhisperError::empty, {}}.message());
     }
     co_return TranscriptionResult{outcome.text, std::nullopt};

@@ -36,7 +36,7 @@ OnlineTranscriptionEngine::transcribe(QString audioFilePath, std::optional<QStri
         co_return TranscriptionResult{uploaded.value(), std::nullopt};
     co_return TranscriptionResult{
         std::nullopt,
-        TranscriptionFailure{TranscriptionFailure::Kind::Failed, uploaded.error().message()}};
+        TranscriptionFailure{TranscriptionFailure::Kind::failed, uploaded.error().message()}};
 }
 
 QCoro::Task<APIResult<QString>> OnlineTranscriptionEngine::upload(QString audioFilePath,

@@ -10,11 +10,11 @@
 // Why an engine gave no transcript.
 struct TranscriptionFailure {
     enum class Kind {
-        Failed,    // the engine's own error; message says what went wrong
-        NoSpeech,  // the engine heard nothing (an empty transcript)
-        Cancelled, // the caller cancelled
+        failed,    // the engine's own error; message says what went wrong
+        noSpeech,  // the engine heard nothing (an empty transcript)
+        cancelled, // the caller cancelled
     };
-    Kind kind = Kind::Failed;
+    Kind kind = Kind::failed;
     QString message; // user-facing
 };
 

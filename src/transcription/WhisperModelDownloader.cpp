@@ -71,24 +71,24 @@ std::optional<QString> failureOf(const HashedDownload::Result& result, qint64 si
         return std::nullopt;
     switch (*result.failure) {
     case Failure::httpStatus:
-        return WhisperModelDownloader::message(Error::HttpStatus,
+        return WhisperModelDownloader::message(Error::httpStatus,
                                                QString::number(result.httpStatus));
     case Failure::wrongLength:
     case Failure::tooLong:
         return WhisperModelDownloader::message(
-            Error::SizeMismatch,
+            Error::sizeMismatch,
             sizeDetail(size, result.announced && *result.announced != size ? *result.announced
                                                                            : result.received));
     case Failure::checksum:
-        return WhisperModelDownloader::message(Error::ChecksumMismatch, {});
+        return WhisperModelDownloader::message(Error::checksumMismatch, {});
     case Failure::sink:
-        return WhisperModelDownloader::message(Error::CannotWriteFile, result.detail);
+        return WhisperModelDownloader::message(Error::cannotWriteFile, result.detail);
     case Failure::notHttp:
-        return WhisperModelDownloader::message(Error::Network,
+        return WhisperModelDownloader::message(Error::network,
                                                QStringLiteral("the answer was not HTTP"));
     case Failure::network:
     case Failure::aborted:
-        return WhisperModelDownloader::message(Error::Network, result.detail);
+        return WhisperModelDownloader::message(Error::network, result.detail);
     }
     return std::nullopt;
 }
@@ -97,19 +97,19 @@ std::optional<QString> failureOf(const HashedDownload::Result& result, qint64 si
 
 QString WhisperModelDownloader::message(Error error, const QString& detail) {
     switch (error) {
-    case Error::NoModelsFolder:
+    case Error::noModelsFolder:
         return QStringLiteral("The folder for Whisper models could not be created.");
-    case Error::CannotWriteFile:
+    case Error::cannotWriteFile:
         return QStringLiteral("The model file could not be saved: ") + detail;
-    case Error::Network:
+    case Error::network:
         return QStringLiteral("The model download failed: ") + detail;
-    case Error::HttpStatus:
+    case Error::httpStatus:
         return QStringLiteral("The model server answered with HTTP status ") + detail +
                QLatin1Char('.');
-    case Error::SizeMismatch:
+    case Error::sizeMismatch:
         return QStringLiteral("The downloaded model file has the wrong size (") + detail +
                QStringLiteral(").");
-    case Error::ChecksumMismatch:
+    case Error::checksumMismatch:
         return QStringLiteral("The downloaded model file is damaged (its checksum does not "
                               "match).");
     }
@@ -137,7 +137,7 @@ QCoro::Task<WhisperModelSource::Fetched> WhisperModelDownloader::fetch(WhisperKi
     const WhisperModelFile file = m_files(model);
     const auto folder = modelsFolder();
     if (!folder)
-        co_return failed(message(Error::NoModelsFolder, {}));
+        co_return failed(message(Error::noModelsFolder, {}));
     const QString target = *folder + QLatin1Char('/') + file.fileName;
     if (WhisperKitModel::isCompleteModelFile(target, file.size))
         co_return Fetched{target, {}};
@@ -145,7 +145,7 @@ QCoro::Task<WhisperModelSource::Fetched> WhisperModelDownloader::fetch(WhisperKi
     const QString partPath = target + QStringLiteral(".part");
     QFile part(partPath);
     if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        co_return failed(message(Error::CannotWriteFile, part.errorString()));
+        co_return failed(message(Error::cannotWriteFile, part.errorString()));
 
     QUrl url = m_hub;
     url.setPath(m_hub.path() + QLatin1Char('/') + file.fileName);
@@ -171,7 +171,7 @@ QCoro::Task<WhisperModelSource::Fetched> WhisperModelDownloader::fetch(WhisperKi
     const HashedDownload::Result result = co_await downloading;
     std::optional<QString> failure = failureOf(result, file.size);
     if (!failure && !part.flush())
-        failure = message(Error::CannotWriteFile, part.errorString());
+        failure = message(Error::cannotWriteFile, part.errorString());
     part.close();
     if (failure) {
         qCWarning(lcModelDownload, "download of %s failed: %s", qUtf8Printable(file.fileName),
@@ -184,7 +184,7 @@ QCoro::Task<WhisperModelSource::Fetched> WhisperModelDownloader::fetch(WhisperKi
     const std::optional<QString> installError = co_await installing;
     if (installError) {
         QFile::remove(partPath);
-        co_return failed(message(Error::CannotWriteFile, *installError));
+        co_return failed(message(Error::cannotWriteFile, *installError));
     }
     qCInfo(lcModelDownload, "installed %s", qUtf8Printable(file.fileName));
     co_return Fetched{target, {}};

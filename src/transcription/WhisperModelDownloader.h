@@ -16,12 +16,12 @@
 class WhisperModelDownloader : public WhisperModelSource {
 public:
     enum class Error {
-        NoModelsFolder,
-        CannotWriteFile,
-        Network,
-        HttpStatus,
-        SizeMismatch,
-        ChecksumMismatch,
+        noModelsFolder,
+        cannotWriteFile,
+        network,
+        httpStatus,
+        sizeMismatch,
+        checksumMismatch,
     };
     static QString message(Error error, const QString& detail);
 

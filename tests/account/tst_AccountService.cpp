@@ -426,7 +426,7 @@ private slots:
 
         m_bed->account.signOut(SignOutReason::userInitiated);
         const APIResult<QString> none = await(m_bed->account.refreshTokens(rotated));
-        QCOMPARE(none.error().kind(), MRVAPIError::Kind::Unauthorized);
+        QCOMPARE(none.error().kind(), MRVAPIError::Kind::unauthorized);
     }
 
     // Once read, the signed-in user's tokens stay in memory: a keyring that then finds nothing

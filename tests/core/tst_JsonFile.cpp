@@ -20,16 +20,16 @@ private slots:
         const QByteArray text = file.readAll();
         QVERIFY(text.indexOf("alpha") < text.indexOf("zeta"));
         QVERIFY(text.contains('\n'));
-        const auto result = JsonFile::read(path, JsonFile::TopLevel::Object);
-        QCOMPARE(result.status, JsonFile::ReadStatus::Ok);
+        const auto result = JsonFile::read(path, JsonFile::TopLevel::object);
+        QCOMPARE(result.status, JsonFile::ReadStatus::ok);
         QCOMPARE(result.document.object(), object);
     }
 
     void missingFileIsNotAnError() {
         QTemporaryDir dir;
         const auto result =
-            JsonFile::read(dir.filePath(QStringLiteral("none.json")), JsonFile::TopLevel::Array);
-        QCOMPARE(result.status, JsonFile::ReadStatus::Missing);
+            JsonFile::read(dir.filePath(QStringLiteral("none.json")), JsonFile::TopLevel::array);
+        QCOMPARE(result.status, JsonFile::ReadStatus::missing);
     }
 
     void badFilesAreMovedAsideNotDeleted_data() {
@@ -47,8 +47,8 @@ private slots:
         file.write(content);
         file.close();
 
-        const auto result = JsonFile::read(path, JsonFile::TopLevel::Array);
-        QCOMPARE(result.status, JsonFile::ReadStatus::Quarantined);
+        const auto result = JsonFile::read(path, JsonFile::TopLevel::array);
+        QCOMPARE(result.status, JsonFile::ReadStatus::quarantined);
         QVERIFY(!QFile::exists(path));
         QVERIFY(result.quarantinedTo.startsWith(path + QStringLiteral(".corrupt-")));
         QFile moved(result.quarantinedTo);

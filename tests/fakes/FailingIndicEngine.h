@@ -12,7 +12,7 @@ public:
         ++calls;
         co_return TranscriptionResult{
             {},
-            TranscriptionFailure{TranscriptionFailure::Kind::Failed,
+            TranscriptionFailure{TranscriptionFailure::Kind::failed,
                                  QStringLiteral("Indic engine unavailable.")}};
     }
 };

@@ -287,7 +287,7 @@ private slots:
         m_fake->queueReply("GET", "note/n1", FakeReply::raw(body, status));
         const auto note = await(m_api->getNote(Token, QStringLiteral("n1")));
         QVERIFY(!note.ok());
-        QCOMPARE(note.error().kind(), MRVAPIError::Kind::Server);
+        QCOMPARE(note.error().kind(), MRVAPIError::Kind::server);
         QCOMPARE(note.error().status(), status);
         QCOMPARE(note.error().message(), message);
     }
@@ -350,7 +350,7 @@ private slots:
             const QString file = writeFile("a.m4a", "audio");
             error = await(m_api->processNoteV2(Token, file, {}, "recording", false)).error();
         }
-        QCOMPARE(error.kind(), MRVAPIError::Kind::Decoding);
+        QCOMPARE(error.kind(), MRVAPIError::Kind::decoding);
         QCOMPARE(error.detail(), detail);
         QCOMPARE(error.message(), "Couldn't read the Murvane response (" + detail + ").");
     }
@@ -362,7 +362,7 @@ private slots:
             QUrl(QStringLiteral("http://127.0.0.1:%1/v2").arg(closedPort));
         const auto result = await(m_api->getBackgroundProcesses(Token));
         QVERIFY(!result.ok());
-        QCOMPARE(result.error().kind(), MRVAPIError::Kind::Network);
+        QCOMPARE(result.error().kind(), MRVAPIError::Kind::network);
         QVERIFY(result.error().message().startsWith(QStringLiteral("Couldn't reach Murvane: ")));
     }
 
@@ -383,7 +383,7 @@ private slots:
     void a401WithoutRefresherIsUnauthorizedAfterOneRequest() {
         m_fake->expireAccessToken();
         const auto result = await(m_api->getBackgroundProcesses(Token));
-        QCOMPARE(result.error().kind(), MRVAPIError::Kind::Unauthorized);
+        QCOMPARE(result.error().kind(), MRVAPIError::Kind::unauthorized);
         QCOMPARE(result.error().message(),
                  QStringLiteral("Your sign-in expired. Please sign in again."));
         QCOMPARE(m_fake->requests().size(), 1);
@@ -409,7 +409,7 @@ private slots:
         m_fake->queueReply("GET", "user/me", FakeReply::raw("{}", 401));
         m_fake->queueReply("GET", "user/me", FakeReply::raw("{}", 401));
         const auto result = await(m_api->getEnvelope<V2Me>(Token, "user/me"));
-        QCOMPARE(result.error().kind(), MRVAPIError::Kind::Unauthorized);
+        QCOMPARE(result.error().kind(), MRVAPIError::Kind::unauthorized);
         QCOMPARE(m_fake->requestCount("GET", "user/me"), 2);
         QCOMPARE(m_refresher->calls(), 1);
     }
@@ -442,7 +442,7 @@ private slots:
         m_refresher->setScriptedResult(MRVAPIError::network(QStringLiteral("Host unreachable")));
         m_fake->expireAccessToken();
         const auto result = await(m_api->getNote(Token, "n1"));
-        QCOMPARE(result.error().kind(), MRVAPIError::Kind::Network);
+        QCOMPARE(result.error().kind(), MRVAPIError::Kind::network);
         QCOMPARE(result.error().message(),
                  QStringLiteral("Couldn't reach Murvane: Host unreachable"));
     }
@@ -706,7 +706,7 @@ private slots:
         auto upload = m_api->processNoteV2(Token, path, {}, "recording", false, cancel);
         QTimer::singleShot(20ms, [cancel] { cancel.cancel(); });
         const auto result = await(std::move(upload));
-        QCOMPARE(result.error().kind(), MRVAPIError::Kind::Cancelled);
+        QCOMPARE(result.error().kind(), MRVAPIError::Kind::cancelled);
     }
 
     void aCancelledPollAbortsAndEndsCancelled() {
@@ -716,14 +716,14 @@ private slots:
         QVERIFY(m_fake->waitForRequests("GET", "note/background-process", 1));
         cancel.cancel();
         const auto result = await(std::move(poll));
-        QCOMPARE(result.error().kind(), MRVAPIError::Kind::Cancelled);
+        QCOMPARE(result.error().kind(), MRVAPIError::Kind::cancelled);
     }
 
     void aCallCancelledBeforeItStartsSendsNothing() {
         CancellationToken cancel;
         cancel.cancel();
         const auto result = await(m_api->getNote(Token, "n1", cancel));
-        QCOMPARE(result.error().kind(), MRVAPIError::Kind::Cancelled);
+        QCOMPARE(result.error().kind(), MRVAPIError::Kind::cancelled);
         QVERIFY(m_fake->requests().isEmpty());
     }
 

@@ -43,7 +43,7 @@ private slots:
         const auto formats = QCoro::waitFor(api.getAllPrompts(QStringLiteral("dev-token"), {}));
         QVERIFY(formats.ok());
         const auto refused = QCoro::waitFor(api.getPromptCategories(QStringLiteral("other")));
-        QCOMPARE(refused.error().kind(), MRVAPIError::Kind::Unauthorized);
+        QCOMPARE(refused.error().kind(), MRVAPIError::Kind::unauthorized);
 
         tool.terminate();
         QVERIFY(tool.waitForFinished(10000));

@@ -134,7 +134,7 @@ private slots:
         const auto result = await(engine->transcribeV2Chunked(chunks(1), {10.0}, std::nullopt,
                                                               QStringLiteral("recording"), {}, {}));
         QVERIFY(!result.ok());
-        QCOMPARE(result.error().kind(), MRVAPIError::Kind::Unauthorized);
+        QCOMPARE(result.error().kind(), MRVAPIError::Kind::unauthorized);
         QVERIFY(m_fake->requests().isEmpty());
     }
 
@@ -212,7 +212,7 @@ private slots:
         QTimer::singleShot(150ms, this, [this] { m_user.reset(); });
         const auto result = await(engine->pollUntilNoLongerInFlight(QStringLiteral("n1"), {}));
         QVERIFY(!result.ok());
-        QCOMPARE(result.error().kind(), MRVAPIError::Kind::Unauthorized);
+        QCOMPARE(result.error().kind(), MRVAPIError::Kind::unauthorized);
         const auto polls = m_fake->requests("GET", "note/background-process");
         QVERIFY(!polls.isEmpty());
         for (const RecordedRequest& poll : polls)
@@ -225,7 +225,7 @@ private slots:
         QTimer::singleShot(100ms, this, [this] { m_user = QStringLiteral("user-2"); });
         const auto result = await(engine->pollUntilNoLongerInFlight(QStringLiteral("n1"), {}));
         QVERIFY(!result.ok());
-        QCOMPARE(result.error().kind(), MRVAPIError::Kind::Unauthorized);
+        QCOMPARE(result.error().kind(), MRVAPIError::Kind::unauthorized);
     }
 
     void pollGivesUpAtItsLimit() {
@@ -252,7 +252,7 @@ private slots:
             },
             cancel));
         QVERIFY(!result.ok());
-        QCOMPARE(result.error().kind(), MRVAPIError::Kind::Cancelled);
+        QCOMPARE(result.error().kind(), MRVAPIError::Kind::cancelled);
         QCOMPARE(noteId, QStringLiteral("note-1"));
         QCOMPARE(m_fake->requestCount("GET", "note/background-process"), 0);
         QCOMPARE(m_fake->requests("GET", "note/note-1").size(), 0);
@@ -263,7 +263,7 @@ private slots:
         const auto engine = makeEngine();
         const auto result = await(engine->pollUntilNoLongerInFlight(QStringLiteral("n1"), {}));
         QVERIFY(!result.ok());
-        QCOMPARE(result.error().kind(), MRVAPIError::Kind::Server);
+        QCOMPARE(result.error().kind(), MRVAPIError::Kind::server);
         QCOMPARE(result.error().status(), 500);
     }
 };

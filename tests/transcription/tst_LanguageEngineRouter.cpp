@@ -120,7 +120,7 @@ private slots:
         const TranscriptionResult result =
             QCoro::waitFor(engine.transcribe(QStringLiteral("/missing.m4a"), std::nullopt, {}));
         QVERIFY(!result.text);
-        QCOMPARE(result.failure->kind, TranscriptionFailure::Kind::Failed);
+        QCOMPARE(result.failure->kind, TranscriptionFailure::Kind::failed);
         QCOMPARE(result.failure->message,
                  QStringLiteral("Indic Conformer: On-device Indic transcription isn't available "
                                 "in this build. Use cloud transcription instead."));

@@ -238,7 +238,7 @@ private slots:
         QVERIFY(!m_service->loadedModel());
         QTRY_COMPARE(m_recognizers->liveRecognizers(), 0); // released by its worker
         const auto result = transcribe();
-        QCOMPARE(result.failure->kind, TranscriptionFailure::Kind::Failed);
+        QCOMPARE(result.failure->kind, TranscriptionFailure::Kind::failed);
         QCOMPARE(result.failure->message,
                  "On-device Whisper model is not loaded yet. Open Settings → General → "
                  "Transcription engine to download it.");
@@ -267,7 +267,7 @@ private slots:
         QVERIFY(!load(kModelA));
         const auto result = transcribe();
         if (transcript.isEmpty()) {
-            QCOMPARE(result.failure->kind, TranscriptionFailure::Kind::NoSpeech);
+            QCOMPARE(result.failure->kind, TranscriptionFailure::Kind::noSpeech);
             QCOMPARE(result.failure->message, "On-device Whisper returned an empty transcript.");
         } else {
             QCOMPARE(result.text, transcript);
@@ -299,7 +299,7 @@ private slots:
         notAudio.write(QByteArray("not audio at all\n").repeated(50));
         notAudio.close();
         result = transcribe(std::nullopt, notAudio.fileName());
-        QCOMPARE(result.failure->kind, TranscriptionFailure::Kind::Failed);
+        QCOMPARE(result.failure->kind, TranscriptionFailure::Kind::failed);
         QVERIFY2(result.failure->message.startsWith(
                      "On-device transcription failed: The audio file could not be opened."),
                  qPrintable(result.failure->message));
@@ -333,7 +333,7 @@ private slots:
         QTRY_COMPARE(m_recognizers->transcriptionsStarted(), 1);
         cancel.cancel();
         m_recognizers->holdTranscription(false);
-        QCOMPARE(running.result().failure->kind, TranscriptionFailure::Kind::Cancelled);
+        QCOMPARE(running.result().failure->kind, TranscriptionFailure::Kind::cancelled);
     }
 
     void loadsFromTheHub() {
