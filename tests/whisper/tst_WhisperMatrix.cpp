@@ -1,0 +1,164 @@
+#include "whisper/GgmlTensor.h"
+#include "whisper/WhisperMatrix.h"
+#include "whisper/WhisperThreadPool.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+// The bytes of `rows` rows of `cols` values of `type`: random values, and for the block types
+// random scales (and q5_1 offsets) between -0.1 and 0.1.
+std::vector<std::byte> matrixBytes(GgmlType type, int rows, int cols, std::mt19937& random) {
+    std::uniform_real_distribution<float> value(-0.1f, 0.1f);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const auto rowBytes = static_cast<size_t>(*Ggml::rowBytes(type, cols));
+    std::vector<std::byte> bytes(rowBytes * rows);
+    const auto putHalf = [&](size_t at) {
+        const uint16_t half = Ggml::floatToHalf(value(random));
+        std::memcpy(bytes.data() + at, &half, sizeof half);
+    };
+    if (type == GgmlType::F16) {
+        for (size_t at = 0; at < bytes.size(); at += 2)
+            putHalf(at);
+        return bytes;
+    }
+    for (std::byte& b : bytes)
+        b = static_cast<std::byte>(byte(random));
+    const auto blockBytes = static_cast<size_t>(Ggml::blockBytes(type));
+    for (size_t block = 0; block < bytes.size(); block += blockBytes) {
+        putHalf(block);
+        if (type == GgmlType::Q5_1)
+            putHalf(block + 2);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Several products on one x in one round of the pool (multiplyAll) against each matrix's own
+// multiply(), which must agree exactly, and against the rows' values multiplied in double.
+class TestWhisperMatrix : public QObject {
+    Q_OBJECT
+private slots:
+    void multiplyAllMatchesEachProduct_data() {
+        QTest::addColumn<QList<int>>("types");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<bool>("bias");
+        const auto f32 = static_cast<int>(GgmlType::F32);
+        const auto f16 = static_cast<int>(GgmlType::F16);
+        const auto q5_0 = static_cast<int>(GgmlType::Q5_0);
+        const auto q5_1 = static_cast<int>(GgmlType::Q5_1);
+        const auto q8_0 = static_cast<int>(GgmlType::Q8_0);
+        QTest::newRow("query, key, value in q5_0, one row")
+            << QList<int>{q5_0, q5_0, q5_0} << QList<int>{48, 48, 48} << 1 << true;
+        QTest::newRow("every block type, a few rows")
+            << QList<int>{q5_0, q5_1, q8_0} << QList<int>{17, 40, 5} << 3 << true;
+        QTest::newRow("blocks beside f16 and f32, no bias")
+            << QList<int>{f16, q5_0, f32} << QList<int>{33, 7, 20} << 7 << false;
+        QTest::newRow("one matrix of one row") << QList<int>{q8_0} << QList<int>{1} << 1 << true;
+        QTest::newRow("f16 alone") << QList<int>{f16, f16} << QList<int>{64, 3} << 2 << true;
+        QTest::newRow("many rows of x: one product each")
+            << QList<int>{q5_0, f16} << QList<int>{40, 24} << 12 << true;
+    }
+    void multiplyAllMatchesEachProduct() {
+        QFETCH(QList<int>, types);
+        QFETCH(QList<int>, rows);
+        QFETCH(int, n);
+        QFETCH(bool, bias);
+        constexpr int Cols = 96;
+        std::mt19937 random(static_cast<unsigned>(n * 131 + types.size()));
+        std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+        std::vector<float> x(static_cast<size_t>(n) * Cols);
+        for (float& v : x)
+            v = value(random);
+
+        std::vector<std::vector<std::byte>> bytes;
+        std::vector<WhisperMatrix> matrices;
+        std::vector<std::vector<float>> biases;
+        for (qsizetype m = 0; m < types.size(); ++m) {
+            const auto type = static_cast<GgmlType>(types[m]);
+            bytes.push_back(
+                matrixBytes(type == GgmlType::F32 ? GgmlType::F16 : type, rows[m], Cols, random));
+            std::vector<float> b(static_cast<size_t>(rows[m]));
+            for (float& v : b)
+                v = value(random);
+            biases.push_back(std::move(b));
+        }
+        for (qsizetype m = 0; m < types.size(); ++m) {
+            const auto type = static_cast<GgmlType>(types[m]);
+            if (type != GgmlType::F32) {
+                matrices.emplace_back(type, bytes[m].data(), rows[m], Cols);
+                continue;
+            }
+            std::vector<float> values(static_cast<size_t>(rows[m]) * Cols);
+            Ggml::dequantize(GgmlType::F16, bytes[m].data(), values.data(),
+                             static_cast<int64_t>(values.size()));
+            matrices.emplace_back(std::move(values), rows[m], Cols);
+        }
+
+        // Each output's rows are two values wider than its matrix; those stay as they were.
+        WhisperThreadPool pool(3);
+        std::vector<std::vector<float>> together;
+        for (const WhisperMatrix& matrix : matrices)
+            together.emplace_back(static_cast<size_t>(n) * (matrix.rows() + 2), 7.0f);
+        const auto output = [&](size_t m) {
+            return WhisperMatrix::Output{matrices[m], together[m].data(),
+                                         bias ? biases[m].data() : nullptr, matrices[m].rows() + 2};
+        };
+        switch (matrices.size()) {
+        case 1:
+            WhisperMatrix::multiplyAll({output(0)}, x.data(), n, pool);
+            break;
+        case 2:
+            WhisperMatrix::multiplyAll({output(0), output(1)}, x.data(), n, pool);
+            break;
+        default:
+            WhisperMatrix::multiplyAll({output(0), output(1), output(2)}, x.data(), n, pool);
+            break;
+        }
+
+        for (size_t m = 0; m < matrices.size(); ++m) {
+            const WhisperMatrix& matrix = matrices[m];
+            const int ldy = matrix.rows() + 2;
+            std::vector<float> alone(static_cast<size_t>(n) * ldy, 7.0f);
+            matrix.multiply(x.data(), n, alone.data(), pool, bias ? biases[m].data() : nullptr,
+                            ldy);
+            QCOMPARE(together[m], alone);
+            std::vector<float> row(static_cast<size_t>(Cols));
+            for (int r = 0; r < matrix.rows(); ++r) {
+                matrix.row(r, row.data());
+                for (int i = 0; i < n; ++i) {
+                    double expected = bias ? biases[m][r] : 0.0;
+                    double magnitude = std::fabs(expected);
+                    for (int c = 0; c < Cols; ++c) {
+                        const double term = static_cast<double>(row[c]) * x[i * Cols + c];
+                        expected += term;
+                        magnitude += std::fabs(term);
+                    }
+                    const float actual = together[m][static_cast<size_t>(i) * ldy + r];
+                    QVERIFY2(
+                        std::fabs(actual - expected) <= 1e-4 * magnitude + 1e-6,
+                        qPrintable(QStringLiteral("matrix %1, x row %2, output %3: %4, expected %5")
+                                       .arg(m)
+                                       .arg(i)
+                                       .arg(r)
+                                       .arg(static_cast<double>(actual))
+                                       .arg(expected)));
+                }
+                for (int i = 0; i < n; ++i) {
+                    QCOMPARE(together[m][static_cast<size_t>(i) * ldy + matrix.rows()], 7.0f);
+                    QCOMPARE(together[m][static_cast<size_t>(i) * ldy + matrix.rows() + 1], 7.0f);
+                }
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWhisperMatrix)
+#include "tst_WhisperMatrix.moc"
