@@ -45,6 +45,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -56,16 +57,31 @@ const std::filesystem::path TestData = MURVANE_TESTDATA_DIR;
 constexpr size_t Turbo = 3;
 constexpr const char* TestFiles[] = {"ggml-tiny-vocab-only.bin", "speech-en-11s.wav"};
 
-// The model file of a layout, written once per run into the temporary folder.
+// A model file this run wrote, removed when the run ends.
+struct WrittenModel {
+    std::string path;
+    explicit WrittenModel(std::string written)
+        : path(std::move(written)) {}
+    WrittenModel(const WrittenModel&) = delete;
+    WrittenModel& operator=(const WrittenModel&) = delete;
+    ~WrittenModel() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
+// The model file of a layout, written once per run into the temporary folder under a name of
+// this process's own: a run that rewrote the file another run has mapped would crash that run.
 std::string modelFile(const Layout& layout) {
-    static std::map<std::string, std::string> written;
+    static std::map<std::string, WrittenModel> written;
     if (const auto it = written.find(layout.name); it != written.end())
-        return it->second;
+        return it->second.path;
     const auto path = std::filesystem::temp_directory_path() /
-                      ("murvane-bench-whisper-" + std::string(layout.name) + ".bin");
+                      ("murvane-bench-whisper-" + std::to_string(getpid()) + "-" +
+                       std::string(layout.name) + ".bin");
     if (!RandomWhisperModel::write(TestData / "ggml-tiny-vocab-only.bin", layout, path))
         return {};
-    written[layout.name] = path.string();
+    written.try_emplace(layout.name, path.string());
     return path.string();
 }
 
