@@ -3,7 +3,6 @@
 #include "whisper/WhisperGemm.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <vector>
 
 class WhisperThreadPool;
