@@ -4,6 +4,8 @@
 #include "ui/MRVDesign.h"
 #include "ui/MRVKeyboardIcon.h"
 #include "ui/kit/ActivitySpinner.h"
+#include "ui/kit/Blend.h"
+#include "ui/kit/PlainLabel.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -29,15 +31,12 @@ QString rgba(const QColor& colour, qreal opacity = 1.0) {
         .arg(opacity);
 }
 
+// A centred, wrapping label of the profile's name or the service's words, as plain text.
 QLabel* makeLabel(const QString& text, double size, MRVDesign::Weight weight, const QColor& colour,
                   qreal opacity = 1.0) {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText); // the profile's name and the service's words
-    label->setText(text);
-    label->setFont(MRVDesign::gabarito(size, weight));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(colour, opacity)));
+    QLabel* label = plainLabel(text, MRVDesign::gabarito(size, weight),
+                               Blend::faded(colour, opacity), TextWrap::words);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
     return label;
 }
 
