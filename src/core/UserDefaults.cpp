@@ -99,6 +99,16 @@ std::optional<QByteArray> UserDefaults::data(const QString& key) const {
 }
 
 void UserDefaults::setValue(const QString& key, const QVariant& value) {
+    // The INI format has no form for an empty list (nor for no value): QSettings writes
+    // "@Invalid()", which reads back as no value at all. The key is removed instead, which reads
+    // the same and leaves nothing unreadable in the file.
+    const bool emptyList =
+        (value.typeId() == QMetaType::QStringList && value.toStringList().isEmpty()) ||
+        (value.typeId() == QMetaType::QVariantList && value.toList().isEmpty());
+    if (!value.isValid() || emptyList) {
+        m_settings->remove(key);
+        return;
+    }
     m_settings->setValue(key, value);
 }
 

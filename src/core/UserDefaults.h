@@ -39,6 +39,7 @@ public:
     std::optional<QStringList> stringArray(const QString& key) const;
     std::optional<QByteArray> data(const QString& key) const;
 
+    // An empty list or an invalid value removes the key (it reads back as never written).
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
     void sync();

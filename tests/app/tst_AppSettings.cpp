@@ -1,6 +1,7 @@
 #include "app/AppSettings.h"
 #include "core/UserDefaults.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -216,6 +217,37 @@ private slots:
         QVERIFY(!store.has("preferredLanguage"));
         QCOMPARE(settings.preferredLanguage(), std::nullopt);
         QCOMPARE(store.reopen().preferredLanguage(), QStringLiteral("en"));
+    }
+
+    // The INI file has no form for an empty list: such a setting is written as no value
+    // (never "@Invalid()"), reads back empty after a restart, and a later list is kept again.
+    void emptyListsLeaveNothingUnreadableInTheFile_data() {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("favourites of a user (sign-in without any)") << "favoriteFormatIDs.alice";
+        QTest::newRow("custom vocabulary") << "customVocabulary";
+        QTest::newRow("active language codes") << "activeLanguageCodes";
+    }
+    void emptyListsLeaveNothingUnreadableInTheFile() {
+        QFETCH(QString, key);
+        Store store;
+        AppSettings& settings = store.open();
+        settings.switchFormatUser(QStringLiteral("alice"));
+        settings.setCustomVocabulary({});
+        settings.setActiveLanguageCodes({});
+        store.defaults->sync();
+        QFile file(store.path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(!text.contains("@Invalid"), text.constData());
+        QVERIFY(!store.has(key));
+
+        AppSettings& restarted = store.reopen();
+        restarted.switchFormatUser(QStringLiteral("alice"));
+        QVERIFY(restarted.favoriteFormatIDs().isEmpty());
+        QVERIFY(restarted.customVocabulary().isEmpty());
+        QCOMPARE(restarted.activeLanguageCodes(), QSet<QString>{"en"}); // the preferred language
+        restarted.setFavoriteFormatIDs({"p1", "p2"});
+        QCOMPARE(store.raw("favoriteFormatIDs.alice").toStringList(), (QStringList{"p1", "p2"}));
     }
 
     void refinePushRunsForEveryUserAssignmentOnly() {
