@@ -1,11 +1,12 @@
 #include "core/JsonFile.h"
 
+#include "core/SaveFile.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonParseError>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcJsonFile, "com.murvane.mac.JsonFile")
 
@@ -49,14 +50,9 @@ ReadResult read(const QString& path, TopLevel expected) {
 }
 
 bool write(const QString& path, const QJsonDocument& document) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcJsonFile) << "cannot write" << path << file.errorString();
-        return false;
-    }
-    file.write(document.toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        qCWarning(lcJsonFile) << "cannot commit" << path << file.errorString();
+    QString why;
+    if (!SaveFile::write(path, document.toJson(QJsonDocument::Indented), &why)) {
+        qCWarning(lcJsonFile) << "cannot write" << path << why;
         return false;
     }
     return true;

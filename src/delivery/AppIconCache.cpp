@@ -2,11 +2,11 @@
 
 #include "core/AppPaths.h"
 #include "core/SafePath.h"
+#include "core/SaveFile.h"
 
 #include <QBuffer>
 #include <QLoggingCategory>
 #include <QPainter>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcAppIconCache, "com.murvane.mac.AppIconCache")
 
@@ -69,12 +69,10 @@ void AppIconCache::store(const QImage& icon, const QString& bundleID) {
     const auto path = filePath(bundleID);
     QString error = QStringLiteral("no usable icon folder or file name");
     if (path) {
-        QSaveFile file(*path);
-        if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.commit()) {
+        if (SaveFile::write(*path, png, &error)) {
             m_memoryCache.insert(bundleID, scaled);
             return;
         }
-        error = file.errorString();
     }
     qCWarning(lcAppIconCache, "Icon write failed for %s: %s", qPrintable(bundleID),
               qPrintable(error));

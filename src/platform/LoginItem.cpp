@@ -1,10 +1,11 @@
 #include "platform/LoginItem.h"
 
+#include "core/SaveFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -70,18 +71,15 @@ bool LoginItem::apply(bool enabled) const {
         qCWarning(loginItemLog) << "Couldn't create the autostart folder" << m_folder;
         return false;
     }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        const QString entry = QStringLiteral("[Desktop Entry]\n"
-                                             "Type=Application\n"
-                                             "Name=Murvane\n"
-                                             "Exec=%1\n"
-                                             "X-GNOME-Autostart-enabled=true\n")
-                                  .arg(*exec);
-        file.write(entry.toUtf8());
-        if (file.commit())
-            return true;
-    }
-    qCWarning(loginItemLog) << "Couldn't write the autostart entry" << path << file.errorString();
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=Murvane\n"
+                                         "Exec=%1\n"
+                                         "X-GNOME-Autostart-enabled=true\n")
+                              .arg(*exec);
+    QString why;
+    if (SaveFile::write(path, entry.toUtf8(), &why))
+        return true;
+    qCWarning(loginItemLog) << "Couldn't write the autostart entry" << path << why;
     return false;
 }

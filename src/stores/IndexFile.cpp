@@ -1,7 +1,8 @@
 #include "stores/IndexFile.h"
 
+#include "core/SaveFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -70,15 +71,8 @@ qsizetype readRuns(QByteArrayView text,
     return std::all_of(ok.cbegin(), ok.cend(), [](char done) { return done != 0; }) ? count : 0;
 }
 
-bool writeText(const QString& path, const QList<QByteArray>& pieces) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    for (const QByteArray& piece : pieces) {
-        if (file.write(piece) != piece.size())
-            return false;
-    }
-    return file.commit();
+bool writeText(const QString& path, const QList<QByteArray>& pieces, QString* why) {
+    return SaveFile::write(path, pieces, why);
 }
 
 void logLoadFailure(const QLoggingCategory& category, const QString& problem,
@@ -101,9 +95,11 @@ void logSetAside(const QLoggingCategory& category, qsizetype dropped, const QStr
                               : QStringLiteral("(the original kept as %1)").arg(movedTo));
 }
 
-void logPersistFailure(const QLoggingCategory& category, const QString& path) {
-    qCWarning(category).noquote()
-        << QStringLiteral("Index persist failed: %1").arg(QStringLiteral("cannot write ") + path);
+void logPersistFailure(const QLoggingCategory& category, const QString& path, const QString& why) {
+    QString what = QStringLiteral("cannot write ") + path;
+    if (!why.isEmpty())
+        what += QStringLiteral(" (") + why + QLatin1Char(')');
+    qCWarning(category).noquote() << QStringLiteral("Index persist failed: %1").arg(what);
 }
 
 } // namespace IndexFile

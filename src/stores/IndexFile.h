@@ -56,14 +56,16 @@ qsizetype readRuns(QByteArrayView text,
 inline constexpr qsizetype kMaxRuns = 4;
 
 // Writes the text, given in pieces written one after another, atomically; false (previous file
-// intact) when it cannot be written.
-bool writeText(const QString& path, const QList<QByteArray>& pieces);
+// intact) when it cannot be written, with the system's reason ("No space left on device") in
+// `why` when given.
+bool writeText(const QString& path, const QList<QByteArray>& pieces, QString* why = nullptr);
 
 // Logs "Index load failed, resetting: <problem>" and where the file went.
 void logLoadFailure(const QLoggingCategory& category, const QString& problem,
                     const QString& movedTo);
 // Logs "Index persist failed: <why>".
-void logPersistFailure(const QLoggingCategory& category, const QString& path);
+void logPersistFailure(const QLoggingCategory& category, const QString& path,
+                       const QString& why = {});
 
 // The file's bytes for the records (each one's `writeJson()`), a QList or a ChunkedList.
 template <typename List> QByteArray encode(const List& records) {

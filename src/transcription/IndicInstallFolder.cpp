@@ -1,13 +1,13 @@
 #include "transcription/IndicInstallFolder.h"
 
 #include "core/JsonFile.h"
+#include "core/SaveFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcInstallFolder, "com.murvane.mac.IndicInstaller")
 
@@ -114,10 +114,8 @@ std::optional<QString> IndicInstallFolder::swap(const QString& source, const QSt
         }
         movedIn.append(name);
     }
-    QSaveFile manifest(entry(ManifestName));
-    if (!manifest.open(QIODevice::WriteOnly) ||
-        manifest.write(manifestData) != manifestData.size() || !manifest.commit()) {
-        const QString reason = manifest.errorString();
+    QString reason;
+    if (!SaveFile::write(entry(ManifestName), manifestData, &reason)) {
         restorePrevious(movedIn);
         return QStringLiteral("Could not write the model manifest: ") + reason;
     }

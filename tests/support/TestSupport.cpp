@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QProcess>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 namespace {
 
 const char* const childMarker = "MURVANE_NO_SECRET_SERVICE_CHILD";
@@ -101,6 +105,55 @@ void LogWatch::handle(QtMsgType type, const QMessageLogContext& context, const Q
         watch->m_seen = true;
     if (handlerBeforeLogWatch)
         handlerBeforeLogWatch(type, context, message);
+}
+
+QByteArray wavHeader(int sampleRate, int channels, int dataBytes) {
+    QByteArray header;
+    const auto put32 = [&header](quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            header.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    const auto put16 = [&header](quint16 value) {
+        header.append(static_cast<char>(value & 0xFF));
+        header.append(static_cast<char>(value >> 8));
+    };
+    const auto blockAlign = static_cast<quint32>(channels) * 2;
+    header.append("RIFF");
+    put32(36 + static_cast<quint32>(dataBytes));
+    header.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(static_cast<quint16>(channels));
+    put32(static_cast<quint32>(sampleRate));
+    put32(static_cast<quint32>(sampleRate) * blockAlign);
+    put16(static_cast<quint16>(blockAlign));
+    put16(16);
+    header.append("data");
+    put32(static_cast<quint32>(dataBytes));
+    return header;
+}
+
+FileSizeLimit::FileSizeLimit(long long bytes) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    m_previous = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(m_previous);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+int modeOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return static_cast<int>(info.st_mode & 07777);
 }
 
 } // namespace TestSupport

@@ -24,6 +24,26 @@ struct AudioProbe {
 };
 AudioProbe probeAudio(const QString& path);
 
+// The 44-byte header of a 16-bit PCM WAV file declaring that rate and channel count, followed
+// by `dataBytes` bytes of samples (not included).
+QByteArray wavHeader(int sampleRate, int channels, int dataBytes);
+
+// While it lives, no file of this process grows past `bytes` (RLIMIT_FSIZE, SIGXFSZ ignored):
+// writes beyond fail with EFBIG ("File too large"), as they would on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long m_previous = 0;
+};
+
+// The permission bits of a file or folder (links not followed), e.g. 0600; -1 when it is gone.
+int modeOf(const QString& path);
+
 // Runs ffmpeg quietly, overwriting outputs; true when it succeeded within two minutes.
 bool runFfmpeg(const QStringList& arguments);
 

@@ -1,6 +1,7 @@
 #include "ui/stats/StatsView.h"
 
 #include "app/WindowContext.h"
+#include "core/SaveFile.h"
 #include "stores/RecordingsStore.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/BackButton.h"
@@ -24,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -190,14 +190,12 @@ void StatsView::exportCSV() {
     if (path.isEmpty())
         return;
     const StatsPageData data = m_store.statsPageData(m_period, now(), m_zone);
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(StatsCsv::bytes(data.daily, m_zone)) >= 0 && file.commit();
-    if (written)
+    QString why;
+    if (SaveFile::write(path, StatsCsv::bytes(data.daily, m_zone), &why))
         return;
     QMessageBox failure(QMessageBox::Warning, QStringLiteral("Export CSV"),
                         QStringLiteral("Couldn't save the statistics to \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(path), file.errorString()),
+                            .arg(QDir::toNativeSeparators(path), why),
                         QMessageBox::Ok, this);
     failure.setTextFormat(Qt::PlainText);
     failure.exec();
