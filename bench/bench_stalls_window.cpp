@@ -3,16 +3,20 @@
 // runs whose results hold tables of 300 × 300 and 1000 × 1000 cells, 40 KB of "-|", 32 KB of
 // "a**b", "~~a" and table rows, a 10 MB result and a 10 MB original, and the largest texts that
 // are still formatted, among 5,000 ordinary runs;
-// 10,000 and 100,000 recordings with a day of 2,000 and a transcript of a megabyte.
+// 10,000 and 100,000 recordings with a day of 2,000 and a transcript of a megabyte; imports of a
+// file whose header declares 520 MHz, a FIFO and a link to /dev/zero.
 //
 // A heartbeat timer runs on the GUI thread while an action and everything it sets off (layout,
 // painting, builds that come back from workers) run; the longest gap between two beats is the
 // figure. Each action is one benchmark of one iteration; its counters are the stall and the
 // goal in milliseconds. Run it on a quiet machine and note the load (`uptime`).
+#include "app/AppCoordinator.h"
+#include "fakes/RecordingNotificationPoster.h"
 #include "fakes/StatsSeed.h"
 #include "stores/FormatHistoryStore.h"
 #include "stores/IndexFile.h"
 #include "stores/RecordingsStore.h"
+#include "support/TestSupport.h"
 #include "support/TestWindowContext.h"
 #include "ui/FontLoader.h"
 #include "ui/formathistory/FormatHistoryDetail.h"
@@ -47,6 +51,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -434,6 +439,49 @@ void BM_TypeInFormatSearch(benchmark::State& state) {
     }
 }
 
+// Importing what once held the GUI thread, with the window open: a 108-byte WAV whose header
+// declares 520,105,792 Hz (10 s and 1.1 GB in the resampler's set-up), a FIFO (an open that never
+// returned) and a link to /dev/zero. The file is checked off the GUI thread and refused before
+// anything opens or is built from it; the figure runs until the refusal is told.
+void BM_ImportHostileFile(benchmark::State& state) {
+    Bed& b = bed(10'000);
+    const QString chosen = b.services->home() + QStringLiteral("/hostile.wav");
+    QFile::remove(chosen);
+    switch (state.range(0)) {
+    case 0: {
+        QFile file(chosen);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(TestSupport::wavHeader(520'105'792, 1, 64) + QByteArray(64, '\x01')) != 108)
+            state.SkipWithError("cannot write the file");
+        break;
+    }
+    case 1:
+        if (::mkfifo(QFile::encodeName(chosen).constData(), 0600) != 0)
+            state.SkipWithError("cannot make the FIFO");
+        break;
+    default:
+        if (!QFile::link(QStringLiteral("/dev/zero"), chosen))
+            state.SkipWithError("cannot make the link");
+        break;
+    }
+    const std::string label = state.range(0) == 0   ? "WAV declaring 520 MHz, "
+                              : state.range(0) == 1 ? "FIFO, "
+                                                    : "link to /dev/zero, ";
+    for (auto _ : state) {
+        auto window = b.openWindow();
+        settle();
+        const qsizetype told = b.services->notifications().posted.size();
+        std::optional<QCoro::Task<std::optional<StoredRecording>>> importing;
+        report(
+            state,
+            longestStallMs([&] { importing.emplace(b.services->coordinator().importFile(chosen)); },
+                           [&] { return b.services->notifications().posted.size() > told; }, 20000),
+            50);
+        state.SetLabel(label + (state.counters["stall_ms"] <= 50 ? "meets goal" : "OVER GOAL"));
+    }
+    QFile::remove(chosen);
+}
+
 void hostileRunArguments(benchmark::internal::Benchmark* bench) {
     for (int i = 0; i < kHostileRuns; ++i)
         bench->Arg(i);
@@ -457,3 +505,4 @@ BENCHMARK(BM_Statistics)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisec
 BENCHMARK(BM_OpenFormatHistory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectRun)->Apply(hostileRunArguments)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeInFormatSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportHostileFile)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -6,9 +6,10 @@
 #include "app/HotkeyManager.h"
 #include "app/OfflinePrewarmer.h"
 #include "app/PasteFallbackAlert.h"
-#include "audio/AudioFileProbe.h"
+#include "audio/AudioImport.h"
 #include "audio/AudioLevels.h"
 #include "audio/RecordingService.h"
+#include "core/OffThread.h"
 #include "delivery/DeliveryCapture.h"
 #include "delivery/OutputService.h"
 #include "delivery/PasteListener.h"
@@ -19,12 +20,15 @@
 #include "platform/SystemMicrophonePermission.h"
 #include "platform/ToastPresenter.h"
 #include "service/MurvaneAPI.h"
+#include "stores/FormatHistoryStore.h"
 #include "stores/RecordingsStore.h"
 #include "transcription/IndicConformerService.h"
 #include "transcription/IndicModelInstaller.h"
 #include "transcription/LocalWhisperService.h"
 #include "transcription/OnlineTranscriptionEngine.h"
 
+#include <QCoreApplication>
+#include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -97,6 +101,41 @@ QString AppCoordinator::noAudioMessage(const QString& fileName) {
     return QStringLiteral("Could not import “%1”: it holds no audio.").arg(fileName);
 }
 
+QString AppCoordinator::recordingsNotSavedMessage(const QString& why) {
+    return QStringLiteral("Your recordings could not be saved: %1.").arg(why);
+}
+
+QString AppCoordinator::formatHistoryNotSavedMessage(const QString& why) {
+    return QStringLiteral("Your format history could not be saved: %1.").arg(why);
+}
+
+QString AppCoordinator::notRegularFileMessage(const QString& fileName) {
+    return QStringLiteral("Could not import “%1”: it is not a regular file.").arg(fileName);
+}
+
+QString AppCoordinator::outOfRangeMessage(const QString& fileName) {
+    return QStringLiteral("Could not import “%1”: its header declares a sample rate, channel "
+                          "count or length out of range.")
+        .arg(fileName);
+}
+
+QString AppCoordinator::importRefusedMessage(AudioFileProbe::Problem problem,
+                                             const QString& fileName) {
+    switch (problem) {
+    case AudioFileProbe::Problem::unreadable:
+        break;
+    case AudioFileProbe::Problem::notRegularFile:
+        return notRegularFileMessage(fileName);
+    case AudioFileProbe::Problem::notAudio:
+        return notAudioMessage(fileName);
+    case AudioFileProbe::Problem::noAudio:
+        return noAudioMessage(fileName);
+    case AudioFileProbe::Problem::outOfRange:
+        return outOfRangeMessage(fileName);
+    }
+    return couldNotImportMessage;
+}
+
 QString AppCoordinator::shortLangTag(const QString& code) {
     const QStringList pieces = code.split(QLatin1Char('-'), Qt::SkipEmptyParts);
     const QString first = pieces.isEmpty() ? code : pieces.constFirst();
@@ -141,6 +180,40 @@ AppCoordinator::AppCoordinator(AppSettings& settings, RecordingsStore& store,
     });
     // Made now rather than at the first press, so that it gets ready before it is needed.
     capture();
+    if (const QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this,
+                &AppCoordinator::storeStoppedRecordingsAtQuit);
+    // A store that cannot write its file (a full disk) says so once; what it holds stays in
+    // memory, and the recordings' audio is taken back at the next start.
+    connect(&store, &RecordingsStore::indexWriteFailed, this,
+            [](const QString& why) { ToastPresenter::error(recordingsNotSavedMessage(why)); });
+    connect(&formatHistoryStore, &FormatHistoryStore::indexWriteFailed, this,
+            [](const QString& why) { ToastPresenter::error(formatHistoryNotSavedMessage(why)); });
+}
+
+void AppCoordinator::storeStoppedRecordingsAtQuit() {
+    if (!m_captureStopping)
+        return;
+    // The user pressed stop: what they said is kept, stored as awaiting (as a quit during the
+    // upload leaves a recording), and on disk before the process ends. The stop that would have
+    // gone on finds nothing left to do.
+    ++m_captureGeneration;
+    m_captureStopping = false;
+    for (const QString& path : capture().finishStopsNow())
+        storeTemporaryAudio(path, RecordingSource::recorded, std::nullopt);
+    m_store.flush();
+}
+
+std::optional<StoredRecording> AppCoordinator::storeTemporaryAudio(const QString& path,
+                                                                   RecordingSource source,
+                                                                   std::optional<double> duration) {
+    const std::optional<StoredRecording> recording = m_store.ingest(path, source, duration, true);
+    // A move that fell back to a copy leaves the file behind: it may not stay among the
+    // temporary audio, where the next start would store it again. One the store could not take
+    // stays there, and a dictation is then taken in at the next start.
+    if (recording)
+        QFile::remove(path);
+    return recording;
 }
 
 AppCoordinator::~AppCoordinator() {
@@ -332,7 +405,7 @@ QCoro::Task<> AppCoordinator::endRecordingAndProcess() {
     }
     m_pill.state().setLiveTranscript(QString());
     const std::optional<StoredRecording> recording =
-        m_store.ingest(stopped.path, RecordingSource::recorded, std::nullopt, true);
+        storeTemporaryAudio(stopped.path, RecordingSource::recorded, std::nullopt);
     if (!recording) {
         reportFailure(failedToSaveRecordingMessage);
         co_return;
@@ -391,21 +464,29 @@ QCoro::Task<std::optional<StoredRecording>> AppCoordinator::importFile(QString p
         ToastPresenter::error(unsupportedFileTypeMessage(extension));
         co_return std::nullopt;
     }
-    // Checked before it is stored, so a refused file leaves nothing behind. One that cannot
-    // be opened at all is the store's failure below. The store takes the length measured here
-    // and does not open the file again.
-    const std::variant<double, AudioFileProbe::Problem> probed = AudioFileProbe::check(path);
-    const auto* problem = std::get_if<AudioFileProbe::Problem>(&probed);
-    if (problem && *problem != AudioFileProbe::Problem::unreadable) {
-        const QString name = QFileInfo(path).fileName();
-        ToastPresenter::error(*problem == AudioFileProbe::Problem::notAudio ? notAudioMessage(name)
-                                                                            : noAudioMessage(name));
+    // Checked and copied off the GUI thread, before anything is stored, so a refused file leaves
+    // nothing behind and no file (a FIFO, a device, a header that declares half a gigahertz)
+    // can hold the application. The store takes the copy and the length measured there.
+    const QPointer<AppCoordinator> self(this);
+    QFuture<AudioImport::Outcome> taking =
+        OffThread::runOnPool([path] { return AudioImport::take(path); });
+    const AudioImport::Outcome taken = co_await taking;
+    const auto* copy = std::get_if<AudioImport::Taken>(&taken);
+    if (!self) {
+        if (copy)
+            QFile::remove(copy->copy);
         co_return std::nullopt;
     }
-    const auto* seconds = std::get_if<double>(&probed);
-    const std::optional<StoredRecording> recording = m_store.ingest(
-        path, RecordingSource::imported, seconds ? std::optional(*seconds) : std::nullopt, false);
+    if (!copy) {
+        const QString message = importRefusedMessage(std::get<AudioFileProbe::Problem>(taken),
+                                                     QFileInfo(path).fileName());
+        ToastPresenter::error(message);
+        co_return std::nullopt;
+    }
+    const std::optional<StoredRecording> recording =
+        storeTemporaryAudio(copy->copy, RecordingSource::imported, copy->seconds);
     if (!recording) {
+        QFile::remove(copy->copy);
         ToastPresenter::error(couldNotImportMessage);
         co_return std::nullopt;
     }

@@ -8,6 +8,7 @@
 #include "app/FormatRunner.h"
 #include "app/HotkeyHandlers.h"
 #include "app/InFlightReconciler.h"
+#include "audio/AudioFileProbe.h"
 #include "core/CancellationToken.h"
 #include "stores/StoredRecording.h"
 #include "transcription/LanguageEngineRouter.h"
@@ -110,6 +111,13 @@ public:
     // Why a chosen file that is not usable audio was refused, naming it.
     static QString notAudioMessage(const QString& fileName);
     static QString noAudioMessage(const QString& fileName);
+    static QString notRegularFileMessage(const QString& fileName);
+    // A store's file could not be written, with the system's reason ("No space left on device").
+    static QString recordingsNotSavedMessage(const QString& why);
+    static QString formatHistoryNotSavedMessage(const QString& why);
+    static QString outOfRangeMessage(const QString& fileName);
+    // What the user reads when an import is refused for that problem.
+    static QString importRefusedMessage(AudioFileProbe::Problem problem, const QString& fileName);
 
     // The longest transcript shown whole in the "Pasted: " notification.
     static constexpr int pastedPreviewLength = 40;
@@ -168,6 +176,10 @@ public:
     // not taken.
     QCoro::Task<std::optional<StoredRecording>> importFile(QString path);
 
+    // The application quits: a dictation whose stop is under way is finished and stored now
+    // (as awaiting). Runs on QCoreApplication::aboutToQuit.
+    void storeStoppedRecordingsAtQuit();
+
     // Starts loading the installed Whisper model that the next offline dictation needs; returns
     // at once. Also follows the processing mode and the preferred language by itself.
     void prewarmOfflineModelIfNeeded();
@@ -198,6 +210,10 @@ signals:
 private:
     void setPhase(const Phase& phase);
     AudioCapture& capture();
+    // Moves a file of the temporary audio into the store; once stored, nothing of it stays
+    // behind. Nothing (the file left where it is) when the store could not take it.
+    std::optional<StoredRecording> storeTemporaryAudio(const QString& path, RecordingSource source,
+                                                       std::optional<double> duration);
     PasteListener& pasteListener();
     void enterRecordingPill();
     // A failure: the error phase, its notice and the error pill, with nothing for Retry to run

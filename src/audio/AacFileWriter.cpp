@@ -2,8 +2,7 @@
 
 #include "audio/FfmpegError.h"
 
-#include <QDir>
-#include <QUuid>
+#include <QFile>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,13 +12,30 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-QString AacFileWriter::temporaryPath(const QString& prefix) {
-    return QDir::temp().filePath(prefix +
-                                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-                                 QStringLiteral(".m4a"));
+namespace {
+
+// Speech is private: the file exists with mode 0600 before FFmpeg opens it (which keeps the
+// mode of a file that is there), whatever the umask.
+bool createPrivately(const QByteArray& path, QString* error) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0 || ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
+
+} // namespace
 
 std::unique_ptr<AacFileWriter> AacFileWriter::create(const QString& path, QString* error,
                                                      int bitRate) {
@@ -31,6 +47,9 @@ std::unique_ptr<AacFileWriter> AacFileWriter::create(const QString& path, QStrin
     };
 
     const QByteArray file = path.toUtf8();
+    QString createError;
+    if (!createPrivately(QFile::encodeName(path), &createError))
+        return failed(createError);
     int status = avformat_alloc_output_context2(&writer->m_format, nullptr, "ipod", file.data());
     if (status < 0 || !writer->m_format)
         return failed(ffmpegErrorText(status));

@@ -21,10 +21,8 @@ public:
     // The bit rate of every file Murvane writes: small enough to upload, ample for speech.
     static constexpr int defaultBitRate = 32000;
 
-    // A new file name in the temporary folder: prefix, an upper-case UUID, ".m4a".
-    static QString temporaryPath(const QString& prefix);
-
-    // Creates the file and writes its header. Nothing, with the reason in error, on failure.
+    // Creates the file, readable and writable by the user alone (mode 0600; a link in its place
+    // is refused), and writes its header. Nothing, with the reason in error, on failure.
     static std::unique_ptr<AacFileWriter> create(const QString& path, QString* error,
                                                  int bitRate = defaultBitRate);
     ~AacFileWriter();

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -18,4 +19,8 @@ public:
     virtual QCoro::Task<RecordingResult> stop() = 0;
     // Discards the running recording, or the one being started or stopped.
     virtual void cancel() = 0;
+    // The process is ending while a stop is under way: finishes the files of the recordings
+    // being stopped at once and hands them over (the stops then give nothing). A recording too
+    // short to keep, or without audio, is deleted instead.
+    virtual QStringList finishStopsNow() = 0;
 };

@@ -1,5 +1,6 @@
 #include "audio/AudioFileDecoder.h"
 
+#include "audio/AudioLimits.h"
 #include "audio/FfmpegError.h"
 
 extern "C" {
@@ -83,6 +84,9 @@ QString AudioFileDecoder::message(Error error) {
         return QStringLiteral("The audio file could not be decoded.");
     case Error::Cancelled:
         return QStringLiteral("Decoding was cancelled.");
+    case Error::OutOfRange:
+        return QStringLiteral(
+            "The audio file declares a sample rate, channel count or length out of range.");
     }
     return {};
 }
@@ -115,8 +119,11 @@ std::optional<Failure> AudioFileDecoder::decode(const QString& path, int sampleR
         status = avcodec_open2(decoder.get(), codec, nullptr);
     if (status < 0)
         return Failure{Error::UnsupportedCodec, ffmpegErrorText(status)};
-    if (decoder->sample_rate <= 0 || decoder->ch_layout.nb_channels <= 0)
-        return Failure{Error::DecodeFailed, QStringLiteral("no sample rate or channels")};
+    if (!AudioLimits::sampleRateInRange(decoder->sample_rate) ||
+        !AudioLimits::channelsInRange(decoder->ch_layout.nb_channels))
+        return Failure{Error::OutOfRange, QStringLiteral("%1 Hz, %2 channels")
+                                              .arg(decoder->sample_rate)
+                                              .arg(decoder->ch_layout.nb_channels)};
 
     AVChannelLayout inLayout{};
     if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
@@ -175,13 +182,23 @@ std::optional<Failure> AudioFileDecoder::decode(const QString& path, int sampleR
 
 AudioFileDecoder::Decoded AudioFileDecoder::decodeMono16k(const QString& path,
                                                           const CancellationToken& cancel) {
+    constexpr int rate = 16000;
+    constexpr auto limit = static_cast<std::size_t>(AudioLimits::maximumSeconds * rate);
     Decoded decoded;
-    decoded.failure = decode(path, 16000, [&](const float* samples, std::size_t count) {
+    bool tooLong = false;
+    decoded.failure = decode(path, rate, [&](const float* samples, std::size_t count) {
         if (cancel.isCancelled())
             return false;
+        // The samples are counted as they come: a header may understate what the file holds.
+        if (decoded.samples.size() + count > limit) {
+            tooLong = true;
+            return false;
+        }
         decoded.samples.insert(decoded.samples.end(), samples, samples + count);
         return true;
     });
+    if (tooLong)
+        decoded.failure = Failure{Error::OutOfRange, QStringLiteral("more than a day of audio")};
     if (decoded.failure)
         decoded.samples.clear();
     return decoded;

@@ -13,7 +13,14 @@
 // float samples at a chosen rate, streaming, so long files never sit in memory whole.
 class AudioFileDecoder {
 public:
-    enum class Error { CannotOpen, NoAudioStream, UnsupportedCodec, DecodeFailed, Cancelled };
+    enum class Error {
+        CannotOpen,
+        NoAudioStream,
+        UnsupportedCodec,
+        DecodeFailed,
+        Cancelled,
+        OutOfRange, // a rate or channel count (AudioLimits) or more audio than a day
+    };
     static QString message(Error error);
 
     // Receives consecutive blocks of samples; returns false to stop decoding (Cancelled).
@@ -24,7 +31,10 @@ public:
         QString detail; // FFmpeg's description, when there is one
     };
 
-    // Streams the first audio stream of the file to the sink. Nothing on success.
+    // Streams the first audio stream of the file to the sink. Nothing on success. The rate and
+    // channels the stream declares are checked (AudioLimits) before the resampler is built.
+    // Opens the path as it is: only for files of the application's own or ones already checked
+    // to be regular files (AudioImport).
     static std::optional<Failure> decode(const QString& path, int sampleRate, const Sink& sink);
 
     struct Decoded {
@@ -32,6 +42,7 @@ public:
         std::optional<Failure> failure;
     };
 
-    // The whole file as 16 kHz mono samples (what the speech recognisers take).
+    // The whole file as 16 kHz mono samples (what the speech recognisers take); at most
+    // AudioLimits::maximumSeconds of them, whatever the header says (OutOfRange beyond).
     static Decoded decodeMono16k(const QString& path, const CancellationToken& cancel = {});
 };

@@ -3,22 +3,30 @@
 #include "audio/AudioFileDecoder.h"
 #include "audio/AudioFileInfo.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace AudioFileProbe {
 
 std::variant<double, Problem> check(const QString& path) {
     const QFileInfo file(path);
-    if (!file.isFile() || !QFile(path).open(QIODevice::ReadOnly))
+    if (!file.isFile())
         return Problem::unreadable;
     if (file.size() == 0)
         return Problem::noAudio;
     AudioFileInfo::Failure failure{};
     const std::optional<double> seconds = AudioFileInfo::duration(path, &failure);
-    if (!seconds)
-        return failure.problem == AudioFileInfo::Problem::unreadable ? Problem::notAudio
-                                                                     : Problem::noAudio;
+    if (!seconds) {
+        switch (failure.problem) {
+        case AudioFileInfo::Problem::unreadable:
+            return Problem::notAudio;
+        case AudioFileInfo::Problem::outOfRange:
+            return Problem::outOfRange;
+        case AudioFileInfo::Problem::noAudio:
+        case AudioFileInfo::Problem::noDuration:
+            break;
+        }
+        return Problem::noAudio;
+    }
     if (*seconds <= 0)
         return Problem::noAudio;
     // The first block of samples is enough: decoding stops there.
@@ -30,8 +38,10 @@ std::variant<double, Problem> check(const QString& path) {
         });
     if (decoded)
         return *seconds;
-    return decoding && decoding->error != AudioFileDecoder::Error::NoAudioStream ? Problem::notAudio
-                                                                                 : Problem::noAudio;
+    if (!decoding || decoding->error == AudioFileDecoder::Error::NoAudioStream)
+        return Problem::noAudio;
+    return decoding->error == AudioFileDecoder::Error::OutOfRange ? Problem::outOfRange
+                                                                  : Problem::notAudio;
 }
 
 } // namespace AudioFileProbe

@@ -3,6 +3,7 @@
 #include "audio/AacFileWriter.h"
 #include "audio/AudioFileDecoder.h"
 #include "audio/AudioFileInfo.h"
+#include "audio/TemporaryAudio.h"
 #include "core/OffThread.h"
 
 #include <QCoroFuture>
@@ -30,6 +31,7 @@ AudioPrepFailure fromDecoder(const AudioFileDecoder::Failure& failure) {
         return {AudioPrepError::noAudioTrack, {}};
     case AudioFileDecoder::Error::CannotOpen:
     case AudioFileDecoder::Error::UnsupportedCodec:
+    case AudioFileDecoder::Error::OutOfRange:
         return {AudioPrepError::readerSetupFailed, detail};
     case AudioFileDecoder::Error::DecodeFailed:
     case AudioFileDecoder::Error::Cancelled:
@@ -40,7 +42,7 @@ AudioPrepFailure fromDecoder(const AudioFileDecoder::Failure& failure) {
 
 AudioPreparer::Compacted transcodeToCompactM4A(const QString& input) {
     AudioPreparer::Compacted result;
-    const QString output = AacFileWriter::temporaryPath(QStringLiteral("mrv-prep-"));
+    const QString output = TemporaryAudio::newPath(QStringLiteral("mrv-prep-"));
     std::unique_ptr<AacFileWriter> writer;
     std::optional<AudioPrepFailure> writeFailure;
     const auto decodeFailure =
@@ -151,7 +153,7 @@ private:
     }
 
     bool openNext() {
-        m_currentPath = AacFileWriter::temporaryPath(QStringLiteral("mrv-chunk-"));
+        m_currentPath = TemporaryAudio::newPath(QStringLiteral("mrv-chunk-"));
         QString error;
         m_writer = AacFileWriter::create(m_currentPath, &error);
         if (!m_writer)

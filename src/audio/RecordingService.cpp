@@ -4,12 +4,14 @@
 #include "audio/CaptureSession.h"
 #include "audio/FileBox.h"
 #include "audio/PCMStream.h"
+#include "audio/TemporaryAudio.h"
 #include "core/OffThread.h"
 #include "core/PreciseSleep.h"
 #include "platform/AudioInputs.h"
 #include "platform/MicrophonePermission.h"
 
 #include <QCoroFuture>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -31,8 +33,11 @@ struct CaptureRun {
     QByteArray deviceId;
     QDateTime startedAt;
     QElapsedTimer clock;
+    qint64 stoppedAtMs = 0;          // clock's reading at the stop
+    CaptureSession::Summary summary; // written on the capture thread as the file is finished
     bool cancelled = false;
     bool interrupted = false;
+    bool handedOverAtQuit = false;
 };
 
 namespace {
@@ -70,8 +75,7 @@ RecordingService::RecordingService(MicrophonePermission& permission, QObject* pa
     // here, on the side, rather than between the first press and the microphone. Its file
     // does not take a recording's name, so nothing looking for recordings ever sees it.
     OffThread::runOnPool([] {
-        const QString path =
-            AacFileWriter::temporaryPath(QStringLiteral("murvane-encoder-warmup-"));
+        const QString path = TemporaryAudio::newPath(QStringLiteral("murvane-encoder-warmup-"));
         QString error;
         AacFileWriter::create(path, &error).reset();
         QFile::remove(path);
@@ -147,7 +151,7 @@ QCoro::Task<RecordingResult> RecordingService::start(std::optional<QString> sele
            qUtf8Printable(device.description()), device.id().constData());
 
     auto run = std::make_shared<CaptureRun>();
-    run->path = AacFileWriter::temporaryPath(QStringLiteral("mrv-"));
+    run->path = TemporaryAudio::newPath(QStringLiteral("mrv-"));
     run->deviceId = device.id();
     QString error;
     auto writer = AacFileWriter::create(run->path, &error);
@@ -208,16 +212,21 @@ QCoro::Task<RecordingResult> RecordingService::stop() {
     setState(State::idle);
     m_stopping.push_back(run);
 
-    auto finishing = OffThread::runIn(run->session, [session = run->session, path = run->path] {
-        const auto summary = session->finish(path);
+    run->stoppedAtMs = run->clock.elapsed();
+    auto finishing = OffThread::runIn(run->session, [run] {
+        run->summary = run->session->finish(run->path);
         QThread::currentThread()->quit();
-        return summary;
+        return run->summary;
     });
     const CaptureSession::Summary summary = co_await finishing;
     qCInfo(lcRecording, "Recording file finished.");
     co_await PreciseSleep::sleepFor(stopSettle);
     std::erase(m_stopping, run);
 
+    if (run->handedOverAtQuit) {
+        const RecordingResult result = failure(RecordingError::cancelled);
+        co_return result;
+    }
     if (run->cancelled) {
         QFile::remove(run->path);
         {
@@ -273,6 +282,31 @@ void RecordingService::cancel() {
     release(*m_recording, true);
     m_recording.reset();
     setState(State::idle);
+}
+
+QStringList RecordingService::finishStopsNow() {
+    QStringList finished;
+    for (const auto& run : m_stopping) {
+        if (run->cancelled || run->handedOverAtQuit)
+            continue;
+        run->handedOverAtQuit = true;
+        // The capture thread ends once the file is finished; the wait makes its summary ours.
+        // (A thread already gone has ended with its file finished.)
+        if (run->thread && !run->thread->wait(QDeadlineTimer(finishAtQuitLimit))) {
+            qCWarning(lcRecording) << "The recording could not be finished before the quit";
+            continue;
+        }
+        const double wallClock =
+            static_cast<double>(run->stoppedAtMs + stopSettle.count()) / 1000.0;
+        if (wallClock < minimumDuration || run->summary.samplesWritten == 0) {
+            QFile::remove(run->path);
+            continue;
+        }
+        qCInfo(lcRecording, "Recording %s finished at the quit",
+               qUtf8Printable(QFileInfo(run->path).fileName()));
+        finished.append(run->path);
+    }
+    return finished;
 }
 
 void RecordingService::markInterrupted(const std::shared_ptr<CaptureRun>& run) {

@@ -56,6 +56,9 @@ public:
     // Discards the running recording, or the one being started or stopped: its device is
     // released and its file deleted. Does nothing when there is nothing to cancel.
     void cancel() override;
+    // Waits up to finishAtQuitLimit for each file to be finished on its capture thread.
+    QStringList finishStopsNow() override;
+    static constexpr std::chrono::milliseconds finishAtQuitLimit{5000};
 
     // The device to record from: the chosen one when connected, else the system default.
     static QAudioDevice resolveInputDevice(const std::optional<QString>& selectedMicrophoneUID);

@@ -26,6 +26,7 @@ FormatHistoryStore::FormatHistoryStore(const std::optional<QString>& appSupportR
     }) {
     if (const QCoreApplication* application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &FormatHistoryStore::flush);
+    connect(&m_writer, &IndexWriter::writeFailed, this, &FormatHistoryStore::indexWriteFailed);
     if (!m_appSupportRoot)
         qCCritical(lcFormatHistoryStore)
             << "The data folder cannot be created; format runs are kept in memory only";

@@ -64,6 +64,9 @@ signals:
     void entriesChanged();
     void currentUserIDChanged();
     void setAsideFileChanged();
+    // The file could not be written (the disk is full, say), with the system's reason; said once
+    // until a write succeeds again.
+    void indexWriteFailed(const QString& why);
 
 private:
     void load();

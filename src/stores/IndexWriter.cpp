@@ -62,13 +62,23 @@ void IndexWriter::run() {
         m_job.reset();
         m_writing = true;
         lock.unlock();
-        const bool written = IndexFile::writeText(job.path, job.encode());
+        QString why;
+        const bool succeeded = IndexFile::writeText(job.path, job.encode(), &why);
         job.encode = nullptr;
-        if (!written)
-            IndexFile::logPersistFailure(m_category, job.path);
+        if (!succeeded)
+            IndexFile::logPersistFailure(m_category, job.path, why);
         lock.lock();
         m_writing = false;
         m_idle.notify_all();
+        QMetaObject::invokeMethod(
+            this, [this, succeeded, why] { written(succeeded, why); }, Qt::QueuedConnection);
         QMetaObject::invokeMethod(this, &IndexWriter::startIfChanged, Qt::QueuedConnection);
     }
+}
+
+void IndexWriter::written(bool succeeded, const QString& why) {
+    const bool told = m_failing;
+    m_failing = !succeeded;
+    if (!succeeded && !told)
+        emit writeFailed(why);
 }

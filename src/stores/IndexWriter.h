@@ -17,8 +17,8 @@
 // once the event loop is back (after the code that made the change, and what it goes on to do
 // at once) and its own thread is free: the changes of one turn of the event loop, or of the
 // time a write runs, cost one write. A crash loses at most the changes made since the last
-// write began. Each write is atomic; a failed one leaves the previous file intact and is logged
-// to the store's category.
+// write began. Each write is atomic; a failed one leaves the previous file intact, is logged to
+// the store's category and said once (writeFailed).
 class IndexWriter : public QObject {
     Q_OBJECT
 public:
@@ -41,11 +41,19 @@ public:
     // Blocks until the file holds every change reported so far (or its write has failed).
     void flush();
 
+signals:
+    // A write failed after the last one succeeded (or after the first start), with the system's
+    // reason ("No space left on device"): said once, however many writes then fail too, until
+    // one succeeds again. Emitted on the store's thread.
+    void writeFailed(const QString& why);
+
 private:
     // On the store's thread, queued by a change and after each write.
     void startIfChanged();
     void startLocked();
     void run();
+    // On the store's thread, after each write.
+    void written(bool succeeded, const QString& why);
 
     const QLoggingCategory& m_category;
     Snapshot m_snapshot;
@@ -57,5 +65,6 @@ private:
     bool m_changedSinceSnapshot = false;
     bool m_startPosted = false;
     bool m_quit = false;
+    bool m_failing = false; // the store's thread's own
     std::thread m_thread;
 };

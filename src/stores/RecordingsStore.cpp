@@ -16,8 +16,10 @@
 #include <QLoggingCategory>
 #include <QSet>
 
+#include <algorithm>
 #include <dirent.h>
 #include <future>
+#include <iterator>
 #include <string_view>
 
 Q_LOGGING_CATEGORY(lcRecordingsStore, "com.murvane.mac.RecordingsStore")
@@ -45,6 +47,89 @@ QStringList entriesOf(const QString& folder) {
     return names;
 }
 
+// The identifier a file name of the store's own form ("<ID>.<ext>", upper-case ID, an importable
+// extension) carries; nothing for any other name.
+std::optional<QUuid> storedAudioID(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || !RecordingsStore::supportedExtensions().contains(name.mid(dot + 1)))
+        return std::nullopt;
+    const QString stem = name.left(dot);
+    const QUuid id = QUuid::fromString(stem);
+    if (id.isNull() || JsonFields::uuidText(id) != stem)
+        return std::nullopt;
+    return id;
+}
+
+// Audio the index does not list (a write that failed, a crash before the write, a dictation
+// stored while nobody was signed in, a leftover moved in) is taken back as an awaiting
+// recording: recorded when it is ".m4a" (what dictations are), imported otherwise. Its time is the
+// file's; its length is read for the newest few only, so that taking back a whole folder stays
+// quick. The list stays newest first. Returns how many.
+qsizetype takeBackUnlisted(RecordingList& list, const QString& folder, const QSet<QString>& files) {
+    constexpr qsizetype kMeasured = 32;
+    QSet<QString> listedNames;
+    listedNames.reserve(list.size());
+    for (const StoredRecording& recording : list)
+        listedNames.insert(recording.fileName);
+    QList<std::pair<QString, QUuid>> candidates;
+    for (const QString& name : files) {
+        if (listedNames.contains(name))
+            continue;
+        if (const std::optional<QUuid> id = storedAudioID(name))
+            candidates.append({name, *id});
+    }
+    if (candidates.isEmpty())
+        return 0;
+    QSet<QUuid> listedIDs;
+    for (const StoredRecording& recording : list)
+        listedIDs.insert(recording.id);
+    QList<StoredRecording> unlisted;
+    for (const auto& [name, id] : std::as_const(candidates)) {
+        if (listedIDs.contains(id))
+            continue;
+        const QFileInfo file(folder + QLatin1Char('/') + name);
+        if (!file.isFile() || file.isSymLink())
+            continue;
+        StoredRecording recording;
+        recording.id = id;
+        // In whole seconds, as the index keeps times.
+        recording.createdAt =
+            QDateTime::fromSecsSinceEpoch(file.lastModified().toSecsSinceEpoch(), Qt::UTC);
+        recording.fileName = name;
+        recording.source = file.suffix() == QStringLiteral("m4a") ? RecordingSource::recorded
+                                                                  : RecordingSource::imported;
+        recording.fileSize = std::max<qint64>(0, file.size());
+        unlisted.append(recording);
+    }
+    if (unlisted.isEmpty())
+        return 0;
+    const auto newerFirst = [](const StoredRecording& a, const StoredRecording& b) {
+        return a.createdAt > b.createdAt;
+    };
+    std::sort(unlisted.begin(), unlisted.end(), newerFirst);
+    for (qsizetype i = 0; i < std::min(kMeasured, unlisted.size()); ++i) {
+        StoredRecording& recording = unlisted[i];
+        const auto seconds =
+            AudioFileInfo::duration(folder + QLatin1Char('/') + recording.fileName);
+        if (seconds && *seconds > 0.0)
+            recording.duration = seconds;
+    }
+    qCWarning(lcRecordingsStore).noquote()
+        << QStringLiteral("Took back %1 audio file(s) the index did not list").arg(unlisted.size());
+    if (list.size() == 0 || !newerFirst(list.at(0), unlisted.constLast())) {
+        for (auto it = unlisted.crbegin(); it != unlisted.crend(); ++it)
+            list.prepend(*it);
+        return unlisted.size();
+    }
+    QList<StoredRecording> merged;
+    merged.reserve(list.size() + unlisted.size());
+    const QList<StoredRecording> listed = list.toList();
+    std::merge(unlisted.cbegin(), unlisted.cend(), listed.cbegin(), listed.cend(),
+               std::back_inserter(merged), newerFirst);
+    list = RecordingList(merged);
+    return unlisted.size();
+}
+
 } // namespace
 
 RecordingsStore::RecordingsStore(const std::optional<QString>& appSupportRoot, QObject* parent)
@@ -56,6 +141,7 @@ RecordingsStore::RecordingsStore(const std::optional<QString>& appSupportRoot, Q
     }) {
     if (const QCoreApplication* application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &RecordingsStore::flush);
+    connect(&m_writer, &IndexWriter::writeFailed, this, &RecordingsStore::indexWriteFailed);
     if (!m_appSupportRoot) {
         qCCritical(lcRecordingsStore) << "The data folder cannot be created; recordings are kept"
                                          " in memory only";
@@ -102,6 +188,7 @@ void RecordingsStore::switchUser(const std::optional<QString>& id) {
         StoreFolders::userFolder(*m_appSupportRoot, *id) + QLatin1Char('/') + kLegacyFolderName;
     AppPaths::ensurePrivateFolder(folder);
     migrateLegacyFlatStoreIfNeeded(folder, *id);
+    moveLeftoversInto(folder);
     setFolder(folder);
     setCurrentUserID(id);
     qCInfo(lcRecordingsStore).noquote()
@@ -148,6 +235,21 @@ void RecordingsStore::migrateLegacyFlatStoreIfNeeded(const QString& destination,
         markerFile.close();
 }
 
+void RecordingsStore::keepLeftovers(const QStringList& paths) {
+    m_leftovers += paths;
+}
+
+void RecordingsStore::moveLeftoversInto(const QString& folder) {
+    for (const QString& path : std::exchange(m_leftovers, {})) {
+        const QString target = folder + QLatin1Char('/') +
+                               JsonFields::uuidText(QUuid::createUuid()) + QStringLiteral(".m4a");
+        if (!QDir().rename(path, target))
+            qCWarning(lcRecordingsStore).noquote()
+                << QStringLiteral("Leftover recording %1 could not be moved in")
+                       .arg(QFileInfo(path).fileName());
+    }
+}
+
 void RecordingsStore::load() {
     // One listing of the folder, made while the index is read, answers whether each audio file
     // is still there. A name that is not a plain file name in this folder never names an audio
@@ -174,11 +276,14 @@ void RecordingsStore::load() {
         recording.fileName.clear();
         recording.fileSize = 0;
     });
+    const qsizetype takenBack = takeBackUnlisted(loaded, m_rootURL, files);
     qCInfo(lcRecordingsStore).noquote()
         << QStringLiteral("Loaded %1 recordings").arg(loaded.size());
     setRecordings(std::move(loaded));
     setSetAsideFile(setAsideTo.isEmpty() ? std::nullopt : std::optional(setAsideTo));
     backfillLanguagesIfNeeded();
+    if (takenBack > 0)
+        persist();
 }
 
 void RecordingsStore::acknowledgeSetAside() {

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -87,6 +88,10 @@ public:
     // Blocks until the index on disk holds every change made so far. Runs when the application
     // quits.
     void flush();
+    // Finished dictations an earlier run left among its temporary files (TemporaryAudio): at the
+    // next switch to a user they move into that user's recordings folder, where the load takes
+    // them in as awaiting recordings.
+    void keepLeftovers(const QStringList& paths);
 
     // Statistics over the current list (succeeded recordings only).
     static qint64 wordCount(const QString& text);
@@ -104,12 +109,17 @@ signals:
     void indexURLChanged();
     void currentUserIDChanged();
     void setAsideFileChanged();
+    // The index could not be written (the disk is full, say), with the system's reason: the
+    // changes stay in memory only. Said once until a write succeeds again. Whatever audio is in
+    // the folder then is taken back at the next load.
+    void indexWriteFailed(const QString& why);
 
 private:
     void load();
     void setSetAsideFile(const std::optional<QString>& path);
     void persist();
     void migrateLegacyFlatStoreIfNeeded(const QString& destination, const QString& userID);
+    void moveLeftoversInto(const QString& folder);
     void backfillLanguagesIfNeeded();
     // The position of the first record with that identifier, or -1.
     qsizetype find(const QUuid& id) const;
@@ -130,6 +140,7 @@ private:
     QString m_indexURL;
     std::optional<QString> m_currentUserID;
     std::optional<QString> m_setAsideFile;
+    QStringList m_leftovers;
     FileMover m_fileMover = [](QFile& file, const QString& destination) {
         return file.rename(destination);
     };

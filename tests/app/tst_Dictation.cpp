@@ -1,10 +1,14 @@
 #include "audio/AudioLevels.h"
+#include "audio/TemporaryAudio.h"
 #include "support/DictationFixture.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -439,24 +443,16 @@ private slots:
         QFETCH(bool, chunked);
         m_settings->setRefineWithLLM(false);
         const StoredRecording recording = storedCopy(duration);
-        // A temporary folder of this test's own: other tests running alongside make chunks too.
-        const QTemporaryDir temp;
-        const QByteArray sharedTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
-        const auto restoreTemp = qScopeGuard([&] {
-            if (sharedTemp.isNull())
-                qunsetenv("TMPDIR");
-            else
-                qputenv("TMPDIR", sharedTemp);
-        });
-        const QStringList tempBefore = QDir::temp().entryList({"mrv-chunk-*"});
+        // Chunks are made in the private folder of temporary audio, and none is left there.
+        const QDir temp(*TemporaryAudio::folder());
+        const QStringList tempBefore = temp.entryList({"mrv-chunk-*"});
 
         QVERIFY(await(m_coordinator->retryStored(recording)));
 
         const QList<RecordedRequest> uploads = m_fake->requests("POST", "note/process-note");
         QCOMPARE(uploads.size(), 1);
         QCOMPARE(partValue(uploads[0], "preConverted").isEmpty(), chunked);
-        QCOMPARE(QDir::temp().entryList({"mrv-chunk-*"}), tempBefore);
+        QCOMPARE(temp.entryList({"mrv-chunk-*"}), tempBefore);
     }
 
     // Offline: the Whisper engine transcribes on this computer; nothing goes to the service
@@ -594,6 +590,123 @@ private slots:
                  QStringList());
         QCOMPARE(notificationBodies(), QStringList{message});
         QCOMPARE(m_fake->requests().size(), 0);
+    }
+
+    // Nothing the user names can hold the application: a FIFO, a device, a folder or a link to
+    // one is refused before anything opens it, and a header that declares absurd values is
+    // refused before anything is built from it. Each says why; nothing is stored or sent, and
+    // no copy stays among the temporary audio.
+    void importRefusesWhatCanHoldTheApplication_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        const QString notAFile =
+            QStringLiteral("Could not import “x.wav”: it is not a regular file.");
+        const QString outOfRange =
+            QStringLiteral("Could not import “x.wav”: its header declares a sample rate, "
+                           "channel count or length out of range.");
+        QTest::newRow("FIFO") << "fifo" << notAFile;
+        QTest::newRow("link to a FIFO") << "link to fifo" << notAFile;
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << notAFile;
+        QTest::newRow("folder") << "folder" << notAFile;
+        QTest::newRow("108-byte WAV declaring 520,105,792 Hz") << "520 MHz" << outOfRange;
+        QTest::newRow("WAV declaring 500 channels") << "500 channels" << outOfRange;
+        QTest::newRow("WAV declaring 3 Hz") << "3 Hz" << outOfRange;
+    }
+    void importRefusesWhatCanHoldTheApplication() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString chosen = m_dir->filePath(QStringLiteral("x.wav"));
+        const QString fifo = m_dir->filePath(QStringLiteral("pipe"));
+        if (kind == "fifo" || kind == "link to fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(kind == "fifo" ? chosen : fifo).constData(), 0600),
+                     0);
+        if (kind == "link to fifo")
+            QVERIFY(QFile::link(fifo, chosen));
+        if (kind == "link to /dev/zero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), chosen));
+        if (kind == "folder")
+            QVERIFY(QDir().mkdir(chosen));
+        if (kind == "520 MHz" || kind == "500 channels" || kind == "3 Hz") {
+            QFile file(chosen);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const int rate = kind == "520 MHz" ? 520'105'792 : kind == "3 Hz" ? 3 : 16000;
+            file.write(TestSupport::wavHeader(rate, kind == "500 channels" ? 500 : 1, 64));
+            file.write(QByteArray(64, '\x01'));
+        }
+
+        QCOMPARE(await(m_coordinator->importFile(chosen)), std::nullopt);
+
+        QCOMPARE(notificationBodies(), QStringList{message});
+        QVERIFY(m_store->recordings().isEmpty());
+        QCOMPARE(QDir(m_store->rootURL()).entryList({QStringLiteral("*.wav")}, QDir::AllEntries),
+                 QStringList());
+        QCOMPARE(QDir(*TemporaryAudio::folder()).entryList({QStringLiteral("mrv-import-*")}),
+                 QStringList());
+        QCOMPARE(m_fake->requests().size(), 0);
+    }
+
+    // A link to an audio file is the file it names: imported as any other.
+    void importFollowsALinkToAnAudioFile() {
+        m_settings->setRefineWithLLM(false);
+        m_fake->setNextUpload({QStringLiteral("completed"), {QStringLiteral("Linked.")}, 0});
+        const QString chosen = m_dir->filePath(QStringLiteral("talk.wav"));
+        QVERIFY(QFile::link(TestSupport::testData("speech-en-11s.wav"), chosen));
+        const std::optional<StoredRecording> imported = await(m_coordinator->importFile(chosen));
+        QVERIFY(imported);
+        QCOMPARE(onlyRecording().status, RecordingStatus::succeeded(QStringLiteral("Linked.")));
+        QVERIFY(imported->duration && std::abs(*imported->duration - 11.0) < 0.1);
+        QCOMPARE(QDir(*TemporaryAudio::folder()).entryList({QStringLiteral("mrv-import-*")}),
+                 QStringList());
+    }
+
+    // A quit (Quit, logout, SIGTERM) while the stop press is being finished keeps what the user
+    // said: stored as awaiting and on disk before the process ends; the stop that would have
+    // gone on does nothing more.
+    void quitAfterTheStopPressStoresTheDictation() {
+        m_capture->holdStop = true;
+        run(m_coordinator->beginRecording());
+        m_coordinator->endRecordingAndProcess();
+        QTRY_COMPARE(m_capture->heldStops, 1);
+
+        m_coordinator->storeStoppedRecordingsAtQuit();
+
+        const StoredRecording stored = onlyRecording();
+        QCOMPARE(stored.status, RecordingStatus::awaiting());
+        QCOMPARE(stored.source, RecordingSource::recorded);
+        QVERIFY(m_store->audioFilePath(stored) && QFile::exists(*m_store->audioFilePath(stored)));
+        RecordingsStore restarted(m_dir->path());
+        restarted.switchUser(kUser);
+        QCOMPARE(restarted.recordings().size(), 1);
+        QCOMPARE(restarted.recordings().constFirst().id, stored.id);
+
+        m_capture->release();
+        QTRY_COMPARE(m_capture->held, 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(onlyRecording().status, RecordingStatus::awaiting());
+        QVERIFY(notificationBodies().isEmpty());
+        QCOMPARE(m_fake->requests("POST", "note/process-note").size(), 0);
+    }
+
+    // The index cannot be written (here a folder stands where the file goes; a full disk is
+    // the store's own test): the user is told once, with the reason, however many writes the
+    // dictation makes, and the transcript still reaches them.
+    void aStoreThatCannotWriteSaysSoOnce() {
+        m_settings->setRefineWithLLM(false);
+        m_fake->setNextUpload({QStringLiteral("completed"), {QStringLiteral("Hello.")}, 0});
+        QVERIFY(QDir().mkpath(m_store->indexURL()));
+
+        dictate();
+        m_store->flush();
+
+        QTRY_VERIFY(notificationBodies().filter(QStringLiteral("could not be saved")).size() == 1);
+        const QString told =
+            notificationBodies().filter(QStringLiteral("could not be saved")).first();
+        QVERIFY2(told.startsWith(QStringLiteral("Your recordings could not be saved: ")) &&
+                     told.size() > 40,
+                 qPrintable(told));
+        QCOMPARE(onlyRecording().status, RecordingStatus::succeeded(QStringLiteral("Hello.")));
+        QCOMPARE(m_keys->pasted, QStringList{QStringLiteral("Hello.")});
+        QVERIFY(QDir().rmdir(m_store->indexURL()));
     }
 
     // While a dictation records, an import is kept in the store but not run.

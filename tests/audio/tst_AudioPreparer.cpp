@@ -1,5 +1,6 @@
 #include "audio/AudioFileInfo.h"
 #include "audio/AudioPreparer.h"
+#include "audio/TemporaryAudio.h"
 #include "support/TestSupport.h"
 
 #include <QCoroTask>
@@ -35,9 +36,10 @@ class TestAudioPreparer : public QObject {
 
     QTemporaryDir m_inputs;
     QTemporaryDir m_temp;
+    QString m_audioFolder; // the private folder of temporary audio, below m_temp
 
     QStringList preparedFiles() const {
-        return QDir(m_temp.path())
+        return QDir(m_audioFolder)
             .entryList({QStringLiteral("mrv-prep-*"), QStringLiteral("mrv-chunk-*")}, QDir::Files);
     }
 
@@ -61,12 +63,15 @@ class TestAudioPreparer : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(m_inputs.isValid() && m_temp.isValid());
-        qputenv("TMPDIR", m_temp.path().toUtf8());
+        qputenv("XDG_DATA_HOME", m_temp.path().toUtf8());
+        const auto folder = TemporaryAudio::folder();
+        QVERIFY(folder);
+        m_audioFolder = *folder;
     }
 
     void cleanup() {
         for (const QString& name : preparedFiles())
-            QFile::remove(m_temp.filePath(name));
+            QFile::remove(QDir(m_audioFolder).filePath(name));
     }
 
     void compactsEveryImportType_data() {
@@ -92,7 +97,8 @@ private slots:
         const auto compacted = QCoro::waitFor(AudioPreparer::ensureCompact(input));
         QVERIFY2(!compacted.failure, qPrintable(describe(compacted.failure)));
         QVERIFY(compacted.isTemporary);
-        QCOMPARE(QFileInfo(compacted.path).dir().path(), m_temp.path());
+        QCOMPARE(QFileInfo(compacted.path).dir().path(), m_audioFolder);
+        QCOMPARE(TestSupport::modeOf(compacted.path), 0600);
         QVERIFY(QFileInfo(compacted.path).fileName().startsWith(QStringLiteral("mrv-prep-")));
         QVERIFY(compacted.path.endsWith(QStringLiteral(".m4a")));
         QCOMPARE(streamOf(compacted.path), QStringLiteral("aac,16000,1"));
@@ -174,6 +180,7 @@ private slots:
         double total = 0;
         for (const auto& chunk : chunked.chunks) {
             QVERIFY(QFileInfo(chunk.path).fileName().startsWith(QStringLiteral("mrv-chunk-")));
+            QCOMPARE(TestSupport::modeOf(chunk.path), 0600);
             QCOMPARE(streamOf(chunk.path), QStringLiteral("aac,16000,1"));
             QVERIFY2(std::abs(chunk.duration - 11.0 / 3) < 0.05,
                      qPrintable(QString::number(chunk.duration)));

@@ -1,6 +1,7 @@
 #include "audio/AudioFileDecoder.h"
 #include "audio/AudioLevels.h"
 #include "audio/RecordingService.h"
+#include "audio/TemporaryAudio.h"
 #include "fakes/FakeMicrophonePermission.h"
 #include "fakes/PulseAudioServer.h"
 #include "platform/AudioInputs.h"
@@ -42,10 +43,11 @@ class TestRecordingService : public QObject {
 
     PulseAudioServer m_pulse;
     QTemporaryDir m_temp;
+    QString m_audioFolder; // the private folder of temporary audio, below m_temp
     SystemMicrophonePermission m_permission;
 
     QStringList recordingsOnDisk() const {
-        return QDir(m_temp.path()).entryList({QStringLiteral("mrv-*.m4a")}, QDir::Files);
+        return QDir(m_audioFolder).entryList({QStringLiteral("mrv-*.m4a")}, QDir::Files);
     }
 
     // Bytes of 16 kHz mono PCM the capture thread has passed on since the recording started
@@ -104,7 +106,10 @@ class TestRecordingService : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(m_temp.isValid());
-        qputenv("TMPDIR", m_temp.path().toUtf8());
+        qputenv("XDG_DATA_HOME", m_temp.path().toUtf8());
+        const auto folder = TemporaryAudio::folder();
+        QVERIFY(folder);
+        m_audioFolder = *folder;
         QString error;
         QVERIFY2(m_pulse.start(&error), qPrintable(error));
         QVERIFY(m_pulse.addPipeSource(QStringLiteral("vmic")));
@@ -137,8 +142,11 @@ private slots:
 
         const QString path = startRecording(service, std::nullopt, stream);
         QVERIFY(!path.isEmpty());
-        QCOMPARE(QFileInfo(path).dir().path(), m_temp.path());
+        QCOMPARE(QFileInfo(path).dir().path(), m_audioFolder);
         QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("mrv-")));
+        // Speech is private: the folder is the user's alone and so is the file, from its start.
+        QCOMPARE(TestSupport::modeOf(m_audioFolder), 0700);
+        QCOMPARE(TestSupport::modeOf(path), 0600);
         QCOMPARE(service.state(), RecordingService::State::recording);
         QVERIFY(m_pulse.feed(QStringLiteral("vmic"), TestSupport::speechSamples(11.0)));
         QVERIFY(captured(service, 11.0));
@@ -292,6 +300,33 @@ private slots:
         service.cancel();
         QCOMPARE(QCoro::waitFor(stopping).failure->error, RecordingError::cancelled);
         QVERIFY(recordingsOnDisk().isEmpty());
+    }
+
+    // The process quits while the stop press is being finished: the file is finished at once
+    // and handed over, playable with everything said; the stop then gives nothing and deletes
+    // nothing. A stop right after the start is too short to keep, and goes.
+    void quitDuringTheStopHandsOverTheFinishedFile() {
+        RecordingService service(m_permission);
+        const QString path = startRecording(service);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(m_pulse.feed(QStringLiteral("vmic"), TestSupport::speechSamples(2.0)));
+        QVERIFY(captured(service, 2.0));
+        auto stopping = service.stop();
+
+        QCOMPARE(service.finishStopsNow(), QStringList{path});
+
+        QVERIFY2(std::abs(TestSupport::probeAudio(path).duration - 2.0) < 0.15,
+                 qPrintable(QString::number(TestSupport::probeAudio(path).duration)));
+        QCOMPARE(QCoro::waitFor(stopping).failure->error, RecordingError::cancelled);
+        QVERIFY(QFile::exists(path));
+        QVERIFY(service.finishStopsNow().isEmpty());
+        QFile::remove(path);
+
+        const QString brief = startRecording(service);
+        auto stoppingBrief = service.stop();
+        QVERIFY(service.finishStopsNow().isEmpty());
+        QVERIFY(!QFile::exists(brief));
+        QCOMPARE(QCoro::waitFor(stoppingBrief).failure->error, RecordingError::cancelled);
     }
 
     void microphoneLostMidwayKeepsTheRecording() {

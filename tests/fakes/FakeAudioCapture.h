@@ -23,7 +23,8 @@ public:
     int starts = 0;
     int stops = 0;
     int cancels = 0;
-    int held = 0; // starts and stops waiting for release()
+    int held = 0;      // starts and stops waiting for release()
+    int heldStops = 0; // of them, stops
     QStringList handedOut;
 
     QCoro::Task<RecordingResult> start(std::optional<QString>) override {
@@ -43,17 +44,29 @@ public:
         if (!recording)
             co_return RecordingResult{{}, RecordingFailure{RecordingError::notRecording, {}}};
         if (holdStop) {
+            ++heldStops;
             QCoro::Task<> waiting = waitForRelease();
             co_await waiting;
+            --heldStops;
         }
         recording = false;
+        if (m_stopsHandedOver > 0) {
+            --m_stopsHandedOver;
+            co_return RecordingResult{{}, RecordingFailure{RecordingError::cancelled, {}}};
+        }
         if (stopFailure && !stopKeepsFile)
             co_return RecordingResult{{}, stopFailure};
-        const QString path = QDir::temp().filePath(
-            QStringLiteral("mrv-%1.wav").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
-        QFile::copy(sourceFile, path);
-        handedOut.append(path);
+        const QString path = handOut();
         co_return RecordingResult{path, stopFailure};
+    }
+
+    // The held stops hand their files over now; released later, they give nothing.
+    QStringList finishStopsNow() override {
+        QStringList finished;
+        for (int i = m_stopsHandedOver; i < heldStops; ++i)
+            finished.append(handOut());
+        m_stopsHandedOver = heldStops;
+        return finished;
     }
 
     void cancel() override {
@@ -73,6 +86,15 @@ signals:
     void released();
 
 private:
+    // A fresh copy of the source file, as a finished recording.
+    QString handOut() {
+        const QString path = QDir::temp().filePath(
+            QStringLiteral("mrv-%1.wav").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        QFile::copy(sourceFile, path);
+        handedOut.append(path);
+        return path;
+    }
+
     QCoro::Task<> waitForRelease() {
         ++held;
         co_await qCoro(this, &FakeAudioCapture::released);
@@ -81,4 +103,5 @@ private:
     }
 
     bool m_releasing = false;
+    int m_stopsHandedOver = 0;
 };

@@ -1,5 +1,6 @@
 #include "StoreJson.h"
 #include "stores/IndexFile.h"
+#include "stores/JsonFields.h"
 #include "stores/RecordingsStore.h"
 #include "support/TestSupport.h"
 
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 #include <sys/stat.h>
 
@@ -192,6 +194,7 @@ private slots:
         QTest::newRow("wasOnline a string") << with("wasOnline", "yes");
     }
     void badIndexIsMovedAsideAndTheAudioStays() {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Took back 1 audio file"));
         QFETCH(QByteArray, content);
         const QString index = userFolder("u1") + "/index.json";
         writeFile(index, content);
@@ -200,7 +203,10 @@ private slots:
 
         RecordingsStore store(root());
         store.switchUser(QStringLiteral("u1"));
-        QVERIFY(store.recordings().isEmpty());
+        // The audio the index named is taken back, with what its file says of it.
+        QCOMPARE(store.recordings().size(), 1);
+        QCOMPARE(store.recordings().first().fileName, QFileInfo(audio).fileName());
+        QCOMPARE(store.recordings().first().status, RecordingStatus::awaiting());
         QVERIFY(!QFile::exists(index));
         QCOMPARE(readFile(audio), QByteArray("audio"));
         const QStringList moved =
@@ -707,6 +713,133 @@ private slots:
         QCOMPARE(reloaded.recordings().first().status,
                  RecordingStatus::failed(QStringLiteral("first")));
         QCOMPARE(reloaded.recordings().first().language, QStringLiteral("en"));
+    }
+
+    // Audio in the folder that the index does not list (a write that failed, a crash before
+    // it) is taken back at the next load as an awaiting recording, by the file's time among
+    // the others, and written; names that are not the store's own are left alone.
+    void unlistedAudioIsTakenBack() {
+        const QString folder = userFolder("u1");
+        const QString listedName = JsonFields::uuidText(QUuid::createUuid()) + ".m4a";
+        StoredRecording listed = makeRecording(RecordingStatus::succeeded("12 34"), listedName);
+        listed.fileSize = 5;
+        writeIndex("u1", {listed});
+        writeFile(folder + "/" + listedName, "audio");
+        const QUuid newer = QUuid::createUuid();
+        QVERIFY(QFile::copy(TestSupport::testData("speech-en-11s.wav"),
+                            folder + "/" + JsonFields::uuidText(newer) + ".wav"));
+        const QUuid older = QUuid::createUuid();
+        const QString olderPath = folder + "/" + JsonFields::uuidText(older) + ".m4a";
+        writeFile(olderPath, "junk");
+        const QDateTime olderTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+        {
+            QFile file(olderPath);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(olderTime, QFileDevice::FileModificationTime));
+        }
+        const QStringList foreign{"notes.txt",
+                                  QUuid::createUuid().toString(QUuid::WithoutBraces) + ".m4a",
+                                  JsonFields::uuidText(QUuid::createUuid()) + ".mov"};
+        for (const QString& name : foreign)
+            writeFile(folder + "/" + name, "other");
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Took back 2 audio file"));
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        store.flush();
+
+        const QList<StoredRecording> expected = store.recordings().toList();
+        QCOMPARE(expected.size(), 3);
+        QCOMPARE(expected[0].id, newer);
+        QCOMPARE(expected[0].source, RecordingSource::imported);
+        QCOMPARE(expected[0].status, RecordingStatus::awaiting());
+        QVERIFY(expected[0].duration && std::abs(*expected[0].duration - 11.0) < 0.1);
+        QCOMPARE(expected[1], listed);
+        QCOMPARE(expected[2].id, older);
+        QCOMPARE(expected[2].source, RecordingSource::recorded);
+        QCOMPARE(expected[2].createdAt, olderTime);
+        QCOMPARE(expected[2].fileSize, 4);
+        QCOMPARE(expected[2].duration, std::nullopt);
+        RecordingsStore restarted(root());
+        restarted.switchUser(QStringLiteral("u1"));
+        QCOMPARE(restarted.recordings().toList(), expected);
+        for (const QString& name : foreign)
+            QCOMPARE(readFile(folder + "/" + name), QByteArray("other"));
+    }
+
+    // Dictations an earlier run finished but did not store go to the next user who signs in,
+    // once, as awaiting recordings.
+    void leftoverDictationsGoToTheNextUser() {
+        const QString leftover = m_dir.filePath(
+            "mrv-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + ".m4a");
+        QVERIFY(QFile::copy(TestSupport::testData("speech-en-11s.wav"), leftover));
+        RecordingsStore store(root());
+        store.keepLeftovers({leftover});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Took back 1 audio file"));
+        store.switchUser(QStringLiteral("u1"));
+        store.flush();
+        QCOMPARE(store.recordings().size(), 1);
+        const StoredRecording taken = store.recordings().first();
+        QCOMPARE(taken.source, RecordingSource::recorded);
+        QCOMPARE(taken.status, RecordingStatus::awaiting());
+        QVERIFY(!QFile::exists(leftover));
+        QVERIFY(store.audioFilePath(taken) && QFile::exists(*store.audioFilePath(taken)));
+        QVERIFY(readFile(store.indexURL()).contains(taken.fileName.toUtf8()));
+        store.switchUser(QStringLiteral("u2"));
+        QVERIFY(store.recordings().isEmpty());
+    }
+
+    // A write that finds no room (the file size limit stands in for a full disk) is said once,
+    // with the system's reason, however many writes then fail; the recording stays in memory,
+    // and at the next start its audio is taken back. A write that succeeds ends the silence.
+    void aWriteThatFindsNoRoomIsSaidOnceAndNothingIsLost() {
+        const QString chosen = m_dir.filePath("talk.wav");
+        QVERIFY(QFile::copy(TestSupport::testData("speech-en-11s.wav"), chosen));
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u1"));
+        QSignalSpy failed(&store, &RecordingsStore::indexWriteFailed);
+        std::optional<StoredRecording> recording;
+        {
+            const TestSupport::FileSizeLimit full(100);
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^Index persist failed: .*File too large"));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^Index persist failed: .*File too large"));
+            recording = store.ingest(chosen, RecordingSource::imported, std::nullopt, true);
+            QVERIFY(recording);
+            store.flush();
+            QTRY_COMPARE(failed.size(), 1);
+            QCOMPARE(failed.first().first().toString(), QStringLiteral("File too large"));
+            store.update(recording->id, RecordingStatus::failed(QStringLiteral("x")));
+            store.flush();
+            QCoreApplication::processEvents();
+            QCOMPARE(failed.size(), 1);
+        }
+        QCOMPARE(store.recordings().size(), 1);
+        QVERIFY(!QFile::exists(store.indexURL()));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Took back 1 audio file"));
+        RecordingsStore restarted(root());
+        restarted.switchUser(QStringLiteral("u1"));
+        QCOMPARE(restarted.recordings().size(), 1);
+        const StoredRecording taken = restarted.recordings().first();
+        QCOMPARE(taken.id, recording->id);
+        QCOMPARE(taken.fileName, recording->fileName);
+        QCOMPARE(taken.source, RecordingSource::imported);
+        QCOMPARE(taken.status, RecordingStatus::awaiting());
+        QVERIFY(taken.duration && std::abs(*taken.duration - 11.0) < 0.1);
+
+        store.update(recording->id, RecordingStatus::awaiting());
+        store.flush();
+        QCoreApplication::processEvents();
+        {
+            const TestSupport::FileSizeLimit full(100);
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^Index persist failed: .*File too large"));
+            store.update(recording->id, RecordingStatus::failed(QStringLiteral("y")));
+            store.flush();
+            QTRY_COMPARE(failed.size(), 2);
+        }
     }
 
     void deleteRemovesTheNamedFileAndEveryRecordOfTheId() {

@@ -10,6 +10,7 @@
 #include "app/UpdateChecker.h"
 #include "app/UpdaterService.h"
 #include "app/WindowContext.h"
+#include "audio/TemporaryAudio.h"
 #include "core/BuildConfig.h"
 #include "delivery/AppIconCache.h"
 #include "platform/KeySynthesizer.h"
@@ -73,6 +74,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     FontLoader::registerBundledFonts();
     KeychainStore::purgeLegacyEntries();
     ToastPresenter::requestAuthorizationIfNeeded();
+
+    // Before anything records: what an earlier run left among the temporary audio. Finished
+    // dictations go to the first user who signs in, everything else is removed.
+    RecordingsStore::shared().keepLeftovers(TemporaryAudio::sweepLeftovers());
 
     AppSettings& settings = AppSettings::shared();
     m_network = std::make_unique<QNetworkAccessManager>();
