@@ -1,5 +1,6 @@
 #include "audio/AacFileWriter.h"
 
+#include "audio/FfmpegAllocationCap.h"
 #include "audio/FfmpegError.h"
 
 #include <QFile>
@@ -39,6 +40,7 @@ bool createPrivately(const QByteArray& path, QString* error) {
 
 std::unique_ptr<AacFileWriter> AacFileWriter::create(const QString& path, QString* error,
                                                      int bitRate) {
+    FfmpegAllocationCap::apply();
     std::unique_ptr<AacFileWriter> writer(new AacFileWriter);
     auto failed = [&](const QString& reason) {
         if (error)

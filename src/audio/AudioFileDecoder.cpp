@@ -1,6 +1,7 @@
 #include "audio/AudioFileDecoder.h"
 
 #include "audio/AudioLimits.h"
+#include "audio/FfmpegAllocationCap.h"
 #include "audio/FfmpegError.h"
 
 extern "C" {
@@ -93,6 +94,7 @@ QString AudioFileDecoder::message(Error error) {
 
 std::optional<Failure> AudioFileDecoder::decode(const QString& path, int sampleRate,
                                                 const Sink& sink) {
+    FfmpegAllocationCap::apply();
     AVFormatContext* rawFormat = nullptr;
     int status = avformat_open_input(&rawFormat, path.toUtf8().constData(), nullptr, nullptr);
     if (status < 0)

@@ -1,6 +1,7 @@
 #include "audio/AudioFileInfo.h"
 
 #include "audio/AudioLimits.h"
+#include "audio/FfmpegAllocationCap.h"
 #include "audio/FfmpegError.h"
 #include "core/CheckedNumber.h"
 
@@ -26,6 +27,7 @@ std::optional<double> duration(const QString& path, Failure* failure) {
         return failed(Problem::unreadable, ffmpegErrorText(code));
     };
 
+    FfmpegAllocationCap::apply();
     AVFormatContext* format = nullptr;
     int status = avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr);
     if (status < 0)

@@ -611,6 +611,10 @@ private slots:
         QTest::newRow("108-byte WAV declaring 520,105,792 Hz") << "520 MHz" << outOfRange;
         QTest::newRow("WAV declaring 500 channels") << "500 channels" << outOfRange;
         QTest::newRow("WAV declaring 3 Hz") << "3 Hz" << outOfRange;
+        QTest::newRow("WAV whose LIST chunk declares 671 MB")
+            << "huge chunk"
+            << QStringLiteral(
+                   "Could not import “x.wav”: it is not an audio file Murvane can read.");
     }
     void importRefusesWhatCanHoldTheApplication() {
         QFETCH(QString, kind);
@@ -626,6 +630,14 @@ private slots:
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), chosen));
         if (kind == "folder")
             QVERIFY(QDir().mkdir(chosen));
+        if (kind == "huge chunk") {
+            QFile file(chosen);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::fromHex(
+                "52494646465f050057415645666d74201000000001000100803e0800007d0000020010004c495354"
+                "1a000028494e464f495346540e0000004c61766631382e32372e3130300064617461ffffff24ffff"
+                "ffffffffffffffffffffffffffff027602"));
+        }
         if (kind == "520 MHz" || kind == "500 channels" || kind == "3 Hz") {
             QFile file(chosen);
             QVERIFY(file.open(QIODevice::WriteOnly));

@@ -1,4 +1,5 @@
 #include "audio/AudioFileDecoder.h"
+#include "audio/AudioFileInfo.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sys/resource.h>
 
 class TestAudioFileDecoder : public QObject {
     Q_OBJECT
@@ -73,6 +75,59 @@ private slots:
         QVERIFY(!decoded.failure);
         const double seconds = static_cast<double>(decoded.samples.size()) / 16000.0;
         QVERIFY(seconds > 4.0 && seconds < 7.0);
+    }
+
+    // What a header declares is checked before anything is built from it: a rate or channel
+    // count out of range is refused by the container reader and the decoder alike (once 10 s
+    // and 1.1 GB in the resampler's set-up for 520 MHz).
+    void headerValuesOutOfRangeAreRefused_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("520,105,792 Hz") << 520'105'792 << 1;
+        QTest::newRow("769 kHz") << 769'000 << 1;
+        QTest::newRow("3 Hz") << 3 << 1;
+        QTest::newRow("500 channels") << 16000 << 500;
+        QTest::newRow("65 channels") << 16000 << 65;
+    }
+    void headerValuesOutOfRangeAreRefused() {
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("declared.wav"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        const int bytes = channels * 2 * 64;
+        out.write(TestSupport::wavHeader(rate, channels, bytes) + QByteArray(bytes, '\x01'));
+        out.close();
+
+        AudioFileInfo::Failure failure{};
+        QCOMPARE(AudioFileInfo::duration(file, &failure), std::nullopt);
+        QCOMPARE(failure.problem, AudioFileInfo::Problem::outOfRange);
+        const auto decoded = AudioFileDecoder::decodeMono16k(file);
+        QVERIFY(decoded.failure);
+        QCOMPARE(decoded.failure->error, AudioFileDecoder::Error::OutOfRange);
+    }
+
+    // A chunk size in a header does not size an allocation: 97 bytes of WAV whose LIST chunk
+    // declares 671 MB (found by the import fuzz target) once made FFmpeg allocate 620 MB.
+    void chunkSizesInAHeaderDoNotSizeAllocations() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("list.wav"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromHex("52494646465f050057415645666d74201000000001000100803e0800007d"
+                                      "0000020010004c4953541a000028494e464f495346540e0000004c6176"
+                                      "6631382e32372e3130300064617461ffffff24ffffffffffffffffffff"
+                                      "ffffffffffff027602"));
+        out.close();
+        rusage before{};
+        ::getrusage(RUSAGE_SELF, &before);
+        QCOMPARE(AudioFileInfo::duration(file), std::nullopt);
+        QVERIFY(AudioFileDecoder::decodeMono16k(file).failure);
+        rusage after{};
+        ::getrusage(RUSAGE_SELF, &after);
+        QVERIFY2(after.ru_maxrss - before.ru_maxrss < 100 * 1024,
+                 qPrintable(QString::number(after.ru_maxrss - before.ru_maxrss)));
     }
 
     void cancellationStopsDecoding() {
