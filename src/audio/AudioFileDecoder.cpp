@@ -57,9 +57,9 @@ public:
             m_swr, &out, capacity,
             frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inSamples);
         if (produced < 0)
-            return Failure{Error::DecodeFailed, ffmpegErrorText(produced)};
+            return Failure{Error::decodeFailed, ffmpegErrorText(produced)};
         if (produced > 0 && !m_sink(m_buffer.data(), static_cast<std::size_t>(produced)))
-            return Failure{Error::Cancelled, {}};
+            return Failure{Error::cancelled, {}};
         return std::nullopt;
     }
 
@@ -75,17 +75,17 @@ private:
 
 QString AudioFileDecoder::message(Error error) {
     switch (error) {
-    case Error::CannotOpen:
+    case Error::cannotOpen:
         return QStringLiteral("The audio file could not be opened.");
-    case Error::NoAudioStream:
+    case Error::noAudioStream:
         return QStringLiteral("The file contains no audio.");
-    case Error::UnsupportedCodec:
+    case Error::unsupportedCodec:
         return QStringLiteral("The file's audio format is not supported.");
-    case Error::DecodeFailed:
+    case Error::decodeFailed:
         return QStringLiteral("The audio file could not be decoded.");
-    case Error::Cancelled:
+    case Error::cancelled:
         return QStringLiteral("Decoding was cancelled.");
-    case Error::OutOfRange:
+    case Error::outOfRange:
         return QStringLiteral(
             "The audio file declares a sample rate, channel count or length out of range.");
     }
@@ -98,32 +98,32 @@ std::optional<Failure> AudioFileDecoder::decode(const QString& path, int sampleR
     AVFormatContext* rawFormat = nullptr;
     int status = avformat_open_input(&rawFormat, path.toUtf8().constData(), nullptr, nullptr);
     if (status < 0)
-        return Failure{Error::CannotOpen, ffmpegErrorText(status)};
+        return Failure{Error::cannotOpen, ffmpegErrorText(status)};
     std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
     status = avformat_find_stream_info(format.get(), nullptr);
     if (status < 0)
-        return Failure{Error::CannotOpen, ffmpegErrorText(status)};
+        return Failure{Error::cannotOpen, ffmpegErrorText(status)};
 
     const AVCodec* codec = nullptr;
     const int streamIndex =
         av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (streamIndex == AVERROR_STREAM_NOT_FOUND)
-        return Failure{Error::NoAudioStream, {}};
+        return Failure{Error::noAudioStream, {}};
     if (streamIndex < 0 || !codec)
-        return Failure{Error::UnsupportedCodec, ffmpegErrorText(streamIndex)};
+        return Failure{Error::unsupportedCodec, ffmpegErrorText(streamIndex)};
     const AVStream* stream = format->streams[streamIndex];
 
     std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
     if (!decoder)
-        return Failure{Error::DecodeFailed, QStringLiteral("out of memory")};
+        return Failure{Error::decodeFailed, QStringLiteral("out of memory")};
     status = avcodec_parameters_to_context(decoder.get(), stream->codecpar);
     if (status >= 0)
         status = avcodec_open2(decoder.get(), codec, nullptr);
     if (status < 0)
-        return Failure{Error::UnsupportedCodec, ffmpegErrorText(status)};
+        return Failure{Error::unsupportedCodec, ffmpegErrorText(status)};
     if (!AudioLimits::sampleRateInRange(decoder->sample_rate) ||
         !AudioLimits::channelsInRange(decoder->ch_layout.nb_channels))
-        return Failure{Error::OutOfRange, QStringLiteral("%1 Hz, %2 channels")
+        return Failure{Error::outOfRange, QStringLiteral("%1 Hz, %2 channels")
                                               .arg(decoder->sample_rate)
                                               .arg(decoder->ch_layout.nb_channels)};
 
@@ -139,13 +139,13 @@ std::optional<Failure> AudioFileDecoder::decode(const QString& path, int sampleR
     av_channel_layout_uninit(&inLayout);
     std::unique_ptr<SwrContext, SwrFreer> swr(rawSwr);
     if (status < 0 || (status = swr_init(swr.get())) < 0)
-        return Failure{Error::DecodeFailed, ffmpegErrorText(status)};
+        return Failure{Error::decodeFailed, ffmpegErrorText(status)};
 
     Converter converter(swr.get(), sampleRate, decoder->sample_rate, sink);
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
     if (!packet || !frame)
-        return Failure{Error::DecodeFailed, QStringLiteral("out of memory")};
+        return Failure{Error::decodeFailed, QStringLiteral("out of memory")};
 
     auto receiveFrames = [&]() -> std::optional<Failure> {
         while (true) {
@@ -153,7 +153,7 @@ std::optional<Failure> AudioFileDecoder::decode(const QString& path, int sampleR
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 return std::nullopt;
             if (received < 0)
-                return Failure{Error::DecodeFailed, ffmpegErrorText(received)};
+                return Failure{Error::decodeFailed, ffmpegErrorText(received)};
             auto failure = converter.push(frame.get());
             av_frame_unref(frame.get());
             if (failure)
@@ -167,7 +167,7 @@ std::optional<Failure> AudioFileDecoder::decode(const QString& path, int sampleR
             av_packet_unref(packet.get());
             // A damaged packet is skipped, as players do; the rest of the file still counts.
             if (sent < 0 && sent != AVERROR_INVALIDDATA)
-                return Failure{Error::DecodeFailed, ffmpegErrorText(sent)};
+                return Failure{Error::decodeFailed, ffmpegErrorText(sent)};
             if (auto failure = receiveFrames())
                 return failure;
         } else {
@@ -175,7 +175,7 @@ std::optional<Failure> AudioFileDecoder::decode(const QString& path, int sampleR
         }
     }
     if (status != AVERROR_EOF)
-        return Failure{Error::DecodeFailed, ffmpegErrorText(status)};
+        return Failure{Error::decodeFailed, ffmpegErrorText(status)};
     avcodec_send_packet(decoder.get(), nullptr);
     if (auto failure = receiveFrames())
         return failure;
@@ -200,7 +200,7 @@ AudioFileDecoder::Decoded AudioFileDecoder::decodeMono16k(const QString& path,
         return true;
     });
     if (tooLong)
-        decoded.failure = Failure{Error::OutOfRange, QStringLiteral("more than a day of audio")};
+        decoded.failure = Failure{Error::outOfRange, QStringLiteral("more than a day of audio")};
     if (decoded.failure)
         decoded.samples.clear();
     return decoded;

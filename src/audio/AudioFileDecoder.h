@@ -14,16 +14,16 @@
 class AudioFileDecoder {
 public:
     enum class Error {
-        CannotOpen,
-        NoAudioStream,
-        UnsupportedCodec,
-        DecodeFailed,
-        Cancelled,
-        OutOfRange, // a rate or channel count (AudioLimits) or more audio than a day
+        cannotOpen,
+        noAudioStream,
+        unsupportedCodec,
+        decodeFailed,
+        cancelled,
+        outOfRange, // a rate or channel count (AudioLimits) or more audio than a day
     };
     static QString message(Error error);
 
-    // Receives consecutive blocks of samples; returns false to stop decoding (Cancelled).
+    // Receives consecutive blocks of samples; returns false to stop decoding (cancelled).
     using Sink = std::function<bool(const float* samples, std::size_t count)>;
 
     struct Failure {
@@ -43,6 +43,6 @@ public:
     };
 
     // The whole file as 16 kHz mono samples (what the speech recognisers take); at most
-    // AudioLimits::maximumSeconds of them, whatever the header says (OutOfRange beyond).
+    // AudioLimits::maximumSeconds of them, whatever the header says (outOfRange beyond).
     static Decoded decodeMono16k(const QString& path, const CancellationToken& cancel = {});
 };

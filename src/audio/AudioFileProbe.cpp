@@ -38,9 +38,9 @@ std::variant<double, Problem> check(const QString& path) {
         });
     if (decoded)
         return *seconds;
-    if (!decoding || decoding->error == AudioFileDecoder::Error::NoAudioStream)
+    if (!decoding || decoding->error == AudioFileDecoder::Error::noAudioStream)
         return Problem::noAudio;
-    return decoding->error == AudioFileDecoder::Error::OutOfRange ? Problem::outOfRange
+    return decoding->error == AudioFileDecoder::Error::outOfRange ? Problem::outOfRange
                                                                   : Problem::notAudio;
 }
 

@@ -27,14 +27,14 @@ AudioPrepFailure fromDecoder(const AudioFileDecoder::Failure& failure) {
     const QString detail =
         failure.detail.isEmpty() ? AudioFileDecoder::message(failure.error) : failure.detail;
     switch (failure.error) {
-    case AudioFileDecoder::Error::NoAudioStream:
+    case AudioFileDecoder::Error::noAudioStream:
         return {AudioPrepError::noAudioTrack, {}};
-    case AudioFileDecoder::Error::CannotOpen:
-    case AudioFileDecoder::Error::UnsupportedCodec:
-    case AudioFileDecoder::Error::OutOfRange:
+    case AudioFileDecoder::Error::cannotOpen:
+    case AudioFileDecoder::Error::unsupportedCodec:
+    case AudioFileDecoder::Error::outOfRange:
         return {AudioPrepError::readerSetupFailed, detail};
-    case AudioFileDecoder::Error::DecodeFailed:
-    case AudioFileDecoder::Error::Cancelled:
+    case AudioFileDecoder::Error::decodeFailed:
+    case AudioFileDecoder::Error::cancelled:
         break;
     }
     return {AudioPrepError::transcodeFailed, detail};

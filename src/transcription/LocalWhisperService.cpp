@@ -66,7 +66,7 @@ TranscribeOutcome transcribeFile(LocalWhisperService::Loaded& loaded, const QStr
     decoding.start();
     const AudioFileDecoder::Decoded audio = AudioFileDecoder::decodeMono16k(path, cancel);
     if (audio.failure) {
-        if (audio.failure->error == AudioFileDecoder::Error::Cancelled)
+        if (audio.failure->error == AudioFileDecoder::Error::cancelled)
             return {{}, std::nullopt, true};
         return {{}, decoderErrorText(*audio.failure), false};
     }

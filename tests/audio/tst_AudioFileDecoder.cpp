@@ -45,9 +45,9 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("error");
         QTest::newRow("text named mp3") << QByteArray("this is not audio at all\n").repeated(40)
-                                        << static_cast<int>(AudioFileDecoder::Error::CannotOpen);
+                                        << static_cast<int>(AudioFileDecoder::Error::cannotOpen);
         QTest::newRow("empty") << QByteArray()
-                               << static_cast<int>(AudioFileDecoder::Error::CannotOpen);
+                               << static_cast<int>(AudioFileDecoder::Error::cannotOpen);
     }
     void badInputGivesAClearError() {
         QFETCH(QByteArray, content);
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(failure.problem, AudioFileInfo::Problem::outOfRange);
         const auto decoded = AudioFileDecoder::decodeMono16k(file);
         QVERIFY(decoded.failure);
-        QCOMPARE(decoded.failure->error, AudioFileDecoder::Error::OutOfRange);
+        QCOMPARE(decoded.failure->error, AudioFileDecoder::Error::outOfRange);
     }
 
     // A chunk size in a header does not size an allocation: 97 bytes of WAV whose LIST chunk
@@ -136,7 +136,7 @@ private slots:
         const auto decoded =
             AudioFileDecoder::decodeMono16k(TestSupport::testData("speech-en-11s.wav"), cancel);
         QVERIFY(decoded.failure);
-        QCOMPARE(decoded.failure->error, AudioFileDecoder::Error::Cancelled);
+        QCOMPARE(decoded.failure->error, AudioFileDecoder::Error::cancelled);
     }
 };
 
