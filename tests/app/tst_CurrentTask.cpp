@@ -1,6 +1,6 @@
 #include "app/CurrentTask.h"
+#include "core/SignalWait.h"
 
-#include <QCoro/QCoroSignal>
 #include <QTest>
 
 namespace {
@@ -30,7 +30,8 @@ private slots:
 
         QCoro::Task<> first = current.run([&](CancellationToken token) -> QCoro::Task<> {
             firstToken = token;
-            co_await qCoro(&firstGate, &Gate::opened);
+            SignalWait opened(&firstGate, &Gate::opened);
+            co_await opened;
             firstSawCancel = token.isCancelled();
         });
         QVERIFY(current.isSet());
@@ -41,7 +42,8 @@ private slots:
 
         QCoro::Task<> second = current.run([&](CancellationToken token) -> QCoro::Task<> {
             secondToken = token;
-            co_await qCoro(&secondGate, &Gate::opened);
+            SignalWait opened(&secondGate, &Gate::opened);
+            co_await opened;
         });
         emit firstGate.opened();
         QTRY_VERIFY(first.isReady());

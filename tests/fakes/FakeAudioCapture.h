@@ -1,8 +1,8 @@
 #pragma once
 
 #include "audio/AudioCapture.h"
+#include "core/SignalWait.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QObject>
@@ -97,7 +97,8 @@ private:
 
     QCoro::Task<> waitForRelease() {
         ++held;
-        co_await qCoro(this, &FakeAudioCapture::released);
+        SignalWait letGo(this, &FakeAudioCapture::released);
+        co_await letGo;
         if (--held == 0)
             m_releasing = false;
     }
