@@ -235,12 +235,15 @@ private slots:
         copy->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("polish **result**"));
         QCOMPARE(copy->text(), QStringLiteral("Copied"));
+        // The user presses again a second later, while "Copied" still shows: the input here.
         QTest::qWait(1000);
         copy->click();
-        QTest::qWait(1200 - int(clock.elapsed()));
+        const qint64 secondPress = clock.elapsed();
         QCOMPARE(copy->text(), QStringLiteral("Copied"));
-        QTRY_COMPARE_WITH_TIMEOUT(copy->text(), QStringLiteral("Copy result"), 600);
-        QVERIFY(clock.elapsed() < 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(copy->text(), QStringLiteral("Copy result"), 10000);
+        // The first press's flash ended it: not before its time, and before the second's would.
+        QVERIFY(clock.elapsed() >= FormatHistoryDetail::copiedFlashMs);
+        QVERIFY(clock.elapsed() < secondPress + FormatHistoryDetail::copiedFlashMs);
         QCOMPARE(copy->systemImage(), QStringLiteral("doc.on.doc"));
     }
 

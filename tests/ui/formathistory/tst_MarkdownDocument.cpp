@@ -1,6 +1,7 @@
 #include "ui/MRVDesign.h"
 #include "ui/formathistory/FormatMarkdown.h"
 #include "ui/formathistory/FormatResultView.h"
+#include "ui/formathistory/LatestDocumentBuild.h"
 #include "ui/formathistory/LongTextView.h"
 #include "ui/formathistory/MarkdownDocument.h"
 
@@ -194,7 +195,8 @@ private slots:
         QVERIFY(formatted.wait());
         QVERIFY(view.isFormatted());
         QVERIFY(view.toPlainText().contains("Done"));
-        QTest::qWait(100);
+        QVERIFY(LatestDocumentBuild::waitForAll(10000));
+        QCoreApplication::processEvents(); // what the builds handed over
         QCOMPARE(formatted.size(), 1);
         view.grab();
         QVERIFY(!server.waitForNewConnection(300));
@@ -251,7 +253,9 @@ private slots:
         view.resize(400, 100);
         QSignalSpy formatted(&view, &FormatResultView::formatted);
         view.setMarkdown(table);
-        QVERIFY(!formatted.wait(300));
+        QVERIFY(LatestDocumentBuild::waitForAll(10000));
+        QCoreApplication::processEvents();
+        QCOMPARE(formatted.size(), 0);
         QVERIFY(!view.isFormatted());
         QCOMPARE(view.toPlainText(), table);
     }
@@ -265,7 +269,8 @@ private slots:
             view.setMarkdown(QStringLiteral("# Draft %1\n\n*text*").arg(i));
         view.setMarkdown(QStringLiteral("# Last"));
         QVERIFY(formatted.wait());
-        QTest::qWait(200);
+        QVERIFY(LatestDocumentBuild::waitForAll(10000));
+        QCoreApplication::processEvents();
         QCOMPARE(formatted.size(), 1);
         QCOMPARE(view.toPlainText(), QStringLiteral("Last"));
 
@@ -276,7 +281,8 @@ private slots:
         const QString last = QStringLiteral("last words ").repeated(20'000);
         text.setText(last);
         QVERIFY(completed.wait());
-        QTest::qWait(200);
+        QVERIFY(LatestDocumentBuild::waitForAll(10000));
+        QCoreApplication::processEvents();
         QCOMPARE(completed.size(), 1);
         QVERIFY(text.isComplete());
         QCOMPARE(text.toPlainText().size(), last.size());

@@ -85,11 +85,11 @@ private slots:
         QVERIFY(toggle.isChecked());
         QCOMPARE(clicked.size(), 1);
         QVERIFY(toggle.knobPosition() < 1.0);
-        QTRY_COMPARE_WITH_TIMEOUT(toggle.knobPosition(), 1.0, 1000);
+        QTRY_COMPARE(toggle.knobPosition(), 1.0);
         QCOMPARE(pixel(toggle, QPoint(3, 11)), MRVDesign::ink);
         toggle.setChecked(false); // a change from outside slides too, without a click
         QCOMPARE(clicked.size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(toggle.knobPosition(), 0.0, 1000);
+        QTRY_COMPARE(toggle.knobPosition(), 0.0);
     }
 
     void segmentSelectsOneOptionOrNone() {

@@ -97,8 +97,13 @@ private slots:
         FakeMenuBarEnvironment environment;
         MenuBarController controller(environment, {});
         QSignalSpy rendered(&controller, &MenuBarController::iconUpdated);
+        // Waits until the controller has polled the phase three more times.
+        const auto threePolls = [&] {
+            const int reads = environment.phaseReads;
+            return QTest::qWaitFor([&] { return environment.phaseReads >= reads + 3; });
+        };
 
-        QTest::qWait(3 * MenuBarController::pollIntervalMs);
+        QVERIFY(threePolls());
         QCOMPARE(rendered.count(), 0); // idle was drawn at construction
 
         environment.currentPhase = AppPhase::recording();
@@ -108,7 +113,7 @@ private slots:
 
         environment.currentPhase = AppPhase::error("First");
         QTRY_COMPARE(rendered.count(), 2);
-        QTest::qWait(2 * MenuBarController::pollIntervalMs);
+        QVERIFY(threePolls());
         QCOMPARE(rendered.count(), 2); // the same error twice renders once
         environment.currentPhase = AppPhase::error("Second");
         QTRY_COMPARE(rendered.count(), 3);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -126,7 +127,7 @@ private slots:
         open(Step::signIn);
         QVERIFY(text("mrv.onboarding.accountTitle").startsWith("Signed in as "));
         QCOMPARE(text("mrv.onboarding.accountSubtitle"), QString("You're all set — moving on…"));
-        QTest::qWait(100);
+        QCoreApplication::processEvents(); // nothing queued moves it on either
         QCOMPARE(step(), Step::signIn);
         pressReturn();
         QCOMPARE(step(), Step::howItWorks);
@@ -143,7 +144,7 @@ private slots:
         QCOMPARE(m_microphone->requests, 1);
         QVERIFY(find("mrv.onboarding.openSettings"));
         m_microphone->current = Status::authorized; // a microphone was plugged in
-        QTRY_COMPARE_WITH_TIMEOUT(pill()->text(), QString("Granted"), 800);
+        QTRY_COMPARE(pill()->text(), QString("Granted"));
         QVERIFY(find("mrv.onboarding.granted"));
         QVERIFY(!find("mrv.onboarding.granted")->isEnabled());
         pressReturn();
@@ -165,7 +166,7 @@ private slots:
         m_window->coordinator().back(); // the choice lives in the coordinator
         QCOMPARE(pill()->text(), QString("Skipped — clipboard only"));
         m_trust->available = true;
-        QTRY_COMPARE_WITH_TIMEOUT(pill()->text(), QString("Granted"), 800);
+        QTRY_COMPARE(pill()->text(), QString("Granted"));
         m_window->coordinator().finish(*m_settings);
         QCOMPARE(m_settings->outputMode(), OutputMode::clipboardOnly);
         QVERIFY(m_settings->hasCompletedOnboarding());
@@ -225,10 +226,11 @@ private slots:
         m_settings->setActiveLanguageCodes({"en"});
         m_settings->setLocalWhisperModel(WhisperKitModel(WhisperKitModel::base).rawValue());
         open(Step::download);
-        qobject_cast<OnbDownloadStep*>(m_window->page())->startRun();
+        const QPointer<OnbDownloadStep> page = qobject_cast<OnbDownloadStep*>(m_window->page());
+        page->startRun();
         QTRY_COMPARE(m_source->pendingCount(), 1);
         m_window->coordinator().advance();
-        QTest::qWait(10); // the page is gone
+        QTRY_VERIFY(!page); // the page is gone
         m_source->succeed();
         QTRY_COMPARE(m_settings->localWhisperModel(),
                      WhisperKitModel(WhisperKitModel::distilLargeV3TurboCompressed).rawValue());

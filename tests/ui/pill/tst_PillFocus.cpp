@@ -57,11 +57,13 @@ private slots:
         const QString fieldWindow = QString::number(field.winId());
         // The window manager may still be starting up (a busy machine): ask again until both
         // it and the application agree that the field is active.
-        QDeadlineTimer deadline(10'000);
-        while (!deadline.hasExpired() &&
-               (QApplication::activeWindow() != &field || activeWindow() != fieldWindow)) {
+        const auto fieldIsActive = [&] {
+            return QApplication::activeWindow() == &field && activeWindow() == fieldWindow;
+        };
+        for (QDeadlineTimer deadline(10'000); !fieldIsActive() && !deadline.hasExpired();) {
             field.activateWindow();
-            QTest::qWait(200);
+            if (QTest::qWaitFor(fieldIsActive, 200))
+                break;
         }
         QCOMPARE(activeWindow(), fieldWindow);
         QCOMPARE(QApplication::activeWindow(), &field);
@@ -74,8 +76,9 @@ private slots:
         AudioLevels levels;
         RecordingActivityWindow pill(state, levels);
         pill.showIfNeeded();
-        QVERIFY(QTest::qWaitForWindowExposed(pill.panel()));
-        QTest::qWait(RecordingActivityWindow::showDurationMs + 200);
+        QVERIFY(QTest::qWaitForWindowExposed(pill.panel()));  // the window manager mapped it
+        QTRY_VERIFY_WITH_TIMEOUT(!pill.isAnimating(), 10000); // and it has slid in
+        QGuiApplication::sync();
         QCOMPARE(activeWindow(), fieldWindow);
         QCOMPARE(QApplication::activeWindow(), &field);
         QCOMPARE(QApplication::focusWidget(), &field);
@@ -94,15 +97,15 @@ private slots:
         const QPoint centre = stop->mapToGlobal(stop->rect().center());
         xdotool({"mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y())});
         xdotool({"click", "1"});
-        QTRY_COMPARE(stops, 1);
-        QTest::qWait(100);
+        QTRY_COMPARE(stops, 1); // the click has been handled
+        QGuiApplication::sync();
         QCOMPARE(activeWindow(), fieldWindow);
         QCOMPARE(QApplication::activeWindow(), &field);
 
         state.setPhase(DisplayPhase::done(QStringLiteral("Pasted")));
-        QTest::qWait(RecordingActivityWindow::fitDurationMs + 100);
+        QTRY_VERIFY_WITH_TIMEOUT(!pill.isAnimating(), 10000); // fitted to the message
         pill.hide();
-        QTRY_VERIFY_WITH_TIMEOUT(!pill.panel(), RecordingActivityWindow::hideDurationMs + 500);
+        QTRY_VERIFY_WITH_TIMEOUT(!pill.panel(), 10000);
         QCOMPARE(activeWindow(), fieldWindow);
         xdotool({"type", "--delay", "10", " world"});
         QTRY_COMPARE(field.text(), QStringLiteral("hello world"));

@@ -12,7 +12,8 @@ using DisplayPhase = RecordingActivityState::DisplayPhase;
 
 namespace {
 
-constexpr int settle = RecordingActivityWindow::showDurationMs + 200;
+// How long an animation may take to end on a busy machine: a bound for failing, not a wait.
+constexpr int settle = 10000;
 
 // Where a panel of this width rests on the test screen.
 QRect restingFrame(int width) {
@@ -90,8 +91,10 @@ private slots:
         state.setPhase(DisplayPhase::cancelled()); // the same width: the frame stays
         QCOMPARE(window.panel()->geometry(), restingFrame(224));
 
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isAnimating(), settle);
         state.setPhase(DisplayPhase::hidden()); // never fitted
-        QTest::qWait(RecordingActivityWindow::fitDurationMs + 50);
+        QCoreApplication::processEvents();
+        QVERIFY(!window.isAnimating());
         QCOMPARE(window.panel()->geometry(), restingFrame(224));
     }
 
@@ -105,12 +108,12 @@ private slots:
         QVERIFY(!window.isHideAnimating());
 
         window.showIfNeeded();
-        QTest::qWait(settle);
         QPointer<QWidget> panel = window.panel();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isAnimating(), settle); // it has slid in
         window.hide();
         QVERIFY(window.isHideAnimating());
         window.hide();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.panel(), RecordingActivityWindow::hideDurationMs + 300);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.panel(), settle);
         QVERIFY(!window.isHideAnimating());
         QCOMPARE(levels.samples(), AudioLevels::silence());
         QTRY_VERIFY(!panel);
@@ -145,15 +148,16 @@ private slots:
         levels.push(0.8f);
         RecordingActivityWindow window(state, levels);
         window.showIfNeeded();
-        QTest::qWait(settle);
         QPointer<QWidget> panel = window.panel();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isAnimating(), settle); // it has slid in
         window.hide();
-        QTest::qWait(RecordingActivityWindow::hideDurationMs / 2);
+        QTRY_VERIFY(panel->windowOpacity() < 1.0); // on its way out
 
         state.setPhase(DisplayPhase::recording()); // the next dictation starts
         window.showIfNeeded();
         QVERIFY(!window.isHideAnimating());
-        QTest::qWait(RecordingActivityWindow::hideDurationMs + 300);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isAnimating(), settle); // back in; the hide never ends
+        QCoreApplication::processEvents();
         QCOMPARE(window.panel(), panel.data());
         QTRY_COMPARE_WITH_TIMEOUT(panel->geometry(), restingFrame(458), settle);
         QCOMPARE(panel->windowOpacity(), 1.0);

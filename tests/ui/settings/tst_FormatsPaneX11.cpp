@@ -1,4 +1,5 @@
 #include "app/AppSettings.h"
+#include "app/FormatsPaneModel.h"
 #include "fakes/AccountTestBed.h"
 #include "platform/SingleInstance.h"
 #include "support/X11TestSession.h"
@@ -81,7 +82,7 @@ private slots:
         m_bed.reset();
     }
 
-    // Typing "abc" sends one search, 250 ms after the last key; a click on Assign fills the
+    // Typing "abc" sends one search, for the whole text; a click on Assign fills the
     // first slot and the slot's remove button empties it again.
     void typeSearchAssignAndRemove() {
         m_app->windows().showSettings(SettingsTab::formats);
@@ -94,13 +95,13 @@ private slots:
         QTRY_VERIFY(pane->searchField()->lineEdit()->hasFocus());
         m_bed->fake.clearRequests();
         QVERIFY(xdotool({"type", "--delay", "60", "abc"}));
-        QTest::qWait(100);
-        QCOMPARE(searches().size(), 0);
         QTRY_COMPARE(searches().size(), 1);
         QCOMPARE(searches()[0].queryValue(QStringLiteral("search")),
                  std::optional<QString>(QStringLiteral("abc")));
         QTRY_COMPARE(pane->cardList()->cards().size(), 2);
-        QTest::qWait(400);
+        // Nothing more is on its way: no load waits for its delay, and what was sent arrived.
+        QVERIFY(!pane->model().isLoadScheduled() && !pane->model().isLoadingPrompts());
+        m_bed->fake.drain(m_bed->api);
         QCOMPARE(searches().size(), 1);
 
         FormatCardRow* card = pane->cardList()->cards().first();
@@ -136,12 +137,13 @@ private slots:
         QScrollBar* bar = pane->scrollArea()->verticalScrollBar();
         bar->setValue(bar->value() + card->mapTo(viewport, QPoint()).y() -
                       (viewport->height() - 70));
-        QTest::qWait(100);
+        const QWidget* assign = card->assignButton();
+        QTRY_VERIFY(viewport->rect().contains(assign->mapTo(viewport, assign->rect().center())));
         const int scrolled = bar->value();
         QVERIFY(clickOn(card->assignButton()));
         QTRY_COMPARE(AppSettings::shared().formatSlots()[0],
                      std::optional<QString>(card->prompt().id));
-        QTest::qWait(200);
+        QGuiApplication::sync(); // the layout and focus changes the click set off are done
         QCOMPARE(bar->value(), scrolled);
         QVERIFY(card->assignControl()->hasFocus());
         QCOMPARE(AppSettings::shared().formatSlots()[1], std::nullopt);

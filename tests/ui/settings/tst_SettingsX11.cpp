@@ -39,8 +39,8 @@ class TestSettingsX11 : public QObject {
     bool choose(SettingsTab tab) {
         if (!clickOn(row(tab)) || !QTest::qWaitFor([&] { return m_window->tab() == tab; }))
             return false;
-        QTest::qWait(200);
-        return true;
+        QGuiApplication::sync(); // the layout the change posted has run
+        return m_window->pane()->isVisible();
     }
 
     SidebarRow* row(SettingsTab tab) {

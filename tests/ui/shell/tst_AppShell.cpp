@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(app.windows().onboardingWindow()->objectName(),
                  QStringLiteral("mrv.window.onboarding"));
         QTRY_COMPARE(m_bed->account.state().kind(), AuthState::Kind::signedOut);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();      // what the new state queued has run
         QVERIFY(!app.windows().signInWindow()); // onboarding has its own sign-in
         QVERIFY(app.windows().onboardingWindow());
     }

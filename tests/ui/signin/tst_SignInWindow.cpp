@@ -158,7 +158,7 @@ private slots:
         open();
         QCOMPARE(headline(), QStringLiteral("Welcome back, ada@example.com"));
         QVERIFY(shows("mrv.signIn.continue"));
-        QTest::qWait(20);
+        QCoreApplication::processEvents(); // nothing queued finishes it either
         QCOMPARE(m_done, 0);
         click("mrv.signIn.continue");
         QCOMPARE(m_done, 1);

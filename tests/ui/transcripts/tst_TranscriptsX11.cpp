@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -72,6 +73,15 @@ class TestTranscriptsX11 : public QObject {
                QTest::qWaitForWindowActive(m_window);
     }
 
+    // Whether a change of page still fades the page before it out: a picture of it covers the
+    // window until the fade ends.
+    bool fading() const {
+        for (const QLabel* label : m_window->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (label->graphicsEffect())
+                return true;
+        return false;
+    }
+
     // What the detail page shows as the transcript.
     QString detailText() {
         auto* text =
@@ -111,7 +121,7 @@ private slots:
 
         m_services->coordinator().requestStatsPage();
         QTRY_COMPARE(m_window->topLayer(), m_window->statsPage());
-        QTest::qWait(250); // the cross-fade ends
+        QTRY_VERIFY(!fading());
         QVERIFY(clickOn(shown<BackButton>(m_window->statsPage())));
         QTRY_COMPARE(m_window->topLayer(), m_window->home());
     }
@@ -121,10 +131,9 @@ private slots:
         QTRY_COMPARE(m_settingsOpened, 1);
         state().openDetail(add(RecordingStatus::succeeded(QStringLiteral("Hi."))));
         QVERIFY(xdotool({"key", "ctrl+comma"}));
-        QTest::qWait(300);
-        QCOMPARE(m_settingsOpened, 1);
         QVERIFY(xdotool({"key", "Escape"}));
         QTRY_COMPARE(m_window->topLayer(), m_window->home());
+        QCOMPARE(m_settingsOpened, 1); // the keys came in order: the shortcut did nothing
         QVERIFY(xdotool({"key", "ctrl+comma"}));
         QTRY_COMPARE(m_settingsOpened, 2);
     }
@@ -137,7 +146,7 @@ private slots:
         QVERIFY(window.waitUntilFocused(kTitle));
         QVERIFY(window.ownClipboard());
         QVERIFY(activate());
-        QTest::qWait(250);
+        QTRY_VERIFY(!fading());
         CopyPillButton* copy = shown<CopyPillButton>(m_window->detailPage());
         QVERIFY(clickOn(copy));
         QTRY_VERIFY(copy->justCopied());
@@ -150,7 +159,7 @@ private slots:
         const StoredRecording recording = add(RecordingStatus::awaiting());
         state().openDetail(recording);
         QTRY_COMPARE(m_window->topLayer(), m_window->detailPage());
-        QTest::qWait(250);
+        QTRY_VERIFY(!fading());
         QVERIFY(
             clickOn(shown<MRVPillButton>(m_window->detailPage(), QStringLiteral("Re-transcribe"))));
         QTRY_VERIFY_WITH_TIMEOUT(detailText().startsWith(QStringLiteral("Transcript of ")), 30000);
@@ -204,7 +213,7 @@ private slots:
         const QString audio = *m_services->recordings().audioFilePath(recording);
         state().openDetail(recording);
         QTRY_COMPARE(m_window->topLayer(), m_window->detailPage());
-        QTest::qWait(250);
+        QTRY_VERIFY(!fading());
         QVERIFY(clickOn(shown<MRVIconButton>(m_window->detailPage(), QStringLiteral("Listen"))));
         QTRY_COMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(audio)});
         QVERIFY(clickOn(
@@ -213,13 +222,16 @@ private slots:
 
         QVERIFY(QFile::remove(audio));
         QVERIFY(clickOn(shown<MRVIconButton>(m_window->detailPage(), QStringLiteral("Listen"))));
-        QMessageBox* notice = nullptr;
+        QPointer<QMessageBox> notice;
         QTRY_VERIFY((notice = m_window->findChild<QMessageBox*>()) && notice->isVisible());
         QCOMPARE(notice->text(), QStringLiteral("The audio file of this recording is missing."));
         notice->accept();
+        QTRY_VERIFY(!notice);
         QVERIFY(clickOn(
             shown<MRVIconButton>(m_window->detailPage(), QStringLiteral("Show in File Manager"))));
-        QTest::qWait(300);
+        QTRY_VERIFY((notice = m_window->findChild<QMessageBox*>()) && notice->isVisible());
+        QCOMPARE(notice->text(), QStringLiteral("The audio file of this recording is missing."));
+        notice->accept();
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(files.shownItems().size(), 1);
     }
@@ -230,11 +242,11 @@ private slots:
         const QString audio = *store.audioFilePath(recording);
         state().openDetail(recording);
         QTRY_COMPARE(m_window->topLayer(), m_window->detailPage());
-        QTest::qWait(250);
+        QTRY_VERIFY(!fading());
         QVERIFY(clickOn(shown<MRVIconButton>(m_window->detailPage(), QStringLiteral("Delete"))));
         QPointer<QMessageBox> box;
         QTRY_VERIFY((box = m_window->deleteDialog()) && box->isActiveWindow());
-        QTest::qWait(100);
+        QTRY_COMPARE(xdotoolOutput({"getactivewindow"}), QString::number(box->winId()));
         QVERIFY(clickOn(shown<QPushButton>(box, QStringLiteral("Delete"))));
         QTRY_VERIFY(!box);
         QTRY_COMPARE(m_window->topLayer(), m_window->home());
