@@ -56,17 +56,18 @@ inline QString xdotoolOutput(const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// The window the running window manager names on the root window as its own
-// (_NET_SUPPORTING_WM_CHECK); empty while no window manager runs.
-inline QString supportingWindowManager() {
+// A property of the root window as xprop prints it ("NAME = 1234", "NAME: window id # ..."),
+// or nothing when it is not set.
+inline QString rootProperty(const QString& name) {
     QProcess process;
-    process.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"),
-                                            QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    process.start(QStringLiteral("xprop"),
+                  {QStringLiteral("-root"), QStringLiteral("-notype"), name});
     process.waitForFinished(10000);
-    const QString output = QString::fromUtf8(process.readAllStandardOutput());
-    return output.contains(QLatin1String("window id"))
-               ? output.section(QLatin1Char('#'), 1).trimmed()
-               : QString();
+    const QString line = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return line.endsWith(QLatin1String("not found.")) ||
+                   line.contains(QLatin1String("no such atom"))
+               ? QString()
+               : line;
 }
 
 // Moves the real pointer to the middle of the widget (a QWidget) and clicks there.
@@ -88,16 +89,17 @@ template <typename Widget> bool clickOn(const Widget* widget) {
 class WindowManager {
 public:
     WindowManager() {
-        const QString before = supportingWindowManager();
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("openbox"),
                         {QStringLiteral("--sm-disable"), QStringLiteral("--replace")});
         m_process.waitForStarted(10000);
-        // It has taken over the screen once it names a window of its own as the manager's.
+        // It has taken over the screen once it names itself on the root window and, the last
+        // step of its start, lists the windows it manages there.
+        const QString pid = QStringLiteral(" = %1").arg(m_process.processId());
         m_running = QTest::qWaitFor(
             [&] {
-                const QString now = supportingWindowManager();
-                return !now.isEmpty() && now != before;
+                return rootProperty(QStringLiteral("_OPENBOX_PID")).endsWith(pid) &&
+                       !rootProperty(QStringLiteral("_NET_CLIENT_LIST")).isEmpty();
             },
             10000);
     }
