@@ -187,11 +187,11 @@ std::string cacheSizes() {
 
 const char* instructionsName(WhisperInstructions instructions) {
     switch (instructions) {
-    case WhisperInstructions::Avx512:
+    case WhisperInstructions::avx512:
         return "AVX-512";
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx2:
         return "AVX2";
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         return "plain";
     }
     return "";
@@ -286,8 +286,8 @@ float mulAddChainsSse(long rounds) {
 // nominal figure (cores × lanes × 2 × units × the stated clock) is not.
 double fmaPeakGflops(int threads) {
     const WhisperInstructions instructions = WhisperCpu::instructions();
-    const int lanes = instructions == WhisperInstructions::Avx512 ? 16
-                      : instructions == WhisperInstructions::Avx2 ? 8
+    const int lanes = instructions == WhisperInstructions::avx512 ? 16
+                      : instructions == WhisperInstructions::avx2 ? 8
                                                                   : 4;
     constexpr long Rounds = 25'000'000;
     std::atomic<float> sink{0.0f};
@@ -295,8 +295,8 @@ double fmaPeakGflops(int threads) {
     for (int run = 0; run < 5; ++run) {
         const double seconds = timedOnThreads(threads, [&](int /*thread*/) {
             const float result =
-                instructions == WhisperInstructions::Avx512 ? fmaChainsAvx512(Rounds)
-                : instructions == WhisperInstructions::Avx2 ? fmaChainsAvx2(Rounds)
+                instructions == WhisperInstructions::avx512 ? fmaChainsAvx512(Rounds)
+                : instructions == WhisperInstructions::avx2 ? fmaChainsAvx2(Rounds)
                                                             : mulAddChainsSse(Rounds);
             sink = sink + result;
         });
@@ -346,7 +346,7 @@ double bandwidth(Traffic traffic, int threads) {
     using Bytes = std::vector<std::byte, WhisperGemm::CacheLineAllocator<std::byte>>;
     Bytes from(size, std::byte{1});
     Bytes to(traffic == Traffic::Copy ? size : 0);
-    const bool avx2 = WhisperCpu::supports(WhisperInstructions::Avx2);
+    const bool avx2 = WhisperCpu::supports(WhisperInstructions::avx2);
     std::atomic<uint64_t> sink{0};
     double best = 0.0;
     for (int run = 0; run < 7; ++run) {

@@ -37,11 +37,11 @@ QString recognizerErrorText(const WhisperRecognizer::Result& result) {
     if (!result.errorDetail.isEmpty())
         return result.errorDetail;
     switch (*result.error) {
-    case WhisperRecognizerError::InvalidModel:
+    case WhisperRecognizerError::invalidModel:
         return QStringLiteral("The model file is not a valid Whisper model.");
-    case WhisperRecognizerError::DecodeFailed:
+    case WhisperRecognizerError::decodeFailed:
         return QStringLiteral("Decoding the audio failed.");
-    case WhisperRecognizerError::Cancelled:
+    case WhisperRecognizerError::cancelled:
         return QStringLiteral("Transcription was cancelled.");
     }
     return {};
@@ -76,7 +76,7 @@ TranscribeOutcome transcribeFile(LocalWhisperService::Loaded& loaded, const QStr
     const WhisperRecognizer::Result result =
         loaded.recognizer->transcribe(audio.samples, options, cancel);
     if (result.error) {
-        if (*result.error == WhisperRecognizerError::Cancelled)
+        if (*result.error == WhisperRecognizerError::cancelled)
             return {{}, std::nullopt, true};
         return {{}, recognizerErrorText(result), false};
     }

@@ -79,7 +79,7 @@ std::optional<ModelFileFailure> checkHyperParameters(const WhisperHyperParameter
                        h.textState % h.textHeads == 0 && h.audioState == h.textState &&
                        h.fileType >= 0;
     if (!valid)
-        return ModelFileFailure{GgmlModelFileError::InvalidHeader,
+        return ModelFileFailure{GgmlModelFileError::invalidHeader,
                                 QStringLiteral("hyperparameters out of range")};
     return std::nullopt;
 }
@@ -91,17 +91,17 @@ GgmlModelFile::Opened GgmlModelFile::open(const QString& path) {
     const QByteArray encoded = QFile::encodeName(path);
     const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return {nullptr, GgmlModelFileError::CannotOpen, QString::fromLocal8Bit(strerror(errno))};
+        return {nullptr, GgmlModelFileError::cannotOpen, QString::fromLocal8Bit(strerror(errno))};
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
         ::close(fd);
-        return {nullptr, GgmlModelFileError::CannotOpen, QStringLiteral("not a regular file")};
+        return {nullptr, GgmlModelFileError::cannotOpen, QStringLiteral("not a regular file")};
     }
     file->m_size = static_cast<size_t>(info.st_size);
     void* mapping = ::mmap(nullptr, file->m_size, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (mapping == MAP_FAILED)
-        return {nullptr, GgmlModelFileError::CannotOpen, QString::fromLocal8Bit(strerror(errno))};
+        return {nullptr, GgmlModelFileError::cannotOpen, QString::fromLocal8Bit(strerror(errno))};
     file->m_mapping = mapping;
 
     Reader reader(static_cast<const std::byte*>(mapping), file->m_size);
@@ -112,14 +112,14 @@ GgmlModelFile::Opened GgmlModelFile::open(const QString& path) {
 
     uint32_t magic = 0;
     if (!reader.read(magic) || magic != GgmlMagic)
-        return fail(GgmlModelFileError::NotGgml, QStringLiteral("bad magic"));
+        return fail(GgmlModelFileError::notGgml, QStringLiteral("bad magic"));
 
     WhisperHyperParameters& h = file->m_hparams;
     for (int32_t* field :
          {&h.vocabularySize, &h.audioContext, &h.audioState, &h.audioHeads, &h.audioLayers,
           &h.textContext, &h.textState, &h.textHeads, &h.textLayers, &h.melCount, &h.fileType}) {
         if (!reader.read(*field))
-            return fail(GgmlModelFileError::Truncated, QStringLiteral("header"));
+            return fail(GgmlModelFileError::truncated, QStringLiteral("header"));
     }
     if (const auto failure = checkHyperParameters(h))
         return fail(failure->error, failure->detail);
@@ -127,12 +127,12 @@ GgmlModelFile::Opened GgmlModelFile::open(const QString& path) {
     int32_t filterRows = 0;
     int32_t filterBins = 0;
     if (!reader.read(filterRows) || !reader.read(filterBins))
-        return fail(GgmlModelFileError::Truncated, QStringLiteral("mel filters"));
+        return fail(GgmlModelFileError::truncated, QStringLiteral("mel filters"));
     if (filterRows != h.melCount || filterBins != FftBins)
-        return fail(GgmlModelFileError::InvalidHeader, QStringLiteral("mel filter bank shape"));
+        return fail(GgmlModelFileError::invalidHeader, QStringLiteral("mel filter bank shape"));
     const size_t filterCount = static_cast<size_t>(filterRows) * static_cast<size_t>(filterBins);
     if (filterCount * sizeof(float) > reader.remaining())
-        return fail(GgmlModelFileError::Truncated, QStringLiteral("mel filters"));
+        return fail(GgmlModelFileError::truncated, QStringLiteral("mel filters"));
     file->m_filters.resize(filterCount);
     std::memcpy(file->m_filters.data(), reader.current(), filterCount * sizeof(float));
     reader.skip(filterCount * sizeof(float));
@@ -140,16 +140,16 @@ GgmlModelFile::Opened GgmlModelFile::open(const QString& path) {
 
     int32_t storedTokens = 0;
     if (!reader.read(storedTokens))
-        return fail(GgmlModelFileError::Truncated, QStringLiteral("vocabulary"));
+        return fail(GgmlModelFileError::truncated, QStringLiteral("vocabulary"));
     if (storedTokens < 0 || storedTokens > h.vocabularySize)
-        return fail(GgmlModelFileError::InvalidVocabulary, QStringLiteral("token count"));
+        return fail(GgmlModelFileError::invalidVocabulary, QStringLiteral("token count"));
     file->m_vocabulary.reserve(static_cast<size_t>(storedTokens));
     for (int32_t i = 0; i < storedTokens; ++i) {
         uint32_t length = 0;
         if (!reader.read(length) || length > reader.remaining())
-            return fail(GgmlModelFileError::Truncated, QStringLiteral("token %1").arg(i));
+            return fail(GgmlModelFileError::truncated, QStringLiteral("token %1").arg(i));
         if (length > MaxTokenLength)
-            return fail(GgmlModelFileError::InvalidVocabulary,
+            return fail(GgmlModelFileError::invalidVocabulary,
                         QStringLiteral("token %1 too long").arg(i));
         file->m_vocabulary.emplace_back(reinterpret_cast<const char*>(reader.current()), length);
         reader.skip(length);
@@ -161,47 +161,47 @@ GgmlModelFile::Opened GgmlModelFile::open(const QString& path) {
         int32_t typeId = 0;
         const size_t start = reader.offset();
         if (!reader.read(dimensions) || !reader.read(nameLength) || !reader.read(typeId))
-            return fail(GgmlModelFileError::Truncated, QStringLiteral("tensor at %1").arg(start));
+            return fail(GgmlModelFileError::truncated, QStringLiteral("tensor at %1").arg(start));
         if (dimensions < 1 || dimensions > MaxTensorDimensions || nameLength < 1 ||
             nameLength > MaxNameLength)
-            return fail(GgmlModelFileError::InvalidTensor,
+            return fail(GgmlModelFileError::invalidTensor,
                         QStringLiteral("tensor header at %1").arg(start));
         GgmlTensor tensor;
         const auto type = Ggml::typeFromId(typeId);
         if (!type)
-            return fail(GgmlModelFileError::InvalidTensor,
+            return fail(GgmlModelFileError::invalidTensor,
                         QStringLiteral("unsupported tensor type %1").arg(typeId));
         tensor.type = *type;
         int64_t elements = 1;
         for (int32_t d = 0; d < dimensions; ++d) {
             int32_t extent = 0;
             if (!reader.read(extent))
-                return fail(GgmlModelFileError::Truncated,
+                return fail(GgmlModelFileError::truncated,
                             QStringLiteral("tensor at %1").arg(start));
             if (extent < 1 || elements * extent > MaxDimension)
-                return fail(GgmlModelFileError::InvalidTensor,
+                return fail(GgmlModelFileError::invalidTensor,
                             QStringLiteral("tensor dimensions at %1").arg(start));
             elements *= extent;
             tensor.shape.push_back(extent);
         }
         if (static_cast<size_t>(nameLength) > reader.remaining())
-            return fail(GgmlModelFileError::Truncated, QStringLiteral("tensor at %1").arg(start));
+            return fail(GgmlModelFileError::truncated, QStringLiteral("tensor at %1").arg(start));
         tensor.name.assign(reinterpret_cast<const char*>(reader.current()),
                            static_cast<size_t>(nameLength));
         reader.skip(static_cast<size_t>(nameLength));
         const QString name = QString::fromStdString(tensor.name);
         const auto rowBytes = Ggml::rowBytes(tensor.type, tensor.shape.front());
         if (!rowBytes)
-            return fail(GgmlModelFileError::InvalidTensor,
+            return fail(GgmlModelFileError::invalidTensor,
                         QStringLiteral("%1: rows not whole blocks").arg(name));
         const int64_t bytes = *rowBytes * (elements / tensor.shape.front());
         if (static_cast<uint64_t>(bytes) > reader.remaining())
-            return fail(GgmlModelFileError::Truncated, QStringLiteral("%1: data").arg(name));
+            return fail(GgmlModelFileError::truncated, QStringLiteral("%1: data").arg(name));
         tensor.data = reader.current();
         tensor.byteSize = static_cast<size_t>(bytes);
         reader.skip(tensor.byteSize);
         if (file->m_tensors.contains(tensor.name))
-            return fail(GgmlModelFileError::InvalidTensor,
+            return fail(GgmlModelFileError::invalidTensor,
                         QStringLiteral("%1: appears twice").arg(name));
         file->m_tensors.emplace(tensor.name, std::move(tensor));
     }
@@ -210,17 +210,17 @@ GgmlModelFile::Opened GgmlModelFile::open(const QString& path) {
 
 QString GgmlModelFile::message(GgmlModelFileError error) {
     switch (error) {
-    case GgmlModelFileError::CannotOpen:
+    case GgmlModelFileError::cannotOpen:
         return QStringLiteral("The model file could not be opened.");
-    case GgmlModelFileError::NotGgml:
+    case GgmlModelFileError::notGgml:
         return QStringLiteral("The file is not a ggml Whisper model.");
-    case GgmlModelFileError::InvalidHeader:
+    case GgmlModelFileError::invalidHeader:
         return QStringLiteral("The model file has invalid hyperparameters.");
-    case GgmlModelFileError::Truncated:
+    case GgmlModelFileError::truncated:
         return QStringLiteral("The model file is truncated.");
-    case GgmlModelFileError::InvalidVocabulary:
+    case GgmlModelFileError::invalidVocabulary:
         return QStringLiteral("The model file has an invalid vocabulary.");
-    case GgmlModelFileError::InvalidTensor:
+    case GgmlModelFileError::invalidTensor:
         return QStringLiteral("The model file has an invalid tensor.");
     }
     return {};

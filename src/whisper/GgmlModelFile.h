@@ -25,12 +25,12 @@ struct WhisperHyperParameters {
 };
 
 enum class GgmlModelFileError {
-    CannotOpen,
-    NotGgml,
-    InvalidHeader,
-    Truncated,
-    InvalidVocabulary,
-    InvalidTensor,
+    cannotOpen,
+    notGgml,
+    invalidHeader,
+    truncated,
+    invalidVocabulary,
+    invalidTensor,
 };
 
 // A Whisper model file in the ggml format, memory-mapped and checked: magic, hyperparameters,

@@ -11,7 +11,7 @@ Q_LOGGING_CATEGORY(lcGgmlWhisper, "com.murvane.mac.GgmlWhisperRecognizer")
 namespace {
 
 WhisperRecognizer::Result cancelled() {
-    return {std::nullopt, WhisperRecognizerError::Cancelled, QStringLiteral("cancelled")};
+    return {std::nullopt, WhisperRecognizerError::cancelled, QStringLiteral("cancelled")};
 }
 
 } // namespace
@@ -75,7 +75,7 @@ WhisperRecognizer::Result GgmlWhisperRecognizer::transcribe(const std::vector<fl
                 transcription.segments.push_back(text);
         }
     } catch (const std::bad_alloc&) {
-        return {std::nullopt, WhisperRecognizerError::DecodeFailed,
+        return {std::nullopt, WhisperRecognizerError::decodeFailed,
                 QStringLiteral("not enough memory")};
     }
     qCInfo(lcGgmlWhisper) << "transcribed" << samples.size() / 16 << "ms of audio in"

@@ -35,15 +35,15 @@ GgmlWhisperRecognizerFactory::create(const QString& modelFilePath) {
     const GgmlModelFile& file = *shared;
     const WhisperHyperParameters& h = file.hyperParameters();
     if (h.audioContext != WindowPositions)
-        return failure(GgmlModelFileError::InvalidHeader, QStringLiteral("audio context"));
+        return failure(GgmlModelFileError::invalidHeader, QStringLiteral("audio context"));
     WhisperTokenizer tokenizer(file.vocabulary(), h.vocabularySize);
     if (tokenizer.timestampBegin() >= tokenizer.vocabularySize() ||
         std::ssize(file.vocabulary()) > tokenizer.endOfText() + 1)
-        return failure(GgmlModelFileError::InvalidVocabulary, QStringLiteral("special tokens"));
+        return failure(GgmlModelFileError::invalidVocabulary, QStringLiteral("special tokens"));
     try {
         auto loaded = WhisperModel::load(shared);
         if (!loaded.model)
-            return failure(GgmlModelFileError::InvalidTensor, loaded.error);
+            return failure(GgmlModelFileError::invalidTensor, loaded.error);
         auto recognizer = std::make_unique<GgmlWhisperRecognizer>(
             std::move(loaded.model), std::move(tokenizer), file.melFilters(), m_threads);
         // Weights are read from the mapping as they are used: read them in now, so that the

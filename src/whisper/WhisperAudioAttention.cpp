@@ -104,11 +104,11 @@ void audioValuesPlain(const float* weights, const uint16_t* values, int frames, 
 void audioScores(const float* q, const uint16_t* keys, int panels, int headSize, float* scores,
                  WhisperInstructions instructions) {
     switch (instructions) {
-    case WhisperInstructions::Avx512:
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx512:
+    case WhisperInstructions::avx2:
         audioScoresAvx2(q, keys, panels, headSize, scores);
         return;
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         audioScoresPlain(q, keys, panels, headSize, scores);
         return;
     }
@@ -117,11 +117,11 @@ void audioScores(const float* q, const uint16_t* keys, int panels, int headSize,
 void audioValues(const float* weights, const uint16_t* values, int frames, int headSize, float* out,
                  WhisperInstructions instructions) {
     switch (instructions) {
-    case WhisperInstructions::Avx512:
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx512:
+    case WhisperInstructions::avx2:
         audioValuesAvx2(weights, values, frames, headSize, out);
         return;
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         audioValuesPlain(weights, values, frames, headSize, out);
         return;
     }

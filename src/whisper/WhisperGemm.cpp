@@ -224,11 +224,11 @@ const KernelTable<Avx2Rows>& avx2Kernels() {
 // Rows of a per kernel call.
 int rowsPerKernel(WhisperInstructions instructions) {
     switch (instructions) {
-    case WhisperInstructions::Avx512:
+    case WhisperInstructions::avx512:
         return Avx512Rows;
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx2:
         return Avx2Rows;
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         break;
     }
     return 1;
@@ -237,10 +237,10 @@ int rowsPerKernel(WhisperInstructions instructions) {
 // Columns of a panel per kernel call.
 int columnsPerKernel(WhisperInstructions instructions) {
     switch (instructions) {
-    case WhisperInstructions::Avx512:
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::avx512:
+    case WhisperInstructions::plain:
         return PanelWidth;
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx2:
         break;
     }
     return HalfPanel;
@@ -266,12 +266,12 @@ void pass(WhisperInstructions instructions, const float* a, size_t lda, int m, i
                         bias != nullptr ? bias + column : nullptr,
                         std::min(PanelWidth, n - column)};
             switch (instructions) {
-            case WhisperInstructions::Avx512: {
+            case WhisperInstructions::avx512: {
                 const auto& table = avx512Kernels();
                 (block.columns == PanelWidth ? table.full : table.edge)[rows - 1](block);
                 break;
             }
-            case WhisperInstructions::Avx2: {
+            case WhisperInstructions::avx2: {
                 const auto& table = avx2Kernels();
                 const int columns = block.columns;
                 for (int half = 0; half < columns; half += HalfPanel) {
@@ -284,7 +284,7 @@ void pass(WhisperInstructions instructions, const float* a, size_t lda, int m, i
                 }
                 break;
             }
-            case WhisperInstructions::Plain:
+            case WhisperInstructions::plain:
                 kernelPlain(block, rows);
                 break;
             }
@@ -385,12 +385,12 @@ void packPanel(const float* rows, size_t ld, int count, int cols, float* panel,
                WhisperInstructions instructions) {
     int whole = 0;
     switch (instructions) {
-    case WhisperInstructions::Avx512:
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx512:
+    case WhisperInstructions::avx2:
         whole = cols / Transposed * Transposed;
         packPanelAvx2(rows, ld, count, whole, panel);
         break;
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         break;
     }
     // The columns past whole blocks one by one, a few at a time, so that both the rows' values

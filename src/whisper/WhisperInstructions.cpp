@@ -8,9 +8,9 @@
 namespace {
 
 WhisperInstructions chosenInstructions() {
-    WhisperInstructions best = WhisperInstructions::Plain;
+    WhisperInstructions best = WhisperInstructions::plain;
     for (const WhisperInstructions candidate :
-         {WhisperInstructions::Avx2, WhisperInstructions::Avx512}) {
+         {WhisperInstructions::avx2, WhisperInstructions::avx512}) {
         if (WhisperCpu::supports(candidate))
             best = candidate;
     }
@@ -18,9 +18,9 @@ WhisperInstructions chosenInstructions() {
     if (asked == nullptr)
         return best;
     if (std::strcmp(asked, "plain") == 0)
-        return WhisperInstructions::Plain;
+        return WhisperInstructions::plain;
     if (std::strcmp(asked, "avx2") == 0)
-        return std::min(best, WhisperInstructions::Avx2);
+        return std::min(best, WhisperInstructions::avx2);
     return best;
 }
 
@@ -80,11 +80,11 @@ bool supports(WhisperInstructions instructions) {
                                __builtin_cpu_supports("avx512bw") &&
                                __builtin_cpu_supports("avx512vl");
     switch (instructions) {
-    case WhisperInstructions::Avx512:
+    case WhisperInstructions::avx512:
         return avx512;
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx2:
         return avx2;
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         return true;
     }
     return false;

@@ -11,7 +11,7 @@
 // WhisperCpu::instructions() (tests pass each set the processor supports), and switches over it
 // with a case for every set, so that a new set is a compile error wherever it is not handled. A
 // set without a version of its own shares the case of the next lower one.
-enum class WhisperInstructions { Plain, Avx2, Avx512 };
+enum class WhisperInstructions { plain, avx2, avx512 };
 
 // The sizes in bytes of the caches one core works from.
 struct WhisperCaches {

@@ -511,13 +511,13 @@ namespace WhisperKernels {
 
 void gelu(float* x, int count, WhisperInstructions instructions) {
     switch (instructions) {
-    case WhisperInstructions::Avx512:
+    case WhisperInstructions::avx512:
         geluAvx512(x, count);
         return;
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx2:
         geluAvx(x, count);
         return;
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         for (int i = 0; i < count; ++i)
             x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * InverseSqrt2));
         return;
@@ -527,13 +527,13 @@ void gelu(float* x, int count, WhisperInstructions instructions) {
 void layerNorm(const float* row, int size, const float* weight, const float* bias, float* out,
                WhisperInstructions instructions) {
     switch (instructions) {
-    case WhisperInstructions::Avx512:
+    case WhisperInstructions::avx512:
         layerNormAvx512(row, size, weight, bias, out);
         return;
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx2:
         layerNormAvx2(row, size, weight, bias, out);
         return;
-    case WhisperInstructions::Plain: {
+    case WhisperInstructions::plain: {
         const auto mean = static_cast<float>(sumFrom(row, 0, size) / size);
         const float scale = layerNormScale(squaresFrom(row, 0, size, mean), size);
         normaliseFrom(row, 0, size, mean, scale, weight, bias, out);
@@ -545,13 +545,13 @@ void layerNorm(const float* row, int size, const float* weight, const float* bia
 void addScaled(float* target, const float* source, float scale, int count,
                WhisperInstructions instructions) {
     switch (instructions) {
-    case WhisperInstructions::Avx512:
+    case WhisperInstructions::avx512:
         addScaledAvx512(target, source, scale, count);
         return;
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx2:
         addScaledAvx(target, source, scale, count);
         return;
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         for (int i = 0; i < count; ++i)
             target[i] += scale * source[i];
         return;
@@ -560,13 +560,13 @@ void addScaled(float* target, const float* source, float scale, int count,
 
 void convertHalves(const uint16_t* in, float* out, int count, WhisperInstructions instructions) {
     switch (instructions) {
-    case WhisperInstructions::Avx512:
+    case WhisperInstructions::avx512:
         convertHalvesAvx512(in, out, count);
         return;
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx2:
         convertHalvesF16c(in, out, count);
         return;
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         for (int i = 0; i < count; ++i)
             out[i] = Ggml::halfToFloat(loadHalf(in + i));
         return;
@@ -575,11 +575,11 @@ void convertHalves(const uint16_t* in, float* out, int count, WhisperInstruction
 
 void convertToHalves(const float* in, uint16_t* out, int count, WhisperInstructions instructions) {
     switch (instructions) {
-    case WhisperInstructions::Avx512:
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx512:
+    case WhisperInstructions::avx2:
         convertToHalvesF16c(in, out, count);
         return;
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         for (int i = 0; i < count; ++i)
             out[i] = Ggml::floatToHalf(in[i]);
         return;
@@ -588,11 +588,11 @@ void convertToHalves(const float* in, uint16_t* out, int count, WhisperInstructi
 
 float dotHalf(const uint16_t* w, const float* x, int count, WhisperInstructions instructions) {
     switch (instructions) {
-    case WhisperInstructions::Avx512:
+    case WhisperInstructions::avx512:
         return dotHalfAvx512(w, x, count);
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx2:
         return dotHalfF16c(w, x, count);
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         break;
     }
     float total = 0.0f;
@@ -603,11 +603,11 @@ float dotHalf(const uint16_t* w, const float* x, int count, WhisperInstructions 
 
 float dot(const float* w, const float* x, int count, WhisperInstructions instructions) {
     switch (instructions) {
-    case WhisperInstructions::Avx512:
+    case WhisperInstructions::avx512:
         return dotF32Avx512(w, x, count);
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx2:
         return dotF32Avx(w, x, count);
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         break;
     }
     float total = 0.0f;
@@ -618,12 +618,12 @@ float dot(const float* w, const float* x, int count, WhisperInstructions instruc
 
 double logSumExp(const float* values, int count, WhisperInstructions instructions) {
     switch (instructions) {
-    case WhisperInstructions::Avx512:
-    case WhisperInstructions::Avx2: {
+    case WhisperInstructions::avx512:
+    case WhisperInstructions::avx2: {
         const float top = largestAvx2(values, count);
         return top + std::log(sumExpAvx2(values, count, top));
     }
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         break;
     }
     const float top = *std::max_element(values, values + count);
@@ -635,11 +635,11 @@ double logSumExp(const float* values, int count, WhisperInstructions instruction
 
 double exponentials(float* row, int size, WhisperInstructions instructions) {
     switch (instructions) {
-    case WhisperInstructions::Avx512:
+    case WhisperInstructions::avx512:
         return exponentialsAvx512(row, size);
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx2:
         return exponentialsAvx2(row, size);
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         break;
     }
     const float top = *std::max_element(row, row + size);
@@ -655,11 +655,11 @@ void softmax(float* row, int size, WhisperInstructions instructions) {
     const double sum = exponentials(row, size, instructions);
     const auto inverse = static_cast<float>(1.0 / sum);
     switch (instructions) {
-    case WhisperInstructions::Avx512:
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx512:
+    case WhisperInstructions::avx2:
         scaleAvx2(row, size, inverse);
         return;
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         for (int i = 0; i < size; ++i)
             row[i] *= inverse;
         return;

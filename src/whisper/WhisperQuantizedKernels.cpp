@@ -346,13 +346,13 @@ void productsOf(const std::byte* weights, const Activations& x, int firstRow, fl
     const int blocks = x.count / BlockValues;
     const float* rows = x.x + static_cast<size_t>(firstRow) * x.ldx;
     switch (x.instructions) {
-    case WhisperInstructions::Avx512:
+    case WhisperInstructions::avx512:
         productsAvx512<Type, Rows>(weights, x, firstRow, out, outStride);
         return;
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx2:
         productsAvx2<Type, Rows>(weights, x, firstRow, out, outStride);
         return;
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         productsPlain<Type, Rows>(weights, blocks, rows, x.ldx, out, outStride);
         return;
     }
@@ -391,13 +391,13 @@ template <GgmlType Type>
 void dequantizeOfType(const std::byte* weights, int blocks, float* out,
                       WhisperInstructions instructions) {
     switch (instructions) {
-    case WhisperInstructions::Avx512:
+    case WhisperInstructions::avx512:
         dequantizeAvx512<Type>(weights, blocks, out);
         return;
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx2:
         dequantizeAvx2<Type>(weights, blocks, out);
         return;
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         Ggml::dequantize(Type, weights, out, static_cast<int64_t>(blocks) * BlockValues);
         return;
     }
@@ -411,11 +411,11 @@ void prepare(const float* x, size_t ldx, int n, int count, Activations& activati
     activations.rows = n;
     activations.count = count;
     switch (instructions) {
-    case WhisperInstructions::Avx512:
-    case WhisperInstructions::Avx2:
+    case WhisperInstructions::avx512:
+    case WhisperInstructions::avx2:
         prepareAvx2(x, ldx, n, count, activations);
         return;
-    case WhisperInstructions::Plain:
+    case WhisperInstructions::plain:
         return;
     }
 }

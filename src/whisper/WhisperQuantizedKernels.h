@@ -27,7 +27,7 @@ constexpr int InputSteps = 32767;
 // 1e-34), with the block's f32 sum for the offsets of q5_1; the products of one block are exact
 // integers.
 struct Activations {
-    WhisperInstructions instructions = WhisperInstructions::Plain;
+    WhisperInstructions instructions = WhisperInstructions::plain;
     const float* x = nullptr;
     size_t ldx = 0;
     int rows = 0;

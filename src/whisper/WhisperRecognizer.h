@@ -33,10 +33,10 @@ struct WhisperTranscription {
 
 enum class WhisperRecognizerError {
     // The model file could not be read, or is not a valid Whisper model.
-    InvalidModel,
+    invalidModel,
     // Decoding failed.
-    DecodeFailed,
-    Cancelled,
+    decodeFailed,
+    cancelled,
 };
 
 // A loaded Whisper model that transcribes 16 kHz mono float samples. Implementations are used

@@ -45,9 +45,9 @@ public:
         m_shared->lastSampleCount = samples.size();
         m_shared->waitWhile(lock, m_shared->holdTranscription);
         if (cancel.isCancelled())
-            return {std::nullopt, WhisperRecognizerError::Cancelled, {}};
+            return {std::nullopt, WhisperRecognizerError::cancelled, {}};
         if (!m_shared->transcribeError.isEmpty())
-            return {std::nullopt, WhisperRecognizerError::DecodeFailed, m_shared->transcribeError};
+            return {std::nullopt, WhisperRecognizerError::decodeFailed, m_shared->transcribeError};
         return {WhisperTranscription{m_shared->segments,
                                      options.language.value_or(QStringLiteral("en"))},
                 std::nullopt,

@@ -151,10 +151,10 @@ private slots:
             patchInt(bytes, offset, value);
             return bytes;
         };
-        const auto invalidTensor = static_cast<int>(GgmlModelFileError::InvalidTensor);
-        const auto invalidHeader = static_cast<int>(GgmlModelFileError::InvalidHeader);
+        const auto invalidTensor = static_cast<int>(GgmlModelFileError::invalidTensor);
+        const auto invalidHeader = static_cast<int>(GgmlModelFileError::invalidHeader);
         QTest::newRow("magic") << patched(0, 0x12345678)
-                               << static_cast<int>(GgmlModelFileError::NotGgml);
+                               << static_cast<int>(GgmlModelFileError::notGgml);
         QTest::newRow("negative vocabulary") << patched(4, -1) << invalidHeader;
         QTest::newRow("huge state") << patched(12, 1 << 30) << invalidHeader;
         QTest::newRow("heads not dividing state") << patched(16, 7) << invalidHeader;
@@ -163,9 +163,9 @@ private slots:
             << patched(filterOffset, 128) << invalidHeader;
         QTest::newRow("more tokens than vocabulary")
             << patched(vocabularyOffset, 60000)
-            << static_cast<int>(GgmlModelFileError::InvalidVocabulary);
+            << static_cast<int>(GgmlModelFileError::invalidVocabulary);
         QTest::newRow("huge token length") << patched(vocabularyOffset + 4, 0x7fffffff)
-                                           << static_cast<int>(GgmlModelFileError::Truncated);
+                                           << static_cast<int>(GgmlModelFileError::truncated);
         QTest::newRow("unsupported type") << base + tensorRecord("t", 2, {32}, 18) << invalidTensor;
         QTest::newRow("negative extent") << base + tensorRecord("t", 0, {-4}, 0) << invalidTensor;
         QTest::newRow("overflowing extents")
@@ -176,7 +176,7 @@ private slots:
         QTest::newRow("quantised row not whole blocks")
             << base + tensorRecord("t", 8, {48}, 68) << invalidTensor;
         QTest::newRow("data past the end") << base + tensorRecord("t", 0, {1 << 20}, 16)
-                                           << static_cast<int>(GgmlModelFileError::Truncated);
+                                           << static_cast<int>(GgmlModelFileError::truncated);
         QTest::newRow("twice") << base + tensorRecord("t", 0, {1}, 4) + tensorRecord("t", 0, {1}, 4)
                                << invalidTensor;
         QByteArray longName = base + tensorRecord("t", 0, {1}, 4);
@@ -195,9 +195,9 @@ private slots:
 
     void rejectsMissingAndEmptyFiles() {
         QCOMPARE(GgmlModelFile::open(m_dir.filePath(QStringLiteral("absent.bin"))).error,
-                 GgmlModelFileError::CannotOpen);
-        QCOMPARE(open(QByteArray()).error, GgmlModelFileError::CannotOpen);
-        QCOMPARE(GgmlModelFile::open(m_dir.path()).error, GgmlModelFileError::CannotOpen);
+                 GgmlModelFileError::cannotOpen);
+        QCOMPARE(open(QByteArray()).error, GgmlModelFileError::cannotOpen);
+        QCOMPARE(GgmlModelFile::open(m_dir.path()).error, GgmlModelFileError::cannotOpen);
     }
 
     void factoryReportsFileWithoutTensors() {

@@ -150,9 +150,9 @@ private slots:
         attention.keep(pool, c.keys.data(), c.values.data(), frames, heads, headSize);
         QCOMPARE(attention.frames(), frames);
         const std::pair<WhisperInstructions, const char*> versions[] = {
-            {WhisperInstructions::Plain, "plain"},
-            {WhisperInstructions::Avx2, "AVX2"},
-            {WhisperInstructions::Avx512, "AVX-512"}};
+            {WhisperInstructions::plain, "plain"},
+            {WhisperInstructions::avx2, "AVX2"},
+            {WhisperInstructions::avx512, "AVX-512"}};
         for (const auto& [instructions, name] : versions) {
             if (!WhisperCpu::supports(instructions))
                 continue;

@@ -255,7 +255,7 @@ private slots:
         CancellationToken cancel;
         cancel.cancel();
         const auto result = m_recognizer->transcribe(m_audio, exactGreedyOptions(), cancel);
-        QCOMPARE(result.error, std::optional(WhisperRecognizerError::Cancelled));
+        QCOMPARE(result.error, std::optional(WhisperRecognizerError::cancelled));
         QVERIFY(!result.transcription);
 
         WhisperDecoder decoder(*m_model, m_pool);

@@ -117,9 +117,9 @@ private slots:
         const Expected e =
             expectedProduct(a, lda, m, k, b, ldb, n, initial, ldc, accumulate, biasPointer);
         const std::pair<WhisperInstructions, const char*> versions[] = {
-            {WhisperInstructions::Plain, "plain"},
-            {WhisperInstructions::Avx2, "AVX2"},
-            {WhisperInstructions::Avx512, "AVX-512"}};
+            {WhisperInstructions::plain, "plain"},
+            {WhisperInstructions::avx2, "AVX2"},
+            {WhisperInstructions::avx512, "AVX-512"}};
         for (const auto& [instructions, name] : versions) {
             if (!WhisperCpu::supports(instructions))
                 continue;
@@ -140,17 +140,17 @@ private slots:
         QTest::addColumn<int>("tilePanels");
         constexpr qulonglong K = 1024;
         QTest::newRow("AVX2, 32 KB and 512 KB")
-            << WhisperInstructions::Avx2 << 32 * K << 512 * K << 256 << 4;
+            << WhisperInstructions::avx2 << 32 * K << 512 * K << 256 << 4;
         QTest::newRow("AVX-512, 48 KB and 1 MB")
-            << WhisperInstructions::Avx512 << 48 * K << 1024 * K << 256 << 8;
+            << WhisperInstructions::avx512 << 48 * K << 1024 * K << 256 << 8;
         QTest::newRow("AVX-512, 32 KB and 256 KB")
-            << WhisperInstructions::Avx512 << 32 * K << 256 * K << 128 << 4;
+            << WhisperInstructions::avx512 << 32 * K << 256 * K << 128 << 4;
         QTest::newRow("plain, 32 KB and 256 KB")
-            << WhisperInstructions::Plain << 32 * K << 256 * K << 128 << 4;
+            << WhisperInstructions::plain << 32 * K << 256 * K << 128 << 4;
         QTest::newRow("caches smaller than the least blocking")
-            << WhisperInstructions::Avx2 << K << K << 64 << 1;
+            << WhisperInstructions::avx2 << K << K << 64 << 1;
         QTest::newRow("caches larger than the most blocking")
-            << WhisperInstructions::Avx2 << 1024 * K << 65536 * K << 512 << 8;
+            << WhisperInstructions::avx2 << 1024 * K << 65536 * K << 512 << 8;
     }
     void blockingFollowsTheCaches() {
         QFETCH(WhisperInstructions, instructions);

@@ -98,7 +98,7 @@ double tolerance(WhisperInstructions instructions, const std::vector<float>& wei
         rounding += blockWeights * 0.503 * step;
     }
     return 2e-6 * magnitude(weights, x) +
-           (instructions == WhisperInstructions::Plain ? 0.0 : rounding);
+           (instructions == WhisperInstructions::plain ? 0.0 : rounding);
 }
 
 } // namespace
@@ -166,7 +166,7 @@ private slots:
 
         constexpr size_t OutStride = 3;
         const WhisperInstructions versions[] = {
-            WhisperInstructions::Plain, WhisperInstructions::Avx2, WhisperInstructions::Avx512};
+            WhisperInstructions::plain, WhisperInstructions::avx2, WhisperInstructions::avx512};
         std::vector<float> results[std::size(versions)];
         WhisperQuantizedKernels::Activations activations;
         for (size_t v = 0; v < std::size(versions); ++v) {
