@@ -468,8 +468,10 @@ QCoro::Task<std::optional<StoredRecording>> AppCoordinator::importFile(QString p
     // nothing behind and no file (a FIFO, a device, a header that declares half a gigahertz)
     // can hold the application. The store takes the copy and the length measured there.
     const QPointer<AppCoordinator> self(this);
-    QFuture<AudioImport::Outcome> taking =
-        OffThread::runOnPool([path] { return AudioImport::take(path); });
+    // A thread of its own: the check may read a large file, and it never waits behind the
+    // pool's work for the windows.
+    QFuture<AudioImport::Outcome> taking = OffThread::runOnNewThread(
+        QStringLiteral("com.murvane.mac.import"), [path] { return AudioImport::take(path); });
     const AudioImport::Outcome taken = co_await taking;
     const auto* copy = std::get_if<AudioImport::Taken>(&taken);
     if (!self) {
