@@ -240,6 +240,11 @@ QWidget* FormatHistoryDetail::buildResultBlock() {
                              MRVDesign::gabarito(11.5, Weight::semibold), MRVDesign::inkMute);
     inside->addWidget(m_plainNote);
     m_result = new FormatResultView;
+    // The parsed result was over a bound: it shows as plain text, like one over the text's.
+    connect(m_result, &FormatResultView::refused, this, [this](const QString& markdown) {
+        m_refusedMarkdown = markdown;
+        showResult();
+    });
     inside->addWidget(m_result);
     // The face, size and colour of the formatted result.
     QFont resultFont = QGuiApplication::font();
@@ -421,15 +426,18 @@ void FormatHistoryDetail::showResult() {
     // A text of more UTF-16 units than the bound has more bytes too: it stays as it is.
     const bool overBytes = result.size() > MarkdownBudget::maxBytes;
     const QString markdown = overBytes ? QString() : FormatMarkdown::normalizeBullets(result);
-    const bool plain = overBytes || !FormatResultView::canFormat(markdown);
+    const bool plain = overBytes || !FormatResultView::canFormat(markdown) ||
+                       (m_refusedMarkdown && *m_refusedMarkdown == markdown);
     const bool longPlain = plain && result.size() > LongTextView::growLimit;
     m_plainNote->setVisible(plain);
     m_result->setVisible(!longPlain);
     m_longResult->setVisible(longPlain);
     if (longPlain)
         m_longResult->setText(result);
+    else if (plain)
+        m_result->showPlain(result);
     else
-        m_result->setMarkdown(plain ? result : markdown);
+        m_result->setMarkdown(markdown);
 }
 
 void FormatHistoryDetail::copyWithFlash() {

@@ -115,6 +115,8 @@ private:
     QLabel* m_plainNote = nullptr;
     FormatResultView* m_result = nullptr;
     LongTextView* m_longResult = nullptr;
+    // The last result whose parsed tree was over a bound.
+    std::optional<QString> m_refusedMarkdown;
     PlainTextButton* m_toggle = nullptr;
     OriginalTextBox* m_original = nullptr;
     QWidget* m_facts = nullptr;

@@ -74,26 +74,51 @@ bool FormatResultView::canFormat(const QString& markdown) {
 }
 
 void FormatResultView::setMarkdown(const QString& markdown) {
-    if (m_document && markdown == m_markdown)
+    if (m_document && !m_plain && markdown == m_markdown)
         return;
-    m_markdown = markdown;
-    const MarkdownTheme& theme = mrvFormatResult();
     if (!canFormat(markdown)) {
-        m_build.cancel();
-        display(plainDocument(markdown, theme), false);
+        showPlain(markdown);
         return;
     }
+    m_markdown = markdown;
     // Until the parse is done, the start of the text: laying out all of a long text that the
     // formatted document replaces a moment later would hold up the GUI thread.
+    const MarkdownTheme& theme = mrvFormatResult();
     display(plainDocument(markdown.left(placeholderLength), theme), false);
+    m_plain = false;
+    m_building = true;
+    // Filled on the worker, read on the GUI thread once the build is handed over.
+    auto overBound = std::make_shared<bool>(false);
     m_build.start(
-        [markdown, theme](const LatestDocumentBuild::Stale&) {
-            return MarkdownDocument::build(markdown, theme);
+        [markdown, theme, overBound](const LatestDocumentBuild::Stale&) {
+            std::unique_ptr<QTextDocument> document = MarkdownDocument::build(markdown, theme);
+            if (document)
+                return document;
+            *overBound = true;
+            return std::make_unique<QTextDocument>();
         },
-        [this](std::shared_ptr<QTextDocument> document) {
+        [this, markdown, overBound](std::shared_ptr<QTextDocument> document) {
+            m_building = false;
+            if (*overBound) {
+                emit refused(markdown);
+                // Plain, unless the owner showed it another way meanwhile.
+                if (markdown == m_markdown && !m_plain && !m_building && !isHidden())
+                    showPlain(markdown);
+                return;
+            }
             display(std::move(document), true);
             emit formatted();
         });
+}
+
+void FormatResultView::showPlain(const QString& text) {
+    if (m_document && m_plain && text == m_markdown)
+        return;
+    m_build.cancel();
+    m_building = false;
+    m_markdown = text;
+    display(plainDocument(text, mrvFormatResult()), false);
+    m_plain = true;
 }
 
 void FormatResultView::display(std::shared_ptr<QTextDocument> document, bool formatted) {

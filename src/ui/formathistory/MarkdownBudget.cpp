@@ -91,6 +91,7 @@ Cost costOf(const QString& markdown) {
         return cost;
     qsizetype tableColumns = 0; // of the table the lines are in; 0 outside one
     qsizetype previousCells = 0;
+    qsizetype widestLine = 0; // in cells
     for (const QStringView line : QStringView(markdown).tokenize(u'\n')) {
         if (isBlank(line)) {
             tableColumns = 0;
@@ -101,6 +102,7 @@ Cost costOf(const QString& markdown) {
         const Prefix prefix = prefixOf(line);
         cost.nesting = std::max(cost.nesting, prefix.depth);
         const qsizetype cells = line.count(u'|') + 1;
+        widestLine = std::max(widestLine, cells);
         if (tableColumns == 0 && previousCells > 1 && isDelimiterRow(line))
             tableColumns = std::max(previousCells, cells);
         if (tableColumns > 0)
@@ -119,6 +121,7 @@ Cost costOf(const QString& markdown) {
             cost.longestWord = std::max(cost.longestWord, word);
         }
     }
+    cost.parsedCells = widestLine * cost.lines;
     return cost;
 }
 
@@ -126,7 +129,12 @@ bool fits(const QString& markdown) {
     const Cost cost = costOf(markdown);
     return cost.bytes <= maxBytes && cost.tableCells <= maxTableCells && cost.lines <= maxLines &&
            cost.nesting <= maxNesting && cost.delimiterRuns <= maxDelimiterRuns &&
-           cost.longestWord <= maxWordLength;
+           cost.longestWord <= maxWordLength && cost.parsedCells <= maxParsedCells;
+}
+
+bool fits(const TreeCost& cost) {
+    return cost.tableCells <= maxTableCells && cost.nodes <= maxNodes && cost.depth <= maxDepth &&
+           cost.inlineMarks <= maxInlineMarks;
 }
 
 } // namespace MarkdownBudget

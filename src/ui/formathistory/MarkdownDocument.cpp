@@ -51,6 +51,75 @@ int childCount(cmark_node* node) {
     return count;
 }
 
+std::unique_ptr<Parsed> parse(const QString& markdown) {
+    registerExtensions();
+    auto parsed = std::make_unique<Parsed>();
+    parsed->parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+    for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
+        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
+            cmark_parser_attach_syntax_extension(parsed->parser, extension);
+    const QByteArray utf8 = markdown.toUtf8();
+    cmark_parser_feed(parsed->parser, utf8.constData(), std::size_t(utf8.size()));
+    parsed->document = cmark_parser_finish(parsed->parser);
+    return parsed;
+}
+
+// Nodes the iterator enters without leaving: they hold no other node.
+bool isLeaf(cmark_node* node) {
+    switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_HTML_BLOCK:
+    case CMARK_NODE_THEMATIC_BREAK:
+    case CMARK_NODE_CODE_BLOCK:
+    case CMARK_NODE_TEXT:
+    case CMARK_NODE_SOFTBREAK:
+    case CMARK_NODE_LINEBREAK:
+    case CMARK_NODE_CODE:
+    case CMARK_NODE_HTML_INLINE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isInlineMark(cmark_node* node) {
+    switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_EMPH:
+    case CMARK_NODE_STRONG:
+    case CMARK_NODE_CODE:
+    case CMARK_NODE_LINK:
+        return true;
+    default:
+        return hasType(node, "strikethrough");
+    }
+}
+
+// One walk over the tree; stops counting once a figure is over its bound.
+MarkdownBudget::TreeCost costOf(cmark_node* root) {
+    MarkdownBudget::TreeCost cost;
+    qsizetype open = 0;
+    cmark_iter* iter = cmark_iter_new(root);
+    cmark_event_type event;
+    while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE && MarkdownBudget::fits(cost)) {
+        cmark_node* node = cmark_iter_get_node(iter);
+        if (event == CMARK_EVENT_EXIT) {
+            --open;
+            continue;
+        }
+        ++cost.nodes;
+        cost.depth = std::max(cost.depth, open + 1);
+        if (!isLeaf(node))
+            ++open;
+        if (isInlineMark(node))
+            ++cost.inlineMarks;
+        if (hasType(node, "table"))
+            cost.tableCells +=
+                qsizetype(std::max<int>(1, cmark_gfm_extensions_get_table_columns(node))) *
+                std::max(1, childCount(node));
+    }
+    cmark_iter_free(iter);
+    return cost;
+}
+
 // Walks the parsed tree without recursion and writes it through one cursor.
 class Builder {
 public:
@@ -423,24 +492,21 @@ private:
 } // namespace
 
 std::unique_ptr<QTextDocument> build(const QString& markdown, const MarkdownTheme& theme) {
-    registerExtensions();
-    Parsed parsed;
-    parsed.parser = cmark_parser_new(CMARK_OPT_DEFAULT);
-    for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
-        if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
-            cmark_parser_attach_syntax_extension(parsed.parser, extension);
-    const QByteArray utf8 = markdown.toUtf8();
-    cmark_parser_feed(parsed.parser, utf8.constData(), std::size_t(utf8.size()));
-    parsed.document = cmark_parser_finish(parsed.parser);
-
+    const std::unique_ptr<Parsed> parsed = parse(markdown);
+    if (!MarkdownBudget::fits(costOf(parsed->document)))
+        return nullptr;
     auto document = std::make_unique<QTextDocument>();
     document->setDocumentMargin(0);
     document->setUndoRedoEnabled(false);
     QFont font = document->defaultFont();
     font.setPointSizeF(theme.points(theme.textSize));
     document->setDefaultFont(font);
-    Builder(*document, theme).walk(parsed.document);
+    Builder(*document, theme).walk(parsed->document);
     return document;
+}
+
+MarkdownBudget::TreeCost treeCost(const QString& markdown) {
+    return costOf(parse(markdown)->document);
 }
 
 bool isOpenableLink(const QUrl& url) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/formathistory/MarkdownBudget.h"
 #include "ui/formathistory/MarkdownTheme.h"
 
 #include <QString>
@@ -21,7 +22,11 @@ inline constexpr int frameKindProperty = QTextFormat::UserProperty + 1;
 // Block quotes nested deeper than this continue in the innermost quote.
 inline constexpr int maxQuoteDepth = 8;
 
+// The document of the text; nothing when its parsed tree is over a bound of MarkdownBudget,
+// which is checked before the document is begun.
 std::unique_ptr<QTextDocument> build(const QString& markdown, const MarkdownTheme& theme);
+// What the text's parsed tree holds.
+MarkdownBudget::TreeCost treeCost(const QString& markdown);
 
 // http, https and mailto.
 bool isOpenableLink(const QUrl& url);

@@ -3,6 +3,7 @@
 #include "ui/formathistory/FormatResultView.h"
 #include "ui/formathistory/LatestDocumentBuild.h"
 #include "ui/formathistory/LongTextView.h"
+#include "ui/formathistory/MarkdownBudget.h"
 #include "ui/formathistory/MarkdownDocument.h"
 
 #include <QApplication>
@@ -169,7 +170,7 @@ private slots:
     }
 
     void deepQuotesAreCapped() {
-        const QString markdown = QString(10000, u'>') + QStringLiteral(" deep");
+        const QString markdown = QString(30, u'>') + QStringLiteral(" deep");
         const auto document = MarkdownDocument::build(markdown, theme());
         QVERIFY(document->toPlainText().contains(QStringLiteral("deep")));
         int depth = 0;
@@ -258,6 +259,77 @@ private slots:
         QCOMPARE(formatted.size(), 0);
         QVERIFY(!view.isFormatted());
         QCOMPARE(view.toPlainText(), table);
+    }
+
+    // The parsed tree decides: texts that pass the text's own check but parse into more than
+    // the bounds allow are refused before any document is begun.
+    void treeBound_data() {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<bool>("formatted");
+        // A header of 100 cells in a block quote, its rule, and 300 quoted lines the parser
+        // pads to the header's width: 30,100 cells from 2 KB.
+        const QString quotedTable = QStringLiteral("> ") + QStringLiteral("| a ").repeated(100) +
+                                    QStringLiteral("|\n> ") + QStringLiteral("|-").repeated(100) +
+                                    QStringLiteral("|\n") + QStringLiteral("> x\n").repeated(300);
+        QTest::newRow("table in a quote") << quotedTable << false;
+        QTest::newRow("table in a list item")
+            << QStringLiteral("- ") + QStringLiteral("| a ").repeated(60) +
+                   QStringLiteral("|\n  ") + QStringLiteral("|-").repeated(60) +
+                   QStringLiteral("|\n") + QStringLiteral("  x\n").repeated(200)
+            << false;
+        QTest::newRow("3,000 autolinks") << QStringLiteral("www.a.io ").repeated(3000) << false;
+        QTest::newRow("quotes 10,000 deep")
+            << QString(10000, u'>') + QStringLiteral(" deep") << false;
+        QTest::newRow("emphasis 60 deep")
+            << QStringLiteral("*a _").repeated(30) + QStringLiteral("x") +
+                   QStringLiteral("_ a*").repeated(30)
+            << false;
+        QTest::newRow("800 code spans") << QStringLiteral("`a` ").repeated(800) << false;
+        QTest::newRow("table 20 x 10")
+            << QStringLiteral("| a ").repeated(10) + QStringLiteral("|\n") +
+                   QStringLiteral("|-").repeated(10) + QStringLiteral("|\n") +
+                   (QStringLiteral("| 1 ").repeated(10) + QStringLiteral("|\n")).repeated(19)
+            << true;
+        QTest::newRow("list of 1,500 items")
+            << QStringLiteral("- item one\n").repeated(1500) << true;
+        QTest::newRow("700 bold words") << QStringLiteral("**a** b ").repeated(700) << true;
+    }
+
+    void treeBound() {
+        QFETCH(QString, markdown);
+        QFETCH(bool, formatted);
+        QVERIFY(FormatResultView::canFormat(markdown) || !formatted);
+        QCOMPARE(MarkdownBudget::fits(MarkdownDocument::treeCost(markdown)), formatted);
+        QCOMPARE(MarkdownDocument::build(markdown, theme()) != nullptr, formatted);
+    }
+
+    // The quoted table passes the text's check; the view shows it plain once the tree is
+    // counted, and says so.
+    void treeOverBoundShowsPlain() {
+        const QString markdown = QStringLiteral("> ") + QStringLiteral("| a ").repeated(100) +
+                                 QStringLiteral("|\n> ") + QStringLiteral("|-").repeated(100) +
+                                 QStringLiteral("|\n") + QStringLiteral("> x\n").repeated(300);
+        QVERIFY(FormatResultView::canFormat(markdown));
+        FormatResultView view;
+        view.resize(400, 100);
+        QSignalSpy refused(&view, &FormatResultView::refused);
+        view.setMarkdown(markdown);
+        QVERIFY(view.isBuilding());
+        QVERIFY(refused.wait());
+        QCOMPARE(refused.first().first().toString(), markdown);
+        QVERIFY(!view.isBuilding());
+        QVERIFY(!view.isFormatted());
+        QCOMPARE(view.toPlainText(), markdown);
+    }
+
+    // The text's check bounds what the parser builds: a table's cells are at most its widest
+    // line's times its lines, however they are nested.
+    void parsedCellsAreBoundedBeforeParsing() {
+        const QString wide = QStringLiteral("> ") + QStringLiteral("|a").repeated(2000) +
+                             QStringLiteral("|\n> ") + QStringLiteral("|-").repeated(2000) +
+                             QStringLiteral("|\n") + QStringLiteral("> x\n").repeated(1400);
+        QVERIFY(MarkdownBudget::costOf(wide).parsedCells > MarkdownBudget::maxParsedCells);
+        QVERIFY(!FormatResultView::canFormat(wide));
     }
 
     // Of texts given one after another, only the last is built into what shows.
