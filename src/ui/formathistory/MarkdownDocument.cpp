@@ -501,7 +501,12 @@ std::unique_ptr<QTextDocument> build(const QString& markdown, const MarkdownThem
     QFont font = document->defaultFont();
     font.setPointSizeF(theme.points(theme.textSize));
     document->setDefaultFont(font);
+    // One edit: outside an edit block, each insertion lays out the block it grows to place the
+    // cursor, which costs the square of a long paragraph's or code block's length.
+    QTextCursor edit(document.get());
+    edit.beginEditBlock();
     Builder(*document, theme).walk(parsed->document);
+    edit.endEditBlock();
     return document;
 }
 
