@@ -324,7 +324,7 @@ void RecordingsStore::backfillLanguagesIfNeeded() {
         return;
     qCInfo(lcRecordingsStore).noquote()
         << QStringLiteral("Backfilled language for %1 recording(s)").arg(changed);
-    emit recordingsChanged();
+    tell(RecordingsChange::reset());
     persist();
 }
 
@@ -366,7 +366,7 @@ std::optional<StoredRecording> RecordingsStore::ingest(const QString& sourceURL,
     }
     recording.duration = duration;
     m_recordings.prepend(recording);
-    emit recordingsChanged();
+    tell(RecordingsChange::inserted());
     persist();
     qCInfo(lcRecordingsStore).noquote()
         << QStringLiteral("Ingested recording id=%1 size=%2 source=%3")
@@ -390,8 +390,9 @@ void RecordingsStore::change(const QUuid& id, Value StoredRecording::*field, con
     if (!differs && write == Write::whenChanged)
         return;
     if (differs) {
+        StoredRecording before = m_recordings.at(position);
         m_recordings.edit(position).*field = value;
-        emit recordingsChanged();
+        tell(RecordingsChange::edited(position, std::move(before)));
     }
     persist();
 }
@@ -424,10 +425,17 @@ void RecordingsStore::deleteRecordings(const QList<StoredRecording>& recordings)
             QFile::remove(*path);
         ids.insert(recording.id);
     }
-    const qsizetype removed =
-        m_recordings.removeIf([&ids](const StoredRecording& r) { return ids.contains(r.id); });
-    if (removed > 0)
-        emit recordingsChanged();
+    QList<StoredRecording> removed;
+    for (const StoredRecording& r : m_recordings)
+        if (ids.contains(r.id))
+            removed.append(r);
+    m_recordings.removeIf([&ids](const StoredRecording& r) { return ids.contains(r.id); });
+    // Many at once: those following the list read it again rather than take each away.
+    constexpr qsizetype kFollowedRemovals = 256;
+    if (removed.size() > kFollowedRemovals)
+        tell(RecordingsChange::reset());
+    else if (!removed.isEmpty())
+        tell(RecordingsChange::removedRecords(std::move(removed)));
     persist();
 }
 
@@ -448,11 +456,17 @@ TranscriptStatistics::WordCounter RecordingsStore::wordCounter() const {
 }
 
 TranscriptStats RecordingsStore::stats() const {
-    return TranscriptStatistics::stats(m_recordings, wordCounter());
+    return m_totals.stats(m_recordings, wordCounter());
 }
 
 QList<AppUsage> RecordingsStore::lifetimeTopApps(int limit) const {
-    return TranscriptStatistics::lifetimeTopApps(m_recordings, limit, wordCounter());
+    return m_totals.topApps(limit, m_recordings, wordCounter());
+}
+
+void RecordingsStore::tell(const RecordingsChange& change) {
+    m_totals.apply(change, m_recordings, wordCounter());
+    emit recordingsEdited(change);
+    emit recordingsChanged();
 }
 
 StatsPageData RecordingsStore::statsPageData(StatsRangePeriod period, const QDateTime& now,
@@ -468,7 +482,7 @@ void RecordingsStore::setRecordings(RecordingList recordings) {
     if (fewer)
         m_wordCounts.keepOnly(m_recordings);
     m_wordCounts.prime(m_recordings);
-    emit recordingsChanged();
+    tell(RecordingsChange::reset());
 }
 
 void RecordingsStore::setFolder(const QString& rootURL) {

@@ -3,10 +3,12 @@
 #include "core/DeliveryDestination.h"
 #include "stores/ChunkedIndexEncoder.h"
 #include "stores/IndexWriter.h"
+#include "stores/RecordingsChange.h"
 #include "stores/StatsPageData.h"
 #include "stores/StoredRecording.h"
 #include "stores/TranscriptStatistics.h"
 #include "stores/TranscriptStats.h"
+#include "stores/TranscriptTotals.h"
 #include "stores/WordCountCache.h"
 
 #include <QDateTime>
@@ -93,17 +95,22 @@ public:
     // them in as awaiting recordings.
     void keepLeftovers(const QStringList& paths);
 
-    // Statistics over the current list (succeeded recordings only).
+    // Statistics over the current list (succeeded recordings only). stats() and
+    // lifetimeTopApps() are kept up to date change by change: reading them after a change costs
+    // what the change did, not the list's length.
     static qint64 wordCount(const QString& text);
     // The words of a recording's transcript (0 unless it succeeded), counted once per text.
     qint64 transcriptWords(const StoredRecording& recording) const;
     static std::optional<QString> detectLanguage(const QString& text);
     TranscriptStats stats() const;
+    // Applications of equal words are ranked by their newest recording.
     QList<AppUsage> lifetimeTopApps(int limit) const;
     StatsPageData statsPageData(StatsRangePeriod period, const QDateTime& now,
                                 const QTimeZone& zone = QTimeZone::systemTimeZone()) const;
 
 signals:
+    // Every change of the list, told first with what it did, then without.
+    void recordingsEdited(const RecordingsChange& change);
     void recordingsChanged();
     void rootURLChanged();
     void indexURLChanged();
@@ -129,12 +136,14 @@ private:
     template <typename Value>
     void change(const QUuid& id, Value StoredRecording::*field, const Value& value, Write write);
     void setRecordings(RecordingList recordings);
+    void tell(const RecordingsChange& change);
     TranscriptStatistics::WordCounter wordCounter() const;
     void setFolder(const QString& rootURL);
     void setCurrentUserID(const std::optional<QString>& id);
 
     RecordingList m_recordings;
     mutable WordCountCache m_wordCounts;
+    mutable TranscriptTotals m_totals;
     std::optional<QString> m_appSupportRoot;
     QString m_rootURL;
     QString m_indexURL;

@@ -2,6 +2,7 @@
 #include "stores/IndexFile.h"
 #include "stores/JsonFields.h"
 #include "stores/RecordingsStore.h"
+#include "stores/TranscriptStatistics.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -840,6 +841,82 @@ private slots:
             store.flush();
             QTRY_COMPARE(failed.size(), 2);
         }
+    }
+
+    // The totals the store keeps change by change match a count over the whole list after
+    // every kind of change, and a change never counts the list again.
+    void totalsFollowEachChange() {
+        const DeliveryDestination kate{QStringLiteral("org.kde.kate"), QStringLiteral("Kate")};
+        const DeliveryDestination slack{QStringLiteral("slack"), QStringLiteral("Slack")};
+        QList<StoredRecording> records;
+        for (int i = 0; i < 6; ++i) {
+            StoredRecording r = makeRecording(
+                RecordingStatus::succeeded(QStringLiteral("word ").repeated(i + 1).trimmed()));
+            r.createdAt = r.createdAt.addSecs(-3600 * i);
+            r.duration = 10.0 + i;
+            r.deliveredTo = i % 2 ? kate : slack;
+            records.append(r);
+        }
+        records.append(makeRecording(RecordingStatus::failed(QStringLiteral("No network."))));
+        writeIndex(QStringLiteral("u"), records);
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u"));
+        const auto matches = [&store] {
+            return store.stats() == TranscriptStatistics::stats(store.recordings(), {}) &&
+                   store.lifetimeTopApps(5) ==
+                       TranscriptStatistics::lifetimeTopApps(store.recordings(), 5, {});
+        };
+        QVERIFY(matches());
+        const QString audio = root() + QStringLiteral("/take.m4a");
+        writeFile(audio, "m4a");
+        const std::optional<StoredRecording> added =
+            store.ingest(audio, RecordingSource::recorded, 3.5, true);
+        QVERIFY(added);
+        QVERIFY(matches());
+        store.update(added->id, RecordingStatus::succeeded(QStringLiteral("one two three four "
+                                                                          "five six seven")));
+        QVERIFY(matches());
+        store.setDeliveredTo(added->id, DeliveryDestination{QStringLiteral("org.gnome.gedit"),
+                                                            QStringLiteral("Text Editor")});
+        QVERIFY(matches());
+        store.setDeliveredTo(added->id, kate); // from one application to another
+        QVERIFY(matches());
+        store.update(records.last().id, RecordingStatus::succeeded(QStringLiteral("retried")));
+        QVERIFY(matches());
+        store.update(records.first().id, RecordingStatus::failed(QStringLiteral("Gone.")));
+        QVERIFY(matches());
+        store.deleteRecordings({records.at(3), *added});
+        QVERIFY(matches());
+        store.switchUser(std::nullopt);
+        QCOMPARE(store.stats(), TranscriptStats{});
+    }
+
+    // Each change is told with what it did.
+    void changesAreToldWithWhatTheyDid() {
+        const StoredRecording kept = makeRecording(RecordingStatus::awaiting());
+        writeIndex(QStringLiteral("u"), {kept});
+        RecordingsStore store(root());
+        store.switchUser(QStringLiteral("u"));
+        QList<RecordingsChange> told;
+        connect(&store, &RecordingsStore::recordingsEdited, this,
+                [&told](const RecordingsChange& change) { told.append(change); });
+        const QString audio = root() + QStringLiteral("/take.m4a");
+        writeFile(audio, "m4a");
+        const std::optional<StoredRecording> added =
+            store.ingest(audio, RecordingSource::recorded, 1.0, true);
+        QVERIFY(added);
+        store.setOnline(kept.id, true);
+        store.deleteRecording(*added);
+        store.switchUser(std::nullopt);
+        QCOMPARE(told.size(), 4);
+        QCOMPARE(told.at(0).kind, RecordingsChange::Kind::inserted);
+        QCOMPARE(told.at(1).kind, RecordingsChange::Kind::edited);
+        QCOMPARE(told.at(1).position, qsizetype(1));
+        QCOMPARE(told.at(1).before, kept);
+        QCOMPARE(told.at(2).kind, RecordingsChange::Kind::removed);
+        QCOMPARE(told.at(2).removed.size(), qsizetype(1));
+        QCOMPARE(told.at(2).removed.first().id, added->id);
+        QCOMPARE(told.at(3).kind, RecordingsChange::Kind::reset);
     }
 
     void deleteRemovesTheNamedFileAndEveryRecordOfTheId() {
