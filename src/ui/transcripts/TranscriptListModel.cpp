@@ -2,6 +2,8 @@
 
 #include "stores/RecordingsStore.h"
 
+#include <algorithm>
+
 TranscriptListModel::TranscriptListModel(RecordingsStore& store, Clock clock, const QTimeZone& zone,
                                          QObject* parent)
     : QAbstractListModel(parent)
@@ -9,7 +11,7 @@ TranscriptListModel::TranscriptListModel(RecordingsStore& store, Clock clock, co
     , m_clock(std::move(clock))
     , m_zone(zone) {
     m_items = itemsFor({});
-    connect(&store, &RecordingsStore::recordingsChanged, this, &TranscriptListModel::rebuild);
+    connect(&store, &RecordingsStore::recordingsEdited, this, &TranscriptListModel::follow);
     rebuild();
 }
 
@@ -155,4 +157,161 @@ void TranscriptListModel::rebuild() {
     m_items = std::move(items);
     endInsertRows();
     emit itemsReplaced();
+}
+
+void TranscriptListModel::follow(const RecordingsChange& change) {
+    const RecordingList& list = m_store.recordings();
+    switch (change.kind) {
+    case RecordingsChange::Kind::inserted:
+        if (TranscriptFilters::keeps(m_filter, list.at(0)))
+            insertRecording(list.at(0), 0);
+        return;
+    case RecordingsChange::Kind::edited: {
+        const StoredRecording& after = list.at(change.position);
+        const bool was = TranscriptFilters::keeps(m_filter, change.before);
+        const bool is = TranscriptFilters::keeps(m_filter, after);
+        if (was && is)
+            replaceRecording(change.before, after);
+        else if (was)
+            removeRecording(change.before);
+        else if (is)
+            insertRecording(after, change.position);
+        return;
+    }
+    case RecordingsChange::Kind::removed:
+        for (const StoredRecording& recording : change.removed)
+            if (TranscriptFilters::keeps(m_filter, recording))
+                removeRecording(recording);
+        return;
+    case RecordingsChange::Kind::reset:
+        rebuild();
+        return;
+    }
+}
+
+qint64 TranscriptListModel::countedWords(const StoredRecording& recording) const {
+    return recording.status.isSucceeded() ? wordCount(recording) : 0;
+}
+
+int TranscriptListModel::groupOfDay(QDate day, bool* found) const {
+    // Newest day first.
+    const auto at = std::lower_bound(
+        m_groups.cbegin(), m_groups.cend(), day,
+        [](const DayGroup& group, QDate wanted) { return DayGrouping::dayOf(group) > wanted; });
+    *found = at != m_groups.cend() && DayGrouping::dayOf(*at) == day;
+    return static_cast<int>(at - m_groups.cbegin());
+}
+
+int TranscriptListModel::rowOfGroup(int group) const {
+    for (std::size_t row = 0; row < m_items.size(); ++row)
+        if ((m_items[row].kind == Item::Kind::day && m_items[row].group == group) ||
+            m_items[row].kind == Item::Kind::footer)
+            return static_cast<int>(row);
+    return static_cast<int>(m_items.size()) - 1;
+}
+
+void TranscriptListModel::insertRecording(const StoredRecording& recording,
+                                          qsizetype storePosition) {
+    const QDate day = recording.createdAt.toTimeZone(m_zone).date();
+    bool found = false;
+    const int group = groupOfDay(day, &found);
+    emit itemsAboutToShift();
+    if (!found) {
+        const int header = rowOfGroup(group);
+        beginInsertRows({}, header, header);
+        for (Item& item : m_items)
+            if (item.group >= group)
+                ++item.group;
+        m_groups.insert(group, DayGroup{day.startOfDay(m_zone), {}, 0});
+        m_items.insert(m_items.begin() + header, Item{Item::Kind::day, group});
+        endInsertRows();
+    }
+    // Newest first; of equal times, the store's order.
+    QList<StoredRecording>& recordings = m_groups[group].recordings;
+    qsizetype place = 0;
+    while (place < recordings.size() && recordings[place].createdAt > recording.createdAt)
+        ++place;
+    while (place < recordings.size() && recordings[place].createdAt == recording.createdAt &&
+           m_store.recordings().indexWhere([&](const StoredRecording& r) {
+               return r.id == recordings[place].id;
+           }) < storePosition)
+        ++place;
+    recordings.insert(place, recording);
+    m_groups[group].totalWords += countedWords(recording);
+    const int header = rowOfGroup(group);
+    if (m_expanded.contains(day)) {
+        const int row = header + 1 + static_cast<int>(place);
+        beginInsertRows({}, row, row);
+        for (int later = row; later < header + recordings.size(); ++later)
+            ++m_items[static_cast<std::size_t>(later)].recording;
+        m_items.insert(m_items.begin() + row,
+                       Item{Item::Kind::recording, group, static_cast<int>(place)});
+        endInsertRows();
+    }
+    emit dataChanged(index(header), index(header));
+    emit itemsShifted();
+}
+
+void TranscriptListModel::removeRecording(const StoredRecording& recording) {
+    const QDate day = recording.createdAt.toTimeZone(m_zone).date();
+    bool found = false;
+    const int group = groupOfDay(day, &found);
+    if (!found)
+        return;
+    QList<StoredRecording>& recordings = m_groups[group].recordings;
+    const qsizetype place =
+        std::find_if(recordings.cbegin(), recordings.cend(),
+                     [&](const StoredRecording& r) { return r.id == recording.id; }) -
+        recordings.cbegin();
+    if (place == recordings.size())
+        return;
+    emit itemsAboutToShift();
+    m_groups[group].totalWords -= countedWords(recordings[place]);
+    const int header = rowOfGroup(group);
+    if (m_expanded.contains(day)) {
+        const int row = header + 1 + static_cast<int>(place);
+        beginRemoveRows({}, row, row);
+        m_items.erase(m_items.begin() + row);
+        for (int later = row; later < header + recordings.size(); ++later)
+            --m_items[static_cast<std::size_t>(later)].recording;
+        recordings.removeAt(place);
+        endRemoveRows();
+    } else {
+        recordings.removeAt(place);
+    }
+    if (recordings.isEmpty()) {
+        beginRemoveRows({}, header, header);
+        m_items.erase(m_items.begin() + header);
+        m_groups.removeAt(group);
+        for (Item& item : m_items)
+            if (item.group > group)
+                --item.group;
+        endRemoveRows();
+    } else {
+        emit dataChanged(index(header), index(header));
+    }
+    emit itemsShifted();
+}
+
+void TranscriptListModel::replaceRecording(const StoredRecording& before,
+                                           const StoredRecording& after) {
+    const QDate day = after.createdAt.toTimeZone(m_zone).date();
+    bool found = false;
+    const int group = groupOfDay(day, &found);
+    if (!found)
+        return;
+    QList<StoredRecording>& recordings = m_groups[group].recordings;
+    const auto at = std::find_if(recordings.begin(), recordings.end(),
+                                 [&](const StoredRecording& r) { return r.id == after.id; });
+    if (at == recordings.end())
+        return;
+    const qint64 wordsBefore = countedWords(before);
+    m_groups[group].totalWords += countedWords(after) - wordsBefore;
+    *at = after;
+    const int header = rowOfGroup(group);
+    emit dataChanged(index(header), index(header));
+    if (m_expanded.contains(day)) {
+        const int row = header + 1 + static_cast<int>(at - recordings.begin());
+        emit dataChanged(index(row), index(row));
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stores/RecordingsChange.h"
 #include "ui/transcripts/DayGrouping.h"
 #include "ui/transcripts/TranscriptFilter.h"
 
@@ -15,8 +16,10 @@ class RecordingsStore;
 
 // The home's list as one flat column: the block above the list (banner, summary, section
 // header, empty card), then for each day of the filtered recordings its header and, while the
-// day is expanded, one item per recording, then the bottom margin. Rebuilt from the store on
-// every change; holds the active filter and the set of expanded days for the window's life.
+// day is expanded, one item per recording, then the bottom margin. Follows the store change by
+// change (a recording comes, changes or goes: its row and its day's header, nothing else), and
+// is rebuilt when the store reads another list; holds the active filter and the set of expanded
+// days for the window's life.
 class TranscriptListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -70,9 +73,21 @@ signals:
     // The items are about to be replaced, and were replaced (not only their content changed).
     void itemsAboutToBeReplaced();
     void itemsReplaced();
+    // A change of the store is about to insert or remove rows, and did.
+    void itemsAboutToShift();
+    void itemsShifted();
 
 private:
     std::vector<Item> itemsFor(const QList<DayGroup>& groups) const;
+    void follow(const RecordingsChange& change);
+    // Each puts one recording into its day or takes it out, with the rows that show it.
+    void insertRecording(const StoredRecording& recording, qsizetype storePosition);
+    void removeRecording(const StoredRecording& recording);
+    void replaceRecording(const StoredRecording& before, const StoredRecording& after);
+    // The group of a day, or where it would go (with `found` false).
+    int groupOfDay(QDate day, bool* found) const;
+    int rowOfGroup(int group) const;
+    qint64 countedWords(const StoredRecording& recording) const;
 
     RecordingsStore& m_store;
     Clock m_clock;

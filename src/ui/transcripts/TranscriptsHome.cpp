@@ -9,7 +9,6 @@
 #include "core/UserDefaults.h"
 #include "platform/SystemSettingsOpener.h"
 #include "stores/RecordingsStore.h"
-#include "stores/TranscriptStatistics.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/MRVIconButton.h"
 #include "ui/kit/MRVPillButton.h"
@@ -88,7 +87,13 @@ TranscriptsHome::TranscriptsHome(Services services, TranscriptsViewState& state,
 
     connect(m_model, &TranscriptListModel::itemsAboutToBeReplaced, this,
             &TranscriptsHome::rememberAnchor);
-    connect(m_model, &TranscriptListModel::itemsReplaced, this, &TranscriptsHome::restoreAnchor);
+    connect(m_model, &TranscriptListModel::itemsReplaced, this, [this] {
+        forgetHiddenCopies();
+        restoreAnchor();
+    });
+    connect(m_model, &TranscriptListModel::itemsAboutToShift, this,
+            &TranscriptsHome::rememberAnchor);
+    connect(m_model, &TranscriptListModel::itemsShifted, this, &TranscriptsHome::restoreAnchor);
     connect(m_copies, &RowCopyStates::changed, this, &TranscriptsHome::repaintRow);
     connect(&m_services.store, &RecordingsStore::recordingsChanged, this,
             &TranscriptsHome::refreshTop);
@@ -212,16 +217,11 @@ void TranscriptsHome::showShortcut() {
 
 void TranscriptsHome::refreshTop() {
     const RecordingsStore& store = m_services.store;
-    // The store's figures, with the list's remembered word counts.
-    const auto words = [this](const StoredRecording& recording) {
-        return m_model->wordCount(recording);
-    };
-    const TranscriptStats stats = TranscriptStatistics::stats(store.recordings(), words);
+    // Totals the store keeps up to date change by change.
+    const TranscriptStats stats = store.stats();
     m_summary->setVisible(stats.totalWords >= 1);
     if (stats.totalWords >= 1)
-        m_summary->setFigures(stats,
-                              TranscriptStatistics::lifetimeTopApps(store.recordings(), 5, words),
-                              QStringLiteral("all time"));
+        m_summary->setFigures(stats, store.lifetimeTopApps(5), QStringLiteral("all time"));
     m_header->setCount(store.recordings().size());
     m_empty->setVisible(m_model->groups().isEmpty());
 }
@@ -282,12 +282,15 @@ void TranscriptsHome::rememberAnchor() {
     m_anchor = anchor;
 }
 
-void TranscriptsHome::restoreAnchor() {
+void TranscriptsHome::forgetHiddenCopies() {
     QSet<QUuid> shown;
     for (int row = 0; row < m_model->rowCount(); ++row)
         if (m_model->item(row).kind == TranscriptListModel::Item::Kind::recording)
             shown.insert(m_model->recordingOf(m_model->item(row)).id);
     m_copies->keepOnly(shown);
+}
+
+void TranscriptsHome::restoreAnchor() {
     if (!m_anchor)
         return;
     const Anchor anchor = *m_anchor;

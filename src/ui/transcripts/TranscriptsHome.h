@@ -95,6 +95,8 @@ private:
     void showMore(const StoredRecording& recording, const QPoint& at);
     void rememberAnchor();
     void restoreAnchor();
+    // Drops the copy confirmations of rows the list no longer holds.
+    void forgetHiddenCopies();
     void repaintRow(const QUuid& id);
 
     Services m_services;

@@ -46,6 +46,7 @@
 #include <QFile>
 #include <QListView>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -337,6 +338,95 @@ private slots:
         QVERIFY(model.rowOf(longOne.id) > 0);
         model.setActiveFilter(TranscriptFilter::all);
         QVERIFY(model.rowOf(shortOne.id) > 0);
+    }
+
+    // The model follows each change of the store (a recording comes, changes, enters or leaves
+    // the filter, goes, a day comes or goes) to the same items and day totals as a model made
+    // afresh over the store, under each filter.
+    void followsTheStoreChangeByChange_data() {
+        QTest::addColumn<TranscriptFilter>("filter");
+        for (const TranscriptFilter filter : TranscriptFilters::allCases())
+            QTest::newRow(qPrintable(TranscriptFilters::rawValue(filter))) << filter;
+    }
+
+    void followsTheStoreChangeByChange() {
+        QFETCH(TranscriptFilter, filter);
+        StoredRecording alone = said(kNow.addDays(-5), QStringLiteral("alone on its day"));
+        alone.wasOnline = false;
+        StoredRecording failed =
+            recording(kNow.addDays(-1), RecordingStatus::failed("No network."));
+        StoredRecording sameTime = said(kNow.addDays(-1), QStringLiteral("same time as failed"));
+        StoredRecording longOne = said(kNow.addSecs(-300), QStringLiteral("a long one"));
+        longOne.duration = 45;
+        const StoredRecording early = said(kNow.addSecs(-600), QStringLiteral("early words"));
+        HomeBed bed({longOne, early, sameTime, failed, alone});
+        TranscriptListModel model(
+            *bed.store, [] { return kNow; }, kUtc);
+        model.seedExpansionIfNeeded();
+        model.toggleExpansion(failed.createdAt.date());
+        model.setActiveFilter(filter);
+        QSignalSpy replaced(&model, &TranscriptListModel::itemsReplaced);
+
+        const auto same = [&](const char* step) {
+            TranscriptListModel fresh(
+                *bed.store, [] { return kNow; }, kUtc);
+            fresh.setActiveFilter(filter);
+            for (const QDate day : model.expandedDays())
+                fresh.toggleExpansion(day);
+            const auto describe = [](const TranscriptListModel& m) {
+                QStringList lines;
+                for (const DayGroup& group : m.groups()) {
+                    QStringList ids;
+                    for (const StoredRecording& r : group.recordings)
+                        ids << r.id.toString() + r.status.payload();
+                    lines << group.date.toString(Qt::ISODate) + " " +
+                                 QString::number(group.totalWords) + ": " + ids.join(u',');
+                }
+                for (int row = 0; row < m.rowCount(); ++row) {
+                    const TranscriptListModel::Item& item = m.item(row);
+                    lines << QString::number(int(item.kind)) + " " +
+                                 (item.kind == TranscriptListModel::Item::Kind::recording
+                                      ? m.recordingOf(item).id.toString()
+                                  : item.kind == TranscriptListModel::Item::Kind::day
+                                      ? DayGrouping::dayOf(m.groupOf(item)).toString()
+                                      : QString());
+                }
+                return lines;
+            };
+            if (describe(model) != describe(fresh))
+                qWarning() << step << describe(model) << describe(fresh);
+            return describe(model) == describe(fresh);
+        };
+
+        const QString audio = bed.dataPath() + QStringLiteral("/take.m4a");
+        QFile file(audio);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("m4a");
+        file.close();
+        // Stored now: a day newer than every other, the first of the list.
+        const std::optional<StoredRecording> added =
+            bed.store->ingest(audio, RecordingSource::recorded, 40.0, true);
+        QVERIFY(added);
+        model.toggleExpansion(added->createdAt.toTimeZone(kUtc).date());
+        QVERIFY(same("ingest"));
+        bed.store->update(added->id, RecordingStatus::succeeded(QStringLiteral("three new words")));
+        QVERIFY(same("succeeded"));
+        bed.store->setDeliveredTo(added->id, kKate);
+        QVERIFY(same("delivered"));
+        bed.store->setOnline(added->id, false); // comes into the offline filter
+        QVERIFY(same("offline"));
+        bed.store->setOnline(added->id, true); // and leaves it
+        QVERIFY(same("online"));
+        bed.store->update(failed.id, RecordingStatus::succeeded(QStringLiteral("retried")));
+        QVERIFY(same("retried"));
+        bed.store->setOnline(alone.id, true);
+        QVERIFY(same("alone online"));
+        bed.store->deleteRecording(alone); // its day goes with it
+        QVERIFY(same("alone deleted"));
+        bed.store->deleteRecordings({early, *added});
+        QVERIFY(same("two deleted"));
+        // None of it read the list again.
+        QCOMPARE(replaced.size(), 0);
     }
 
     // --- rows ---
