@@ -1,16 +1,21 @@
 // The longest stall of the GUI thread's event loop per user action, in the transcripts window
 // the app builds (its own WindowContext, over real stores on disk) with hostile data: format
-// runs whose results hold tables of 300 × 300 and 1000 × 1000 cells, 40 KB of "-|", 32 KB of
-// "a**b", "~~a" and table rows, a 10 MB result and a 10 MB original, and the largest texts that
-// are still formatted, among 5,000 ordinary runs;
-// 10,000 and 100,000 recordings with a day of 2,000 and a transcript of a megabyte; imports of a
-// file whose header declares 520 MHz, a FIFO and a link to /dev/zero.
+// runs whose results hold tables of 300 × 300 and 1000 × 1000 cells and one in a block quote,
+// 40 KB of "-|", 32 KB of "a**b", "~~a" and table rows, 31 KB of backtick runs, a 10 MB result
+// and a 10 MB original, and the largest texts that are still formatted, among 5,000 ordinary
+// runs; 10,000 and 100,000 recordings with a day of 2,000 and a transcript of a megabyte, and a
+// dictation stored into 100,000; imports of a file whose header declares 520 MHz, a FIFO and a
+// link to /dev/zero; and the settings window's formats pane over 1,000 formats.
+// Run it on two cores: `taskset -c 0,1 build/bench/bench_stalls_window`.
 //
 // A heartbeat timer runs on the GUI thread while an action and everything it sets off (layout,
 // painting, builds that come back from workers) run; the longest gap between two beats is the
 // figure. Each action is one benchmark of one iteration; its counters are the stall and the
 // goal in milliseconds. Run it on a quiet machine and note the load (`uptime`).
+#include "app/AccountAccess.h"
 #include "app/AppCoordinator.h"
+#include "app/OneShotTimers.h"
+#include "fakes/FakeMurvaneService.h"
 #include "fakes/RecordingNotificationPoster.h"
 #include "fakes/StatsSeed.h"
 #include "stores/FormatHistoryStore.h"
@@ -26,6 +31,10 @@
 #include "ui/formathistory/LongTextView.h"
 #include "ui/formathistory/OriginalTextBox.h"
 #include "ui/formathistory/SearchField.h"
+#include "ui/settings/FormatCardList.h"
+#include "ui/settings/FormatTabsBar.h"
+#include "ui/settings/FormatsPane.h"
+#include "ui/settings/SearchBox.h"
 #include "ui/stats/RangeSelector.h"
 #include "ui/stats/StatsView.h"
 #include "ui/transcripts/TranscriptListModel.h"
@@ -37,6 +46,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListView>
 #include <QLoggingCategory>
@@ -131,7 +143,24 @@ struct Hostile {
     QString original;
 };
 
-constexpr int kHostileRuns = 13;
+constexpr int kHostileRuns = 15;
+
+// Runs of 1 to 40 backticks, each after a word: a run closes a code span at the next run of its
+// length, so most of the text is code, in few enough runs to pass the text's check.
+QString backtickRuns(qsizetype bytes) {
+    QString text;
+    for (int n = 0; text.size() < bytes - 44; n = (n + 1) % 40)
+        text += QString(n + 1, u'`') + QStringLiteral("x ");
+    return text;
+}
+
+// A header of 100 cells in a block quote, its rule and 300 quoted lines, which the parser pads
+// to the header's width: 30,100 cells in 2 KB.
+QString quotedTable() {
+    return QStringLiteral("> ") + QStringLiteral("| a ").repeated(100) + QStringLiteral("|\n> ") +
+           QStringLiteral("|---").repeated(100) + QStringLiteral("|\n") +
+           QStringLiteral("> x\n").repeated(300);
+}
 
 QList<Hostile> hostileRuns() {
     QRandomGenerator random(11);
@@ -154,6 +183,8 @@ QList<Hostile> hostileRuns() {
         {"32 KB of 300-letter words", (QString(300, u'w') + u' ').repeated(106), shortText},
         {"table at the cell bound", sparseTable(70, 11), shortText},
         {"list of 1,500 items", QStringLiteral("- item one\n").repeated(1500), shortText},
+        {"table in a quote", quotedTable(), shortText},
+        {"31 KB of backtick runs", backtickRuns(31'000), shortText},
     };
 }
 
@@ -352,6 +383,46 @@ void BM_Statistics(benchmark::State& state) {
     }
 }
 
+// The store changes of one dictation (stored, transcribed, delivered, marked online) at
+// 100,000 recordings, with the transcripts window open or closed (a closed window is hidden and
+// kept, as the app keeps it): the longest of their stalls.
+void BM_DictationStored(benchmark::State& state) {
+    Bed& b = bed(100'000);
+    const bool open = state.range(0) == 1;
+    RecordingsStore& store = b.services->recordings();
+    for (auto _ : state) {
+        auto window = b.openWindow();
+        settle();
+        if (!open) {
+            window->hide();
+            settle();
+        }
+        const QString audio = b.services->home() + "/dictation.m4a";
+        QFile file(audio);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(4096, '\0'));
+        file.close();
+        std::optional<StoredRecording> stored;
+        double longest = longestStallMs(
+            [&] { stored = store.ingest(audio, RecordingSource::recorded, 4.2, true); });
+        const QUuid id = stored ? stored->id : QUuid();
+        for (const std::function<void()>& change : std::initializer_list<std::function<void()>>{
+                 [&] { store.update(id, RecordingStatus::succeeded("please send the report")); },
+                 [&] {
+                     store.setDeliveredTo(id, DeliveryDestination{"org.kde.kate", "Kate"});
+                 },
+                 [&] { store.setOnline(id, true); },
+             })
+            longest = std::max(longest, longestStallMs(change));
+        report(state, longest, 50);
+        if (stored)
+            store.deleteRecording(*stored);
+        settle();
+    }
+    state.SetLabel(std::string(open ? "window open, " : "window closed, ") +
+                   (state.counters["stall_ms"] <= 50 ? "meets goal" : "OVER GOAL"));
+}
+
 FormatHistoryView* openFormatHistory(TranscriptsWindow& window, double* stall = nullptr) {
     const double opened = longestStallMs([&] { window.state().setShowingFormatHistory(true); });
     if (stall)
@@ -401,11 +472,9 @@ void BM_SelectRun(benchmark::State& state) {
             FormatHistoryDetail* detail = page->detail();
             if (!detail || detail->entry().id != id)
                 return false;
-            const bool resultDone =
-                detail->longResultView()->isVisible()
-                    ? detail->longResultView()->isComplete()
-                    : detail->resultView()->isFormatted() ||
-                          !FormatResultView::canFormat(detail->entry().resultText);
+            const bool resultDone = detail->longResultView()->isVisible()
+                                        ? detail->longResultView()->isComplete()
+                                        : !detail->resultView()->isBuilding();
             const LongTextView* original = detail->originalBox()->longTextView();
             return resultDone && (original->isHidden() || original->isComplete());
         };
@@ -482,6 +551,74 @@ void BM_ImportHostileFile(benchmark::State& state) {
     QFile::remove(chosen);
 }
 
+// The formats pane at the settings window's size, signed in on the fake service, which holds
+// 1,000 formats of one category. "Format" typed into the search a key at a time (every format
+// matches), or the category's tab chosen: the longest stall until all 1,000 cards are built.
+void BM_FormatsPane(benchmark::State& state) {
+    Bed& b = bed(10'000);
+    const bool search = state.range(0) == 0;
+    FakeMurvaneService& service = *b.services->service();
+    service.setCategories(QJsonArray{
+        QJsonObject{{"_id", "w"}, {"title", "Writing"}, {"identifier", "w"}, {"priority", 1}}});
+    QJsonArray formats;
+    for (int i = 0; i < 1000; ++i)
+        formats.append(QJsonObject{{"_id", QStringLiteral("p-%1").arg(i)},
+                                   {"title", QStringLiteral("Format number %1").arg(i)},
+                                   {"info", QStringLiteral("What format %1 does to the selected "
+                                                           "text, in a sentence or two.")
+                                                .arg(i)},
+                                   {"emoji", "📝"},
+                                   {"isFavourite", false},
+                                   {"isCustom", false},
+                                   {"catId", "w"}});
+    service.setPrompts(formats);
+    AccountAccess access;
+    access.signedInUserID = [] { return std::optional<QString>(TestWindowContext::defaultUser); };
+    access.accessToken = [] { return std::optional<QString>(QStringLiteral("token")); };
+    for (auto _ : state) {
+        FormatsPane pane(b.services->context(), access, OneShotTimers::system());
+        pane.resize(760, 640);
+        pane.show();
+        settle();
+        FormatCardList* cards = pane.cardList();
+        const auto allShown = [cards] {
+            return cards->isComplete() && cards->cards().size() == 1000;
+        };
+        double longest = 0;
+        if (search) {
+            QLineEdit* field = pane.searchField()->lineEdit();
+            field->setFocus();
+            const QString typed = QStringLiteral("Format");
+            for (qsizetype i = 0; i < typed.size(); ++i) {
+                const bool last = i + 1 == typed.size();
+                longest = std::max(
+                    longest, longestStallMs([&] { QTest::keyClick(field, typed.at(i).toLatin1()); },
+                                            last ? std::function<bool()>(allShown) : nullptr,
+                                            last ? 20'000 : 120));
+            }
+        } else {
+            QAbstractButton* tab = nullptr;
+            const bool tabs = QTest::qWaitFor([&] {
+                for (QAbstractButton* each : pane.tabsBar()->buttons())
+                    if (each->text() == u"Writing")
+                        tab = each;
+                return tab != nullptr;
+            });
+            if (!tabs) {
+                state.SkipWithError("the category's tab never came");
+                return;
+            }
+            longest = longestStallMs(
+                [&] { QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center()); }, allShown,
+                20'000);
+        }
+        state.counters["cards"] = double(cards->cards().size());
+        report(state, longest, 50);
+    }
+    state.SetLabel(std::string(search ? "search, " : "tab, ") +
+                   (state.counters["stall_ms"] <= 50 ? "meets goal" : "OVER GOAL"));
+}
+
 void hostileRunArguments(benchmark::internal::Benchmark* bench) {
     for (int i = 0; i < kHostileRuns; ++i)
         bench->Arg(i);
@@ -501,8 +638,10 @@ BENCHMARK(BM_ExpandLargestDay)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollEveryDayOpen)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenTranscriptOfAMegabyte)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DictationStored)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Statistics)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFormatHistory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectRun)->Apply(hostileRunArguments)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatsPane)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeInFormatSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportHostileFile)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
