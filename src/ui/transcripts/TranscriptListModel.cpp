@@ -98,8 +98,13 @@ void TranscriptListModel::seedExpansionIfNeeded() {
     if (m_didSeedExpansion)
         return;
     m_didSeedExpansion = true;
-    m_expanded = {now().toTimeZone(m_zone).date()};
-    rebuild();
+    // Day by day, as a click would: the list is not read again.
+    const QDate today = now().toTimeZone(m_zone).date();
+    for (const QDate day : QSet<QDate>(m_expanded))
+        if (day != today)
+            toggleExpansion(day);
+    if (!m_expanded.contains(today))
+        toggleExpansion(today);
 }
 
 qint64 TranscriptListModel::wordCount(const StoredRecording& recording) const {
