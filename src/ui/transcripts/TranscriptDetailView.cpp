@@ -131,8 +131,9 @@ void TranscriptDetailView::fillContent(const StoredRecording& live, const QStrin
         kinds << MetaChip::Kind::duration(TranscriptRowContent::durationText(*live.duration));
     if (audio && live.fileSize >= 1)
         kinds << MetaChip::Kind::duration(TranscriptFormatters::byteCount(live.fileSize));
-    if (const std::optional<QString> transcript = live.status.transcript()) {
-        const qint64 words = RecordingsStore::wordCount(*transcript);
+    if (live.status.transcript()) {
+        // Counted once per transcript by the store (a long one on a worker thread at load).
+        const qint64 words = m_state.store().transcriptWords(live);
         if (words >= 1)
             kinds << MetaChip::Kind::wordCount(words);
     }
