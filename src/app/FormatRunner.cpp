@@ -23,7 +23,7 @@ Q_LOGGING_CATEGORY(lcFormatRunner, "com.murvane.mac.FormatRunner")
 using DisplayPhase = RecordingActivityState::DisplayPhase;
 
 const QString FormatRunner::notTrustedMessage =
-    QStringLiteral("Enable Accessibility for MRV in system settings to use format shortcuts.");
+    QStringLiteral("Enable Accessibility for Murvane in system settings to use format shortcuts.");
 const QString FormatRunner::signInMessage =
     QStringLiteral("Sign in to Murvane to use format shortcuts.");
 const QString FormatRunner::reformattingMessage = QStringLiteral("Reformatting…");

@@ -207,6 +207,6 @@ std::vector<StatusMenuItem> StatusMenuModel::build(const Input& input) {
     menu.push_back(action(QStringLiteral("Check for Updates…"), Command::checkForUpdates));
     menu.push_back(action(QStringLiteral("Re-run Onboarding…"), Command::openOnboarding));
     menu.push_back(Item::separator());
-    menu.push_back(action(QStringLiteral("Quit MRV Mac App"), Command::quit, QStringLiteral("q")));
+    menu.push_back(action(QStringLiteral("Quit Murvane"), Command::quit, QStringLiteral("q")));
     return menu;
 }

@@ -9,7 +9,7 @@ class NotificationPoster;
 // GUI thread only.
 class ToastPresenter {
 public:
-    static inline const QString defaultTitle = QStringLiteral("MRV Mac App");
+    static inline const QString defaultTitle = QStringLiteral("Murvane");
 
     static void error(const QString& message, const QString& title = defaultTitle);
     static void info(const QString& message, const QString& title = defaultTitle);

@@ -62,7 +62,7 @@ private slots:
 
         QCOMPARE(notificationBodies(), QStringList{notice});
         QVERIFY(!m_notifications->posted.constFirst().withSound);
-        QCOMPARE(m_notifications->posted.constFirst().title, QStringLiteral("MRV Mac App"));
+        QCOMPARE(m_notifications->posted.constFirst().title, QStringLiteral("Murvane"));
         QCOMPARE(m_coordinator->phase(), phase);
         QCOMPARE(pillPhase(), DisplayPhase::hidden());
         QCOMPARE(m_presenter->shows, 0);
@@ -152,10 +152,11 @@ private slots:
         QVERIFY(m_grabber->isGrabbed(kSlot3));
 
         QVERIFY(m_grabber->press(kSlot3));
-        QCOMPARE(pillPhase(), DisplayPhase::notice(QStringLiteral("Enable Accessibility for MRV "
-                                                                  "in system settings to use "
-                                                                  "format shortcuts."),
-                                                   true));
+        QCOMPARE(pillPhase(),
+                 DisplayPhase::notice(QStringLiteral("Enable Accessibility for Murvane "
+                                                     "in system settings to use "
+                                                     "format shortcuts."),
+                                      true));
         QVERIFY(m_grabber->press(kToggle));
         QTRY_COMPARE(m_notifications->posted.size(), 1);
 

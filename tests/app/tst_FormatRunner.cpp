@@ -202,7 +202,7 @@ private slots:
             << "Select some text first, then press Ctrl+Alt+3 again." << 0;
         QTest::newRow("no keystrokes")
             << 2 << "text" << false << true << true << 0 << QByteArray()
-            << "Enable Accessibility for MRV in system settings to use format shortcuts." << 0;
+            << "Enable Accessibility for Murvane in system settings to use format shortcuts." << 0;
         QTest::newRow("signed out") << 2 << "text" << true << false << true << 0 << QByteArray()
                                     << "Sign in to Murvane to use format shortcuts." << 0;
         QTest::newRow("no token") << 2 << "text" << true << true << false << 0 << QByteArray()

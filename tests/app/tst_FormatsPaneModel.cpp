@@ -457,7 +457,7 @@ private slots:
         model->setQuery(QStringLiteral("x"));
         QVERIFY(loadNow(*model));
         QCOMPARE(m_notices->posted.size(), 1);
-        QCOMPARE(m_notices->posted[0].title, QStringLiteral("MRV Mac App"));
+        QCOMPARE(m_notices->posted[0].title, QStringLiteral("Murvane"));
         QCOMPARE(ids(model->prompts()), QStringList{QStringLiteral("p1")});
         QVERIFY(!model->isLoadingPrompts());
     }

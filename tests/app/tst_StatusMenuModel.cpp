@@ -96,7 +96,7 @@ private slots:
                  << "Check for Updates…"
                  << "Re-run Onboarding…"
                  << "---"
-                 << "Quit MRV Mac App [q]";
+                 << "Quit Murvane [q]";
         QCOMPARE(describe(StatusMenuModel::build(signedInInput(phase))), expected);
     }
 

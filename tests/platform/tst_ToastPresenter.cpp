@@ -34,7 +34,7 @@ private slots:
         QTRY_COMPARE(m_server->notifications().size(), 2);
 
         const auto& error = m_server->notifications().at(0);
-        QCOMPARE(error.summary, QStringLiteral("MRV Mac App"));
+        QCOMPARE(error.summary, QStringLiteral("Murvane"));
         QCOMPARE(error.body, QStringLiteral("Upload failed."));
         QCOMPARE(error.replacesId, 0u);
         QCOMPARE(error.hints.value("sound-name").toString(), QStringLiteral("message-new-instant"));
@@ -42,7 +42,7 @@ private slots:
         QCOMPARE(error.hints.value("desktop-entry").toString(), QStringLiteral("murvane"));
 
         const auto& info = m_server->notifications().at(1);
-        QCOMPARE(info.summary, QStringLiteral("MRV Mac App"));
+        QCOMPARE(info.summary, QStringLiteral("Murvane"));
         QCOMPARE(info.body, QStringLiteral("Cancelled. Press the shortcut again to record."));
         QCOMPARE(info.hints.value("suppress-sound").toBool(), true);
         QVERIFY(!info.hints.contains("sound-name"));
@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(recorder.posted.size(), 2);
         QVERIFY(recorder.posted.at(0).withSound);
         QVERIFY(!recorder.posted.at(1).withSound);
-        QCOMPARE(recorder.posted.at(1).title, QStringLiteral("MRV Mac App"));
+        QCOMPARE(recorder.posted.at(1).title, QStringLiteral("Murvane"));
 
         ToastPresenter::info(QStringLiteral("Back on the desktop"));
         QTRY_COMPARE(m_server->notifications().size(), 1);

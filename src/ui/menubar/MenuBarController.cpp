@@ -50,21 +50,21 @@ MenuBarController::~MenuBarController() {
 MenuBarController::IconAppearance MenuBarController::appearance(const AppPhase& phase) {
     switch (phase.kind()) {
     case AppPhase::Kind::idle:
-        return {brandIcon, std::nullopt, QStringLiteral("MRV Mac App — idle. Click to record.")};
+        return {brandIcon, std::nullopt, QStringLiteral("Murvane — idle. Click to record.")};
     case AppPhase::Kind::recording:
-        return {brandIcon, systemOrange, QStringLiteral("MRV Mac App — recording. Click to stop.")};
+        return {brandIcon, systemOrange, QStringLiteral("Murvane — recording. Click to stop.")};
     case AppPhase::Kind::uploading:
         return {QStringLiteral("icloud.and.arrow.up"), std::nullopt,
-                QStringLiteral("MRV Mac App — uploading to cloud…")};
+                QStringLiteral("Murvane — uploading to cloud…")};
     case AppPhase::Kind::transcribing:
         return {QStringLiteral("waveform"), std::nullopt,
-                QStringLiteral("MRV Mac App — transcribing…")};
+                QStringLiteral("Murvane — transcribing…")};
     case AppPhase::Kind::refining:
         return {QStringLiteral("sparkles"), std::nullopt,
-                QStringLiteral("MRV Mac App — refining with AI…")};
+                QStringLiteral("Murvane — refining with AI…")};
     case AppPhase::Kind::error:
         return {QStringLiteral("exclamationmark.triangle"), systemOrange,
-                QStringLiteral("MRV Mac App — error. Click for menu.")};
+                QStringLiteral("Murvane — error. Click for menu.")};
     }
     return {};
 }

@@ -215,7 +215,7 @@ QString RecordingActivityView::formattedElapsed(const RecordingActivityState& st
 
 QString RecordingActivityView::rightChipLabel(const RecordingActivityState& state) {
     if (state.isOffline())
-        return QStringLiteral("⌥ OFFLINE");
+        return QStringLiteral("OFFLINE");
     if (state.languageTag())
         return state.languageTag()->toUpper();
     return QStringLiteral("EN");

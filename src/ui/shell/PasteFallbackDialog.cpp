@@ -11,10 +11,10 @@ const QString PasteFallbackDialog::messageText =
     QStringLiteral("Paste at cursor needs an X11 session");
 const QString PasteFallbackDialog::advice =
     QStringLiteral("Choose an X11 session when you log in (paste uses its XTEST extension), then "
-                   "start MRV again.");
+                   "start Murvane again.");
 const QString PasteFallbackDialog::noSettingsText =
     QStringLiteral("No settings application was found. Log out, choose an X11 session on the "
-                   "login screen, then start MRV again.");
+                   "login screen, then start Murvane again.");
 
 PasteFallbackDialog& PasteFallbackDialog::shared() {
     static PasteFallbackDialog dialog;

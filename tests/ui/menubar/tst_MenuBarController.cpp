@@ -52,18 +52,18 @@ private slots:
         QTest::addColumn<bool>("tinted");
         QTest::addColumn<QString>("toolTip");
         QTest::newRow("idle") << AppPhase::idle() << "MRVMenuBarIcon" << false
-                              << "MRV Mac App — idle. Click to record.";
+                              << "Murvane — idle. Click to record.";
         QTest::newRow("recording") << AppPhase::recording() << "MRVMenuBarIcon" << true
-                                   << "MRV Mac App — recording. Click to stop.";
+                                   << "Murvane — recording. Click to stop.";
         QTest::newRow("uploading") << AppPhase::uploading() << "icloud.and.arrow.up" << false
-                                   << "MRV Mac App — uploading to cloud…";
+                                   << "Murvane — uploading to cloud…";
         QTest::newRow("transcribing")
-            << AppPhase::transcribing() << "waveform" << false << "MRV Mac App — transcribing…";
+            << AppPhase::transcribing() << "waveform" << false << "Murvane — transcribing…";
         QTest::newRow("refining") << AppPhase::refining() << "sparkles" << false
-                                  << "MRV Mac App — refining with AI…";
+                                  << "Murvane — refining with AI…";
         QTest::newRow("error") << AppPhase::error("Microphone unavailable")
                                << "exclamationmark.triangle" << true
-                               << "MRV Mac App — error. Click for menu.";
+                               << "Murvane — error. Click for menu.";
     }
     void iconFollowsThePhase() {
         QFETCH(AppPhase, phase);
@@ -109,7 +109,7 @@ private slots:
         environment.currentPhase = AppPhase::recording();
         QTRY_COMPARE(rendered.count(), 1);
         QCOMPARE(controller.statusItem().toolTip(),
-                 QStringLiteral("MRV Mac App — recording. Click to stop."));
+                 QStringLiteral("Murvane — recording. Click to stop."));
 
         environment.currentPhase = AppPhase::error("First");
         QTRY_COMPARE(rendered.count(), 2);
@@ -163,7 +163,7 @@ private slots:
         QTest::newRow("settings") << QStringList{"Settings…"} << "settings";
         QTest::newRow("updates") << QStringList{"Check for Updates…"} << "checkForUpdates";
         QTest::newRow("onboarding") << QStringList{"Re-run Onboarding…"} << "onboarding";
-        QTest::newRow("quit") << QStringList{"Quit MRV Mac App"} << "quit";
+        QTest::newRow("quit") << QStringList{"Quit Murvane"} << "quit";
         QTest::newRow("active language")
             << QStringList{"Language: English (en)", "French (fr)"} << "language:fr";
         QTest::newRow("grouped language")

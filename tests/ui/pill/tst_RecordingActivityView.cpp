@@ -100,7 +100,7 @@ private slots:
         QTest::newRow("pt-BR") << std::optional<QString>("pt-BR") << false << "PT-BR";
         QTest::newRow("no tag") << std::optional<QString>() << false << "EN";
         QTest::newRow("empty tag") << std::optional<QString>("") << false << "";
-        QTest::newRow("offline") << std::optional<QString>("de") << true << "⌥ OFFLINE";
+        QTest::newRow("offline") << std::optional<QString>("de") << true << "OFFLINE";
     }
     void chipLabel() {
         QFETCH(std::optional<QString>, tag);

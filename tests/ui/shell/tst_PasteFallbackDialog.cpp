@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(box->text(), QStringLiteral("Paste at cursor needs an X11 session"));
         QCOMPARE(box->informativeText(),
                  fallback + "\n\nChoose an X11 session when you log in (paste uses its XTEST "
-                            "extension), then start MRV again.");
+                            "extension), then start Murvane again.");
         QCOMPARE(box->buttons().size(), 2);
         QCOMPARE(box->defaultButton(), button(box, QStringLiteral("Open system settings")));
         QVERIFY(!shown.isReady());
@@ -101,7 +101,7 @@ private slots:
             QVERIFY(note);
             QCOMPARE(note->text(), QStringLiteral("No settings application was found. Log out, "
                                                   "choose an X11 session on the login screen, "
-                                                  "then start MRV again."));
+                                                  "then start Murvane again."));
             return;
         }
         // The script creates the file before it writes the name into it.
