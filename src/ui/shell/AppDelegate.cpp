@@ -93,11 +93,14 @@ void AppDelegate::applicationDidFinishLaunching() {
     AccountService& account = m_account;
     RefinePreferenceSync::install(settings, account, m_api);
     const AccountAccess access = AccountAccess::of(account);
-    // One Whisper service and one microphone permission, probed now, for dictations and
-    // every window alike.
+    // One Whisper service and one microphone permission for dictations and every window
+    // alike. Probing counts as asking: a user who has not been through the onboarding is
+    // asked on its microphone page (or by the first recording), so the permission starts
+    // undecided for them.
     m_whisper = LocalWhisperService::createDefault();
     m_microphone = std::make_unique<SystemMicrophonePermission>();
-    m_microphone->request();
+    if (settings.hasCompletedOnboarding())
+        m_microphone->request();
     CoordinatorPlatform platform;
     platform.formats.api = &m_api;
     platform.formats.catalog = &account.promptCatalog();

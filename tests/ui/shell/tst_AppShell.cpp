@@ -76,6 +76,19 @@ private slots:
         QVERIFY(app.windows().onboardingWindow());
     }
 
+    // The microphone is asked for on the onboarding's microphone page, not at launch: a new
+    // user meets "Not yet granted" there. Once the onboarding is done, launch probes it.
+    void theMicrophoneIsFirstAskedForByTheOnboarding() {
+        AppDelegate& first = launch();
+        QCOMPARE(first.windows().context()->microphone.status(),
+                 MicrophonePermission::Status::notDetermined);
+        m_app.reset();
+        AppSettings::shared().setHasCompletedOnboarding(true);
+        AppDelegate& later = launch();
+        QVERIFY(later.windows().context()->microphone.status() !=
+                MicrophonePermission::Status::notDetermined);
+    }
+
     void signedOutAfterOnboardingShowsSignIn() {
         AppSettings::shared().setHasCompletedOnboarding(true);
         AppDelegate& app = launch();
@@ -149,8 +162,10 @@ private slots:
         store.deleteRecording(store.recordings().constFirst());
     }
 
-    // Dictations and every window work with one Whisper service and one probed permission.
+    // Dictations and every window work with one Whisper service and one permission, probed
+    // at launch once the onboarding is done.
     void theCoordinatorAndTheWindowsShareTheirServices() {
+        AppSettings::shared().setHasCompletedOnboarding(true);
         AppDelegate& app = launch();
         const WindowContext* context = app.windows().context();
         QVERIFY(context);
