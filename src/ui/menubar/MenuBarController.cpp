@@ -2,7 +2,7 @@
 
 #include "app/MenuBarEnvironment.h"
 #include "app/StatusMenuModel.h"
-#include "ui/SymbolIcons.h"
+#include "ui/menubar/TrayIconArt.h"
 
 #include <QCursor>
 #include <QKeySequence>
@@ -78,9 +78,7 @@ void MenuBarController::pollOnce() {
 void MenuBarController::updateIcon(const AppPhase& phase) {
     m_lastRenderedPhase = phase;
     const IconAppearance look = appearance(phase);
-    QIcon icon = SymbolIcons::icon(look.symbol, look.tint.value_or(templateColor));
-    icon.setIsMask(!look.tint.has_value());
-    m_statusItem.setIcon(icon);
+    m_statusItem.setIcon(TrayIconArt::icon(look.symbol, look.tint));
     m_statusItem.setToolTip(look.toolTip);
     emit iconUpdated();
 }

@@ -36,7 +36,7 @@ public:
     // How the status item looks in a phase.
     struct IconAppearance {
         QString symbol;
-        // None draws the icon in the panel's glyph colour.
+        // None draws the glyph in the tray icon's own near-white.
         std::optional<QColor> tint;
         QString toolTip;
     };
@@ -44,8 +44,6 @@ public:
     static constexpr int pollIntervalMs = 200;
     // The colour of the recording and error icons.
     static inline const QColor systemOrange{255, 149, 0};
-    // The glyph colour of untinted icons, for the dark panels of most desktops.
-    static inline const QColor templateColor{242, 242, 242};
 
     MenuBarController(MenuBarEnvironment& coordinator, Callbacks callbacks,
                       QObject* parent = nullptr);

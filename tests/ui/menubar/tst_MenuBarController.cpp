@@ -1,11 +1,16 @@
 #include "fakes/FakeMenuBarEnvironment.h"
 #include "ui/SymbolIcons.h"
 #include "ui/menubar/MenuBarController.h"
+#include "ui/menubar/TrayIconArt.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
 
 Q_DECLARE_METATYPE(AppPhase)
 
@@ -82,7 +87,59 @@ private slots:
         MenuBarController controller(environment, {});
         QCOMPARE(controller.statusItem().toolTip(), toolTip);
         QVERIFY(!controller.statusItem().icon().isNull());
-        QCOMPARE(controller.statusItem().icon().isMask(), !tinted);
+        QVERIFY(!controller.statusItem().icon().isMask());
+    }
+
+    // No X11 tray recolours a mask or tells its colours: every icon must read on the light
+    // panels (LXDE, LXQt, light themes) and the dark ones alike. "Reads" here: a sixteenth of the
+    // icon or more stands off the panel by a contrast ratio of 3 or more, and its glyph stands
+    // off what lies around it by as much.
+    void iconsReadOnLightAndDarkPanels_data() {
+        QTest::addColumn<QColor>("panel");
+        QTest::newRow("light") << QColor(240, 240, 240);
+        QTest::newRow("white") << QColor(Qt::white);
+        QTest::newRow("mid grey") << QColor(160, 160, 160);
+        QTest::newRow("dark") << QColor(48, 48, 48);
+        QTest::newRow("black") << QColor(Qt::black);
+    }
+    void iconsReadOnLightAndDarkPanels() {
+        QFETCH(QColor, panel);
+        const auto luminance = [](const QColor& colour) {
+            const auto channel = [](double value) {
+                return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+                   0.0722 * channel(colour.blueF());
+        };
+        const auto contrast = [&](const QColor& a, const QColor& b) {
+            const double x = luminance(a);
+            const double y = luminance(b);
+            return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+        };
+        for (const AppPhase& phase :
+             {AppPhase::idle(), AppPhase::recording(), AppPhase::uploading(),
+              AppPhase::transcribing(), AppPhase::refining(), AppPhase::error("x")}) {
+            const auto look = MenuBarController::appearance(phase);
+            for (int size : {16, 22, 24}) {
+                QImage shown(size, size, QImage::Format_ARGB32);
+                shown.fill(panel);
+                QPainter painter(&shown);
+                painter.drawImage(0, 0, TrayIconArt::image(look.symbol, look.tint, size));
+                painter.end();
+                int offPanel = 0;
+                int glyph = 0;
+                const QColor tile = shown.pixelColor(size / 2, 1);
+                for (int y = 0; y < size; ++y)
+                    for (int x = 0; x < size; ++x) {
+                        const QColor pixel = shown.pixelColor(x, y);
+                        offPanel += contrast(pixel, panel) >= 3 ? 1 : 0;
+                        glyph += contrast(pixel, tile) >= 3 ? 1 : 0;
+                    }
+                const QString what = look.symbol + QStringLiteral(" at %1").arg(size);
+                QVERIFY2(offPanel >= size * size / 16, qPrintable(what));
+                QVERIFY2(glyph >= size * size / 12, qPrintable(what));
+            }
+        }
     }
 
     void tintedIconsColourOnlyTheGlyph() {
