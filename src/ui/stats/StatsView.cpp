@@ -5,6 +5,7 @@
 #include "stores/RecordingsStore.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/BackButton.h"
+#include "ui/kit/FileDialogFolders.h"
 #include "ui/kit/PlainLabel.h"
 #include "ui/stats/DailyActivityCard.h"
 #include "ui/stats/DestinationsCard.h"
@@ -183,7 +184,7 @@ void StatsView::armMidnight() {
 }
 
 void StatsView::exportCSV() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = FileDialogFolders::existingOrHome(QStandardPaths::DocumentsLocation);
     const QString proposed = QDir(folder).filePath(StatsCsv::defaultFileName(m_period));
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), proposed,
                                                       QStringLiteral("CSV files (*.csv)"));

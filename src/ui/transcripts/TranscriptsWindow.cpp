@@ -8,6 +8,7 @@
 #include "stores/RecordingsStore.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/AlertText.h"
+#include "ui/kit/FileDialogFolders.h"
 #include "ui/transcripts/TranscriptDetailView.h"
 #include "ui/transcripts/TranscriptsViewState.h"
 
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -230,6 +232,8 @@ void TranscriptsWindow::importAudioFile() {
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Transcribe"));
     dialog->setNameFilter(audioFilter());
+    dialog->setDirectory(FileDialogFolders::existingOrHome(QStandardPaths::HomeLocation));
+    FileDialogFolders::showColumnsWhole(*dialog);
     connect(dialog, &QFileDialog::finished, this, [this, dialog](int result) {
         const QStringList files = dialog->selectedFiles();
         m_state->finishImport(result == QDialog::Accepted && !files.isEmpty()

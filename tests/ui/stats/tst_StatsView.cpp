@@ -394,12 +394,26 @@ private slots:
         PageBed bed(fixture());
         auto page = bed.open();
         QString proposed;
-        onNextModal<QFileDialog>([&proposed](QFileDialog* dialog) {
-            proposed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
-            dialog->reject();
-        });
-        QTest::mouseClick(page->exportButton(), Qt::LeftButton);
+        QString folder;
+        const auto answer = [&] {
+            onNextModal<QFileDialog>([&](QFileDialog* dialog) {
+                proposed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+                folder = dialog->directory().absolutePath();
+                dialog->reject();
+            });
+            QTest::mouseClick(page->exportButton(), Qt::LeftButton);
+        };
+        // Without a Documents folder the dialog opens at home, not in the working folder.
+        QVERIFY(QDir().mkpath(QDir::homePath())); // a test's home exists once written to
+        const QString documents = QDir::home().filePath(QStringLiteral("Documents"));
+        QDir(documents).removeRecursively();
+        answer();
         QCOMPARE(proposed, "mrv-stats-30d.csv");
+        QCOMPARE(folder, QDir::home().absolutePath());
+        QVERIFY(QDir().mkpath(documents));
+        answer();
+        QCOMPARE(folder, QDir(documents).absolutePath());
+        QDir(documents).removeRecursively();
     }
 
     void cancelWritesNothing() {

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QMessageBox>
@@ -162,6 +163,7 @@ private slots:
     // The dialog lists audio files by extension in any case; cancelling it ends the import
     // at once.
     void importDialogListsAudioAndCancelEndsTheImport() {
+        QVERIFY(QDir().mkpath(QDir::homePath())); // a test's home exists once written to
         QTemporaryDir folder;
         for (const char* name : {"TALK.MP3", "memo.m4a", "notes.txt"}) {
             QFile file(folder.filePath(QLatin1String(name)));
@@ -173,6 +175,10 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Choose an audio file to transcribe."));
         QCOMPARE(dialog->labelText(QFileDialog::Accept), QStringLiteral("Transcribe"));
+        // It opens in the home folder, never the process's working folder, and wide enough
+        // for its columns.
+        QCOMPARE(dialog->directory().absolutePath(), QDir::home().absolutePath());
+        QVERIFY(dialog->width() >= 800 && dialog->height() >= 500);
         dialog->setDirectory(folder.path());
         auto* model = dialog->findChild<QFileSystemModel*>();
         QVERIFY(model);
