@@ -8,7 +8,11 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -47,6 +51,30 @@ void HeroTileView::setTile(const HeroTile& tile) {
     m_delta->setText(tile.delta.value_or(QString()));
     m_delta->setVisible(tile.delta.has_value());
     update();
+}
+
+int HeroTileView::captionHeight() const {
+    // Measured from the text, not the label: the label keeps the height it was last given.
+    const QMargins margins = layout()->contentsMargins();
+    const int room = std::max(1, width() - margins.left() - margins.right());
+    return m_eyebrow->fontMetrics()
+        .boundingRect(QRect(0, 0, room, INT_MAX / 2), Qt::TextWordWrap, m_eyebrow->text())
+        .height();
+}
+
+void HeroTileView::alignCaptions(const QList<HeroTileView*>& row) {
+    int tallest = 0;
+    for (const HeroTileView* tile : row)
+        tallest = std::max(tallest, tile->captionHeight());
+    for (HeroTileView* tile : row)
+        if (tile->m_eyebrow->minimumHeight() != tallest)
+            tile->m_eyebrow->setMinimumHeight(tallest);
+}
+
+void HeroTileView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        emit widthChanged();
 }
 
 void HeroTileView::paintEvent(QPaintEvent*) {

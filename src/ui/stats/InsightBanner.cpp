@@ -27,6 +27,14 @@ protected:
     }
 };
 
+// The text with no place to break a line: no-break spaces, and a word joiner after each dash
+// (a line may otherwise break after "–").
+QString unbreakable(QString text) {
+    text.replace(QLatin1Char(' '), QChar(0x00A0));
+    text.replace(QChar(0x2013), QStringLiteral("\u2013\u2060"));
+    return text;
+}
+
 } // namespace
 
 InsightBanner::InsightBanner(QWidget* parent)
@@ -44,7 +52,11 @@ void InsightBanner::setInsight(const BestDayInsight& insight, const QTimeZone& z
     m_sentence.clear();
     for (const NarrativePiece& piece : InsightNarrative::pieces(insight, zone)) {
         m_sentence += piece.text;
-        const QString text = piece.text.toHtmlEscaped();
+        // The figures, the day and the hours are read as one: the line never breaks inside
+        // them. The application's name may be long and breaks where it must.
+        const bool appName = insight.topAppName && piece.text == *insight.topAppName;
+        const QString text =
+            (piece.emphasised && !appName ? unbreakable(piece.text) : piece.text).toHtmlEscaped();
         html += piece.emphasised
                     ? QStringLiteral("<span style=\"font-weight:800\">%1</span>").arg(text)
                     : text;

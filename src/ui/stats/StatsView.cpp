@@ -95,6 +95,8 @@ QWidget* StatsView::buildContent() {
         tiles->addWidget(tile, 0, i);
         tiles->setColumnStretch(i, 1);
         m_tiles.append(tile);
+        connect(tile, &HeroTileView::widthChanged, this,
+                [this] { HeroTileView::alignCaptions(m_tiles); });
     }
     stack->addLayout(tiles);
 
@@ -165,6 +167,7 @@ void StatsView::present(const StatsPageData& data) {
     const QList<HeroTile> tiles = HeroTile::tiles(data);
     for (qsizetype i = 0; i < m_tiles.size(); ++i)
         m_tiles.at(i)->setTile(tiles.at(i));
+    HeroTileView::alignCaptions(m_tiles);
     if (data.bestDay)
         m_banner->setInsight(*data.bestDay, m_zone);
     m_banner->setVisible(data.bestDay.has_value());

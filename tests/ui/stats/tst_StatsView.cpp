@@ -13,6 +13,7 @@
 #include "ui/stats/DestinationsCard.h"
 #include "ui/stats/ExportButton.h"
 #include "ui/stats/HeroTileView.h"
+#include "ui/stats/HeroValue.h"
 #include "ui/stats/HourlyCard.h"
 #include "ui/stats/InsightBanner.h"
 #include "ui/stats/LanguagesCard.h"
@@ -32,6 +33,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -414,6 +416,26 @@ private slots:
         answer();
         QCOMPARE(folder, QDir(documents).absolutePath());
         QDir(documents).removeRecursively();
+    }
+
+    // At the window's least size "TIME SAVED VS TYPING" wraps: the four figures still stand
+    // on one line.
+    void figuresStandOnOneLineWhenACaptionWraps() {
+        PageBed bed(fixture());
+        auto page = bed.open();
+        page->resize(760, 500);
+        QTRY_COMPARE(page->width(), 760);
+        QSet<int> captions;
+        for (const HeroTileView* tile : page->heroTiles())
+            captions << tile->captionHeight();
+        QVERIFY(captions.size() > 1); // the captions wrap onto different numbers of lines
+        const auto figureTops = [&page] {
+            QSet<int> tops;
+            for (const HeroTileView* tile : page->heroTiles())
+                tops << tile->findChild<HeroValue*>()->mapTo(page.get(), QPoint()).y();
+            return tops;
+        };
+        QTRY_COMPARE(figureTops().size(), 1);
     }
 
     void cancelWritesNothing() {
