@@ -2,8 +2,11 @@
 
 #include "ui/MRVDesign.h"
 #include "ui/SymbolIcons.h"
+#include "ui/kit/HairlineRule.h"
 
 #include <QMenu>
+#include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace MoreActionsMenu {
 
@@ -36,12 +39,20 @@ QMenu* build(const StoredRecording& recording,
              std::function<void(const TranscriptRowAction&)> onAction, QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The rule before "Delete" is drawn also when nothing precedes it (a failed recording
-    // whose audio is gone), as the list of entries says; a menu would drop it by default.
-    menu->setSeparatorsCollapsible(false);
     for (const Entry& entry : entries(recording)) {
         if (!entry.action) {
-            menu->addSeparator();
+            // The rule before "Delete" is drawn also when nothing precedes it (a failed
+            // recording whose audio is gone), as the list of entries says: the style gives a
+            // separator that comes first no room, so the rule is a line of its own.
+            auto* rule = new QWidgetAction(menu);
+            auto* line = new QWidget;
+            line->setMinimumWidth(1); // a menu leaves out an item of no width
+            auto* column = new QVBoxLayout(line);
+            column->setContentsMargins(0, 4, 0, 4);
+            column->addWidget(new HairlineRule);
+            rule->setDefaultWidget(line);
+            rule->setObjectName(QStringLiteral("mrv.transcripts.moreMenuRule"));
+            menu->addAction(rule);
             continue;
         }
         const bool destructive = entry.action->kind == TranscriptRowAction::Kind::deleteRecording;

@@ -552,6 +552,23 @@ private slots:
         QCOMPARE(entries[2].action->text, text);
     }
 
+    // The built menu shows the rule before "Delete" also when nothing comes before it.
+    void moreMenuDrawsTheRuleBeforeDeleteAlone() {
+        std::unique_ptr<QMenu> menu(MoreActionsMenu::build(
+            recording(kNow, RecordingStatus::failed("e"), 3.0, false), [](const auto&) {},
+            nullptr));
+        menu->setAttribute(Qt::WA_DeleteOnClose, false);
+        menu->popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(menu.get()));
+        const QList<QAction*> actions = menu->actions();
+        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions[0]->objectName(), QStringLiteral("mrv.transcripts.moreMenuRule"));
+        const QRect rule = menu->actionGeometry(actions[0]);
+        QVERIFY(rule.height() >= 5);
+        QVERIFY(menu->actionGeometry(actions[1]).top() >= rule.bottom());
+        QCOMPARE(actions[1]->text(), QStringLiteral("Delete"));
+    }
+
     // --- the dictation pill ---
 
     void caps_data() {
