@@ -1,6 +1,7 @@
 #include "ui/formathistory/FormatHistoryStyle.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/EmojiText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -16,7 +17,11 @@ QFont sectionLabelFont() {
 }
 
 QString emojiOf(const std::optional<QString>& emoji) {
-    return emoji && !emoji->isEmpty() ? *emoji : QStringLiteral("\U0001F4DD");
+    return emoji && !emoji->isEmpty() ? EmojiText::presented(*emoji) : QStringLiteral("\U0001F4DD");
+}
+
+QFont emojiFont(double size) {
+    return EmojiText::font(size);
 }
 
 void paintBadge(QPainter& painter, const QRectF& box, double radius, const QColor& fill,
@@ -29,10 +34,7 @@ void paintBadge(QPainter& painter, const QRectF& box, double radius, const QColo
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shape);
     }
-    // The colour emoji face first: a symbol such as ✍️ would otherwise take a text face.
-    QFont font = MRVDesign::system(emojiSize, MRVDesign::Weight::regular);
-    font.setFamilies({QStringLiteral("Noto Color Emoji"), font.family()});
-    painter.setFont(font);
+    painter.setFont(emojiFont(emojiSize));
     painter.setPen(MRVDesign::ink);
     painter.drawText(box, Qt::AlignCenter, emojiOf(emoji));
 }

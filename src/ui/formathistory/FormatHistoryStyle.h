@@ -17,6 +17,8 @@ namespace FormatHistoryStyle {
 QFont sectionLabelFont();
 // The emoji of a format, the memo when it has none.
 QString emojiOf(const std::optional<QString>& emoji);
+// The face of a badge's emoji at a size.
+QFont emojiFont(double size);
 // A rounded badge with the format's emoji centred on it.
 void paintBadge(QPainter& painter, const QRectF& box, double radius, const QColor& fill,
                 bool outlined, const std::optional<QString>& emoji, double emojiSize);

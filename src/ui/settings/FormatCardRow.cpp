@@ -2,6 +2,7 @@
 
 #include "ui/MRVDesign.h"
 #include "ui/kit/ElidedLabel.h"
+#include "ui/kit/EmojiText.h"
 #include "ui/kit/MRVButton.h"
 #include "ui/kit/SymbolButton.h"
 #include "ui/kit/TextFit.h"
@@ -23,7 +24,7 @@ namespace {
 class EmojiBadge : public QWidget, public TextFit {
 public:
     explicit EmojiBadge(const std::optional<QString>& emoji)
-        : m_emoji(emoji.value_or(QStringLiteral("📝"))) {
+        : m_emoji(EmojiText::presented(emoji.value_or(QStringLiteral("📝")))) {
         setFixedSize(34, 34);
     }
 
@@ -38,7 +39,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(MRVDesign::cream);
         painter.drawRoundedRect(rect(), 9, 9);
-        painter.setFont(MRVDesign::system(17, Weight::regular));
+        painter.setFont(EmojiText::font(17));
         painter.setPen(MRVDesign::ink);
         painter.drawText(rect(), Qt::AlignCenter, m_emoji);
     }

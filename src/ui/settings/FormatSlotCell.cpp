@@ -1,6 +1,7 @@
 #include "ui/settings/FormatSlotCell.h"
 
 #include "ui/MRVDesign.h"
+#include "ui/kit/EmojiText.h"
 #include "ui/kit/SymbolButton.h"
 
 #include <QFontMetricsF>
@@ -54,7 +55,7 @@ SlotLines slotLines(const QString& text, const QFont& font, double width) {
 }
 
 QFont slotEmojiFont() {
-    return MRVDesign::system(18, Weight::regular);
+    return EmojiText::font(18);
 }
 
 QFont slotTextFont(bool title) {
@@ -109,7 +110,8 @@ double FormatSlotCell::badgeWidth() const {
 }
 
 QString FormatSlotCell::emojiText() const {
-    return m_prompt ? m_prompt->emoji.value_or(QStringLiteral("📝")) : QString();
+    return m_prompt ? EmojiText::presented(m_prompt->emoji.value_or(QStringLiteral("📝")))
+                    : QString();
 }
 
 double FormatSlotCell::textLeft() const {
@@ -217,5 +219,13 @@ QList<TextFit::Text> FormatSlotCell::textFit() const {
     const double linesHeight = metrics.height() * double(text.lines.size());
     texts.append(
         {contentText(), QRectF(x, (height() - linesHeight) / 2, widest, linesHeight), text.elided});
+    if (const QString emoji = emojiText(); !emoji.isEmpty()) {
+        const QFontMetricsF emojiMetrics(slotEmojiFont());
+        const double left = kCellPadding + badge + kCellSpacing;
+        texts.append({emoji,
+                      QRectF(left, (height() - emojiMetrics.height()) / 2,
+                             emojiMetrics.horizontalAdvance(emoji), emojiMetrics.height()),
+                      false, QRectF(left, 0, x - left, height())});
+    }
     return texts;
 }

@@ -1,4 +1,5 @@
 #include "ui/kit/BookPagesEquivalent.h"
+#include "ui/kit/EmojiText.h"
 #include "ui/kit/TranscriptFormatters.h"
 
 #include <QLocale>
@@ -98,6 +99,32 @@ private slots:
         QFETCH(qint64, words);
         QFETCH(std::optional<QString>, expected);
         QCOMPARE(bookPagesEquivalent(words), expected);
+    }
+
+    // A badge's emoji asks for the emoji presentation where its symbols show as text by
+    // default; joiners, selectors already given and pictographs stay as they are.
+    void emojiPresentation_data() {
+        QTest::addColumn<QString>("emoji");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("pirate flag without selector")
+            << QStringLiteral("\U0001F3F4\u200D\u2620")
+            << QStringLiteral("\U0001F3F4\u200D\u2620\uFE0F");
+        QTest::newRow("pirate flag whole") << QStringLiteral("\U0001F3F4\u200D\u2620\uFE0F")
+                                           << QStringLiteral("\U0001F3F4\u200D\u2620\uFE0F");
+        QTest::newRow("writing hand") << QStringLiteral("\u270D") << QStringLiteral("\u270D\uFE0F");
+        QTest::newRow("text asked for")
+            << QStringLiteral("\u270D\uFE0E") << QStringLiteral("\u270D\uFE0E");
+        QTest::newRow("pictograph") << QStringLiteral("\U0001F4DD") << QStringLiteral("\U0001F4DD");
+        QTest::newRow("double exclamation")
+            << QStringLiteral("\u203C") << QStringLiteral("\u203C\uFE0F");
+        QTest::newRow("keycap") << QStringLiteral("1\uFE0F\u20E3")
+                                << QStringLiteral("1\uFE0F\u20E3");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void emojiPresentation() {
+        QFETCH(QString, emoji);
+        QFETCH(QString, shown);
+        QCOMPARE(EmojiText::presented(emoji), shown);
     }
 };
 
