@@ -1,7 +1,6 @@
 #include "ui/settings/SettingsRow.h"
 
 #include "ui/MRVDesign.h"
-#include "ui/kit/PlainLabel.h"
 #include "ui/settings/SettingsText.h"
 
 #include <QBoxLayout>
@@ -16,8 +15,9 @@ SettingsRow::SettingsRow(const QString& label, const QString& description, QWidg
     , m_last(options.last) {
     auto* labelBlock = new QVBoxLayout;
     labelBlock->setSpacing(3);
+    // The label may come from data (a profile's name): it wraps, as the description does.
     labelBlock->addWidget(
-        plainLabel(label, MRVDesign::gabarito(13, Weight::semibold), MRVDesign::ink));
+        SettingsText::wrapping(label, MRVDesign::gabarito(13, Weight::semibold), MRVDesign::ink));
     m_description = SettingsText::wrapping(description, MRVDesign::gabarito(12, Weight::regular),
                                            MRVDesign::inkMute);
     m_description->setVisible(!description.isEmpty());
