@@ -9,6 +9,7 @@
 #include "ui/onboarding/SelectedLanguagePills.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 OnbLanguagesStep::OnbLanguagesStep(OnboardingCoordinator& coordinator, AppSettings& settings,
@@ -23,9 +24,20 @@ OnbLanguagesStep::OnbLanguagesStep(OnboardingCoordinator& coordinator, AppSettin
     m_field->setMaximumWidth(560);
     column->addWidget(m_field, 0, Qt::AlignHCenter);
     m_pills = new SelectedLanguagePills(settings);
-    m_pills->setMaximumWidth(560);
-    column->addWidget(m_pills, 0, Qt::AlignLeft);
-    column->addStretch();
+    // A stored set may hold more languages than the page has room for: the rows of pills that
+    // do not fit scroll, so every pill can be seen and removed.
+    auto* pillRows = new QScrollArea;
+    pillRows->setObjectName(QStringLiteral("mrv.onboarding.languagePillRows"));
+    pillRows->setFrameShape(QFrame::NoFrame);
+    pillRows->setWidgetResizable(true);
+    pillRows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pillRows->setMaximumWidth(560);
+    pillRows->setWidget(m_pills);
+    // The page shows through (a scroll area fills its parts by default).
+    pillRows->setAutoFillBackground(false);
+    pillRows->viewport()->setAutoFillBackground(false);
+    m_pills->setAutoFillBackground(false);
+    column->addWidget(pillRows, 1);
 
     auto* frame = new OnboardingStepFrame(
         {OnboardingCoordinator::eyebrow(coordinator.step()),

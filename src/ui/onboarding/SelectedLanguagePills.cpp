@@ -100,6 +100,14 @@ void SelectedLanguagePills::rebuild() {
     updateGeometry();
 }
 
+bool SelectedLanguagePills::event(QEvent* event) {
+    // Pills added while the page is on screen are shown a moment later: the rows are counted
+    // again whenever the layout changes, not only when the set does.
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return QWidget::event(event);
+}
+
 void SelectedLanguagePills::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitHeight();

@@ -16,6 +16,7 @@ public:
     QStringList codes() const { return m_codes; }
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -200,6 +201,43 @@ private slots:
         page->pills()->findChild<QAbstractButton*>("mrv.onboarding.removeLanguage")->click();
         QTRY_VERIFY(m_settings->activeLanguageCodes().isEmpty());
         QVERIFY(!find("mrv.onboarding.continue")->isEnabled());
+    }
+
+    // Ticked one by one while the page is on screen, nine and more languages each get a pill
+    // that lies in the page's pill area, and the ninth can be removed.
+    void everyTickedLanguageHasAPillToRemove() {
+        m_settings->setActiveLanguageCodes({"en"});
+        open(Step::languages);
+        auto* page = qobject_cast<OnbLanguagesStep*>(m_window->page());
+        page->field()->click();
+        auto* popup = page->field()->popup();
+        for (const char* code : {"hi", "fr", "bn", "de", "ta", "it", "es", "kn", "ml", "be", "mai"})
+            popup
+                ->findChild<QAbstractButton*>(QStringLiteral("mrv.onboarding.languageRow.") +
+                                              QLatin1String(code))
+                ->click();
+        page->field()->setOpen(false);
+        QTRY_COMPARE(page->pills()->codes().size(), 12);
+        const auto removes = [&] {
+            return page->pills()->findChildren<QAbstractButton*>("mrv.onboarding.removeLanguage");
+        };
+        QTRY_COMPARE(removes().size(), 12);
+        auto* rows = page->findChild<QScrollArea*>("mrv.onboarding.languagePillRows");
+        QVERIFY(rows);
+        for (QAbstractButton* remove : removes()) {
+            QTRY_VERIFY(remove->isVisible());
+            // Inside the pills' own area, so the scroll area can bring it into sight.
+            const QRect at(remove->mapTo(page->pills(), QPoint()), remove->size());
+            QVERIFY2(page->pills()->rect().contains(at), qPrintable(remove->toolTip()));
+            rows->ensureWidgetVisible(remove);
+            const QRect seen(remove->mapTo(rows->viewport(), QPoint()), remove->size());
+            QVERIFY2(rows->viewport()->rect().contains(seen), qPrintable(remove->toolTip()));
+        }
+        for (QAbstractButton* remove : removes())
+            if (remove->toolTip() == QStringLiteral("Remove Kannada"))
+                remove->click();
+        QTRY_VERIFY(!m_settings->activeLanguageCodes().contains("kn"));
+        QCOMPARE(m_settings->activeLanguageCodes().size(), 11);
     }
 
     void downloadRunsTheQueueAndSaysWhenItFails() {
