@@ -3,6 +3,7 @@
 #include "delivery/AppIconCache.h"
 #include "ui/MRVDesign.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
@@ -58,6 +59,27 @@ bool AppIconView::paint(QPainter& painter, const QRectF& frame, AppIconCache& ic
     }
     painter.restore();
     return showIcon;
+}
+
+std::optional<TextFit::Text> AppIconView::letterFit(const QRectF& frame, AppIconCache& icons,
+                                                    const QString& bundleID,
+                                                    const QString& fallbackLetter,
+                                                    const AppIconLook& look) {
+    const std::optional<QImage> icon = icons.icon(bundleID);
+    if (icon && !icon->isNull())
+        return std::nullopt;
+    const QString letter = fallbackLetter.toUpper();
+    const QFontMetricsF metrics(MRVDesign::gabarito(look.letterSize, MRVDesign::Weight::heavy));
+    QRectF needs(QPointF(), QSizeF(metrics.horizontalAdvance(letter), metrics.height()));
+    needs.moveCenter(frame.center());
+    return TextFit::Text{letter, needs, false, frame};
+}
+
+QList<TextFit::Text> AppIconView::textFit() const {
+    if (const auto letter =
+            letterFit(QRectF(rect()), m_icons, m_bundleID, m_fallbackLetter, m_look))
+        return {*letter};
+    return {};
 }
 
 void AppIconView::paintEvent(QPaintEvent*) {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ui/kit/TextFit.h"
+
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class AppIconCache;
 class QPainter;
@@ -15,7 +19,7 @@ struct AppIconLook {
 // An application's icon from the icon cache, fitted into its frame with rounded corners, or a
 // dark tile with the upper-case fallback letter when the cache has none. The cache is asked at
 // every drawing, so an icon stored later shows the next time. The owner sets the size.
-class AppIconView : public QWidget {
+class AppIconView : public QWidget, public TextFit {
     Q_OBJECT
 public:
     AppIconView(AppIconCache& icons, const QString& bundleID, const QString& fallbackLetter,
@@ -32,6 +36,15 @@ public:
     static bool paint(QPainter& painter, const QRectF& frame, AppIconCache& icons,
                       const QString& bundleID, const QString& fallbackLetter,
                       const AppIconLook& look = {});
+
+    // The letter as paint() draws it into the frame, when the cache has no icon: what a
+    // control that paints the tile reports of it.
+    static std::optional<TextFit::Text> letterFit(const QRectF& frame, AppIconCache& icons,
+                                                  const QString& bundleID,
+                                                  const QString& fallbackLetter,
+                                                  const AppIconLook& look = {});
+
+    [[nodiscard]] QList<TextFit::Text> textFit() const override;
 
     // Whether the last drawing showed an icon rather than the letter.
     bool showedIcon() const { return m_showedIcon; }

@@ -31,11 +31,32 @@ DestinationChip::DestinationChip(const AppUsage& app, AppIconCache& icons, QWidg
     : QWidget(parent)
     , m_app(app)
     , m_icons(icons) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 QString DestinationChip::wordsText(qint64 words) {
     return QLocale().toString(words);
+}
+
+DestinationChip::Layout DestinationChip::layout() const {
+    const QFontMetricsF nameMetrics(chipNameFont());
+    const QFontMetricsF wordsMetrics(chipWordsFont());
+    const QString words = wordsText(m_app.words);
+    const double wordsWidth = wordsMetrics.horizontalAdvance(words);
+    const double nameLeft = kChipLeading + iconSide + kChipSpacing;
+    // The count is always whole; the name takes the room that is left and ends in "…" when
+    // the chip is narrower than both need.
+    const double nameRoom =
+        std::max(0.0, width() - kChipTrailing - wordsWidth - kChipSpacing - nameLeft);
+    const QString name = nameMetrics.elidedText(m_app.appName, Qt::ElideRight, nameRoom);
+    const double nameWidth = nameMetrics.horizontalAdvance(name);
+    const double wordsLeft = nameLeft + nameWidth + kChipSpacing;
+    return {name,
+            QRectF(nameLeft, 0, nameWidth, height()),
+            QRectF(nameLeft, 0, nameRoom, height()),
+            words,
+            QRectF(wordsLeft, 0, wordsWidth, height()),
+            QRectF(wordsLeft, 0, std::max(0.0, width() - kChipTrailing - wordsLeft), height())};
 }
 
 QSize DestinationChip::sizeHint() const {
@@ -49,6 +70,19 @@ QSize DestinationChip::sizeHint() const {
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
 
+QSize DestinationChip::minimumSizeHint() const {
+    // Room for the icon, the first letters of the name and the whole count.
+    const QFontMetricsF nameMetrics(chipNameFont());
+    const QString least = m_app.appName.left(3) + QChar(0x2026);
+    const double width = kChipLeading + iconSide + kChipSpacing +
+                         std::min(nameMetrics.horizontalAdvance(least),
+                                  nameMetrics.horizontalAdvance(m_app.appName)) +
+                         kChipSpacing +
+                         QFontMetricsF(chipWordsFont()).horizontalAdvance(wordsText(m_app.words)) +
+                         kChipTrailing;
+    return {static_cast<int>(std::ceil(width)), sizeHint().height()};
+}
+
 void DestinationChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -56,22 +90,30 @@ void DestinationChip::paintEvent(QPaintEvent*) {
     QPainterPath capsule;
     capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
     painter.fillPath(capsule, MRVDesign::cream);
-    double x = kChipLeading;
-    AppIconView::paint(painter, QRectF(x, bounds.center().y() - iconSide / 2, iconSide, iconSide),
-                       m_icons, m_app.bundleID, AppIconView::fallbackLetter(m_app.appName));
-    x += iconSide + kChipSpacing;
+    AppIconView::paint(painter, iconFrame(), m_icons, m_app.bundleID,
+                       AppIconView::fallbackLetter(m_app.appName));
+    const Layout parts = layout();
     painter.setFont(chipNameFont());
     painter.setPen(MRVDesign::ink);
-    const double nameWidth = QFontMetricsF(chipNameFont()).horizontalAdvance(m_app.appName);
-    painter.drawText(QRectF(x, 0, nameWidth + 1, bounds.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_app.appName);
-    x += nameWidth + kChipSpacing;
+    painter.drawText(parts.nameAt.adjusted(0, 0, 1, 0),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts.name);
     painter.setFont(chipWordsFont());
     painter.setPen(MRVDesign::inkMute);
-    painter.drawText(QRectF(x, 0, bounds.width() - x, bounds.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, wordsText(m_app.words));
+    painter.drawText(parts.wordsAt.adjusted(0, 0, 1, 0),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts.words);
 }
 
 QList<TextFit::Text> DestinationChip::textFit() const {
-    return {{m_app.appName, QRectF(QPointF(), sizeHint()), false}};
+    const Layout parts = layout();
+    QList<TextFit::Text> texts{
+        {m_app.appName, parts.nameAt, parts.name != m_app.appName, parts.nameRoom},
+        {parts.words, parts.wordsAt, false, parts.wordsRoom}};
+    if (const auto letter = AppIconView::letterFit(iconFrame(), m_icons, m_app.bundleID,
+                                                   AppIconView::fallbackLetter(m_app.appName)))
+        texts.append(*letter);
+    return texts;
+}
+
+QRectF DestinationChip::iconFrame() const {
+    return {kChipLeading, height() / 2.0 - iconSide / 2, iconSide, iconSide};
 }

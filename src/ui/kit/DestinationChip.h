@@ -9,7 +9,8 @@ class AppIconCache;
 class QPainter;
 
 // One application that received dictated text: its icon (or letter tile), its name and its
-// words, on a cream capsule. It has no action of its own.
+// words, on a cream capsule. It has no action of its own. Given less width than it asks for,
+// the name ends in "…"; the count stays whole.
 class DestinationChip : public QWidget, public TextFit {
     Q_OBJECT
 public:
@@ -22,6 +23,7 @@ public:
     static QString wordsText(qint64 words);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     [[nodiscard]] QList<TextFit::Text> textFit() const override;
 
@@ -29,6 +31,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The name and the count as drawn at the current size, each with its box and room.
+    struct Layout {
+        QString name;
+        QRectF nameAt;
+        QRectF nameRoom;
+        QString words;
+        QRectF wordsAt;
+        QRectF wordsRoom;
+    };
+    Layout layout() const;
+    QRectF iconFrame() const;
+
     AppUsage m_app;
     AppIconCache& m_icons;
 };

@@ -63,6 +63,33 @@ QSize StatTile::minimumSizeHint() const {
     return {0, sizeHint().height()};
 }
 
+StatTile::Layout StatTile::layout() const {
+    const QFontMetricsF numberMetrics(numberFont());
+    const QFontMetricsF unitMetrics(tileUnitFont());
+    const double baseline = kTilePaddingY + numberMetrics.ascent();
+    const QRectF number(kTilePaddingX, baseline - numberMetrics.ascent(),
+                        numberMetrics.horizontalAdvance(m_number), numberMetrics.height());
+    // The figure is always whole; the unit after it ends in "…" when a large figure leaves it
+    // too little room.
+    const double unitLeft = number.right() + unitSpacing;
+    const QRectF unitRoom(unitLeft, baseline - unitMetrics.ascent(),
+                          std::max(0.0, width() - kTilePaddingX - unitLeft), unitMetrics.height());
+    const QString unit = unitMetrics.elidedText(m_unit.toUpper(), Qt::ElideRight, unitRoom.width());
+    Layout parts{
+        number,
+        baseline,
+        unit,
+        QRectF(unitLeft, unitRoom.top(), unitMetrics.horizontalAdvance(unit), unitRoom.height()),
+        unitRoom,
+        {}};
+    if (m_note) {
+        const QFontMetricsF noteMetrics(noteFont());
+        parts.note = QRectF(kTilePaddingX, kTilePaddingY + firstLineHeight() + lineSpacing,
+                            noteMetrics.horizontalAdvance(*m_note), noteMetrics.height());
+    }
+    return parts;
+}
+
 void StatTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -72,35 +99,31 @@ void StatTile::paintEvent(QPaintEvent*) {
     painter.setClipPath(tile);
 
     // Number and unit share the first line's baseline.
-    const QFontMetricsF numberMetrics(numberFont());
-    const double baseline = kTilePaddingY + numberMetrics.ascent();
+    const Layout parts = layout();
     painter.setFont(numberFont());
     painter.setPen(MRVDesign::ink);
-    painter.drawText(QPointF(kTilePaddingX, baseline), m_number);
+    painter.drawText(QPointF(parts.number.left(), parts.baseline), m_number);
     QColor unitColour = MRVDesign::ink;
     unitColour.setAlphaF(0.6f);
     painter.setFont(tileUnitFont());
     painter.setPen(unitColour);
-    painter.drawText(
-        QPointF(kTilePaddingX + numberMetrics.horizontalAdvance(m_number) + unitSpacing, baseline),
-        m_unit.toUpper());
+    painter.drawText(QPointF(parts.unit.left(), parts.baseline), parts.unitText);
     if (m_note) {
-        const QFontMetricsF noteMetrics(noteFont());
         painter.setFont(noteFont());
         painter.setPen(MRVDesign::inkMute);
-        painter.drawText(QPointF(kTilePaddingX, kTilePaddingY + firstLineHeight() + lineSpacing +
-                                                    noteMetrics.ascent()),
-                         *m_note);
+        painter.drawText(
+            QPointF(parts.note.left(), parts.note.top() + QFontMetricsF(noteFont()).ascent()),
+            *m_note);
     }
 }
 
 QList<TextFit::Text> StatTile::textFit() const {
-    const double noteWidth =
-        m_note ? 2 * kTilePaddingX + QFontMetricsF(noteFont()).horizontalAdvance(*m_note) : 0;
-    const QSize first = sizeHint();
+    const Layout parts = layout();
+    const QRectF inside = QRectF(rect()).adjusted(kTilePaddingX, 0, -kTilePaddingX, 0);
     QList<TextFit::Text> texts{
-        {m_number + QLatin1Char(' ') + m_unit, QRectF(0, 0, first.width(), first.height()), false}};
+        {m_number, parts.number, false, inside},
+        {m_unit.toUpper(), parts.unit, parts.unitText != m_unit.toUpper(), parts.unitRoom}};
     if (m_note)
-        texts.append({*m_note, QRectF(0, 0, noteWidth, first.height()), false});
+        texts.append({*m_note, parts.note, false, inside});
     return texts;
 }

@@ -29,6 +29,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the texts go at the current size.
+    struct Layout {
+        QRectF number;
+        double baseline = 0;
+        QString unitText; // the unit as drawn, shortened when the figure leaves it too little
+        QRectF unit;
+        QRectF unitRoom;
+        QRectF note;
+    };
+    Layout layout() const;
+
     QColor m_tint;
     QString m_number;
     QString m_unit;

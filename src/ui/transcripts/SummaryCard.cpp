@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -90,6 +91,7 @@ SummaryCard::SummaryCard(AppIconCache& icons, std::function<void()> onShowStats,
     m_destinationRow->addWidget(m_overflow);
     m_destinationRow->addStretch(1);
     m_destinations->adoptChildren();
+    m_destinations->installEventFilter(this);
     m_column->addWidget(m_destinations);
 
     m_hoverAnimation.setDuration(hoverMs);
@@ -160,6 +162,7 @@ void SummaryCard::setFigures(const TranscriptStats& stats, const QList<AppUsage>
                             : QString());
     m_overflow->setVisible(topApps.size() > shownChips);
     m_hasDestinations = !topApps.isEmpty();
+    shareChipRoom();
     setCollapsed(m_collapsed);
 }
 
@@ -183,6 +186,51 @@ void SummaryCard::setCollapsed(bool collapsed, bool animated) {
                                                       : sizeHint().height());
     setMaximumHeight(before);
     m_heightAnimation.start();
+}
+
+bool SummaryCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_destinations && event->type() == QEvent::Resize)
+        shareChipRoom();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SummaryCard::shareChipRoom() {
+    const QList<DestinationChip*> shown = chips();
+    if (shown.isEmpty())
+        return;
+    // What the row holds besides the chips: the heading, the overflow text and the gaps.
+    int others = 0;
+    int items = 0;
+    for (int i = 0; i < m_destinationRow->count(); ++i) {
+        QWidget* widget = m_destinationRow->itemAt(i)->widget();
+        if (!widget || widget->isHidden())
+            continue;
+        ++items;
+        if (!qobject_cast<DestinationChip*>(widget))
+            others += widget->sizeHint().width();
+    }
+    const int room =
+        m_destinations->width() - others - std::max(0, items - 1) * m_destinationRow->spacing();
+    // Fill the chips up to one level: each gets what it needs or the level, whichever is
+    // less, and never less than its least.
+    QList<int> needs;
+    for (const DestinationChip* chip : shown)
+        needs << chip->sizeHint().width();
+    QList<int> sorted = needs;
+    std::sort(sorted.begin(), sorted.end());
+    int level = sorted.last();
+    int left = room;
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        const auto rest = static_cast<int>(sorted.size() - i);
+        if (sorted[i] * rest > left) {
+            level = left / rest;
+            break;
+        }
+        left -= sorted[i];
+    }
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        shown[i]->setMaximumWidth(
+            std::max(shown[i]->minimumSizeHint().width(), std::min(needs[i], level)));
 }
 
 QList<DestinationChip*> SummaryCard::chips() const {

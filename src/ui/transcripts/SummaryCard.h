@@ -55,9 +55,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setHovering(bool hovering);
+    // Shares the destinations row among its chips: short names stay whole, and the longest
+    // give up room first.
+    void shareChipRoom();
     void showArrow();
 
     AppIconCache& m_icons;
