@@ -13,6 +13,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -82,72 +83,150 @@ double labelHeight() {
     return std::ceil(12 + QFontMetricsF(fonts().label).height() + 6);
 }
 
+// A text of a run as the row draws it: the text shown, the whole text, the box it needs and
+// the room it has.
+struct RunText {
+    QString shown;
+    QString whole;
+    QRectF needs;
+    QRectF room;
+    QFont font;
+    QColor colour;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// Where everything of a run goes in its row: laid out once for painting and for the report of
+// what the row draws, so the two never differ.
+struct RunLayout {
+    QRectF badge;
+    RunText emoji;
+    QList<RunText> texts;
+    std::optional<QPointF> star;      // centre of the pin star
+    std::optional<QRectF> dot;        // the application's dot
+    std::optional<QRectF> chip;       // the slot chip's capsule
+    std::optional<QPointF> tagSymbol; // centre of the "Regenerated" arrow
+};
+
+RunText lineText(const QString& whole, const QFont& font, const QColor& colour, const QRectF& room,
+                 Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+    const QFontMetricsF metrics(font);
+    const QString shown = metrics.elidedText(whole, Qt::ElideRight, std::max(0.0, room.width()));
+    const double width = metrics.horizontalAdvance(shown);
+    const double x = align.testFlag(Qt::AlignRight) ? room.right() - width : room.left();
+    return {shown, whole, QRectF(x, room.top(), width, room.height()), room, font, colour, align};
+}
+
 // Two lines of the preview, the second cut with an ellipsis when the text goes on.
-void paintPreview(QPainter& painter, const QString& text, const QRectF& box) {
+void layoutPreview(QList<RunText>& texts, const QString& text, const QRectF& box) {
     QTextLayout layout(text, fonts().preview);
     layout.beginLayout();
     QTextLine first = layout.createLine();
     if (first.isValid())
         first.setLineWidth(box.width());
     layout.endLayout();
-    painter.setFont(fonts().preview);
-    painter.setPen(MRVDesign::inkMute);
-    const double line = previewLineHeight();
     if (!first.isValid())
         return;
+    const double line = previewLineHeight();
     const int cut = first.textStart() + first.textLength();
-    painter.drawText(QRectF(box.left(), box.top(), box.width(), line), Qt::AlignLeft | Qt::AlignTop,
-                     text.left(cut).trimmed());
+    const QString firstLine = text.left(cut).trimmed();
+    texts.append(lineText(firstLine, fonts().preview, MRVDesign::inkMute,
+                          QRectF(box.left(), box.top(), box.width(), line)));
     if (cut >= text.size())
         return;
-    const QString rest =
-        QFontMetricsF(fonts().preview).elidedText(text.mid(cut), Qt::ElideRight, box.width());
-    painter.drawText(QRectF(box.left(), box.top() + line, box.width(), line),
-                     Qt::AlignLeft | Qt::AlignTop, rest);
+    RunText rest = lineText(text.mid(cut), fonts().preview, MRVDesign::inkMute,
+                            QRectF(box.left(), box.top() + line, box.width(), line));
+    rest.whole = rest.shown; // the preview is meant to end in "…" when the text goes on
+    texts.append(rest);
 }
 
-void paintMeta(QPainter& painter, const FormatHistoryEntry& run, bool selected, const QRectF& box) {
-    double x = box.left();
+// The meta line: the application after its dot, the slot chip after it and "Regenerated" at
+// the right end. The name gets what room the chip and the tag leave it.
+void layoutMeta(RunLayout& layout, const FormatHistoryEntry& run, const QRectF& box) {
     const double middle = box.center().y();
-    if (run.destination) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(MRVDesign::cream3);
-        painter.drawEllipse(QRectF(x, middle - 3, 6, 6));
-        x += 6 + 5;
-        painter.setFont(fonts().app);
-        painter.setPen(MRVDesign::inkMute);
-        const QString name = QFontMetricsF(fonts().app)
-                                 .elidedText(run.destination->appName, Qt::ElideRight,
-                                             std::max(0.0, box.right() - x));
-        const double width = QFontMetricsF(fonts().app).horizontalAdvance(name);
-        painter.drawText(QRectF(x, box.top(), width + 1, box.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, name);
-        x += width + 7;
-    }
-    if (run.slot) {
-        FormatHistoryStyle::paintChip(
-            painter, QPointF(x, middle), FormatHistoryFormatters::slotShortcut(*run.slot),
-            fonts().chip, selected ? MRVDesign::butter : MRVDesign::cream2);
-    }
+    double right = box.right();
     if (run.wasRegenerated.value_or(false)) {
         const QString tag = QStringLiteral("Regenerated");
         const double textWidth = QFontMetricsF(fonts().tag).horizontalAdvance(tag);
         const double symbolWidth =
             SymbolIcons::width(QStringLiteral("arrow.clockwise"), 9, Weight::bold);
-        const double left = box.right() - textWidth - 4 - symbolWidth;
-        SymbolIcons::paint(painter, QPointF(left + symbolWidth / 2, middle),
-                           QStringLiteral("arrow.clockwise"), MRVDesign::inkMute, 9, Weight::bold);
-        painter.setFont(fonts().tag);
-        painter.setPen(MRVDesign::inkMute);
-        painter.drawText(QRectF(box.right() - textWidth, box.top(), textWidth + 1, box.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, tag);
+        layout.texts.append({tag, tag,
+                             QRectF(right - textWidth, box.top(), textWidth, box.height()), box,
+                             fonts().tag, MRVDesign::inkMute});
+        right -= textWidth + 4 + symbolWidth;
+        layout.tagSymbol = QPointF(right + symbolWidth / 2, middle);
+        right -= 7;
+    }
+    const QString slot = run.slot ? FormatHistoryFormatters::slotShortcut(*run.slot) : QString();
+    const double chipWidth = run.slot ? FormatHistoryStyle::chipWidth(slot, fonts().chip) : 0;
+    double x = box.left();
+    if (run.destination) {
+        layout.dot = QRectF(x, middle - 3, 6, 6);
+        x += 6 + 5;
+        const double nameRight = run.slot ? right - chipWidth - 7 : right;
+        const RunText name =
+            lineText(run.destination->appName, fonts().app, MRVDesign::inkMute,
+                     QRectF(x, box.top(), std::max(0.0, nameRight - x), box.height()));
+        layout.texts.append(name);
+        x = name.needs.right() + 7;
+    }
+    if (run.slot) {
+        const double height = chipHeight();
+        layout.chip = QRectF(x, middle - height / 2, chipWidth, height);
+        layout.texts.append({slot, slot, *layout.chip,
+                             QRectF(box.left(), box.top(), right - box.left(), box.height()),
+                             fonts().chip, MRVDesign::inkSoft, Qt::AlignCenter});
     }
 }
 
 // `lines` gives the lines of preview at a width.
-void paintRun(QPainter& painter, const FormatHistoryEntry& run, bool selected, bool hovering,
-              const QRectF& rowBox, const QTimeZone& zone,
-              const std::function<int(double)>& lines) {
+RunLayout layoutRun(const FormatHistoryEntry& run, const QRectF& rowBox, const QTimeZone& zone,
+                    const std::function<int(double)>& lines) {
+    RunLayout layout;
+    layout.badge = QRectF(rowBox.left() + inset, rowBox.top() + inset, badgeSide, badgeSide);
+    const QString emoji = FormatHistoryStyle::emojiOf(run.formatEmoji);
+    const QFont emojiFont = FormatHistoryStyle::emojiFont(15);
+    const QSizeF emojiSize = QFontMetricsF(emojiFont).size(Qt::TextSingleLine, emoji);
+    layout.emoji = {
+        emoji,
+        emoji,
+        QRectF(layout.badge.center() - QPointF(emojiSize.width(), emojiSize.height()) / 2,
+               emojiSize),
+        layout.badge,
+        emojiFont,
+        MRVDesign::ink,
+        Qt::AlignCenter};
+
+    const double left = layout.badge.right() + inset;
+    const double width = rowBox.right() - inset - left;
+    double y = rowBox.top() + inset;
+    const double title = titleHeight();
+
+    const QString clock = FormatHistoryFormatters::clock(run.createdAt, zone);
+    const RunText clockText =
+        lineText(clock, fonts().clock, MRVDesign::inkMute, QRectF(left, y, width, title),
+                 Qt::AlignRight | Qt::AlignVCenter);
+    const double starSpace =
+        run.pinned ? 6 + SymbolIcons::width(QStringLiteral("star.fill"), 9, Weight::regular) : 0;
+    const double titleRoom = std::max(0.0, width - clockText.needs.width() - 6 - starSpace);
+    const RunText titleText =
+        lineText(run.formatTitle, fonts().title, MRVDesign::ink, QRectF(left, y, titleRoom, title));
+    layout.texts << titleText << clockText;
+    if (run.pinned)
+        layout.star = QPointF(titleText.needs.right() + 6 + (starSpace - 6) / 2, y + title / 2);
+    y += title + columnSpacing;
+
+    const int previewLines = lines(width);
+    layoutPreview(layout.texts, previewText(run),
+                  QRectF(left, y, width, previewLines * previewLineHeight()));
+    y += previewLines * previewLineHeight() + columnSpacing;
+
+    if (hasMeta(run))
+        layoutMeta(layout, run, QRectF(left, y, width, metaHeight()));
+    return layout;
+}
+
+void paintRun(QPainter& painter, const RunLayout& layout, bool selected, bool hovering,
+              const QRectF& rowBox) {
     QPainterPath shape;
     shape.addRoundedRect(rowBox.adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
     if (selected) {
@@ -158,48 +237,31 @@ void paintRun(QPainter& painter, const FormatHistoryEntry& run, bool selected, b
     } else if (hovering) {
         painter.fillPath(shape, MRVDesign::cream2);
     }
-
-    const QRectF badge(rowBox.left() + inset, rowBox.top() + inset, badgeSide, badgeSide);
-    FormatHistoryStyle::paintBadge(painter, badge, 9,
+    FormatHistoryStyle::paintBadge(painter, layout.badge, 9,
                                    selected ? MRVDesign::cream : MRVDesign::paper, true,
-                                   run.formatEmoji, 15);
-
-    const double left = badge.right() + inset;
-    const double width = rowBox.right() - inset - left;
-    double y = rowBox.top() + inset;
-    const double title = titleHeight();
-
-    const QString clock = FormatHistoryFormatters::clock(run.createdAt, zone);
-    const double clockWidth = QFontMetricsF(fonts().clock).horizontalAdvance(clock);
-    painter.setFont(fonts().clock);
-    painter.setPen(MRVDesign::inkMute);
-    painter.drawText(QRectF(left + width - clockWidth - 1, y, clockWidth + 1, title),
-                     Qt::AlignRight | Qt::AlignVCenter, clock);
-
-    const double starSpace =
-        run.pinned ? 6 + SymbolIcons::width(QStringLiteral("star.fill"), 9, Weight::regular) : 0;
-    const double titleRoom = std::max(0.0, width - clockWidth - 6 - starSpace);
-    const QString titleText =
-        QFontMetricsF(fonts().title).elidedText(run.formatTitle, Qt::ElideRight, titleRoom);
-    const double titleWidth = QFontMetricsF(fonts().title).horizontalAdvance(titleText);
-    painter.setFont(fonts().title);
-    painter.setPen(MRVDesign::ink);
-    painter.drawText(QRectF(left, y, titleWidth + 1, title), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleText);
-    if (run.pinned) {
-        const double starWidth = starSpace - 6;
-        SymbolIcons::paint(painter, QPointF(left + titleWidth + 6 + starWidth / 2, y + title / 2),
-                           QStringLiteral("star.fill"), MRVDesign::peach, 9, Weight::regular);
+                                   layout.emoji.shown, 15);
+    if (layout.star)
+        SymbolIcons::paint(painter, *layout.star, QStringLiteral("star.fill"), MRVDesign::peach, 9,
+                           Weight::regular);
+    if (layout.dot) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(MRVDesign::cream3);
+        painter.drawEllipse(*layout.dot);
     }
-    y += title + columnSpacing;
-
-    const int previewLines = lines(width);
-    paintPreview(painter, previewText(run),
-                 QRectF(left, y, width, previewLines * previewLineHeight()));
-    y += previewLines * previewLineHeight() + columnSpacing;
-
-    if (hasMeta(run))
-        paintMeta(painter, run, selected, QRectF(left, y, width, metaHeight()));
+    if (layout.chip) {
+        QPainterPath capsule;
+        capsule.addRoundedRect(*layout.chip, layout.chip->height() / 2, layout.chip->height() / 2);
+        painter.fillPath(capsule, selected ? MRVDesign::butter : MRVDesign::cream2);
+    }
+    if (layout.tagSymbol)
+        SymbolIcons::paint(painter, *layout.tagSymbol, QStringLiteral("arrow.clockwise"),
+                           MRVDesign::inkMute, 9, Weight::bold);
+    for (const RunText& text : layout.texts) {
+        painter.setFont(text.font);
+        painter.setPen(text.colour);
+        painter.drawText(text.needs.adjusted(0, 0, 1, 0),
+                         static_cast<int>(text.align) | Qt::TextSingleLine, text.shown);
+    }
 }
 
 } // namespace
@@ -221,9 +283,10 @@ void FormatHistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     painter->setRenderHint(QPainter::TextAntialiasing);
     if (row.run) {
         const FormatHistoryEntry& run = *row.run;
-        paintRun(*painter, run, model->isSelected(run),
-                 option.state.testFlag(QStyle::State_MouseOver), box, m_zone,
-                 [this, &run](double width) { return previewLines(run, width); });
+        paintRun(*painter,
+                 layoutRun(run, box, m_zone,
+                           [this, &run](double width) { return previewLines(run, width); }),
+                 model->isSelected(run), option.state.testFlag(QStyle::State_MouseOver), box);
     } else {
         painter->setFont(fonts().label);
         painter->setPen(MRVDesign::inkMute);
@@ -258,35 +321,11 @@ QList<TextFit::Text> FormatHistoryRowDelegate::itemTextFit(const QModelIndex& in
         return {{row.label, QRectF(room.topLeft(), metrics.size(0, row.label)), false, room}};
     }
     const FormatHistoryEntry& run = *row.run;
-    const double left = box.left() + inset + badgeSide + inset;
-    const double width = box.right() - inset - left;
-    const double top = inset;
-    const double title = titleHeight();
-    const QString clock = FormatHistoryFormatters::clock(run.createdAt, m_zone);
-    const double clockWidth = QFontMetricsF(fonts().clock).horizontalAdvance(clock);
-    const double starSpace =
-        run.pinned ? 6 + SymbolIcons::width(QStringLiteral("star.fill"), 9, Weight::regular) : 0;
-    const double titleRoom = std::max(0.0, width - clockWidth - 6 - starSpace);
-    const QFontMetricsF titleMetrics(fonts().title);
-    const QString titleText = titleMetrics.elidedText(run.formatTitle, Qt::ElideRight, titleRoom);
-    QList<TextFit::Text> texts{{run.formatTitle,
-                                QRectF(left, top, titleMetrics.horizontalAdvance(titleText), title),
-                                titleText != run.formatTitle, QRectF(left, top, titleRoom, title)},
-                               {clock, QRectF(left + width - clockWidth, top, clockWidth, title),
-                                false, QRectF(left, top, width, title)}};
-    if (run.destination) {
-        // The application's name after its dot, on the line below the preview.
-        const QFontMetricsF app(fonts().app);
-        const QString& name = run.destination->appName;
-        const QRectF line(left + 6 + 5,
-                          top + title + 2 * columnSpacing +
-                              previewLines(run, width) * previewLineHeight(),
-                          width - 6 - 5, metaHeight());
-        const QString shown = app.elidedText(name, Qt::ElideRight, std::max(0.0, line.width()));
-        texts.append({name,
-                      QRectF(line.topLeft(), QSizeF(app.horizontalAdvance(shown), line.height())),
-                      shown != name, line});
-    }
+    const RunLayout layout = layoutRun(
+        run, box, m_zone, [this, &run](double width) { return previewLines(run, width); });
+    QList<TextFit::Text> texts{{layout.emoji.whole, layout.emoji.needs, false, layout.emoji.room}};
+    for (const RunText& text : layout.texts)
+        texts.append({text.whole, text.needs, text.shown != text.whole, text.room});
     return texts;
 }
 
