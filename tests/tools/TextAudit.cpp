@@ -1,5 +1,6 @@
 #include "TextAudit.h"
 
+#include "PaintedTexts.h"
 #include "ui/kit/ItemTextFit.h"
 #include "ui/kit/TextFit.h"
 
@@ -7,16 +8,22 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegion>
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
 
 namespace {
 
@@ -169,6 +176,98 @@ bool mayBeShortened(const QString& text, const QStringList& mayElide) {
     return false;
 }
 
+// Whether the widget is of a class of this application (or a local one), not one of Qt's:
+// its painting is its own, so what it draws is recorded rather than assumed. A field's or a
+// scrolled view's text scrolls inside it and is left out.
+bool paintsOwnTexts(const QWidget& widget) {
+    if (qobject_cast<const QLineEdit*>(&widget) ||
+        qobject_cast<const QAbstractScrollArea*>(&widget))
+        return false;
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(widget).name(), nullptr, nullptr, &status);
+    const bool own = status == 0 && name && name[0] != 'Q';
+    std::free(name);
+    return own;
+}
+
+// The painted texts as texts to check: each one's room is the widget, or the part of it its
+// painter clipped the text to.
+QList<TextFit::Text> asChecked(const QList<PaintedTexts::Text>& painted, const QRectF& area) {
+    QList<TextFit::Text> texts;
+    for (const PaintedTexts::Text& text : painted)
+        texts.append({text.text, text.at, false, text.clip.isEmpty() ? area : text.clip & area});
+    return texts;
+}
+
+// Two texts of one control or row that cover each other by more than a rounding.
+bool overlap(const QRectF& a, const QRectF& b) {
+    const QRectF both = a & b;
+    return both.width() > 2 * kAuditSlack && both.height() > 2 * kAuditSlack;
+}
+
+// A painted text the control's report leaves out: part of it lies outside every text the
+// control says it draws.
+bool unreported(const PaintedTexts::Text& painted, const QList<TextFit::Text>& reported) {
+    QRegion said;
+    for (const TextFit::Text& text : reported)
+        said += text.needs.toAlignedRect().adjusted(-kAuditSlack, -kAuditSlack, kAuditSlack,
+                                                    kAuditSlack);
+    const QRect at = painted.at.toAlignedRect().adjusted(2, 2, -2, -2);
+    return at.isValid() && !(QRegion(at) - said).isEmpty();
+}
+
+QList<TextAudit::Finding> overlapsOf(const QList<PaintedTexts::Text>& texts, const QString& name,
+                                     const QPoint& origin) {
+    QList<TextAudit::Finding> findings;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        for (qsizetype j = i + 1; j < texts.size(); ++j)
+            if (overlap(texts[i].at, texts[j].at))
+                findings.append(
+                    {QStringLiteral("overlap"), name,
+                     shortText(texts[i].text) + QStringLiteral(" / ") + shortText(texts[j].text),
+                     texts[i].at.toAlignedRect().translated(origin),
+                     texts[j].at.toAlignedRect().translated(origin)});
+    return findings;
+}
+
+QList<TextAudit::Finding> unreportedOf(const QList<PaintedTexts::Text>& painted,
+                                       const QList<TextFit::Text>& reported, const QString& name,
+                                       const QPoint& origin) {
+    QList<TextAudit::Finding> findings;
+    for (const PaintedTexts::Text& text : painted)
+        if (unreported(text, reported))
+            findings.append({QStringLiteral("unreported"), name, shortText(text.text),
+                             text.at.toAlignedRect().translated(origin), QRect()});
+    return findings;
+}
+
+// The texts a list's delegate paints, row by row: each must lie within its row, appear in what
+// the delegate reports for that row, and leave the row's other texts clear.
+template <typename Check>
+void checkPaintedRows(const QAbstractItemView& view, const QString& name, const QPoint& origin,
+                      const QRect& rows, const Check& check, QList<TextAudit::Finding>& findings) {
+    const auto* fit = dynamic_cast<const ItemTextFit*>(view.itemDelegate());
+    if (!fit && !paintsOwnTexts(view))
+        return;
+    QHash<QPersistentModelIndex, QList<PaintedTexts::Text>> byRow;
+    for (const PaintedTexts::Text& text : PaintedTexts::of(*view.viewport())) {
+        const QModelIndex index = view.indexAt(text.at.center().toPoint());
+        if (index.isValid())
+            byRow[index].append(text);
+    }
+    for (auto row = byRow.cbegin(); row != byRow.cend(); ++row) {
+        const QRect item = view.visualRect(row.key());
+        check(asChecked(row.value(), QRectF(item)), name, rows);
+        if (fit) {
+            QList<TextFit::Text> reported = fit->itemTextFit(row.key());
+            for (TextFit::Text& text : reported)
+                text.needs.translate(item.topLeft());
+            findings.append(unreportedOf(row.value(), reported, name, origin));
+        }
+        findings.append(overlapsOf(row.value(), name, origin));
+    }
+}
+
 } // namespace
 
 QList<TextAudit::Finding> TextAudit::run(const QWidget& root, const QStringList& mayElide) {
@@ -207,13 +306,27 @@ QList<TextAudit::Finding> TextAudit::run(const QWidget& root, const QStringList&
                 }
             }
         };
-        check(textsOf(*widget), widgetName(*widget), visible.scrolledArea);
+        const QString name = widgetName(*widget);
+        const QList<PaintedTexts::Text> painted =
+            paintsOwnTexts(*widget) ? PaintedTexts::of(*widget) : QList<PaintedTexts::Text>();
+        if (const auto* fit = dynamic_cast<const TextFit*>(widget)) {
+            const QList<TextFit::Text> reported = fit->textFit();
+            check(reported, name, visible.scrolledArea);
+            findings.append(unreportedOf(painted, reported, name, origin));
+        } else if (!painted.isEmpty()) {
+            check(asChecked(painted, QRectF(widget->rect())), name, visible.scrolledArea);
+        } else {
+            check(textsOf(*widget), name, visible.scrolledArea);
+        }
+        findings.append(overlapsOf(painted, name, origin));
         // A list's rows scroll up and down in its viewport: one half out of sight is not cut.
         if (const QAbstractScrollArea* view = scrolledViewOf(*widget))
             if (const auto* items = qobject_cast<const QAbstractItemView*>(view)) {
                 constexpr int unbounded = 1 << 24;
-                check(itemTextsOf(*items), widgetName(*items) + QStringLiteral(" item"),
-                      visible.scrolledArea.adjusted(0, -unbounded, 0, unbounded));
+                const QRect rows = visible.scrolledArea.adjusted(0, -unbounded, 0, unbounded);
+                const QString itemName = widgetName(*items) + QStringLiteral(" item");
+                check(itemTextsOf(*items), itemName, rows);
+                checkPaintedRows(*items, itemName, origin, rows, check, findings);
             }
     }
     return findings;
@@ -227,6 +340,12 @@ QString TextAudit::describe(const Finding& finding) {
             .arg(rect.x())
             .arg(rect.y());
     };
+    if (finding.what == QStringLiteral("overlap"))
+        return QStringLiteral("overlap %1 \"%2\": %3 covers %4")
+            .arg(finding.widget, finding.text, size(finding.needs), size(finding.has));
+    if (finding.what == QStringLiteral("unreported"))
+        return QStringLiteral("unreported %1 \"%2\": drawn at %3 but not in its text report")
+            .arg(finding.widget, finding.text, size(finding.needs));
     return QStringLiteral("%1 %2 \"%3\": needs %4, has %5")
         .arg(finding.what, finding.widget, finding.text, size(finding.needs), size(finding.has));
 }

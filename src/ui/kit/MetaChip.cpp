@@ -158,6 +158,28 @@ void MetaChip::paintEvent(QPaintEvent*) {
     paint(painter, QRectF(rect()), m_kind, m_icons);
 }
 
+QList<TextFit::Text> MetaChip::textFit(const QRectF& rect, const Kind& kind, AppIconCache& icons) {
+    const QString label = text(kind);
+    const double icon = iconWidth(kind);
+    double x = rect.left() + horizontalPadding;
+    if (icon > 0 && !label.isEmpty())
+        x += icon + kMetaSpacing;
+    QList<TextFit::Text> texts{
+        {label,
+         QRectF(x, rect.top(), QFontMetricsF(metaTextFont()).horizontalAdvance(label),
+                rect.height()),
+         false, rect}};
+    if (kind.kind == Case::destination) {
+        const QRectF frame(rect.left() + horizontalPadding, rect.center().y() - iconSide / 2,
+                           iconSide, iconSide);
+        if (const auto letter =
+                AppIconView::letterFit(frame, icons, kind.destination.bundleID,
+                                       AppIconView::fallbackLetter(kind.destination.appName)))
+            texts.append(*letter);
+    }
+    return texts;
+}
+
 QList<TextFit::Text> MetaChip::textFit() const {
-    return {{text(m_kind), QRectF(QPointF(), sizeHint()), false}};
+    return textFit(QRectF(rect()), m_kind, m_icons);
 }

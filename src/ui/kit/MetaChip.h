@@ -47,6 +47,9 @@ public:
     static QSizeF size(const Kind& kind);
     // Draws the chip into a rectangle of size(kind).
     static void paint(QPainter& painter, const QRectF& rect, const Kind& kind, AppIconCache& icons);
+    // The texts paint() draws into the rectangle: the label and, for a destination without an
+    // icon, the letter of its tile.
+    static QList<TextFit::Text> textFit(const QRectF& rect, const Kind& kind, AppIconCache& icons);
 
     QSize sizeHint() const override;
 

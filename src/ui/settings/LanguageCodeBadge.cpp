@@ -34,4 +34,14 @@ double paint(QPainter& painter, double left, double centreY, const QString& code
     return badge.width();
 }
 
+TextFit::Text textFit(double left, double centreY, const QString& code) {
+    const QSizeF badge = size(code);
+    const QRectF box(left, centreY - badge.height() / 2, badge.width(), badge.height());
+    const QString text = LanguagePickerModel::codeBadgeText(code);
+    const QFontMetricsF metrics(font());
+    QRectF needs(QPointF(), QSizeF(metrics.horizontalAdvance(text), metrics.height()));
+    needs.moveCenter(box.center());
+    return {text, needs, false, box};
+}
+
 } // namespace LanguageCodeBadge

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/TextFit.h"
+
 #include <QString>
 
 class QPainter;
@@ -14,5 +16,7 @@ QSizeF size(const QString& code);
 // Draws the badge of `code` with its left edge at `left`, centred on `centreY`; returns its
 // width.
 double paint(QPainter& painter, double left, double centreY, const QString& code);
+// The badge's text as paint() draws it there.
+TextFit::Text textFit(double left, double centreY, const QString& code);
 
 } // namespace LanguageCodeBadge

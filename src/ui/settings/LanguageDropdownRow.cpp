@@ -98,6 +98,7 @@ QList<TextFit::Text> LanguageDropdownRow::textFit() const {
     const double right = m_heart->x() - kRowSpacing;
     const QString name =
         QFontMetricsF(nameFont).elidedText(m_name, Qt::ElideRight, std::max(0.0, right - x));
-    return {{m_name, QRectF(x, 0, QFontMetricsF(nameFont).horizontalAdvance(name), height()),
+    return {LanguageCodeBadge::textFit(6, height() / 2.0, m_code),
+            {m_name, QRectF(x, 0, QFontMetricsF(nameFont).horizontalAdvance(name), height()),
              name != m_name}};
 }

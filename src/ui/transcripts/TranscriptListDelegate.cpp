@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -88,12 +89,33 @@ QList<TextFit::Text> metaPartsFit(const QString& line, const QRectF& column) {
     const QString separator = QStringLiteral(" · ");
     QList<TextFit::Text> texts;
     qsizetype start = 0;
+    // Widths come from the laid-out line, where each glyph has the face it is drawn in (the
+    // stopwatch takes the emoji face).
+    const auto span = [&layout](int from, int to) {
+        const QTextLine first = layout.lineForTextPosition(from);
+        return to > from && first.lineNumber() == layout.lineForTextPosition(to - 1).lineNumber()
+                   ? std::optional(first.cursorToX(to) - first.cursorToX(from))
+                   : std::nullopt;
+    };
     for (const QString& part : line.split(separator)) {
-        const QTextLine wrapped = layout.lineForTextPosition(static_cast<int>(start));
-        const QPointF at =
-            column.topLeft() + QPointF(wrapped.cursorToX(static_cast<int>(start)), wrapped.y());
-        texts.append({part, QRectF(at, QSizeF(metrics.horizontalAdvance(part), wrapped.height())),
-                      false, column});
+        const auto from = static_cast<int>(start);
+        const auto to = static_cast<int>(start + part.size());
+        const QTextLine wrapped = layout.lineForTextPosition(from);
+        const QPointF at = column.topLeft() + QPointF(wrapped.cursorToX(from), wrapped.y());
+        // A part wrapped inside itself counts as one line where it starts, so it overhangs.
+        const double width = span(from, to).value_or(metrics.horizontalAdvance(part));
+        texts.append({part, QRectF(at, QSizeF(width, wrapped.height())), false, column});
+        // The dot between two parts is drawn too, after its space.
+        const int dot = to + 1;
+        if (dot < line.size()) {
+            const QTextLine dotLine = layout.lineForTextPosition(dot);
+            const double left =
+                dotLine.cursorToX(dotLine.lineNumber() == wrapped.lineNumber() ? to : dot);
+            texts.append({QStringLiteral("·"),
+                          QRectF(column.topLeft() + QPointF(left, dotLine.y()),
+                                 QSizeF(dotLine.cursorToX(dot + 1) - left, dotLine.height())),
+                          false, column});
+        }
         start += part.size() + separator.size();
     }
     return texts;
@@ -329,20 +351,27 @@ QList<TextFit::Text> TranscriptListDelegate::rowTextFit(const StoredRecording& r
         texts += metaPartsFit(content.metaLine, layout.metaLine);
     // The body keeps to its lines; the last one ends in "…" when the text goes on.
     const QFontMetricsF body(TranscriptRowLayout::bodyFont(content.bodyStyle));
+    const bool rightToLeft = content.body.isRightToLeft();
     for (qsizetype line = 0; line < layout.bodyLines.size(); ++line) {
         QString text = layout.bodyLines[line];
         while (text.endsWith(QLatin1Char(' ')))
             text.chop(1);
         const bool last = line == layout.bodyLines.size() - 1;
-        texts.append({last ? content.body : text,
-                      QRectF(layout.body.left(), layout.body.top() + line * layout.bodyLineHeight,
-                             body.horizontalAdvance(text), layout.bodyLineHeight),
-                      last && text.endsWith(QChar(0x2026)) && !content.body.endsWith(QChar(0x2026)),
-                      layout.body});
+        const double width = body.horizontalAdvance(text);
+        texts.append(
+            {last ? content.body : text,
+             QRectF(rightToLeft ? layout.body.right() - width : layout.body.left(),
+                    layout.body.top() + line * layout.bodyLineHeight, width, layout.bodyLineHeight),
+             last && text.endsWith(QChar(0x2026)) && !content.body.endsWith(QChar(0x2026)),
+             layout.body});
     }
     const QRectF chipRoom(layout.body.left(), 0, layout.body.width(), layout.height);
     for (qsizetype chip = 0; chip < layout.chips.size(); ++chip)
-        texts.append({MetaChip::text(content.chips[chip]), layout.chips[chip], false, chipRoom});
+        for (TextFit::Text text :
+             MetaChip::textFit(layout.chips[chip], content.chips[chip], m_icons)) {
+            text.room = text.room & chipRoom;
+            texts.append(text);
+        }
     return texts;
 }
 

@@ -284,6 +284,24 @@ int main(int argc, char** argv) {
         waitFormatted(*view);
         demo.save(*view, "long-title" + suffix, placeholder + QStringList{longTitle});
 
+        // Every tag on one row, with the longest application name a desktop entry gives, a long
+        // format name and an emoji made of several code points.
+        const QString longName = QStringLiteral("Pirate-speak rewrite for the quarterly all-hands");
+        const QString longApp = QStringLiteral("Microsoft Teams (work or school) — Insiders");
+        FormatHistoryEntry tagged =
+            makeRun(longName, QStringLiteral("\U0001F3F4\u200D\u2620"),
+                    ScreenshotDemo::fixedNow.addSecs(-30),
+                    QStringLiteral("Arr, the beta sails on Monday."), 9, longApp);
+        tagged.pinned = true;
+        tagged.wasRegenerated = true;
+        bed.record(tagged);
+        settle();
+        selectTitled(*view, longName);
+        waitFormatted(*view);
+        demo.save(*view, "long-app-every-tag" + suffix,
+                  placeholder + QStringList{longName, longTitle, longApp,
+                                            QStringLiteral("Today · 2:04 PM · ") + longApp});
+
         if (size.width() == 900) {
             grabPopup(demo, *view, "clear-dialog", [&] { view->clearButton()->click(); });
             grabPopup(demo, *view, "time-menu", [&] { view->timeMenu()->click(); });

@@ -142,6 +142,30 @@ public:
                                             QStringLiteral("bn"), QStringLiteral("de"),
                                             QStringLiteral("ta"), QStringLiteral("ja")});
         shot(Step::languages, QStringLiteral("languages-eight"));
+        m_settings->setActiveLanguageCodes(
+            {QStringLiteral("en"), QStringLiteral("hi"), QStringLiteral("pt-BR"),
+             QStringLiteral("fr"), QStringLiteral("bn"), QStringLiteral("de"), QStringLiteral("ta"),
+             QStringLiteral("ja"), QStringLiteral("kn")});
+        shot(Step::languages, QStringLiteral("languages-nine"));
+        // Twelve, the longest names among them: every pill is seen and can be removed.
+        m_settings->setActiveLanguageCodes(
+            {QStringLiteral("en"), QStringLiteral("hi"), QStringLiteral("pt-BR"),
+             QStringLiteral("fr"), QStringLiteral("bn"), QStringLiteral("de"), QStringLiteral("ta"),
+             QStringLiteral("kn"), QStringLiteral("ml"), QStringLiteral("be"), QStringLiteral("ks"),
+             QStringLiteral("mai")});
+        shot(Step::languages, QStringLiteral("languages-twelve"));
+        // The user's road: languages ticked while the page is on screen.
+        m_settings->setActiveLanguageCodes({QStringLiteral("en")});
+        shot(Step::languages, QStringLiteral("languages-ticked-to-twelve"),
+             [this](OnboardingWindow&) {
+                 QSet<QString> codes{QStringLiteral("en")};
+                 for (const char* code :
+                      {"hi", "pt-BR", "fr", "bn", "de", "ta", "kn", "ml", "be", "ks", "mai"}) {
+                     codes.insert(QLatin1String(code));
+                     m_settings->setActiveLanguageCodes(codes);
+                     settle(20);
+                 }
+             });
         m_settings->setActiveLanguageCodes({});
         shot(Step::languages, QStringLiteral("languages-empty"));
 

@@ -160,11 +160,25 @@ int main(int argc, char** argv) {
 
     savePaneStates(demo, services.context(), bed.fake);
 
+    // A profile's name and address are the user's: at their longest they wrap in the pane and
+    // end in "…" in the sidebar's one-line chip.
+    bed.fake.setMe(
+        {{QStringLiteral("_id"), QStringLiteral("u1")},
+         {QStringLiteral("name"),
+          QStringLiteral("Maximiliana Alexandrina Theodora Josephine Worthington-"
+                         "Featherstonehaugh-Cholmondeley-Marjoribanks of Kilmarnock, "
+                         "Dunbartonshire and the Western Isles")},
+         {QStringLiteral("email"),
+          QStringLiteral("maximiliana.alexandrina.theodora.josephine.worthington-"
+                         "featherstonehaugh@research-department.faculty-of-engineering.example-"
+                         "university.co.uk")}});
+    if (!bed.storeSignIn())
+        return 1;
+    QCoro::waitFor(bed.account.validateOnLaunch());
+    shot(SettingsTab::account, QStringLiteral("account-long-name"));
     bed.fake.setMe({{QStringLiteral("_id"), QStringLiteral("u1")},
                     {QStringLiteral("name"), QStringLiteral("Tara Umarji")},
                     {QStringLiteral("email"), QStringLiteral("tara@example.com")}});
-    if (!bed.storeSignIn())
-        return 1;
     QCoro::waitFor(bed.account.validateOnLaunch());
     shot(SettingsTab::account, QStringLiteral("account-signed-in"));
     bed.fake.stop();

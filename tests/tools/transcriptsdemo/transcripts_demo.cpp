@@ -115,6 +115,26 @@ QList<StoredRecording> busyDays() {
     };
 }
 
+// Data at its worst for the summary: five- and six-digit counts, long application names.
+QList<StoredRecording> heavyDestinations() {
+    const auto words = [](int count) { return QStringLiteral("word ").repeated(count).trimmed(); };
+    const QList<std::pair<DeliveryDestination, int>> sent{
+        {{QStringLiteral("org.gnome.Terminal"), QStringLiteral("Terminal")}, 63'581},
+        {{QStringLiteral("libreoffice-writer"), QStringLiteral("LibreOffice Writer")}, 124'907},
+        {{QStringLiteral("code-insiders"), QStringLiteral("Visual Studio Code - Insiders")},
+         48'210},
+        {{QStringLiteral("thunderbird-daily"), QStringLiteral("Mozilla Thunderbird Daily")},
+         23'456},
+        {{QStringLiteral("signal-beta"), QStringLiteral("Signal Desktop (Beta)")}, 10'002},
+    };
+    QList<StoredRecording> recordings;
+    int minutes = 5;
+    for (const auto& [to, count] : sent)
+        recordings << made(now().addSecs(-60 * (minutes += 7)),
+                           RecordingStatus::succeeded(words(count)), 600.0, to);
+    return recordings;
+}
+
 QImage appIcon(const QColor& colour, const QString& letter, QSize size = {64, 64}) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -227,12 +247,13 @@ void hover(QWidget* widget) {
 void homeStates(ScreenshotDemo& demo) {
     int scene = 0;
     const auto render = [&demo, &scene](const QString& name, HomeScene::Options options,
-                                        const std::function<void(HomeScene&)>& setUp = {}) {
+                                        const std::function<void(HomeScene&)>& setUp = {},
+                                        const QStringList& mayElide = {}) {
         HomeScene home(demo.home() + QStringLiteral("/scene-%1").arg(++scene), options);
         if (setUp)
             setUp(home);
         QApplication::processEvents();
-        demo.save(*home.home, name);
+        demo.save(*home.home, name, mayElide);
     };
 
     render(QStringLiteral("home-empty"), {});
@@ -269,6 +290,18 @@ void homeStates(ScreenshotDemo& demo) {
         if (QMenu* menu = home.home->moreMenu())
             demo.save(*menu, QStringLiteral("more-menu"));
     }
+    {
+        // A failed recording whose audio is gone: "Delete" alone, after its rule.
+        StoredRecording lost = made(now().addSecs(-60),
+                                    RecordingStatus::failed(QStringLiteral("Upload failed.")), 3.0);
+        lost.fileName.clear();
+        lost.fileSize = 0;
+        HomeScene home(demo.home() + QStringLiteral("/scene-menu-lost"), {.recordings = {lost}});
+        home.clickRow(0, [](const TranscriptRowLayout& layout) { return layout.more.center(); });
+        settle(50);
+        if (QMenu* menu = home.home->moreMenu())
+            demo.save(*menu, QStringLiteral("more-menu-no-audio"));
+    }
     StoredRecording longLine =
         made(now().addSecs(-60), RecordingStatus::succeeded(QString(1'000'000, QLatin1Char('w'))),
              1e300, DeliveryDestination{QStringLiteral("x"), QString()});
@@ -288,6 +321,15 @@ void homeStates(ScreenshotDemo& demo) {
                                 6.0, kNotes, QStringLiteral("ar"))}});
     render(QStringLiteral("corrupt-index"), {.rawIndex = "{ this is not an index"});
     render(QStringLiteral("width-760"), {.recordings = busyDays(), .width = 760});
+    const QStringList longNames{QStringLiteral("LibreOffice Writer"),
+                                QStringLiteral("Visual Studio Code - Insiders"),
+                                QStringLiteral("Mozilla Thunderbird Daily"),
+                                QStringLiteral("Signal Desktop (Beta)"),
+                                QStringLiteral("Terminal"),
+                                QStringLiteral("WORDS DELIVERED")};
+    render(QStringLiteral("summary-heavy"), {.recordings = heavyDestinations()}, {}, longNames);
+    render(QStringLiteral("summary-heavy-760"), {.recordings = heavyDestinations(), .width = 760},
+           {}, longNames);
     render(QStringLiteral("width-1280"), {.recordings = busyDays(), .width = 1280});
 }
 
