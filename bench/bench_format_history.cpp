@@ -77,7 +77,7 @@ public:
 
 std::unique_ptr<FormatHistoryView> openPage(Bed& bed) {
     auto page = std::make_unique<FormatHistoryView>(
-        bed.coordinator(), [] {}, [] {});
+        bed.coordinator().formatHistoryStore(), bed.coordinator().formats(), [] {}, [] {});
     page->setClock([] { return kNow; }, QTimeZone::utc());
     page->resize(900, 640);
     page->show();
