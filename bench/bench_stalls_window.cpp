@@ -18,6 +18,7 @@
 #include "fakes/FakeMurvaneService.h"
 #include "fakes/RecordingNotificationPoster.h"
 #include "fakes/StatsSeed.h"
+#include "service/MRVEndpoints.h"
 #include "stores/FormatHistoryStore.h"
 #include "stores/IndexFile.h"
 #include "stores/RecordingsStore.h"
@@ -572,6 +573,8 @@ void BM_FormatsPane(benchmark::State& state) {
                                    {"isCustom", false},
                                    {"catId", "w"}});
     service.setPrompts(formats);
+    // The client talks to the fake service of the bed made last; this bed's holds the formats.
+    MRVEndpoints::apiBaseOverride() = service.baseUrl();
     AccountAccess access;
     access.signedInUserID = [] { return std::optional<QString>(TestWindowContext::defaultUser); };
     access.accessToken = [] { return std::optional<QString>(QStringLiteral("token")); };
