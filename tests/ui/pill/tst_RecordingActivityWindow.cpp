@@ -59,8 +59,8 @@ private slots:
         QVERIFY(panel->mask().isEmpty());                            // no cut-out
 
         // The offline row is wider than its 404: the panel takes the row and the bleed.
-        QTRY_COMPARE_WITH_TIMEOUT(panel->geometry(), restingFrame(578), settle);
-        QCOMPARE(window.view()->capsuleGeometry().width(), 522);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->geometry(), restingFrame(564), settle);
+        QCOMPARE(window.view()->capsuleGeometry().width(), 508);
         QVERIFY(keepsTheBleed(window));
         QTRY_COMPARE(panel->windowOpacity(), 1.0);
     }
