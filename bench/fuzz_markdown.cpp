@@ -10,9 +10,9 @@
 // over the byte bound, so that texts on both sides of every bound are tried.
 #include "ui/FontLoader.h"
 #include "ui/formathistory/FormatResultView.h"
-#include "ui/formathistory/LongTextView.h"
 #include "ui/formathistory/MarkdownBudget.h"
 #include "ui/formathistory/MarkdownDocument.h"
+#include "ui/kit/LongTextView.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -7,7 +7,6 @@
 #include "ui/formathistory/FormatHistoryStyle.h"
 #include "ui/formathistory/FormatMarkdown.h"
 #include "ui/formathistory/FormatResultView.h"
-#include "ui/formathistory/LongTextView.h"
 #include "ui/formathistory/MarkdownBudget.h"
 #include "ui/formathistory/OriginalTextBox.h"
 #include "ui/formathistory/PaintedWidget.h"
@@ -17,6 +16,7 @@
 #include "ui/formathistory/RoundedPanel.h"
 #include "ui/kit/ElidedLabel.h"
 #include "ui/kit/HairlineRule.h"
+#include "ui/kit/LongTextView.h"
 #include "ui/kit/PlainLabel.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/formathistory/LatestDocumentBuild.h"
 #include "ui/formathistory/MarkdownTheme.h"
+#include "ui/kit/LatestDocumentBuild.h"
 
 #include <QTextBrowser>
 #include <QVariant>

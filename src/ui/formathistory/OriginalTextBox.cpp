@@ -1,7 +1,7 @@
 #include "ui/formathistory/OriginalTextBox.h"
 
 #include "ui/MRVDesign.h"
-#include "ui/formathistory/LongTextView.h"
+#include "ui/kit/LongTextView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLinearGradient>

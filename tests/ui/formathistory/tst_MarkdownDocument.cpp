@@ -1,10 +1,10 @@
 #include "ui/MRVDesign.h"
 #include "ui/formathistory/FormatMarkdown.h"
 #include "ui/formathistory/FormatResultView.h"
-#include "ui/formathistory/LatestDocumentBuild.h"
-#include "ui/formathistory/LongTextView.h"
 #include "ui/formathistory/MarkdownBudget.h"
 #include "ui/formathistory/MarkdownDocument.h"
+#include "ui/kit/LatestDocumentBuild.h"
+#include "ui/kit/LongTextView.h"
 
 #include <QApplication>
 #include <QSignalSpy>

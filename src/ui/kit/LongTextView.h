@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/formathistory/LatestDocumentBuild.h"
+#include "ui/kit/LatestDocumentBuild.h"
 
 #include <QPlainTextEdit>
 

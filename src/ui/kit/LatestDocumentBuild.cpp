@@ -1,4 +1,4 @@
-#include "ui/formathistory/LatestDocumentBuild.h"
+#include "ui/kit/LatestDocumentBuild.h"
 
 #include <QCoreApplication>
 #include <QTextDocument>

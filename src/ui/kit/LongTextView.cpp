@@ -1,4 +1,4 @@
-#include "ui/formathistory/LongTextView.h"
+#include "ui/kit/LongTextView.h"
 
 #include <QPlainTextDocumentLayout>
 #include <QTextCursor>
