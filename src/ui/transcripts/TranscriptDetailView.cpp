@@ -4,6 +4,7 @@
 #include "ui/MRVDesign.h"
 #include "ui/kit/BackButton.h"
 #include "ui/kit/CopyPillButton.h"
+#include "ui/kit/LongTextView.h"
 #include "ui/kit/MRVIconButton.h"
 #include "ui/kit/MRVPillButton.h"
 #include "ui/kit/MetaChip.h"
@@ -39,6 +40,24 @@ void clear(QLayout* layout) {
         }
         delete item; // a nested layout is its own item
     }
+}
+
+// A long text's view keeps at least this much of the page when the window is short.
+constexpr int kLongTextMinimumHeight = 160;
+
+// The card's text, selectable: up to `LongTextView::growLimit` as tall as its text at the card's
+// width; longer, in a view that lays out only the lines in sight and scrolls, which the card
+// stretches to fill the page (a megabyte laid out whole holds the window for half a second).
+QWidget* cardText(const QString& text, const QFont& font, const QColor& ink, int lineSpacing) {
+    if (text.size() <= LongTextView::growLimit) {
+        auto* whole = new SelectableText(font, ink, lineSpacing);
+        whole->setPlainText(text);
+        return whole;
+    }
+    auto* view = new LongTextView(font, ink);
+    view->setMinimumHeight(kLongTextMinimumHeight);
+    view->setText(text);
+    return view;
 }
 
 } // namespace
@@ -150,14 +169,13 @@ void TranscriptDetailView::fillContent(const StoredRecording& live, const QStrin
     const auto retryButton = [this](const QString& title, const QString& symbol) {
         return new MRVPillButton(title, symbol, [this] { send(TranscriptRowAction::retry()); });
     };
+    QWidget* shownText = nullptr;
     switch (live.status.kind()) {
-    case RecordingStatus::Case::succeeded: {
-        auto* transcript = new SelectableText(MRVDesign::gabarito(16, MRVDesign::Weight::regular),
-                                              MRVDesign::ink, 4);
-        transcript->setPlainText(text);
-        inside->addWidget(transcript);
+    case RecordingStatus::Case::succeeded:
+        shownText =
+            cardText(text, MRVDesign::gabarito(16, MRVDesign::Weight::regular), MRVDesign::ink, 4);
+        inside->addWidget(shownText);
         break;
-    }
     case RecordingStatus::Case::awaiting:
         inside->addWidget(plainLabel(awaitingText, message, MRVDesign::inkMute));
         if (audio)
@@ -172,9 +190,8 @@ void TranscriptDetailView::fillContent(const StoredRecording& live, const QStrin
         break;
     }
     case RecordingStatus::Case::failed: {
-        auto* error = new SelectableText(message, MRVDesign::red, 0);
-        error->setPlainText(text);
-        inside->addWidget(error);
+        shownText = cardText(text, message, MRVDesign::red, 0);
+        inside->addWidget(shownText);
         if (audio)
             inside->addWidget(
                 retryButton(QStringLiteral("Retry"), QStringLiteral("arrow.clockwise")), 0,
@@ -182,8 +199,13 @@ void TranscriptDetailView::fillContent(const StoredRecording& live, const QStrin
         break;
     }
     }
-    m_column->addWidget(card);
-    m_column->addStretch();
+    // A long text's card takes the rest of the page; its view scrolls.
+    if (qobject_cast<LongTextView*>(shownText)) {
+        m_column->addWidget(card, 1);
+    } else {
+        m_column->addWidget(card);
+        m_column->addStretch();
+    }
 }
 
 void TranscriptDetailView::send(const TranscriptRowAction& action) {

@@ -17,6 +17,7 @@
 #include "support/TranscriptsFixture.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/CopyPillButton.h"
+#include "ui/kit/LatestDocumentBuild.h"
 #include "ui/transcripts/FilterChip.h"
 #include "ui/transcripts/SectionHeader.h"
 #include "ui/transcripts/ShortcutHeroPill.h"
@@ -381,6 +382,20 @@ void detailStates(ScreenshotDemo& demo, QWidget& window, TranscriptsViewState& s
     window.resize(760, 500);
     QApplication::processEvents();
     demo.save(window, QStringLiteral("detail-succeeded-760x500"));
+    window.resize(900, 640);
+
+    // A transcript of a megabyte scrolls inside its card, at the default and smallest size.
+    QString megabyte;
+    while (megabyte.size() < (1 << 20))
+        megabyte += transcript + u' ';
+    state.openDetail(detailRecording(RecordingStatus::succeeded(megabyte), true));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    LatestDocumentBuild::waitForAll(10000);
+    settle();
+    demo.save(window, QStringLiteral("detail-megabyte"));
+    window.resize(760, 500);
+    settle();
+    demo.save(window, QStringLiteral("detail-megabyte-760x500"));
     window.resize(900, 640);
 }
 

@@ -2,6 +2,8 @@
 #include "stores/RecordingsStore.h"
 #include "ui/kit/BackButton.h"
 #include "ui/kit/CopyPillButton.h"
+#include "ui/kit/LatestDocumentBuild.h"
+#include "ui/kit/LongTextView.h"
 #include "ui/kit/MRVIconButton.h"
 #include "ui/kit/MRVPillButton.h"
 #include "ui/kit/MetaChip.h"
@@ -12,6 +14,8 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -189,6 +193,50 @@ private slots:
         QVERIFY(texts(page).contains(QStringLiteral("done now")));
         page.findChild<CopyPillButton*>()->click();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("done now"));
+    }
+
+    // A text laid out whole makes the page as tall as the text: past `growLimit` the card shows
+    // it in a view that lays out only what is in sight, fills the page and scrolls, and the
+    // whole text is still there to select and copy.
+    void longTextScrollsInsideThePage_data() {
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<qsizetype>("length");
+        for (const bool failed : {false, true}) {
+            const char* status = failed ? "failed" : "succeeded";
+            QTest::addRow("%s, at the limit", status) << failed << LongTextView::growLimit;
+            QTest::addRow("%s, one past", status) << failed << LongTextView::growLimit + 1;
+            QTest::addRow("%s, a megabyte", status) << failed << qsizetype(1 << 20);
+        }
+    }
+    void longTextScrollsInsideThePage() {
+        QFETCH(bool, failed);
+        QFETCH(qsizetype, length);
+        QString text = QStringLiteral("words spoken aloud ").repeated(length / 19 + 1);
+        text.truncate(length);
+        m_state->openDetail(
+            add(failed ? RecordingStatus::failed(text) : RecordingStatus::succeeded(text)));
+        TranscriptDetailView page(*m_state, *m_icons, [] {});
+        page.resize(900, 640);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* scroll = page.findChild<QScrollArea*>();
+        auto* view = page.findChild<LongTextView*>();
+        QCOMPARE(view != nullptr, length > LongTextView::growLimit);
+        if (!view) {
+            QVERIFY(texts(page).contains(text));
+            return;
+        }
+        QVERIFY(LatestDocumentBuild::waitForAll(10000));
+        QTRY_VERIFY(view->isComplete());
+        QCOMPARE(view->text(), text);
+        QVERIFY(view->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(scroll->widget()->height() <= scroll->viewport()->height());
+        QVERIFY(view->height() >= 160);
+        QVERIFY(view->verticalScrollBar()->maximum() > 0);
+        if (!failed) {
+            page.findChild<CopyPillButton*>()->click();
+            QCOMPARE(QApplication::clipboard()->text(), text);
+        }
     }
 
     void backRunsTheCallback() {
