@@ -1,14 +1,30 @@
 #include "core/UserDefaults.h"
 
 #include <QMetaType>
+#include <QSettings>
+
+namespace {
+
+// A key as QSettings files it: no leading, trailing or doubled slashes ("/a//b/" is "a/b").
+QString settingsKey(const QString& key) {
+    return key.split(u'/', Qt::SkipEmptyParts).join(u'/');
+}
+
+} // namespace
 
 UserDefaults::UserDefaults()
-    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             QStringLiteral("Murvane"),
-                                             QStringLiteral("Murvane"))) {}
+    : UserDefaults(QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Murvane"),
+                             QStringLiteral("Murvane"))
+                       .fileName()) {}
 
 UserDefaults::UserDefaults(const QString& iniPath)
-    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+    : m_writer(std::make_unique<SettingsFileWriter>(iniPath)) {
+    const QSettings file(iniPath, QSettings::IniFormat);
+    for (const QString& key : file.allKeys())
+        m_values.insert(key, file.value(key));
+}
+
+UserDefaults::~UserDefaults() = default;
 
 UserDefaults& UserDefaults::standard() {
     static UserDefaults store;
@@ -21,14 +37,14 @@ void UserDefaults::registerDefaults(const QVariantMap& values) {
 }
 
 QVariant UserDefaults::object(const QString& key) const {
-    const QVariant stored = m_settings->value(key);
+    const QVariant stored = m_values.value(settingsKey(key));
     if (stored.isValid())
         return stored;
     return m_registered.value(key);
 }
 
 bool UserDefaults::contains(const QString& key) const {
-    return m_settings->contains(key);
+    return m_values.contains(settingsKey(key));
 }
 
 bool UserDefaults::boolValue(const QString& key) const {
@@ -106,16 +122,18 @@ void UserDefaults::setValue(const QString& key, const QVariant& value) {
         (value.typeId() == QMetaType::QStringList && value.toStringList().isEmpty()) ||
         (value.typeId() == QMetaType::QVariantList && value.toList().isEmpty());
     if (!value.isValid() || emptyList) {
-        m_settings->remove(key);
+        remove(key);
         return;
     }
-    m_settings->setValue(key, value);
+    m_values.insert(settingsKey(key), value);
+    m_writer->set(key, value);
 }
 
 void UserDefaults::remove(const QString& key) {
-    m_settings->remove(key);
+    m_values.remove(settingsKey(key));
+    m_writer->set(key, QVariant());
 }
 
 void UserDefaults::sync() {
-    m_settings->sync();
+    m_writer->flush();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/SettingsFileWriter.h"
+
 #include <QByteArray>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -10,14 +11,18 @@
 #include <memory>
 #include <optional>
 
-// A key-value store of user preferences over QSettings, with a registration domain: values
-// registered at run time answer for keys that were never written and are never persisted.
+// A key-value store of user preferences in an INI file (QSettings' format), with a registration
+// domain: values registered at run time answer for keys that were never written and are never
+// persisted. The file is read once; reads and writes then go to memory, and each change goes
+// into the file on a thread of its own (SettingsFileWriter), never on the caller's.
 class UserDefaults {
 public:
     // The application's own preferences file (~/.config/Murvane/Murvane.ini).
     UserDefaults();
     // A store over a given INI file (tests).
     explicit UserDefaults(const QString& iniPath);
+    // Writes every change made so far.
+    ~UserDefaults();
 
     // The application's own preferences, one store per process: what the settings model and
     // the shortcuts read and write.
@@ -42,9 +47,11 @@ public:
     // An empty list or an invalid value removes the key (it reads back as never written).
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
+    // Blocks until the file holds every change made so far.
     void sync();
 
 private:
-    std::unique_ptr<QSettings> m_settings;
+    QVariantMap m_values; // the file as read, with every change since
     QVariantMap m_registered;
+    std::unique_ptr<SettingsFileWriter> m_writer;
 };

@@ -90,14 +90,14 @@ private slots:
         QVERIFY(!row(SettingsTab::privacy)->isActive());
     }
 
-    // A clicked toggle is in the settings file at once.
+    // A clicked toggle reaches the settings file (written on a thread of its own).
     void refineToggleIsStored() {
         QVERIFY(choose(SettingsTab::recording));
         QVERIFY(m_services->settings().refineWithLLM());
         QVERIFY(clickOn(
             m_window->pane()->findChild<MRVToggle*>(QStringLiteral("mrv.settings.refineToggle"))));
         QTRY_VERIFY(!m_services->settings().refineWithLLM());
-        QVERIFY(!stored().refineWithLLM());
+        QTRY_VERIFY(!stored().refineWithLLM());
     }
 
     // Pressed keys become the shortcut; Escape while recording keeps it.
@@ -178,7 +178,7 @@ private slots:
             return false;
         };
         QTRY_VERIFY(literal());
-        QCOMPARE(stored().customVocabulary().size(), 2);
+        QTRY_COMPARE(stored().customVocabulary().size(), 2);
     }
 };
 
