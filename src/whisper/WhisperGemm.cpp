@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <immintrin.h>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -20,11 +21,11 @@ constexpr int HalfPanel = PanelWidth / 2;
 // Values of k per pass, a power of two within these bounds.
 constexpr int FewestDepth = 64;
 constexpr int MostDepth = 512;
-// Tiles of multiply(): about this many x rows, at most MostTilePanels panels, and at least two
-// tiles per thread.
+// Tiles of multiply(): at most about this many x rows and MostTilePanels panels.
 constexpr int TileRows = 384;
 constexpr int MostTilePanels = 8;
-constexpr int TilesPerThread = 2;
+// How far tiling() looks beyond the fewest row tiles, in tiles per thread.
+constexpr int ExtraRowTilesPerThread = 4;
 // Columns packPanel() moves at a time.
 constexpr int PackColumns = 8;
 
@@ -405,24 +406,55 @@ void packPanel(const float* rows, size_t ld, int count, int cols, float* panel,
     }
 }
 
+Tiling tiling(int n, int rows, int threads, WhisperInstructions instructions,
+              const WhisperCaches& caches) {
+    const int kernelRows = rowsPerKernel(instructions);
+    const int groups = std::max(1, (n + kernelRows - 1) / kernelRows);
+    const int panels = std::max(1, (rows + PanelWidth - 1) / PanelWidth);
+    const int tilePanels = blocking(instructions, caches).tilePanels;
+    const int fewestColumnTiles = (panels + tilePanels - 1) / tilePanels;
+    const int fewestRowTiles = std::min(groups, (n + TileRows - 1) / TileRows);
+    const int mostRowTiles =
+        std::min(groups, fewestRowTiles + ExtraRowTilesPerThread * std::max(1, threads));
+    // The time a product takes is the largest tile times the tiles a thread runs, in groups of
+    // kernel rows by panels; ties go to fewer, larger tiles.
+    Tiling best{fewestRowTiles, fewestColumnTiles};
+    long bestTime = std::numeric_limits<long>::max();
+    for (int columnTiles = fewestColumnTiles; columnTiles <= panels; ++columnTiles) {
+        for (int rowTiles = fewestRowTiles; rowTiles <= mostRowTiles; ++rowTiles) {
+            const long tiles = long{rowTiles} * columnTiles;
+            if (tiles > static_cast<long>(WhisperThreadPool::MostPieces))
+                break;
+            const long largest = long{(groups + rowTiles - 1) / rowTiles} *
+                                 ((panels + columnTiles - 1) / columnTiles);
+            const long time = (tiles + threads - 1) / std::max(1, threads) * largest;
+            if (time < bestTime ||
+                (time == bestTime && tiles < long{best.rowTiles} * best.columnTiles)) {
+                best = {rowTiles, columnTiles};
+                bestTime = time;
+            }
+        }
+    }
+    return best;
+}
+
 void multiply(const float* packed, int rows, int cols, const float* x, size_t ldx, int n, float* y,
               size_t ldy, bool accumulate, const float* bias, WhisperThreadPool& pool) {
+    const WhisperInstructions instructions = WhisperCpu::instructions();
     const int panels = (rows + PanelWidth - 1) / PanelWidth;
-    const int tilePanels = blocking(WhisperCpu::instructions(), WhisperCpu::caches()).tilePanels;
-    const int columnTiles = std::max(1, (panels + tilePanels - 1) / tilePanels);
-    const int rowTiles =
-        std::max({1, (n + TileRows - 1) / TileRows,
-                  std::min(n / Avx512Rows,
-                           (TilesPerThread * pool.threads() + columnTiles - 1) / columnTiles)});
+    const auto [rowTiles, columnTiles] =
+        tiling(n, rows, pool.threads(), instructions, WhisperCpu::caches());
     const Panels weights = packedPanels(packed, cols);
-    const int groups = (n + Avx512Rows - 1) / Avx512Rows;
-    pool.parallelFor(static_cast<size_t>(rowTiles) * columnTiles, 1, [&](size_t begin, size_t end) {
+    const int kernelRows = rowsPerKernel(instructions);
+    const int groups = (n + kernelRows - 1) / kernelRows;
+    pool.parallelForEach(static_cast<size_t>(rowTiles) * columnTiles, [&](size_t begin,
+                                                                          size_t end) {
         for (size_t tile = begin; tile < end; ++tile) {
             const int rowTile = static_cast<int>(tile) / columnTiles;
             const int columnTile = static_cast<int>(tile) % columnTiles;
             // Whole kernels of rows but in the last tile.
-            const int first = groups * rowTile / rowTiles * Avx512Rows;
-            const int count = std::min(n, groups * (rowTile + 1) / rowTiles * Avx512Rows) - first;
+            const int first = groups * rowTile / rowTiles * kernelRows;
+            const int count = std::min(n, groups * (rowTile + 1) / rowTiles * kernelRows) - first;
             const int firstPanel = panels * columnTile / columnTiles;
             const int firstColumn = firstPanel * PanelWidth;
             const int columns =
@@ -431,7 +463,7 @@ void multiply(const float* packed, int rows, int cols, const float* x, size_t ld
                               weights.rowStride, weights.panelStride};
             product(x + static_cast<size_t>(first) * ldx, ldx, count, cols, part, columns,
                     y + static_cast<size_t>(first) * ldy + firstColumn, ldy, accumulate,
-                    bias != nullptr ? bias + firstColumn : nullptr);
+                    bias != nullptr ? bias + firstColumn : nullptr, instructions);
         }
     });
 }

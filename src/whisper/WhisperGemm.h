@@ -64,6 +64,15 @@ Panels packedPanels(const float* packed, int cols);
 void packPanel(const float* rows, size_t ld, int count, int cols, float* panel,
                WhisperInstructions instructions = WhisperCpu::instructions());
 
+// How multiply() cuts y into tiles of x rows by weight rows for `threads` threads: as few tiles
+// as keep each within the blocking and give the threads equal shares, counted in kernel calls.
+struct Tiling {
+    int rowTiles;
+    int columnTiles;
+};
+Tiling tiling(int n, int rows, int threads, WhisperInstructions instructions,
+              const WhisperCaches& caches);
+
 // y[n × rows] = x[n × cols] · Wᵀ, plus y's own values when `accumulate`, plus `bias` (rows
 // values) on every row when given, with packed weights: tiles of x rows by weight rows go to the
 // pool's threads.

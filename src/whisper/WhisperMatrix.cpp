@@ -132,7 +132,7 @@ const float* WhisperMatrix::packed(const Part& part, WhisperGemm::Floats& buffer
     const auto columnBytes = static_cast<size_t>(part.firstColumn / Ggml::blockElements(m_type) *
                                                  Ggml::blockBytes(m_type));
     const int panels = (part.rows + WhisperGemm::PanelWidth - 1) / WhisperGemm::PanelWidth;
-    pool.parallelFor(static_cast<size_t>(panels), 1, [&](size_t begin, size_t end) {
+    pool.parallelForEach(static_cast<size_t>(panels), [&](size_t begin, size_t end) {
         // The panel's rows as f32, row-major.
         thread_local std::vector<float> converted;
         converted.resize(static_cast<size_t>(WhisperGemm::PanelWidth) * part.columns);

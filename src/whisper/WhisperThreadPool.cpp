@@ -56,8 +56,19 @@ void WhisperThreadPool::change(std::atomic<uint32_t>& value, uint32_t to,
 
 void WhisperThreadPool::parallelFor(size_t count, size_t grain,
                                     const std::function<void(size_t, size_t)>& work) {
-    const size_t pieces = std::min(static_cast<size_t>(threads()) * PiecesPerThread,
-                                   count / std::max<size_t>(1, grain));
+    runPieces(count,
+              std::min(static_cast<size_t>(threads()) * PiecesPerThread,
+                       count / std::max<size_t>(1, grain)),
+              work);
+}
+
+void WhisperThreadPool::parallelForEach(size_t count,
+                                        const std::function<void(size_t, size_t)>& work) {
+    runPieces(count, std::min(count, MostPieces), work);
+}
+
+void WhisperThreadPool::runPieces(size_t count, size_t pieces,
+                                  const std::function<void(size_t, size_t)>& work) {
     if (pieces <= 1 || m_workers.empty()) {
         if (count > 0)
             work(0, count);

@@ -24,8 +24,15 @@ public:
     // Calls work(begin, end) on contiguous ranges covering [0, count), at least `grain` items
     // each, and returns when all are done.
     void parallelFor(size_t count, size_t grain, const std::function<void(size_t, size_t)>& work);
+    // As parallelFor, but each item is a piece of its own (of about count / MostPieces items
+    // beyond MostPieces), for steps that cut their work into even pieces themselves: a thread
+    // that finishes early takes the next item, not a run of items fixed in advance.
+    void parallelForEach(size_t count, const std::function<void(size_t, size_t)>& work);
+    static constexpr size_t MostPieces = 0xffff;
 
 private:
+    // Hands out `pieces` ranges of about count / pieces items, the caller taking some too.
+    void runPieces(size_t count, size_t pieces, const std::function<void(size_t, size_t)>& work);
     void run();
     // Runs pieces of the round `round` until none is left.
     void takePieces(uint32_t round);

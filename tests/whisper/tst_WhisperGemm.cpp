@@ -164,6 +164,65 @@ private slots:
         QCOMPARE(blocking.tilePanels, tilePanels);
     }
 
+    // Tiles within the blocking, and equal shares for the threads: the thread with the most work
+    // runs no more than `slack` over an even split of the kernel calls (18 tiles of a tiny layer
+    // over 8 threads left five of them idle while the last two tiles ran).
+    void tilesShareTheWorkEvenly_data() {
+        QTest::addColumn<WhisperInstructions>("instructions");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<double>("slack");
+        const auto avx2 = WhisperInstructions::avx2;
+        QTest::newRow("large layer, 8 threads") << avx2 << 1500 << 1280 << 8 << 0.01;
+        QTest::newRow("large layer, 2 threads") << avx2 << 1500 << 1280 << 2 << 0.01;
+        QTest::newRow("large layer, 6 threads") << avx2 << 1500 << 1280 << 6 << 0.02;
+        QTest::newRow("tiny layer, 8 threads") << avx2 << 1500 << 384 << 8 << 0.01;
+        QTest::newRow("small layer, 8 threads") << avx2 << 1500 << 768 << 8 << 0.01;
+        QTest::newRow("small layer, 3 threads") << avx2 << 1500 << 768 << 3 << 0.01;
+        QTest::newRow("first convolution, 8 threads") << avx2 << 3000 << 1280 << 8 << 0.01;
+        QTest::newRow("AVX-512, large layer, 8 threads")
+            << WhisperInstructions::avx512 << 1500 << 1280 << 8 << 0.02;
+        QTest::newRow("plain, tiny layer, 8 threads")
+            << WhisperInstructions::plain << 1500 << 384 << 8 << 0.01;
+        QTest::newRow("one thread") << avx2 << 1500 << 1280 << 1 << 0.01;
+        QTest::newRow("fewer kernel rows than threads") << avx2 << 7 << 1280 << 8 << 0.0;
+        QTest::newRow("one panel") << avx2 << 1500 << 20 << 8 << 0.03;
+    }
+    void tilesShareTheWorkEvenly() {
+        QFETCH(WhisperInstructions, instructions);
+        QFETCH(int, n);
+        QFETCH(int, rows);
+        QFETCH(int, threads);
+        QFETCH(double, slack);
+        const WhisperCaches caches{32 * 1024, 512 * 1024};
+        const WhisperGemm::Blocking blocking = WhisperGemm::blocking(instructions, caches);
+        const auto [rowTiles, columnTiles] =
+            WhisperGemm::tiling(n, rows, threads, instructions, caches);
+        const int kernelRows = instructions == WhisperInstructions::avx512 ? 12
+                               : instructions == WhisperInstructions::avx2 ? 6
+                                                                           : 1;
+        const int groups = (n + kernelRows - 1) / kernelRows;
+        const int panels = (rows + WhisperGemm::PanelWidth - 1) / WhisperGemm::PanelWidth;
+        QVERIFY(rowTiles >= 1 && rowTiles <= groups);
+        QVERIFY(columnTiles >= 1 && columnTiles <= panels);
+        const int largestRows = (groups + rowTiles - 1) / rowTiles * kernelRows;
+        const int largestPanels = (panels + columnTiles - 1) / columnTiles;
+        QVERIFY2(largestPanels <= blocking.tilePanels, "more panels than the second level holds");
+        QVERIFY2(largestRows <= 384 + kernelRows, "more rows than a tile takes");
+        // Kernel calls of the thread that runs the most tiles, against an even share of all.
+        const int tilesPerThread = (rowTiles * columnTiles + threads - 1) / threads;
+        const double most =
+            static_cast<double>(tilesPerThread) * (largestRows / kernelRows) * largestPanels;
+        const double share = static_cast<double>(groups) * panels / threads;
+        QVERIFY2(most <= std::max(share * (1.0 + slack), static_cast<double>(largestPanels)),
+                 qPrintable(QStringLiteral("%1 × %2 tiles: %3 kernel calls against a share of %4")
+                                .arg(rowTiles)
+                                .arg(columnTiles)
+                                .arg(most)
+                                .arg(share)));
+    }
+
     // Weights packed in panels and multiplied on a pool: weight rows that fill no whole panel,
     // tiles of x rows and weights spread over the threads.
     void packedWeightsOnThePool_data() {
@@ -174,6 +233,7 @@ private slots:
         QTest::newRow("one thread") << 40 << 70 << 30 << 1;
         QTest::newRow("more tiles than rows of x") << 100 << 64 << 9 << 4;
         QTest::newRow("a layer's shape, small") << 384 << 384 << 150 << 3;
+        QTest::newRow("many tiles over many threads") << 500 << 48 << 400 << 8;
     }
     void packedWeightsOnThePool() {
         QFETCH(int, rows);
