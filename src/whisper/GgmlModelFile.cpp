@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -239,6 +240,14 @@ void GgmlModelFile::prefault() const {
     const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     for (size_t offset = 0; offset < m_size; offset += page)
         static_cast<void>(bytes[offset]);
+}
+
+void GgmlModelFile::release(const std::byte* data, size_t size) const {
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<uintptr_t>(data) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<uintptr_t>(data) + size) / page * page;
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 const GgmlTensor* GgmlModelFile::tensor(const std::string& name) const {

@@ -64,6 +64,9 @@ public:
     // Reads every page of the file into the mapping, so that the first transcription after a
     // load meets no page faults (nor disk reads, when the file is not in the page cache).
     void prefault() const;
+    // Gives back the memory of the whole pages within [data, data + size), bytes of the mapping
+    // that a model keeps a copy of elsewhere; reading them again reads them in from the file.
+    void release(const std::byte* data, size_t size) const;
 
 private:
     GgmlModelFile() = default;

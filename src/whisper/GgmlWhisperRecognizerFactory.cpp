@@ -41,14 +41,15 @@ GgmlWhisperRecognizerFactory::create(const QString& modelFilePath) {
         std::ssize(file.vocabulary()) > tokenizer.endOfText() + 1)
         return failure(GgmlModelFileError::invalidVocabulary, QStringLiteral("special tokens"));
     try {
+        // Weights are read from the mapping as they are used: read them in now, so that the
+        // first transcription after a load (the launch prewarm's) runs like any other. Before
+        // the model is built, which gives back the pages of the weights it copies.
+        file.prefault();
         auto loaded = WhisperModel::load(shared);
         if (!loaded.model)
             return failure(GgmlModelFileError::invalidTensor, loaded.error);
         auto recognizer = std::make_unique<GgmlWhisperRecognizer>(
             std::move(loaded.model), std::move(tokenizer), file.melFilters(), m_threads);
-        // Weights are read from the mapping as they are used: read them in now, so that the
-        // first transcription after a load (the launch prewarm's) runs like any other.
-        file.prefault();
         qCInfo(lcWhisperFactory) << "loaded Whisper model," << h.audioLayers << "layers of"
                                  << h.audioState << "," << file.tensorCount() << "tensors in"
                                  << timer.elapsed() << "ms," << m_threads << "threads";

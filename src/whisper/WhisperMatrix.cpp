@@ -1,5 +1,6 @@
 #include "whisper/WhisperMatrix.h"
 
+#include "whisper/GgmlModelFile.h"
 #include "whisper/WhisperGemm.h"
 #include "whisper/WhisperKernels.h"
 #include "whisper/WhisperQuantizedKernels.h"
@@ -32,6 +33,37 @@ size_t WhisperMatrix::bytes() const {
                              : m_rowBytes * static_cast<size_t>(m_rows);
 }
 
+size_t WhisperMatrix::arrangedBytes() const {
+    return m_data != nullptr && !m_arranged && WhisperQuantizedKernels::arranges(m_type) ? bytes()
+                                                                                         : 0;
+}
+
+void WhisperMatrix::arrange(std::byte* into, const GgmlModelFile* file) {
+    if (arrangedBytes() == 0)
+        return;
+    // Rows copied between two releases of the pages behind them.
+    const size_t rowsAtOnce = std::max<size_t>(1, (size_t{1} << 20) / m_rowBytes);
+    for (size_t first = 0; first < static_cast<size_t>(m_rows); first += rowsAtOnce) {
+        const size_t last = std::min(first + rowsAtOnce, static_cast<size_t>(m_rows));
+        for (size_t r = first; r < last; ++r)
+            WhisperQuantizedKernels::arrange(m_type, m_data + r * m_rowBytes, m_cols,
+                                             into + r * m_rowBytes);
+        if (file != nullptr)
+            file->release(m_data, last * m_rowBytes);
+    }
+    m_data = into;
+    m_arranged = true;
+}
+
+void WhisperMatrix::columnsOfRow(int r, const Part& part, float* out) const {
+    // An arranged run of blocks holds values of several blocks side by side: the whole row is
+    // converted.
+    thread_local std::vector<float> whole;
+    whole.resize(static_cast<size_t>(m_cols));
+    row(r, whole.data());
+    std::copy_n(whole.data() + part.firstColumn, part.columns, out);
+}
+
 void WhisperMatrix::row(int r, float* out) const {
     if (m_data == nullptr) {
         std::copy_n(m_values.data() + static_cast<size_t>(r) * m_cols, m_cols, out);
@@ -40,6 +72,8 @@ void WhisperMatrix::row(int r, float* out) const {
     const std::byte* source = m_data + static_cast<size_t>(r) * m_rowBytes;
     if (m_type == GgmlType::F16)
         WhisperKernels::convertHalves(reinterpret_cast<const uint16_t*>(source), out, m_cols);
+    else if (m_arranged)
+        WhisperQuantizedKernels::dequantizeArranged(m_type, source, m_cols, out);
     else
         WhisperQuantizedKernels::dequantize(m_type, source, m_cols, out);
 }
@@ -48,8 +82,11 @@ void WhisperMatrix::rowProducts(size_t r, const float* x, int n,
                                 const WhisperQuantizedKernels::Activations& activations, float* y,
                                 size_t stride, const float* bias) const {
     if (m_data != nullptr && WhisperQuantizedKernels::handles(m_type)) {
-        WhisperQuantizedKernels::products(m_type, m_data + r * m_rowBytes, activations, y + r,
-                                          stride);
+        const std::byte* weights = m_data + r * m_rowBytes;
+        if (m_arranged)
+            WhisperQuantizedKernels::arrangedProducts(m_type, weights, activations, y + r, stride);
+        else
+            WhisperQuantizedKernels::products(m_type, weights, activations, y + r, stride);
         if (bias != nullptr) {
             for (int i = 0; i < n; ++i)
                 y[static_cast<size_t>(i) * stride + r] += bias[r];
@@ -154,6 +191,10 @@ const float* WhisperMatrix::packed(const Part& part, WhisperGemm::Floats& buffer
                 if (m_type == GgmlType::F16)
                     WhisperKernels::convertHalves(reinterpret_cast<const uint16_t*>(source), out,
                                                   part.columns);
+                else if (m_arranged && part.columns == m_cols)
+                    WhisperQuantizedKernels::dequantizeArranged(m_type, source, m_cols, out);
+                else if (m_arranged)
+                    columnsOfRow(static_cast<int>(part.firstRow + first + r), part, out);
                 else
                     WhisperQuantizedKernels::dequantize(m_type, source, part.columns, out);
             }

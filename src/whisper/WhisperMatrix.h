@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+class GgmlModelFile;
 class WhisperThreadPool;
 
 // A weight matrix of `rows` outputs by `cols` inputs, row-major (the layout of a linear layer's
@@ -25,6 +26,14 @@ public:
     [[nodiscard]] int cols() const { return m_cols; }
     // Bytes of its values, as a product reads them.
     [[nodiscard]] size_t bytes() const;
+
+    // Bytes arrange() needs: bytes() for rows WhisperQuantizedKernels::arranges(), else 0.
+    [[nodiscard]] size_t arrangedBytes() const;
+    // Lays the rows out anew at `into` (arrangedBytes()) for the products with one or a few rows
+    // of x (WhisperQuantizedKernels::arrange), which then read them there; `into` must outlive
+    // the matrix. The rows' pages in `file`, when given, are released as they are copied, so the
+    // model keeps about its size in memory. Products with many rows of x convert them from there.
+    void arrange(std::byte* into, const GgmlModelFile* file = nullptr);
 
     // Row r as f32 into `out` (cols values).
     void row(int r, float* out) const;
@@ -68,6 +77,8 @@ public:
                         bool accumulate = false) const;
 
 private:
+    // Columns [part.firstColumn, part.firstColumn + part.columns) of row r as f32.
+    void columnsOfRow(int r, const Part& part, float* out) const;
     // Row r's products with the n rows of x (prepared as `activations` for quantised rows).
     void rowProducts(size_t r, const float* x, int n,
                      const WhisperQuantizedKernels::Activations& activations, float* y,
@@ -79,4 +90,5 @@ private:
     size_t m_rowBytes = 0;
     int m_rows = 0;
     int m_cols = 0;
+    bool m_arranged = false;
 };

@@ -97,6 +97,33 @@ private:
     const GgmlModelFile& m_file;
 };
 
+// The decoder's matrices that are multiplied with one token's row at a time, laid out anew for
+// those products; the audio's keys and values are projected from all its frames at once and stay
+// in the file.
+void arrangeDecoder(WhisperModel& model) {
+    std::vector<WhisperMatrix*> matrices{&model.tokenEmbedding};
+    for (WhisperLayerWeights& layer : model.decoderLayers) {
+        for (WhisperMatrix* matrix :
+             {&layer.attention.query, &layer.attention.key, &layer.attention.value,
+              &layer.attention.out, &layer.crossAttention.query, &layer.crossAttention.out,
+              &layer.mlpIn, &layer.mlpOut})
+            matrices.push_back(matrix);
+    }
+    size_t total = 0;
+    for (const WhisperMatrix* matrix : matrices)
+        total += matrix->arrangedBytes();
+    if (total == 0)
+        return;
+    model.arranged = std::make_unique_for_overwrite<std::byte[]>(total);
+    std::byte* memory = model.arranged.get();
+    size_t at = 0;
+    for (WhisperMatrix* matrix : matrices) {
+        const size_t bytes = matrix->arrangedBytes();
+        matrix->arrange(memory + at, model.file.get());
+        at += bytes;
+    }
+}
+
 } // namespace
 
 WhisperModel::Loaded WhisperModel::load(std::shared_ptr<const GgmlModelFile> file) {
@@ -127,6 +154,7 @@ WhisperModel::Loaded WhisperModel::load(std::shared_ptr<const GgmlModelFile> fil
             model->decoderLayers.push_back(
                 source.layer("decoder.blocks." + std::to_string(i), text, true));
         model->decoderNorm = source.norm("decoder.ln", text);
+        arrangeDecoder(*model);
     } catch (const MissingTensor& missing) {
         return {nullptr, QString::fromStdString(missing.what())};
     } catch (const std::bad_alloc&) {

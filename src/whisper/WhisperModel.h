@@ -39,7 +39,9 @@ struct WhisperLayerWeights {
 // The weights of a Whisper model in f32, taken from a ggml file by their standard names, with
 // every shape checked against the hyperparameters. f16 and quantised matrices stay in the
 // memory-mapped file, which the model keeps open; vectors, f32 matrices and the convolution
-// kernels are converted to f32 once here.
+// kernels are converted to f32 once here. The decoder's q5_0 matrices, read once per token, are
+// laid out anew for its products in memory of the model's own, and their pages in the mapping
+// given back.
 struct WhisperModel {
     std::shared_ptr<const GgmlModelFile> file;
     WhisperHyperParameters hparams;
@@ -58,6 +60,10 @@ struct WhisperModel {
     std::vector<float> decoderPositions; // [textContext × textState]
     std::vector<WhisperLayerWeights> decoderLayers;
     WhisperLayerNorm decoderNorm;
+
+    // Memory of the decoder's matrices that are laid out anew for its products with one token
+    // (WhisperMatrix::arrange); those matrices read their rows there.
+    std::unique_ptr<std::byte[]> arranged;
 
     struct Loaded {
         std::unique_ptr<WhisperModel> model;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <immintrin.h>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -51,6 +52,18 @@ template <> struct BlockLayout<GgmlType::Q8_0> {
     static constexpr size_t Bytes = 34;
     static constexpr size_t Values = 2;
     static constexpr bool HasOffset = false;
+};
+
+// A run of eight q5_0 blocks as arrange() lays it out, in the bytes of the eight blocks: their
+// f16 scales, then the fifth bits as sixteen 16-bit words, then each block's 16 bytes of low bits
+// as in the file. Bit i of word j is set where value 16 · i + j of the run has a clear fifth bit:
+// a shift and a mask take 16 off the low four bits of sixteen values at a time, and the scales
+// convert eight at a time.
+struct RunLayout {
+    static constexpr int Blocks = 8;
+    static constexpr size_t Bytes = Blocks * BlockLayout<GgmlType::Q5_0>::Bytes;
+    static constexpr size_t FifthBits = 2 * Blocks;
+    static constexpr size_t LowBits = FifthBits + 32;
 };
 
 // ---- AVX2 ------------------------------------------------------------------------------------
@@ -152,20 +165,16 @@ prepareAvx2(const float* x, size_t ldx, int n, int count,
     }
 }
 
+// Adds the products of blocks [first, last) of the row at `weights` (which starts at block
+// `first`) with rows [firstRow, firstRow + Rows) of x to `sums` and `offsets`.
 template <GgmlType Type, int Rows>
 __attribute__((target("avx2,fma,f16c"))) void
-productsAvx2(const std::byte* weights, const WhisperQuantizedKernels::Activations& x, int firstRow,
-             float* out, size_t outStride) {
+blockProductsAvx2(const std::byte* weights, const WhisperQuantizedKernels::Activations& x,
+                  int firstRow, int first, int last, __m256 (&sums)[Rows], float (&offsets)[Rows]) {
     using Layout = BlockLayout<Type>;
     const int blocks = x.count / BlockValues;
-    __m256 sums[Rows];
-    float offsets[Rows];
-    for (int r = 0; r < Rows; ++r) {
-        sums[r] = _mm256_setzero_ps();
-        offsets[r] = 0.0f;
-    }
-    for (int b = 0; b < blocks; ++b) {
-        const std::byte* block = weights + static_cast<size_t>(b) * Layout::Bytes;
+    for (int b = first; b < last; ++b) {
+        const std::byte* block = weights + static_cast<size_t>(b - first) * Layout::Bytes;
         _mm_prefetch(reinterpret_cast<const char*>(block) + PrefetchDistance, _MM_HINT_T0);
         __m256i low;
         __m256i high;
@@ -185,8 +194,127 @@ productsAvx2(const std::byte* weights, const WhisperQuantizedKernels::Activation
                 offsets[r] += offset * x.sums[at];
         }
     }
+}
+
+template <GgmlType Type, int Rows>
+__attribute__((target("avx2,fma,f16c"))) void
+productsAvx2(const std::byte* weights, const WhisperQuantizedKernels::Activations& x, int firstRow,
+             float* out, size_t outStride) {
+    __m256 sums[Rows];
+    float offsets[Rows];
+    for (int r = 0; r < Rows; ++r) {
+        sums[r] = _mm256_setzero_ps();
+        offsets[r] = 0.0f;
+    }
+    blockProductsAvx2<Type, Rows>(weights, x, firstRow, 0, x.count / BlockValues, sums, offsets);
     for (int r = 0; r < Rows; ++r)
         out[r * outStride] = quantizedSum256(sums[r]) + offsets[r];
+}
+
+// The 16 values of half H (0 or 1) of block B of a run as 16-bit integers, from its low bits
+// widened to words and the run's fifth bits.
+template <int B, int H>
+__attribute__((target("avx2,fma,f16c"), always_inline)) inline __m256i
+runHalfAvx2(__m256i lowBits, __m256i fifthBits) {
+    const __m256i low =
+        H == 0 ? _mm256_and_si256(lowBits, _mm256_set1_epi16(0x0f)) : _mm256_srli_epi16(lowBits, 4);
+    // Bit 2 · B + H of each word, moved to bit 4: 16 to take off.
+    constexpr int Bit = 2 * B + H;
+    __m256i moved = fifthBits;
+    if constexpr (Bit < 4)
+        moved = _mm256_slli_epi16(fifthBits, 4 - Bit);
+    else if constexpr (Bit > 4)
+        moved = _mm256_srli_epi16(fifthBits, Bit - 4);
+    return _mm256_sub_epi16(low, _mm256_and_si256(moved, _mm256_set1_epi16(16)));
+}
+
+template <int B>
+__attribute__((target("avx2,fma,f16c"), always_inline)) inline void
+runBlockWordsAvx2(const std::byte* run, __m256i fifthBits, __m256i& low, __m256i& high) {
+    const __m256i lowBits = _mm256_cvtepu8_epi16(_mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(run + RunLayout::LowBits + 16 * static_cast<size_t>(B))));
+    low = runHalfAvx2<B, 0>(lowBits, fifthBits);
+    high = runHalfAvx2<B, 1>(lowBits, fifthBits);
+}
+
+// Products of one row's values with the rows of x: `inputs[r]` is row r's integers of the run,
+// `scales[r]` its eight block scales times the weights'. A single row keeps two sums, so that
+// the blocks' multiply-adds do not wait for each other.
+template <int Rows> constexpr int RunChains = Rows == 1 ? 2 : 1;
+
+template <int Rows, int B>
+__attribute__((target("avx2,fma,f16c"), always_inline)) inline void
+runBlockAvx2(const std::byte* run, __m256i fifthBits, const int16_t* const (&inputs)[Rows],
+             const float (&scales)[Rows][RunLayout::Blocks],
+             __m256 (&sums)[Rows][RunChains<Rows>]) {
+    __m256i low;
+    __m256i high;
+    runBlockWordsAvx2<B>(run, fifthBits, low, high);
+    for (int r = 0; r < Rows; ++r) {
+        const int16_t* input = inputs[r] + B * BlockValues;
+        const __m256i dot = _mm256_add_epi32(
+            _mm256_madd_epi16(low, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(input))),
+            _mm256_madd_epi16(high,
+                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(input + 16))));
+        __m256& sum = sums[r][B % RunChains<Rows>];
+        sum = _mm256_fmadd_ps(_mm256_cvtepi32_ps(dot), _mm256_broadcast_ss(&scales[r][B]), sum);
+    }
+}
+
+template <int Rows, int... B>
+__attribute__((target("avx2,fma,f16c"), always_inline)) inline void
+runAvx2(const std::byte* run, const int16_t* const (&inputs)[Rows],
+        const float (&scales)[Rows][RunLayout::Blocks], __m256 (&sums)[Rows][RunChains<Rows>],
+        std::integer_sequence<int, B...> /*blocks*/) {
+    const __m256i fifthBits =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(run + RunLayout::FifthBits));
+    (runBlockAvx2<Rows, B>(run, fifthBits, inputs, scales, sums), ...);
+}
+
+template <int Rows>
+__attribute__((target("avx2,fma,f16c"))) void
+arrangedProductsAvx2(const std::byte* weights, const WhisperQuantizedKernels::Activations& x,
+                     int firstRow, float* out, size_t outStride) {
+    const int blocks = x.count / BlockValues;
+    const int runs = blocks / RunLayout::Blocks;
+    __m256 sums[Rows][RunChains<Rows>];
+    for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < RunChains<Rows>; ++c)
+            sums[r][c] = _mm256_setzero_ps();
+    for (int run = 0; run < runs; ++run) {
+        const std::byte* at = weights + static_cast<size_t>(run) * RunLayout::Bytes;
+        for (int line = 0; line < 3; ++line)
+            _mm_prefetch(reinterpret_cast<const char*>(at) + PrefetchDistance + 64 * line,
+                         _MM_HINT_T0);
+        const __m256 weightScales =
+            _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+        alignas(32) float scales[Rows][RunLayout::Blocks];
+        const int16_t* inputs[Rows];
+        for (int r = 0; r < Rows; ++r) {
+            const size_t block =
+                static_cast<size_t>(firstRow + r) * blocks + run * RunLayout::Blocks;
+            _mm256_store_ps(scales[r],
+                            _mm256_mul_ps(weightScales, _mm256_loadu_ps(&x.scales[block])));
+            inputs[r] = x.integers.data() + block * BlockValues;
+        }
+        runAvx2<Rows>(at, inputs, scales, sums,
+                      std::make_integer_sequence<int, RunLayout::Blocks>());
+    }
+    __m256 tail[Rows];
+    float offsets[Rows];
+    for (int r = 0; r < Rows; ++r) {
+        tail[r] = _mm256_setzero_ps();
+        offsets[r] = 0.0f;
+    }
+    blockProductsAvx2<GgmlType::Q5_0, Rows>(weights + static_cast<size_t>(runs) * RunLayout::Bytes,
+                                            x, firstRow, runs * RunLayout::Blocks, blocks, tail,
+                                            offsets);
+    for (int r = 0; r < Rows; ++r) {
+        __m256 sum = tail[r];
+        for (int c = 0; c < RunChains<Rows>; ++c)
+            sum = _mm256_add_ps(sum, sums[r][c]);
+        out[r * outStride] = quantizedSum256(sum);
+    }
 }
 
 // ---- AVX-512 ---------------------------------------------------------------------------------
@@ -311,20 +439,81 @@ __attribute__((target("avx2,fma,f16c"))) void dequantizeAvx2(const std::byte* we
     }
 }
 
+template <int B>
+__attribute__((target("avx2,fma,f16c"), always_inline)) inline void
+dequantizeRunBlockAvx2(const std::byte* run, __m256i fifthBits, const float* scales, float* out) {
+    __m256i words[2];
+    runBlockWordsAvx2<B>(run, fifthBits, words[0], words[1]);
+    const __m256 scale = _mm256_set1_ps(scales[B]);
+    float* target = out + B * BlockValues;
+    for (int p = 0; p < 4; ++p) {
+        const __m128i part = p % 2 == 0 ? _mm256_castsi256_si128(words[p / 2])
+                                        : _mm256_extracti128_si256(words[p / 2], 1);
+        _mm256_storeu_ps(target + 8 * p,
+                         _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(part)), scale));
+    }
+}
+
+// One run's values as f32: each block's integers times its scale, as Ggml::dequantize gives them.
+template <int... B>
+__attribute__((target("avx2,fma,f16c"))) void
+dequantizeRunAvx2(const std::byte* run, float* out, std::integer_sequence<int, B...> /*blocks*/) {
+    alignas(32) float scales[RunLayout::Blocks];
+    _mm256_store_ps(scales,
+                    _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run))));
+    const __m256i fifthBits =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(run + RunLayout::FifthBits));
+    (dequantizeRunBlockAvx2<B>(run, fifthBits, scales, out), ...);
+}
+
+__attribute__((target("avx2,fma,f16c"))) void dequantizeArrangedAvx2(const std::byte* weights,
+                                                                     int blocks, float* out) {
+    const int runs = blocks / RunLayout::Blocks;
+    for (int run = 0; run < runs; ++run)
+        dequantizeRunAvx2(weights + static_cast<size_t>(run) * RunLayout::Bytes,
+                          out + static_cast<size_t>(run) * RunLayout::Blocks * BlockValues,
+                          std::make_integer_sequence<int, RunLayout::Blocks>());
+    const int done = runs * RunLayout::Blocks;
+    dequantizeAvx2<GgmlType::Q5_0>(weights + static_cast<size_t>(runs) * RunLayout::Bytes,
+                                   blocks - done, out + static_cast<size_t>(done) * BlockValues);
+}
+
 // ---- Plain -----------------------------------------------------------------------------------
 
-// Blocks dequantised at a time by the plain version.
-constexpr int PlainBlocks = 8;
+// One run's values as f32, as Ggml::dequantize gives the eight blocks.
+void dequantizeRunPlain(const std::byte* run, float* out) {
+    uint16_t fifthBits[16];
+    std::memcpy(fifthBits, run + RunLayout::FifthBits, sizeof fifthBits);
+    for (int b = 0; b < RunLayout::Blocks; ++b) {
+        const float scale = Ggml::halfToFloat(blockHalf(run + 2 * b));
+        const std::byte* lowBits = run + RunLayout::LowBits + 16 * static_cast<size_t>(b);
+        for (int j = 0; j < 16; ++j) {
+            const auto byte = static_cast<int>(lowBits[j]);
+            const int low = (byte & 0x0f) - 16 * ((fifthBits[j] >> (2 * b)) & 1);
+            const int high = (byte >> 4) - 16 * ((fifthBits[j] >> (2 * b + 1)) & 1);
+            out[BlockValues * b + j] = static_cast<float>(low) * scale;
+            out[BlockValues * b + 16 + j] = static_cast<float>(high) * scale;
+        }
+    }
+}
 
-template <GgmlType Type, int Rows>
+// Blocks dequantised at a time by the plain version: a run of an arranged row.
+constexpr int PlainBlocks = RunLayout::Blocks;
+
+// With `Arranged`, the row is a q5_0 row that arrange() laid out: its whole runs are where the
+// file's blocks would be, and the blocks after them as in the file.
+template <GgmlType Type, int Rows, bool Arranged = false>
 void productsPlain(const std::byte* weights, int blocks, const float* x, size_t ldx, float* out,
                    size_t outStride) {
     std::array<float, Rows> sums{};
     std::array<float, PlainBlocks * BlockValues> values{};
     for (int b = 0; b < blocks; b += PlainBlocks) {
         const int count = std::min(PlainBlocks, blocks - b) * BlockValues;
-        Ggml::dequantize(Type, weights + static_cast<size_t>(b) * BlockLayout<Type>::Bytes,
-                         values.data(), count);
+        const std::byte* at = weights + static_cast<size_t>(b) * BlockLayout<Type>::Bytes;
+        if (Arranged && count == PlainBlocks * BlockValues)
+            dequantizeRunPlain(at, values.data());
+        else
+            Ggml::dequantize(Type, at, values.data(), count);
         for (int r = 0; r < Rows; ++r) {
             const float* input = x + r * ldx + static_cast<size_t>(b) * BlockValues;
             float sum = 0.0f;
@@ -337,43 +526,66 @@ void productsPlain(const std::byte* weights, int blocks, const float* x, size_t 
         out[r * outStride] = sums[r];
 }
 
+void dequantizeArrangedPlain(const std::byte* weights, int blocks, float* out) {
+    const int runs = blocks / RunLayout::Blocks;
+    for (int run = 0; run < runs; ++run)
+        dequantizeRunPlain(weights + static_cast<size_t>(run) * RunLayout::Bytes,
+                           out + static_cast<size_t>(run) * RunLayout::Blocks * BlockValues);
+    const int done = runs * RunLayout::Blocks;
+    Ggml::dequantize(GgmlType::Q5_0, weights + static_cast<size_t>(runs) * RunLayout::Bytes,
+                     out + static_cast<size_t>(done) * BlockValues,
+                     static_cast<int64_t>(blocks - done) * BlockValues);
+}
+
 using WhisperQuantizedKernels::Activations;
 
 // Rows [firstRow, firstRow + Rows) of x.
-template <GgmlType Type, int Rows>
+template <GgmlType Type, int Rows, bool Arranged>
 void productsOf(const std::byte* weights, const Activations& x, int firstRow, float* out,
                 size_t outStride) {
     const int blocks = x.count / BlockValues;
     const float* rows = x.x + static_cast<size_t>(firstRow) * x.ldx;
-    switch (x.instructions) {
-    case WhisperInstructions::avx512:
-        productsAvx512<Type, Rows>(weights, x, firstRow, out, outStride);
-        return;
-    case WhisperInstructions::avx2:
-        productsAvx2<Type, Rows>(weights, x, firstRow, out, outStride);
-        return;
-    case WhisperInstructions::plain:
-        productsPlain<Type, Rows>(weights, blocks, rows, x.ldx, out, outStride);
-        return;
+    if constexpr (Arranged) {
+        switch (x.instructions) {
+        case WhisperInstructions::avx512:
+        case WhisperInstructions::avx2:
+            arrangedProductsAvx2<Rows>(weights, x, firstRow, out, outStride);
+            return;
+        case WhisperInstructions::plain:
+            productsPlain<Type, Rows, true>(weights, blocks, rows, x.ldx, out, outStride);
+            return;
+        }
+    } else {
+        switch (x.instructions) {
+        case WhisperInstructions::avx512:
+            productsAvx512<Type, Rows>(weights, x, firstRow, out, outStride);
+            return;
+        case WhisperInstructions::avx2:
+            productsAvx2<Type, Rows>(weights, x, firstRow, out, outStride);
+            return;
+        case WhisperInstructions::plain:
+            productsPlain<Type, Rows>(weights, blocks, rows, x.ldx, out, outStride);
+            return;
+        }
     }
 }
 
-template <GgmlType Type>
+template <GgmlType Type, bool Arranged = false>
 void productsOfType(const std::byte* weights, const Activations& x, float* out, size_t outStride) {
     for (int first = 0; first < x.rows; first += RowGroup) {
         float* target = out + static_cast<size_t>(first) * outStride;
         switch (std::min(RowGroup, x.rows - first)) {
         case 1:
-            productsOf<Type, 1>(weights, x, first, target, outStride);
+            productsOf<Type, 1, Arranged>(weights, x, first, target, outStride);
             break;
         case 2:
-            productsOf<Type, 2>(weights, x, first, target, outStride);
+            productsOf<Type, 2, Arranged>(weights, x, first, target, outStride);
             break;
         case 3:
-            productsOf<Type, 3>(weights, x, first, target, outStride);
+            productsOf<Type, 3, Arranged>(weights, x, first, target, outStride);
             break;
         default:
-            productsOf<Type, 4>(weights, x, first, target, outStride);
+            productsOf<Type, 4, Arranged>(weights, x, first, target, outStride);
             break;
         }
     }
@@ -452,6 +664,76 @@ void dequantize(GgmlType type, const std::byte* weights, int count, float* out,
         return;
     default:
         Ggml::dequantize(type, weights, out, count);
+        return;
+    }
+}
+
+bool arranges(GgmlType type) {
+    return type == GgmlType::Q5_0;
+}
+
+void arrange(GgmlType type, const std::byte* row, int count, std::byte* out) {
+    const int blocks = count / BlockValues;
+    const int runs = arranges(type) ? blocks / RunLayout::Blocks : 0;
+    using Block = BlockLayout<GgmlType::Q5_0>;
+    for (int run = 0; run < runs; ++run) {
+        const std::byte* source = row + static_cast<size_t>(run) * RunLayout::Bytes;
+        std::byte* target = out + static_cast<size_t>(run) * RunLayout::Bytes;
+        // Row 2 · b + h of a 16 × 16 matrix of bits is half h of block b's clear fifth bits; the
+        // words are its columns. SSE2, which every x86-64 processor has: the rows' low bytes in
+        // one register and their high bytes in another, bit k of each byte shifted to the top,
+        // where a byte mask collects it.
+        alignas(16) uint8_t lowBytes[16];
+        alignas(16) uint8_t highBytes[16];
+        for (int b = 0; b < RunLayout::Blocks; ++b) {
+            const uint32_t clear = ~blockFifthBits(source + b * Block::Bytes + Block::FifthBits);
+            for (int h = 0; h < 2; ++h) {
+                lowBytes[2 * b + h] = static_cast<uint8_t>(clear >> (16 * h));
+                highBytes[2 * b + h] = static_cast<uint8_t>(clear >> (16 * h + 8));
+            }
+            const std::byte* block = source + b * Block::Bytes;
+            std::memcpy(target + 2 * b, block, 2);
+            std::memcpy(target + RunLayout::LowBits + 16 * static_cast<size_t>(b),
+                        block + Block::Values, 16);
+        }
+        const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(lowBytes));
+        const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(highBytes));
+        uint16_t fifthBits[16];
+        for (int k = 0; k < 8; ++k) {
+            fifthBits[k] = static_cast<uint16_t>(
+                _mm_movemask_epi8(_mm_sll_epi16(low, _mm_cvtsi32_si128(7 - k))));
+            fifthBits[k + 8] = static_cast<uint16_t>(
+                _mm_movemask_epi8(_mm_sll_epi16(high, _mm_cvtsi32_si128(7 - k))));
+        }
+        std::memcpy(target + RunLayout::FifthBits, fifthBits, sizeof fifthBits);
+    }
+    const size_t done = static_cast<size_t>(runs) * RunLayout::Bytes;
+    const auto bytes = static_cast<size_t>(Ggml::rowBytes(type, count).value_or(0));
+    std::memcpy(out + done, row + done, bytes - done);
+}
+
+void arrangedProducts(GgmlType type, const std::byte* weights, const Activations& x, float* out,
+                      size_t outStride) {
+    if (arranges(type))
+        productsOfType<GgmlType::Q5_0, true>(weights, x, out, outStride);
+    else
+        products(type, weights, x, out, outStride);
+}
+
+void dequantizeArranged(GgmlType type, const std::byte* weights, int count, float* out,
+                        WhisperInstructions instructions) {
+    if (!arranges(type)) {
+        dequantize(type, weights, count, out, instructions);
+        return;
+    }
+    const int blocks = count / BlockValues;
+    switch (instructions) {
+    case WhisperInstructions::avx512:
+    case WhisperInstructions::avx2:
+        dequantizeArrangedAvx2(weights, blocks, out);
+        return;
+    case WhisperInstructions::plain:
+        dequantizeArrangedPlain(weights, blocks, out);
         return;
     }
 }

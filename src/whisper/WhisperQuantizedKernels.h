@@ -54,4 +54,21 @@ void products(GgmlType type, const std::byte* weights, const Activations& x, flo
 void dequantize(GgmlType type, const std::byte* weights, int count, float* out,
                 WhisperInstructions instructions = WhisperCpu::instructions());
 
+// Rows read by products with one or a few rows of x can be laid out anew once, in as many bytes,
+// into an order the vector versions expand with fewer instructions: q5_0 rows, whose runs of
+// eight blocks get their scales side by side and their fifth bits in the order of the values'
+// 16-bit integers (blocks after the last whole run stay as they are). True for those types.
+bool arranges(GgmlType type);
+
+// The row of `count` values of `type` at `row`, arranged into `out` (as many bytes); a row of a
+// type arranges() is false for is copied as it is.
+void arrange(GgmlType type, const std::byte* row, int count, std::byte* out);
+
+// products() and dequantize() for a row that arrange() laid out: the same values, and the same
+// products up to the order the vector versions add them in.
+void arrangedProducts(GgmlType type, const std::byte* weights, const Activations& x, float* out,
+                      size_t outStride);
+void dequantizeArranged(GgmlType type, const std::byte* weights, int count, float* out,
+                        WhisperInstructions instructions = WhisperCpu::instructions());
+
 } // namespace WhisperQuantizedKernels

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -156,6 +157,76 @@ private slots:
                     QCOMPARE(together[m][static_cast<size_t>(i) * ldy + matrix.rows() + 1], 7.0f);
                 }
             }
+        }
+    }
+
+    // A matrix laid out anew for one-row products against the same matrix read from the file:
+    // rows and packed parts exactly, products with few and with many rows of x.
+    void arrangedMatchesTheFile_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("n");
+        const auto q5_0 = static_cast<int>(GgmlType::Q5_0);
+        QTest::newRow("three blocks: no whole run") << q5_0 << 96 << 1;
+        QTest::newRow("one run and a block after it") << q5_0 << 288 << 3;
+        QTest::newRow("two runs, five rows of x") << q5_0 << 512 << 5;
+        QTest::newRow("two runs, many rows of x") << q5_0 << 512 << 9;
+        QTest::newRow("q8_0 stays as it is") << static_cast<int>(GgmlType::Q8_0) << 288 << 2;
+    }
+    void arrangedMatchesTheFile() {
+        QFETCH(int, type);
+        QFETCH(int, cols);
+        QFETCH(int, n);
+        constexpr int Rows = 37;
+        const auto ggmlType = static_cast<GgmlType>(type);
+        std::mt19937 random(static_cast<unsigned>(cols * 7 + n));
+        const std::vector<std::byte> bytes = matrixBytes(ggmlType, Rows, cols, random);
+        const WhisperMatrix file(ggmlType, bytes.data(), Rows, cols);
+        WhisperMatrix arranged = file;
+        std::vector<std::byte> memory(arranged.arrangedBytes());
+        QCOMPARE(memory.size(), ggmlType == GgmlType::Q5_0 ? bytes.size() : size_t{0});
+        arranged.arrange(memory.data());
+        QCOMPARE(arranged.arrangedBytes(), size_t{0});
+
+        std::vector<float> fileRow(static_cast<size_t>(cols));
+        std::vector<float> arrangedRow(static_cast<size_t>(cols));
+        for (int r = 0; r < Rows; ++r) {
+            file.row(r, fileRow.data());
+            arranged.row(r, arrangedRow.data());
+            QCOMPARE(arrangedRow, fileRow);
+        }
+
+        WhisperThreadPool pool(2);
+        // All columns, and the columns of a part that starts inside a run of blocks.
+        const WhisperMatrix::Part parts[] = {file.whole(), {3, 20, 32, cols - 64}};
+        for (const WhisperMatrix::Part& part : parts) {
+            WhisperGemm::Floats fromFile;
+            WhisperGemm::Floats fromArranged;
+            const float* expected = file.packed(part, fromFile, pool);
+            const float* actual = arranged.packed(part, fromArranged, pool);
+            const size_t size = WhisperGemm::packedSize(part.rows, part.columns);
+            QVERIFY(std::equal(actual, actual + size, expected));
+        }
+
+        std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+        std::vector<float> x(static_cast<size_t>(n) * cols);
+        for (float& v : x)
+            v = value(random);
+        std::vector<float> expected(static_cast<size_t>(n) * Rows);
+        std::vector<float> actual(expected.size());
+        file.multiply(x.data(), n, expected.data(), pool);
+        arranged.multiply(x.data(), n, actual.data(), pool);
+        for (size_t i = 0; i < actual.size(); ++i) {
+            const int r = static_cast<int>(i % Rows);
+            file.row(r, fileRow.data());
+            double magnitude = 0.0;
+            for (int c = 0; c < cols; ++c)
+                magnitude += std::fabs(static_cast<double>(fileRow[c]) * x[i / Rows * cols + c]);
+            QVERIFY2(std::fabs(static_cast<double>(actual[i]) - expected[i]) <= 1e-6 * magnitude,
+                     qPrintable(QStringLiteral("output %1: %2, from the file %3")
+                                    .arg(i)
+                                    .arg(static_cast<double>(actual[i]))
+                                    .arg(static_cast<double>(expected[i]))));
         }
     }
 };

@@ -104,7 +104,8 @@ double tolerance(WhisperInstructions instructions, const std::vector<float>& wei
 } // namespace
 
 // The quantised products against dequantising the same blocks and multiplying in double, for
-// every version the processor runs; the AVX-512 products against the AVX2 ones, which take the
+// every version the processor runs, on the rows as the file has them and as arrange() lays them
+// out; the AVX-512 products against the AVX2 ones, which take the
 // same integers of x; the fast dequantisation against the plain one.
 class TestWhisperQuantizedKernels : public QObject {
     Q_OBJECT
@@ -126,8 +127,9 @@ private slots:
         const std::pair<Inputs, const char*> inputs[] = {{Inputs::ZeroBlocks, "x zero blocks"},
                                                          {Inputs::Spikes, "x spikes"},
                                                          {Inputs::Tiny, "x tiny blocks"}};
-        // One block, an odd number of blocks, and a decoder row (1280 values).
-        const int lengths[] = {1, 7, 40};
+        // One block, an odd number of blocks, a run of eight with one after it, and a decoder
+        // row (1280 values).
+        const int lengths[] = {1, 7, 9, 40};
         int rows = 0;
         // 1 to 7 rows of x: one group of rows and a group with a remainder.
         const auto add = [&](GgmlType type, const char* typeName, Blocks kind, const char* kindName,
@@ -159,6 +161,9 @@ private slots:
         const int count = 32 * blocks;
         std::vector<float> dequantized(static_cast<size_t>(count));
         Ggml::dequantize(ggmlType, weights.data(), dequantized.data(), count);
+        std::vector<std::byte> arranged(weights.size());
+        WhisperQuantizedKernels::arrange(ggmlType, weights.data(), count, arranged.data());
+        QCOMPARE(arranged == weights, !WhisperQuantizedKernels::arranges(ggmlType) || blocks < 8);
 
         // Rows of x with a stride wider than the row, and results every third value.
         const size_t ldx = static_cast<size_t>(count) + 5;
@@ -177,11 +182,32 @@ private slots:
             WhisperQuantizedKernels::dequantize(ggmlType, weights.data(), count, expanded.data(),
                                                 instructions);
             QVERIFY(expanded == dequantized);
+            std::fill(expanded.begin(), expanded.end(), 0.0f);
+            WhisperQuantizedKernels::dequantizeArranged(ggmlType, arranged.data(), count,
+                                                        expanded.data(), instructions);
+            QVERIFY(expanded == dequantized);
             std::vector<float>& out = results[v];
             out.assign(OutStride * static_cast<size_t>(rows), -1.0f);
             WhisperQuantizedKernels::prepare(x.data(), ldx, rows, count, activations, instructions);
             WhisperQuantizedKernels::products(ggmlType, weights.data(), activations, out.data(),
                                               OutStride);
+            // The arranged row: the same sums, added in another order by the vector versions.
+            std::vector<float> fromArranged(out.size(), -1.0f);
+            WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), activations,
+                                                      fromArranged.data(), OutStride);
+            for (int r = 0; r < rows; ++r) {
+                const size_t at = static_cast<size_t>(r) * OutStride;
+                const double bound =
+                    1e-6 * magnitude(dequantized, x.data() + static_cast<size_t>(r) * ldx);
+                QVERIFY2(std::fabs(static_cast<double>(fromArranged[at]) - out[at]) <= bound,
+                         qPrintable(QStringLiteral("version %1, row %2: arranged %3, file %4")
+                                        .arg(static_cast<int>(instructions))
+                                        .arg(r)
+                                        .arg(fromArranged[at])
+                                        .arg(out[at])));
+                if (r + 1 < rows)
+                    QCOMPARE(fromArranged[at + 1], -1.0f);
+            }
             for (int r = 0; r < rows; ++r) {
                 const float* input = x.data() + static_cast<size_t>(r) * ldx;
                 double expected = 0.0;
