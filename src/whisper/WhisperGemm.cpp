@@ -18,9 +18,12 @@ constexpr int Avx512Rows = 12;
 // AVX2 kernels take half a panel (16 columns) and 6 rows: 12 accumulators of 16 registers.
 constexpr int Avx2Rows = 6;
 constexpr int HalfPanel = PanelWidth / 2;
-// Values of k per pass, a power of two within these bounds.
+// Values of k per pass: within these bounds, a multiple of DepthStep.
 constexpr int FewestDepth = 64;
-constexpr int MostDepth = 512;
+constexpr int MostDepth = 2048;
+constexpr int DepthStep = 64;
+// Values of k over which a tile's panels are counted against the second-level cache.
+constexpr int TileDepth = 256;
 // Tiles of multiply(): at most about this many x rows and MostTilePanels panels.
 constexpr int TileRows = 384;
 constexpr int MostTilePanels = 8;
@@ -235,18 +238,6 @@ int rowsPerKernel(WhisperInstructions instructions) {
     return 1;
 }
 
-// Columns of a panel per kernel call.
-int columnsPerKernel(WhisperInstructions instructions) {
-    switch (instructions) {
-    case WhisperInstructions::avx512:
-    case WhisperInstructions::plain:
-        return PanelWidth;
-    case WhisperInstructions::avx2:
-        break;
-    }
-    return HalfPanel;
-}
-
 // Runs the kernels over one pass of depth: for each group of a's rows, every panel, so that the
 // group's values stay in the first-level cache and the panels in the second.
 void pass(WhisperInstructions instructions, const float* a, size_t lda, int m, int depth,
@@ -345,17 +336,15 @@ __attribute__((target("avx2,fma"))) void packPanelAvx2(const float* rows, size_t
 namespace WhisperGemm {
 
 Blocking blocking(WhisperInstructions instructions, const WhisperCaches& caches) {
-    // A group of a's rows stays in the first-level cache while the kernels run over every panel,
-    // with the panel lines one kernel call reads streaming past it: both fit together.
-    const size_t bytesPerStep = sizeof(float) * static_cast<size_t>(rowsPerKernel(instructions) +
-                                                                    columnsPerKernel(instructions));
-    int depth = FewestDepth;
-    while (depth < MostDepth &&
-           bytesPerStep * static_cast<size_t>(2 * depth) <= caches.firstLevelData)
-        depth *= 2;
-    // A tile's panels of one pass stay in the second-level cache while the groups of its rows of
-    // a come through it: they take at most a quarter of it.
-    const size_t panelBytes = sizeof(float) * PanelWidth * static_cast<size_t>(depth);
+    // A kernel call's rows of a stay in the first-level cache while the call streams its panel
+    // lines past them from the second. Passes as deep as that allows save the calls' start and
+    // end: every pass after the first reads and writes all of c once more.
+    const size_t rowBytes = sizeof(float) * static_cast<size_t>(rowsPerKernel(instructions));
+    const auto depth = static_cast<int>(std::clamp<size_t>(
+        caches.firstLevelData / rowBytes / DepthStep * DepthStep, FewestDepth, MostDepth));
+    // A tile's panels over TileDepth values of k take at most a quarter of the second level, so
+    // that the panel lines a group of rows reads come from there.
+    const size_t panelBytes = sizeof(float) * PanelWidth * static_cast<size_t>(TileDepth);
     const auto panels = static_cast<int>(
         std::clamp<size_t>(caches.secondLevel / 4 / panelBytes, 1, MostTilePanels));
     return {depth, panels};
@@ -364,7 +353,10 @@ Blocking blocking(WhisperInstructions instructions, const WhisperCaches& caches)
 void product(const float* a, size_t lda, int m, int k, const Panels& b, int n, float* c, size_t ldc,
              bool accumulate, const float* bias, WhisperInstructions instructions) {
     static const WhisperCaches caches = WhisperCpu::caches();
-    const int depth = blocking(instructions, caches).depth;
+    // Passes of equal depth, the fewest the blocking allows.
+    const int deepest = blocking(instructions, caches).depth;
+    const int passes = std::max(1, (k + deepest - 1) / deepest);
+    const int depth = (k + passes - 1) / passes;
     for (int first = 0; first < k; first += depth) {
         const Panels part{b.data + static_cast<size_t>(first) * b.rowStride, b.rowStride,
                           b.panelStride};

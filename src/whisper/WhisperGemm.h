@@ -40,8 +40,8 @@ struct Panels {
     size_t panelStride;
 };
 
-// How the products cut their work for the caches of a core: values of k per pass, and panels of
-// B per tile of multiply().
+// How the products cut their work for the caches of a core: the most values of k per pass (a
+// product takes equal passes, as few as that allows), and panels of B per tile of multiply().
 struct Blocking {
     int depth;
     int tilePanels;

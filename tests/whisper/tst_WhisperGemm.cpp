@@ -91,7 +91,8 @@ private slots:
         QTest::newRow("rows past whole kernels") << 29 << 64 << 40 << false << true;
         QTest::newRow("columns past whole panels") << 13 << 47 << 33 << true << false;
         QTest::newRow("fewer columns than half a panel") << 7 << 9 << 300 << true << true;
-        QTest::newRow("depth over several passes") << 25 << 96 << 700 << false << true;
+        QTest::newRow("depth over several passes") << 25 << 96 << 2100 << false << true;
+        QTest::newRow("passes, the last one shorter") << 7 << 40 << 2749 << true << true;
         QTest::newRow("attention-like, 64 wide") << 24 << 64 << 513 << true << false;
     }
     void matchesPlainProduct() {
@@ -130,8 +131,8 @@ private slots:
         }
     }
 
-    // The passes over k keep a kernel's rows of a and the panel lines streaming past them within
-    // the first-level cache; a tile's panels of one pass take a quarter of the second.
+    // The passes over k keep a kernel call's rows of a within the first-level cache; a tile's
+    // panels over 256 values of k take a quarter of the second.
     void blockingFollowsTheCaches_data() {
         QTest::addColumn<WhisperInstructions>("instructions");
         QTest::addColumn<qulonglong>("firstLevel");
@@ -140,17 +141,17 @@ private slots:
         QTest::addColumn<int>("tilePanels");
         constexpr qulonglong K = 1024;
         QTest::newRow("AVX2, 32 KB and 512 KB")
-            << WhisperInstructions::avx2 << 32 * K << 512 * K << 256 << 4;
+            << WhisperInstructions::avx2 << 32 * K << 512 * K << 1344 << 4;
         QTest::newRow("AVX-512, 48 KB and 1 MB")
-            << WhisperInstructions::avx512 << 48 * K << 1024 * K << 256 << 8;
+            << WhisperInstructions::avx512 << 48 * K << 1024 * K << 1024 << 8;
         QTest::newRow("AVX-512, 32 KB and 256 KB")
-            << WhisperInstructions::avx512 << 32 * K << 256 * K << 128 << 4;
+            << WhisperInstructions::avx512 << 32 * K << 256 * K << 640 << 2;
         QTest::newRow("plain, 32 KB and 256 KB")
-            << WhisperInstructions::plain << 32 * K << 256 * K << 128 << 4;
+            << WhisperInstructions::plain << 32 * K << 256 * K << 2048 << 2;
         QTest::newRow("caches smaller than the least blocking")
             << WhisperInstructions::avx2 << K << K << 64 << 1;
         QTest::newRow("caches larger than the most blocking")
-            << WhisperInstructions::avx2 << 1024 * K << 65536 * K << 512 << 8;
+            << WhisperInstructions::avx2 << 1024 * K << 65536 * K << 2048 << 8;
     }
     void blockingFollowsTheCaches() {
         QFETCH(WhisperInstructions, instructions);
