@@ -2,6 +2,7 @@
 
 #include "audio/AudioFileInfo.h"
 #include "core/AppPaths.h"
+#include "core/OffThread.h"
 #include "core/SafePath.h"
 #include "stores/IndexFile.h"
 #include "stores/JsonFields.h"
@@ -455,6 +456,10 @@ TranscriptStatistics::WordCounter RecordingsStore::wordCounter() const {
     return [this](const StoredRecording& recording) { return transcriptWords(recording); };
 }
 
+TranscriptStatistics::WordCounter RecordingsStore::detachedWordCounter() const {
+    return m_wordCounts.detached();
+}
+
 TranscriptStats RecordingsStore::stats() const {
     return m_totals.stats(m_recordings, wordCounter());
 }
@@ -465,8 +470,19 @@ QList<AppUsage> RecordingsStore::lifetimeTopApps(int limit) const {
 
 void RecordingsStore::tell(const RecordingsChange& change) {
     m_totals.apply(change, m_recordings, wordCounter());
+    if (change.kind == RecordingsChange::Kind::reset)
+        countTotalsInBackground();
     emit recordingsEdited(change);
     emit recordingsChanged();
+}
+
+void RecordingsStore::countTotalsInBackground() {
+    const quint64 ticket = m_totals.beginCount();
+    OffThread::runOnPool([list = m_recordings, words = detachedWordCounter()] {
+        return TranscriptTotals::countAll(list, words);
+    }).then(this, [this, ticket](TranscriptTotals::Counted counted) {
+        m_totals.take(ticket, std::move(counted), wordCounter());
+    });
 }
 
 StatsPageData RecordingsStore::statsPageData(StatsRangePeriod period, const QDateTime& now,

@@ -97,10 +97,13 @@ public:
 
     // Statistics over the current list (succeeded recordings only). stats() and
     // lifetimeTopApps() are kept up to date change by change: reading them after a change costs
-    // what the change did, not the list's length.
+    // what the change did, not the list's length. A list read anew is counted on a worker
+    // thread; read before that count came back, they count it on the spot.
     static qint64 wordCount(const QString& text);
     // The words of a recording's transcript (0 unless it succeeded), counted once per text.
     qint64 transcriptWords(const StoredRecording& recording) const;
+    // transcriptWords() for another thread, over the counts known when it was made.
+    TranscriptStatistics::WordCounter detachedWordCounter() const;
     static std::optional<QString> detectLanguage(const QString& text);
     TranscriptStats stats() const;
     // Applications of equal words are ranked by their newest recording.
@@ -137,6 +140,7 @@ private:
     void change(const QUuid& id, Value StoredRecording::*field, const Value& value, Write write);
     void setRecordings(RecordingList recordings);
     void tell(const RecordingsChange& change);
+    void countTotalsInBackground();
     TranscriptStatistics::WordCounter wordCounter() const;
     void setFolder(const QString& rootURL);
     void setCurrentUserID(const std::optional<QString>& id);

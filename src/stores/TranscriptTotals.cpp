@@ -1,6 +1,7 @@
 #include "stores/TranscriptTotals.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -15,36 +16,49 @@ const DeliveryDestination* creditedApp(const StoredRecording& recording) {
 
 void TranscriptTotals::apply(const RecordingsChange& change, const RecordingList& list,
                              const WordCounter& words) {
-    if (!m_known)
+    if (change.kind == RecordingsChange::Kind::reset) {
+        m_known = false;
+        m_followedWhileCounting.reset();
+        return;
+    }
+    if (!m_known && !m_followedWhileCounting)
         return;
     switch (change.kind) {
     case RecordingsChange::Kind::inserted:
-        count(list.at(0), 1, words);
+        follow(list.at(0), 1, words);
         return;
     case RecordingsChange::Kind::edited:
-        count(change.before, -1, words);
-        count(list.at(change.position), 1, words);
+        follow(change.before, -1, words);
+        follow(list.at(change.position), 1, words);
         return;
     case RecordingsChange::Kind::removed:
         for (const StoredRecording& recording : change.removed)
-            count(recording, -1, words);
+            follow(recording, -1, words);
         return;
     case RecordingsChange::Kind::reset:
-        m_known = false;
         return;
     }
 }
 
-void TranscriptTotals::count(const StoredRecording& recording, int sign, const WordCounter& words) {
+void TranscriptTotals::follow(const StoredRecording& recording, int sign,
+                              const WordCounter& words) {
+    if (m_known)
+        count(m_totals, recording, sign, words);
+    else
+        m_followedWhileCounting->push_back({recording, sign});
+}
+
+void TranscriptTotals::count(Counted& totals, const StoredRecording& recording, int sign,
+                             const WordCounter& words) {
     if (!recording.status.isSucceeded())
         return;
     const qint64 counted = words(recording);
-    m_stats.totalWords += sign * counted;
-    m_stats.totalRecordingSeconds += sign * recording.usableDuration().value_or(0);
+    totals.stats.totalWords += sign * counted;
+    totals.stats.totalRecordingSeconds += sign * recording.usableDuration().value_or(0);
     const DeliveryDestination* destination = creditedApp(recording);
     if (!destination)
         return;
-    App& app = m_apps[destination->bundleID];
+    App& app = totals.apps[destination->bundleID];
     app.words += sign * counted;
     const qint64 at = recording.createdAt.toMSecsSinceEpoch();
     if (sign > 0) {
@@ -57,23 +71,46 @@ void TranscriptTotals::count(const StoredRecording& recording, int sign, const W
     if (named != last)
         app.names.erase(named);
     if (app.names.empty())
-        m_apps.remove(destination->bundleID);
+        totals.apps.remove(destination->bundleID);
+}
+
+TranscriptTotals::Counted TranscriptTotals::countAll(const RecordingList& list,
+                                                     const WordCounter& words) {
+    Counted totals;
+    for (const StoredRecording& recording : list)
+        count(totals, recording, 1, words);
+    return totals;
+}
+
+quint64 TranscriptTotals::beginCount() {
+    m_known = false;
+    m_followedWhileCounting.emplace();
+    return ++m_ticket;
+}
+
+void TranscriptTotals::take(quint64 ticket, Counted counted, const WordCounter& words) {
+    if (ticket != m_ticket || m_known || !m_followedWhileCounting)
+        return;
+    m_totals = std::move(counted);
+    m_known = true;
+    const std::vector<Followed> followed = std::move(*m_followedWhileCounting);
+    m_followedWhileCounting.reset();
+    for (const Followed& change : followed)
+        count(m_totals, change.recording, change.sign, words);
 }
 
 void TranscriptTotals::recountIfNeeded(const RecordingList& list, const WordCounter& words) {
     if (m_known)
         return;
-    m_stats = {};
-    m_apps.clear();
-    for (const StoredRecording& recording : list)
-        count(recording, 1, words);
+    m_totals = countAll(list, words);
+    m_followedWhileCounting.reset();
     m_known = true;
 }
 
 TranscriptStats TranscriptTotals::stats(const RecordingList& list, const WordCounter& words) {
     recountIfNeeded(list, words);
     // Seconds added and taken away again may leave a trace of rounding below zero.
-    TranscriptStats stats = m_stats;
+    TranscriptStats stats = m_totals.stats;
     stats.totalRecordingSeconds = std::max(0.0, stats.totalRecordingSeconds);
     return stats;
 }
@@ -86,7 +123,7 @@ QList<AppUsage> TranscriptTotals::topApps(int limit, const RecordingList& list,
         const App* app;
     };
     std::vector<Ranked> ranked;
-    for (auto app = m_apps.cbegin(); app != m_apps.cend(); ++app)
+    for (auto app = m_totals.apps.cbegin(); app != m_totals.apps.cend(); ++app)
         if (app->words > 0 && !app->names.empty())
             ranked.push_back({app.key(), &*app});
     std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {

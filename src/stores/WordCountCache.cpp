@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <utility>
+
 namespace {
 
 // Transcripts counted on the worker before they are handed over together.
@@ -31,10 +33,23 @@ qint64 WordCountCache::words(const StoredRecording& recording) {
     if (!recording.status.isSucceeded())
         return 0;
     const QString& transcript = recording.status.payload();
-    auto cached = m_counts.find(recording.id);
-    if (cached == m_counts.end() || !sameText(cached->text, transcript))
-        cached = m_counts.insert(recording.id, {transcript, TextAnalysis::wordCount(transcript)});
-    return cached->words;
+    // Read without detaching: a worker may hold a copy of the counts.
+    const auto cached = std::as_const(m_counts).find(recording.id);
+    if (cached != m_counts.cend() && sameText(cached->text, transcript))
+        return cached->words;
+    return m_counts.insert(recording.id, {transcript, TextAnalysis::wordCount(transcript)})->words;
+}
+
+std::function<qint64(const StoredRecording&)> WordCountCache::detached() const {
+    return [known = m_counts](const StoredRecording& recording) -> qint64 {
+        if (!recording.status.isSucceeded())
+            return 0;
+        const QString& transcript = recording.status.payload();
+        const auto found = known.constFind(recording.id);
+        return found != known.cend() && sameText(found->text, transcript)
+                   ? found->words
+                   : TextAnalysis::wordCount(transcript);
+    };
 }
 
 void WordCountCache::keepOnly(const RecordingList& recordings) {

@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // The words of recordings' transcripts (0 unless a recording succeeded), counted once and
@@ -21,6 +22,9 @@ public:
     WordCountCache& operator=(const WordCountCache&) = delete;
 
     qint64 words(const StoredRecording& recording);
+    // words() for another thread: reads the counts known now and counts any other transcript
+    // itself, remembering nothing.
+    std::function<qint64(const StoredRecording&)> detached() const;
     // Forgets every recording but these.
     void keepOnly(const RecordingList& recordings);
     // Counts the transcripts of the list not counted yet on a worker thread, and remembers them

@@ -1,6 +1,8 @@
 #include "stores/DayCalendar.h"
 #include "stores/LanguageUsage.h"
+#include "stores/TextAnalysis.h"
 #include "stores/TranscriptStatistics.h"
+#include "stores/TranscriptTotals.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -326,6 +328,54 @@ private slots:
         QCOMPARE(TranscriptStatistics::lifetimeTopApps(recordings, 1).size(), 1);
         QVERIFY(TranscriptStatistics::lifetimeTopApps(recordings, 0).isEmpty());
         QCOMPARE(TranscriptStatistics::stats({}), (TranscriptStats{0, 0, 40}));
+    }
+
+    // Totals counted on another thread are taken with the changes followed while they were
+    // counted, and only while that count is still wanted: not after a newer one began, the list
+    // was read anew, or the totals were counted on the spot.
+    void totalsCountedElsewhere_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("changes") << "changes" << true;
+        QTest::newRow("a newer count") << "newer" << false;
+        QTest::newRow("the list read anew") << "reset" << false;
+        QTest::newRow("read on the spot") << "read" << false;
+    }
+
+    void totalsCountedElsewhere() {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, taken);
+        const TranscriptTotals::WordCounter words = [](const StoredRecording& recording) {
+            return TextAnalysis::wordCount(recording.status.payload());
+        };
+        RecordingList list(fixture());
+        TranscriptTotals totals;
+        const quint64 ticket = totals.beginCount();
+        TranscriptTotals::Counted counted = TranscriptTotals::countAll(list, words);
+        if (meanwhile == "changes") {
+            list.prepend(with(said(QDate(2024, 4, 3), QTime(9, 30), 9), kBeta, "en", true, 4));
+            totals.apply(RecordingsChange::inserted(), list, words);
+            const StoredRecording before = list.at(4);
+            list.edit(4).status = RecordingStatus::failed(QStringLiteral("No network."));
+            totals.apply(RecordingsChange::edited(4, before), list, words);
+            const StoredRecording gone = list.at(1);
+            list.removeIf([&gone](const StoredRecording& r) { return r.id == gone.id; });
+            totals.apply(RecordingsChange::removedRecords({gone}), list, words);
+        } else if (meanwhile == "newer") {
+            totals.beginCount();
+        } else if (meanwhile == "reset") {
+            totals.apply(RecordingsChange::reset(), list, words);
+        } else {
+            QCOMPARE(totals.stats(list, words), TranscriptStatistics::stats(list, words));
+        }
+        totals.take(ticket, std::move(counted), words);
+        // Read over no list: what the totals hold, or nothing when they still have to count.
+        const RecordingList nothing;
+        const bool known = taken || meanwhile == "read";
+        QCOMPARE(totals.stats(nothing, words),
+                 TranscriptStatistics::stats(known ? list : nothing, words));
+        QCOMPARE(totals.topApps(5, nothing, words),
+                 TranscriptStatistics::lifetimeTopApps(known ? list : nothing, 5, words));
     }
 
     // A duration no row or filter would count (an index written elsewhere) is left out of
