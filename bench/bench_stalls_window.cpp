@@ -150,16 +150,25 @@ void settle() {
     longestStallMs([] {}, {}, 400);
 }
 
-void BM_OpenWindow(benchmark::State& state) {
-    Bed& b = bed(int(state.range(0)));
-    for (auto _ : state) {
-        std::unique_ptr<TranscriptsWindow> window;
-        report(state, longestStallMs([&] { window = b.openWindow(); }), 150);
-    }
+// Lets the window finish what it started, waiting until `done` holds.
+void settleUntil(const std::function<bool()>& done) {
+    longestStallMs([] {}, done, 60'000);
 }
 
 TranscriptsHome& homeOf(TranscriptsWindow& window) {
     return *static_cast<TranscriptsHome*>(window.home());
+}
+
+void BM_OpenWindow(benchmark::State& state) {
+    Bed& b = bed(int(state.range(0)));
+    for (auto _ : state) {
+        std::unique_ptr<TranscriptsWindow> window;
+        // Until the list holds its days, which are grouped on a worker.
+        report(state,
+               longestStallMs([&] { window = b.openWindow(); },
+                              [&] { return window && homeOf(*window).model().isComplete(); }),
+               150);
+    }
 }
 
 void BM_ExpandLargestDay(benchmark::State& state) {
@@ -168,19 +177,21 @@ void BM_ExpandLargestDay(benchmark::State& state) {
     const double goal = state.range(0) > 10'000 ? 150 : 100;
     for (auto _ : state) {
         auto window = b.openWindow();
-        settle();
         QListView* list = homeOf(*window).list();
         auto* model = static_cast<TranscriptListModel*>(list->model());
+        settleUntil([&] { return model->isComplete(); });
         if (collapse) {
             model->toggleExpansion(b.busyDate);
-            settle();
+            settleUntil([&] { return model->isComplete(); });
         }
         const int row = model->rowOfDay(b.busyDate);
         list->scrollTo(model->index(row), QAbstractItemView::PositionAtTop);
         settle();
         const QPoint at = list->visualRect(model->index(row)).center();
+        // Until the day lists all its rows, a batch a turn.
         report(state,
-               longestStallMs([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); }),
+               longestStallMs([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); },
+                              [&] { return model->isComplete(); }),
                goal);
     }
     state.SetLabel(std::string(collapse ? "collapse, " : "expand, ") +
@@ -193,13 +204,13 @@ void BM_ScrollEveryDayOpen(benchmark::State& state) {
     Bed& b = bed(int(state.range(0)));
     for (auto _ : state) {
         auto window = b.openWindow();
-        settle();
         QListView* list = homeOf(*window).list();
         auto* model = static_cast<TranscriptListModel*>(list->model());
+        settleUntil([&] { return model->isComplete(); });
         for (const DayGroup& group : QList<DayGroup>(model->groups()))
             if (!model->isExpanded(DayGrouping::dayOf(group)))
                 model->toggleExpansion(DayGrouping::dayOf(group));
-        settle();
+        settleUntil([&] { return model->isComplete(); });
         std::vector<double> frames;
         QScrollBar* bar = list->verticalScrollBar();
         for (int frame = 0; frame < 60; ++frame)
@@ -254,7 +265,7 @@ void BM_DictationStored(benchmark::State& state) {
     RecordingsStore& store = b.services->recordings();
     for (auto _ : state) {
         auto window = b.openWindow();
-        settle();
+        settleUntil([&] { return homeOf(*window).model().isComplete(); });
         if (!open) {
             window->hide();
             settle();

@@ -5,6 +5,8 @@
 #include "stores/RecordingsStore.h"
 #include "support/TestWindowContext.h"
 #include "ui/FontLoader.h"
+#include "ui/transcripts/TranscriptListModel.h"
+#include "ui/transcripts/TranscriptsHome.h"
 #include "ui/transcripts/TranscriptsViewState.h"
 #include "ui/transcripts/TranscriptsWindow.h"
 
@@ -21,8 +23,12 @@ namespace {
 const QDateTime kNow(QDate(2026, 6, 15), QTime(12, 0), QTimeZone::utc());
 const QSize kWindowSize(900, 640);
 
-// Lays the window out as showing it would, and draws its shown layer.
+// Lays the window out as showing it would, and draws its shown layer, once the home's list
+// holds its days (a long list is grouped on a worker).
 void draw(TranscriptsWindow& window, QImage& canvas) {
+    const TranscriptListModel& list = static_cast<TranscriptsHome*>(window.home())->model();
+    while (!list.isComplete())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (window.layout())
         window.layout()->activate();

@@ -105,8 +105,11 @@ struct HomeBench {
         draw();
     }
 
-    // Lays the list out and draws what shows, as the next frame would.
+    // Lays the list out and draws what shows, as the next frame would, once the list holds
+    // everything it shows: a long list is grouped on a worker, a big day listed over turns.
     void draw() {
+        while (!home.model().isComplete())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         home.list()->doItemsLayout();
         paint();

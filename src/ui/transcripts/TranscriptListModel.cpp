@@ -1,6 +1,9 @@
 #include "ui/transcripts/TranscriptListModel.h"
 
+#include "core/OffThread.h"
 #include "stores/RecordingsStore.h"
+
+#include <QTimer>
 
 #include <algorithm>
 
@@ -48,15 +51,16 @@ int TranscriptListModel::rowOfDay(QDate day) const {
     return -1;
 }
 
-RecordingList TranscriptListModel::filtered() const {
-    const RecordingList& all = m_store.recordings();
-    if (m_filter == TranscriptFilter::all || m_filter == TranscriptFilter::refined)
-        return all;
+QList<DayGroup> TranscriptListModel::groupsOf(const RecordingList& recordings,
+                                              TranscriptFilter filter, const QTimeZone& zone,
+                                              const DayGrouping::WordCounter& words) {
+    if (filter == TranscriptFilter::all || filter == TranscriptFilter::refined)
+        return DayGrouping::groupedByDay(recordings, zone, words);
     RecordingList kept;
-    for (const StoredRecording& recording : all)
-        if (TranscriptFilters::keeps(m_filter, recording))
+    for (const StoredRecording& recording : recordings)
+        if (TranscriptFilters::keeps(filter, recording))
             kept.append(recording);
-    return kept;
+    return DayGrouping::groupedByDay(kept, zone, words);
 }
 
 void TranscriptListModel::setActiveFilter(TranscriptFilter filter) {
@@ -71,24 +75,29 @@ void TranscriptListModel::toggleExpansion(QDate day) {
     const bool expanding = !m_expanded.remove(day);
     if (expanding)
         m_expanded.insert(day);
+    const int listed = m_listed.take(day);
     // Only the day's own rows come or go: the rest of the list keeps its items and layouts.
     const int header = rowOfDay(day);
     if (header < 0)
         return;
     const int group = item(header).group;
-    const int count = static_cast<int>(m_groups[group].recordings.size());
     const auto first = m_items.begin() + header + 1;
-    if (count > 0 && expanding) {
-        beginInsertRows({}, header + 1, header + count);
-        std::vector<Item> rows;
-        rows.reserve(static_cast<std::size_t>(count));
-        for (int recording = 0; recording < count; ++recording)
-            rows.push_back({Item::Kind::recording, group, recording});
-        m_items.insert(first, rows.begin(), rows.end());
-        endInsertRows();
-    } else if (count > 0) {
-        beginRemoveRows({}, header + 1, header + count);
-        m_items.erase(first, first + count);
+    if (expanding) {
+        const int count = std::min(static_cast<int>(m_groups[group].recordings.size()), rowsAtOnce);
+        if (count > 0) {
+            beginInsertRows({}, header + 1, header + count);
+            std::vector<Item> rows;
+            rows.reserve(static_cast<std::size_t>(count));
+            for (int recording = 0; recording < count; ++recording)
+                rows.push_back({Item::Kind::recording, group, recording});
+            m_items.insert(first, rows.begin(), rows.end());
+            endInsertRows();
+        }
+        m_listed.insert(day, count);
+        listMoreLater();
+    } else if (listed > 0) {
+        beginRemoveRows({}, header + 1, header + listed);
+        m_items.erase(first, first + listed);
         endRemoveRows();
     }
     emit dataChanged(index(header), index(header));
@@ -111,26 +120,61 @@ qint64 TranscriptListModel::wordCount(const StoredRecording& recording) const {
     return m_store.transcriptWords(recording);
 }
 
+bool TranscriptListModel::isComplete() const {
+    if (m_grouping)
+        return false;
+    for (const DayGroup& group : m_groups) {
+        const QDate day = DayGrouping::dayOf(group);
+        if (m_expanded.contains(day) && m_listed.value(day) < group.recordings.size())
+            return false;
+    }
+    return true;
+}
+
 std::vector<TranscriptListModel::Item>
-TranscriptListModel::itemsFor(const QList<DayGroup>& groups) const {
+TranscriptListModel::itemsFor(const QList<DayGroup>& groups) {
+    m_listed.clear();
     std::vector<Item> items;
     items.push_back({Item::Kind::top});
     for (int group = 0; group < groups.size(); ++group) {
         items.push_back({Item::Kind::day, group});
-        if (!m_expanded.contains(DayGrouping::dayOf(groups[group])))
+        const QDate day = DayGrouping::dayOf(groups[group]);
+        if (!m_expanded.contains(day))
             continue;
-        for (int recording = 0; recording < groups[group].recordings.size(); ++recording)
+        const int count = std::min(static_cast<int>(groups[group].recordings.size()), rowsAtOnce);
+        for (int recording = 0; recording < count; ++recording)
             items.push_back({Item::Kind::recording, group, recording});
+        m_listed.insert(day, count);
     }
     items.push_back({Item::Kind::footer});
     return items;
 }
 
 void TranscriptListModel::rebuild() {
-    QList<DayGroup> groups =
-        DayGrouping::groupedByDay(filtered(), m_zone, [this](const StoredRecording& recording) {
+    m_groupingCancel.cancel();
+    const RecordingList& recordings = m_store.recordings();
+    if (recordings.size() <= groupedOnTheSpot) {
+        m_grouping = false;
+        install(groupsOf(recordings, m_filter, m_zone, [this](const StoredRecording& recording) {
             return wordCount(recording);
-        });
+        }));
+        return;
+    }
+    m_grouping = true;
+    m_groupingCancel = CancellationToken();
+    const CancellationToken cancel = m_groupingCancel;
+    OffThread::runOnPool([recordings, filter = m_filter, zone = m_zone,
+                          words = m_store.detachedWordCounter(), cancel] {
+        return cancel.isCancelled() ? QList<DayGroup>{} : groupsOf(recordings, filter, zone, words);
+    }).then(this, [this, cancel](QList<DayGroup> groups) {
+        if (cancel.isCancelled())
+            return;
+        m_grouping = false;
+        install(std::move(groups));
+    });
+}
+
+void TranscriptListModel::install(QList<DayGroup> groups) {
     std::vector<Item> items = itemsFor(groups);
     // The same days and recordings in the same places: only their content changed.
     bool sameShape = items.size() == m_items.size();
@@ -149,6 +193,8 @@ void TranscriptListModel::rebuild() {
         m_items = std::move(items);
         if (m_items.size() > 2)
             emit dataChanged(index(1), index(static_cast<int>(m_items.size()) - 2));
+        listMoreLater();
+        emit regrouped();
         return;
     }
     emit itemsAboutToBeReplaced();
@@ -162,9 +208,54 @@ void TranscriptListModel::rebuild() {
     m_items = std::move(items);
     endInsertRows();
     emit itemsReplaced();
+    listMoreLater();
+    emit regrouped();
+}
+
+void TranscriptListModel::listMoreLater() {
+    if (m_listingLater || isComplete())
+        return;
+    m_listingLater = true;
+    QTimer::singleShot(0, this, &TranscriptListModel::listMore);
+}
+
+void TranscriptListModel::listMore() {
+    m_listingLater = false;
+    if (m_grouping)
+        return;
+    int budget = rowsPerTurn;
+    for (int group = 0; group < m_groups.size() && budget > 0; ++group) {
+        const QDate day = DayGrouping::dayOf(m_groups[group]);
+        if (!m_expanded.contains(day))
+            continue;
+        const int listed = m_listed.value(day);
+        const int more =
+            std::min(budget, static_cast<int>(m_groups[group].recordings.size()) - listed);
+        if (more <= 0)
+            continue;
+        // Below the rows shown: what the user looks at stays where it is.
+        emit itemsAboutToShift();
+        const int first = rowOfGroup(group) + 1 + listed;
+        beginInsertRows({}, first, first + more - 1);
+        std::vector<Item> rows;
+        rows.reserve(static_cast<std::size_t>(more));
+        for (int recording = listed; recording < listed + more; ++recording)
+            rows.push_back({Item::Kind::recording, group, recording});
+        m_items.insert(m_items.begin() + first, rows.begin(), rows.end());
+        m_listed.insert(day, listed + more);
+        endInsertRows();
+        emit itemsShifted();
+        budget -= more;
+    }
+    listMoreLater();
 }
 
 void TranscriptListModel::follow(const RecordingsChange& change) {
+    // The groups under way were made from the list before this change.
+    if (m_grouping || change.kind == RecordingsChange::Kind::reset) {
+        rebuild();
+        return;
+    }
     const RecordingList& list = m_store.recordings();
     switch (change.kind) {
     case RecordingsChange::Kind::inserted:
@@ -189,7 +280,6 @@ void TranscriptListModel::follow(const RecordingsChange& change) {
                 removeRecording(recording);
         return;
     case RecordingsChange::Kind::reset:
-        rebuild();
         return;
     }
 }
@@ -241,16 +331,21 @@ void TranscriptListModel::insertRecording(const StoredRecording& recording,
                return r.id == recordings[place].id;
            }) < storePosition)
         ++place;
+    // A day with rows still to list lists it when its turn comes.
+    const bool listed = m_expanded.contains(day) &&
+                        (place < m_listed.value(day) || m_listed.value(day) == recordings.size());
     recordings.insert(place, recording);
     m_groups[group].totalWords += countedWords(recording);
     const int header = rowOfGroup(group);
-    if (m_expanded.contains(day)) {
+    if (listed) {
         const int row = header + 1 + static_cast<int>(place);
+        const int end = header + 1 + m_listed.value(day);
         beginInsertRows({}, row, row);
-        for (int later = row; later < header + recordings.size(); ++later)
+        for (int later = row; later < end; ++later)
             ++m_items[static_cast<std::size_t>(later)].recording;
         m_items.insert(m_items.begin() + row,
                        Item{Item::Kind::recording, group, static_cast<int>(place)});
+        ++m_listed[day];
         endInsertRows();
     }
     emit dataChanged(index(header), index(header));
@@ -273,18 +368,21 @@ void TranscriptListModel::removeRecording(const StoredRecording& recording) {
     emit itemsAboutToShift();
     m_groups[group].totalWords -= countedWords(recordings[place]);
     const int header = rowOfGroup(group);
-    if (m_expanded.contains(day)) {
+    if (m_expanded.contains(day) && place < m_listed.value(day)) {
         const int row = header + 1 + static_cast<int>(place);
+        const int end = header + m_listed.value(day);
         beginRemoveRows({}, row, row);
         m_items.erase(m_items.begin() + row);
-        for (int later = row; later < header + recordings.size(); ++later)
+        for (int later = row; later < end; ++later)
             --m_items[static_cast<std::size_t>(later)].recording;
         recordings.removeAt(place);
+        --m_listed[day];
         endRemoveRows();
     } else {
         recordings.removeAt(place);
     }
     if (recordings.isEmpty()) {
+        m_listed.remove(day);
         beginRemoveRows({}, header, header);
         m_items.erase(m_items.begin() + header);
         m_groups.removeAt(group);
@@ -315,8 +413,9 @@ void TranscriptListModel::replaceRecording(const StoredRecording& before,
     *at = after;
     const int header = rowOfGroup(group);
     emit dataChanged(index(header), index(header));
-    if (m_expanded.contains(day)) {
-        const int row = header + 1 + static_cast<int>(at - recordings.begin());
+    const auto place = static_cast<int>(at - recordings.begin());
+    if (m_expanded.contains(day) && place < m_listed.value(day)) {
+        const int row = header + 1 + place;
         emit dataChanged(index(row), index(row));
     }
 }

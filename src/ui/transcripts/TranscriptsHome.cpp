@@ -97,6 +97,7 @@ TranscriptsHome::TranscriptsHome(Services services, TranscriptsViewState& state,
     connect(m_copies, &RowCopyStates::changed, this, &TranscriptsHome::repaintRow);
     connect(&m_services.store, &RecordingsStore::recordingsChanged, this,
             &TranscriptsHome::refreshTop);
+    connect(m_model, &TranscriptListModel::regrouped, this, &TranscriptsHome::showEmptyCard);
     connect(m_model, &TranscriptListModel::activeFilterChanged, this, [this] {
         m_header->setActiveFilter(m_model->activeFilter());
         refreshTop();
@@ -223,7 +224,12 @@ void TranscriptsHome::refreshTop() {
     if (stats.totalWords >= 1)
         m_summary->setFigures(stats, store.lifetimeTopApps(5), QStringLiteral("all time"));
     m_header->setCount(store.recordings().size());
-    m_empty->setVisible(m_model->groups().isEmpty());
+    showEmptyCard();
+}
+
+void TranscriptsHome::showEmptyCard() {
+    // Not while the groups are being made: the list has them in a moment.
+    m_empty->setVisible(!m_model->isGrouping() && m_model->groups().isEmpty());
 }
 
 void TranscriptsHome::tellSetAside() {

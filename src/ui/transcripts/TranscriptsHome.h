@@ -90,6 +90,7 @@ private:
     QWidget* buildTop();
     void showShortcut();
     void refreshTop();
+    void showEmptyCard();
     void tellSetAside();
     int topHeight(int width) const;
     void showMore(const StoredRecording& recording, const QPoint& at);

@@ -84,6 +84,32 @@ StoredRecording made(const QDateTime& at, const RecordingStatus& status, double 
     return recording;
 }
 
+// 100,000 recordings over two years, 2,000 of them on the day before yesterday, without audio.
+QList<StoredRecording> hundredThousand() {
+    static const QStringList words{QStringLiteral("please"), QStringLiteral("send"),
+                                   QStringLiteral("the"),    QStringLiteral("report"),
+                                   QStringLiteral("to"),     QStringLiteral("Maria"),
+                                   QStringLiteral("before"), QStringLiteral("Friday")};
+    const DeliveryDestination apps[] = {kSlack, kFirefox, kKate, kMail};
+    const QDateTime busy(now().date().addDays(-2), QTime(22, 0), QTimeZone::utc());
+    QList<StoredRecording> list;
+    list.reserve(100'000);
+    for (int i = 0; i < 100'000; ++i) {
+        QStringList said;
+        for (int word = 0; word < 6 + i % 40; ++word)
+            said << words.at((i + word * 3) % words.size());
+        StoredRecording recording =
+            made(i < 2000 ? busy.addSecs(-20 * i) : now().addSecs(-qint64(630) * i),
+                 i % 9 == 4 ? RecordingStatus::failed(QStringLiteral("Upload failed."))
+                            : RecordingStatus::succeeded(said.join(QLatin1Char(' '))),
+                 4.0 + i % 50, apps[i % 4]);
+        recording.fileName.clear();
+        recording.fileSize = 0;
+        list.append(recording);
+    }
+    return list;
+}
+
 // A recent, busy day: every status, five destinations, icons for some and letters for others.
 QList<StoredRecording> busyDays() {
     const QDateTime today = now();
@@ -173,6 +199,8 @@ public:
             StatsSeed::writeIndex(root, QStringLiteral("demo"), options.recordings);
         }
         for (const StoredRecording& recording : options.recordings) {
+            if (recording.fileName.isEmpty())
+                continue;
             QFile audio(folder + QLatin1Char('/') + recording.fileName);
             audio.open(QIODevice::WriteOnly);
             audio.write(QByteArray(16, 'a'));
@@ -332,6 +360,37 @@ void homeStates(ScreenshotDemo& demo) {
     render(QStringLiteral("summary-heavy-760"), {.recordings = heavyDestinations(), .width = 760},
            {}, longNames);
     render(QStringLiteral("width-1280"), {.recordings = busyDays(), .width = 1280});
+    // At 100,000 recordings, grouped on a worker: the home as it opens, then the day of 2,000
+    // opened and scrolled to its middle once it lists every row, at the default and the
+    // narrowest width.
+    HomeScene many(demo.home() + QStringLiteral("/scene-many"), {.recordings = hundredThousand()});
+    TranscriptListModel& model = many.home->model();
+    const auto complete = [&model] {
+        QElapsedTimer waiting;
+        waiting.start();
+        while (!model.isComplete() && waiting.elapsed() < 60'000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        settle(50);
+    };
+    complete();
+    demo.save(*many.home, QStringLiteral("home-100k"));
+    const QDate busy = now().date().addDays(-2);
+    model.toggleExpansion(busy);
+    complete();
+    const QModelIndex middle = model.index(model.rowOfDay(busy) + 1000);
+    many.home->list()->scrollTo(middle, QAbstractItemView::PositionAtTop);
+    settle(50);
+    demo.save(*many.home, QStringLiteral("home-100k-big-day"));
+    // Narrowed while the block above the list is in view, as a user drags the window's edge.
+    many.home->list()->scrollToTop();
+    many.home->resize(760, 640);
+    settle();
+    many.home->list()->doItemsLayout();
+    many.home->list()->scrollTo(middle, QAbstractItemView::PositionAtTop);
+    settle(50);
+    // Six-digit totals in the summary shorten its captions, as with the longest names.
+    demo.save(*many.home, QStringLiteral("home-100k-big-day-760"),
+              {QStringLiteral("WORDS DELIVERED")});
 }
 
 // A recording as the detail page is opened with; the store holds none, so the page shows this

@@ -46,6 +46,7 @@
 #include <QFile>
 #include <QListView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,7 +112,8 @@ public:
 
     QString dataPath() const { return m_data.path(); }
 
-    TranscriptsHome& open(int width = 900) {
+    // Open and settled; or open with nothing run yet that opening set off.
+    TranscriptsHome& open(int width = 900, bool settled = true) {
         home = std::make_unique<TranscriptsHome>(
             TranscriptsHome::Services{
                 .store = *store,
@@ -137,7 +139,8 @@ public:
             });
         home->resize(width, 640);
         home->show();
-        settle();
+        if (settled)
+            settle();
         return *home;
     }
 
@@ -427,6 +430,128 @@ private slots:
         QVERIFY(same("two deleted"));
         // None of it read the list again.
         QCOMPARE(replaced.size(), 0);
+    }
+
+    // A list too long to group on the spot is grouped on a worker thread. Until the groups come
+    // back the home shows no empty card; then they are the groups made on the spot from the
+    // list the filter keeps, a change made meanwhile included.
+    void longListIsGroupedOnAWorker_data() {
+        QTest::addColumn<TranscriptFilter>("filter");
+        for (const TranscriptFilter filter : TranscriptFilters::allCases())
+            QTest::newRow(qPrintable(TranscriptFilters::rawValue(filter))) << filter;
+    }
+
+    void longListIsGroupedOnAWorker() {
+        QFETCH(TranscriptFilter, filter);
+        QList<StoredRecording> list;
+        for (int i = 0; list.size() <= TranscriptListModel::groupedOnTheSpot; ++i) {
+            // Two at each time, over a month; every seventh failed, every fifth long, every
+            // third offline.
+            const QDateTime at = kNow.addSecs(-1800 * (i / 2));
+            StoredRecording made =
+                i % 7 == 0 ? recording(at, RecordingStatus::failed(QStringLiteral("No network.")))
+                           : said(at, QStringLiteral("word ").repeated(1 + i % 11));
+            made.duration = i % 5 == 0 ? 45.0 : 8.0;
+            made.wasOnline = i % 3 != 0;
+            list << made;
+        }
+        HomeBed bed(list);
+        TranscriptsHome& home = bed.open(900, false);
+        TranscriptListModel& model = home.model();
+        QVERIFY(model.isGrouping());
+        QVERIFY(!home.emptyCard()->isVisible());
+        // Changed while the worker groups the list as it was.
+        bed.store->deleteRecording(list.at(3));
+        bed.store->update(list.at(7).id, RecordingStatus::succeeded(QStringLiteral("retried")));
+        model.setActiveFilter(filter);
+        QTRY_VERIFY(model.isComplete());
+
+        QList<StoredRecording> kept;
+        for (const StoredRecording& r : bed.store->recordings())
+            if (TranscriptFilters::keeps(filter, r))
+                kept << r;
+        const QList<DayGroup> expected = DayGrouping::groupedByDay(
+            kept, kUtc, [&bed](const StoredRecording& r) { return bed.store->transcriptWords(r); });
+        QCOMPARE(model.groups().size(), expected.size());
+        QCOMPARE(model.groups(), expected);
+        QCOMPARE(home.emptyCard()->isVisible(), expected.isEmpty());
+        // Today's day, seeded open, lists its rows newest first.
+        if (!expected.isEmpty() && DayGrouping::dayOf(expected.first()) == kNow.date()) {
+            const int header = model.rowOfDay(kNow.date());
+            for (int place = 0; place < expected.first().recordings.size(); ++place)
+                QCOMPARE(model.rowOf(expected.first().recordings.at(place).id), header + 1 + place);
+        }
+    }
+
+    // A day of more rows than it lists at once lists the others over the turns after it opens:
+    // then every row is there, in order, as tall as its layout, one under the other; changes to
+    // rows not listed yet land where they belong; and the first row in view never moved, whether
+    // the user looks at the day or has scrolled to below it.
+    void bigDayListsEveryRowOverTurns_data() {
+        QTest::addColumn<bool>("scrolledBelow");
+        QTest::newRow("looking at the day") << false;
+        QTest::newRow("scrolled below it") << true;
+    }
+
+    void bigDayListsEveryRowOverTurns() {
+        QFETCH(bool, scrolledBelow);
+        const QDate busy = kNow.date().addDays(-2);
+        const int count =
+            TranscriptListModel::rowsAtOnce + 2 * TranscriptListModel::rowsPerTurn + 9;
+        QList<StoredRecording> list{said(kNow.addSecs(-60), QStringLiteral("today"))};
+        for (int i = 0; i < count; ++i)
+            list << said(QDateTime(busy, QTime(22, 0), kUtc).addSecs(-20 * i),
+                         QStringLiteral("row %1 ").arg(i).repeated(1 + i % 9));
+        // Closed days below it, more than a screen of them.
+        for (int day = 1; day <= 30; ++day)
+            list << said(QDateTime(busy.addDays(-day), QTime(9, 0), kUtc), QStringLiteral("below"));
+        HomeBed bed(list);
+        TranscriptsHome& home = bed.open();
+        TranscriptListModel& model = home.model();
+        QListView* view = home.list();
+        const int header = model.rowOfDay(busy);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          home.delegate().contentRect(model.index(header)).center().toPoint());
+        QVERIFY(!model.isComplete());
+        // Rows not listed yet: one fails, one goes.
+        bed.store->update(list.at(count - 1).id, RecordingStatus::failed(QStringLiteral("x")));
+        bed.store->deleteRecording(list.at(count));
+        view->doItemsLayout();
+        if (scrolledBelow)
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        else
+            view->scrollTo(model.index(header), QAbstractItemView::PositionAtTop);
+        // The first item in view by what it shows: a day's date or a recording's identifier.
+        const auto rowShowing = [&model](const QVariant& shown) {
+            for (int row = 1; row < model.rowCount(); ++row)
+                if (model.data(model.index(row), Qt::AccessibleTextRole) == shown)
+                    return row;
+            return -1;
+        };
+        const QModelIndex first = view->indexAt(QPoint(1, 1));
+        QCOMPARE(first.row() > header + TranscriptListModel::rowsAtOnce, scrolledBelow);
+        const QVariant firstShown = model.data(first, Qt::AccessibleTextRole);
+        const int firstTop = view->visualRect(first).top();
+        QTRY_VERIFY(model.isComplete());
+        bed.settle();
+        QCOMPARE(view->visualRect(model.index(rowShowing(firstShown))).top(), firstTop);
+
+        const QList<StoredRecording>& day = model.groups().at(model.item(header).group).recordings;
+        QCOMPARE(day.size(), count - 1);
+        QCOMPARE(day.at(count - 2).status, RecordingStatus::failed(QStringLiteral("x")));
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        int bottom = view->visualRect(model.index(header)).bottom();
+        for (int place = 0; place < day.size(); ++place) {
+            QCOMPARE(day.at(place).id, list.at(1 + place).id);
+            const QModelIndex row = model.index(header + 1 + place);
+            QCOMPARE(model.recordingOf(model.item(row.row())).id, day.at(place).id);
+            const QRect rect = view->visualRect(row);
+            QCOMPARE(rect.top(), bottom + 1);
+            QCOMPARE(rect.height(), home.delegate().sizeHint(option, row).height());
+            bottom = rect.bottom();
+        }
+        QCOMPARE(model.item(header + count).kind, TranscriptListModel::Item::Kind::day);
     }
 
     // --- rows ---
