@@ -247,12 +247,7 @@ void TranscriptListDelegate::paintRow(QPainter& painter, const QRectF& rect,
     const TranscriptRowLayout& layout = row.layout;
     const TranscriptRowContent& content = row.content;
     painter.translate(rect.topLeft());
-    QPainterPath card;
-    const QRectF cardRect = layout.card.adjusted(0.5, 0.5, -0.5, -0.5);
-    card.addRoundedRect(cardRect, 14, 14);
-    painter.fillPath(card, MRVDesign::paper);
-    painter.setPen(QPen(MRVDesign::cream2, 1));
-    painter.drawPath(card);
+    paintCard(painter, layout.card);
 
     painter.setFont(TranscriptRowLayout::timeFont());
     painter.setPen(MRVDesign::ink);
@@ -303,6 +298,35 @@ void TranscriptListDelegate::paintRow(QPainter& painter, const QRectF& rect,
               MRVDesign::Weight::medium);
     paintTile(painter, layout.more, QStringLiteral("ellipsis"), MRVDesign::inkSoft, 16,
               MRVDesign::Weight::bold);
+}
+
+void TranscriptListDelegate::paintCard(QPainter& painter, const QRectF& card) const {
+    // Rasterising the rounded outline costs more than the rest of the row: it is drawn once per
+    // size, over the list's background, into an opaque picture that each row then copies. The
+    // rows start on whole pixels, so the picture's pixels are the ones the row would draw.
+    const QWidget& viewport = *m_view.viewport();
+    const QColor background = viewport.palette().color(viewport.backgroundRole());
+    const double ratio = painter.device()->devicePixelRatioF();
+    const std::tuple key(card.width(), card.height(), ratio, background.rgba());
+    auto found = m_cards.find(key);
+    if (found == m_cards.end()) {
+        if (m_cards.size() >= cardSizesKept)
+            m_cards.clear();
+        QPixmap picture(
+            QSizeF(std::ceil(card.right()) * ratio, std::ceil(card.bottom()) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(background);
+        QPainter onto(&picture);
+        onto.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outline;
+        outline.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        onto.fillPath(outline, MRVDesign::paper);
+        onto.setPen(QPen(MRVDesign::cream2, 1));
+        onto.drawPath(outline);
+        onto.end();
+        found = m_cards.emplace(key, std::move(picture)).first;
+    }
+    painter.drawPixmap(QPointF(0, 0), found->second);
 }
 
 QList<TextFit::Text> TranscriptListDelegate::itemTextFit(const QModelIndex& index) const {

@@ -8,11 +8,14 @@
 #include <QAbstractItemDelegate>
 #include <QHash>
 #include <QPersistentModelIndex>
+#include <QPixmap>
 #include <QStaticText>
 #include <QUuid>
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <tuple>
 
 class AppIconCache;
 class QAbstractItemView;
@@ -69,6 +72,8 @@ private:
     double contentWidth() const;
     void paintDayHeader(QPainter& painter, const QRectF& rect, const QModelIndex& index) const;
     void paintRow(QPainter& painter, const QRectF& rect, const StoredRecording& recording) const;
+    // A row's card, its top left corner at the painter's origin.
+    void paintCard(QPainter& painter, const QRectF& card) const;
     void release(const QModelIndex& index, const QPointF& point);
     QList<TextFit::Text> rowTextFit(const StoredRecording& recording) const;
 
@@ -87,6 +92,10 @@ private:
     };
     const Cached& cachedRow(const StoredRecording& recording) const;
     mutable QHash<QUuid, Cached> m_layouts;
+    // The cards drawn, by width, height, device pixel ratio and background; rows come in a few
+    // heights.
+    static constexpr std::size_t cardSizesKept = 32;
+    mutable std::map<std::tuple<double, double, double, QRgb>, QPixmap> m_cards;
     // The item and part the mouse went down on.
     QPersistentModelIndex m_pressed;
     TranscriptRowLayout::Part m_pressedPart = TranscriptRowLayout::Part::none;
