@@ -38,21 +38,31 @@ size_t WhisperMatrix::arrangedBytes() const {
                                                                                          : 0;
 }
 
-void WhisperMatrix::arrange(std::byte* into, const GgmlModelFile* file) {
+void WhisperMatrix::arrangeRows(int first, int last, std::byte* into,
+                                const GgmlModelFile* file) const {
     if (arrangedBytes() == 0)
         return;
-    // Rows copied between two releases of the pages behind them.
-    const size_t rowsAtOnce = std::max<size_t>(1, (size_t{1} << 20) / m_rowBytes);
-    for (size_t first = 0; first < static_cast<size_t>(m_rows); first += rowsAtOnce) {
-        const size_t last = std::min(first + rowsAtOnce, static_cast<size_t>(m_rows));
-        for (size_t r = first; r < last; ++r)
-            WhisperQuantizedKernels::arrange(m_type, m_data + r * m_rowBytes, m_cols,
-                                             into + r * m_rowBytes);
-        if (file != nullptr)
-            file->release(m_data, last * m_rowBytes);
-    }
+    for (auto r = static_cast<size_t>(first); r < static_cast<size_t>(last); ++r)
+        WhisperQuantizedKernels::arrange(m_type, m_data + r * m_rowBytes, m_cols,
+                                         into + r * m_rowBytes);
+    if (file != nullptr)
+        file->release(m_data + static_cast<size_t>(first) * m_rowBytes,
+                      static_cast<size_t>(last - first) * m_rowBytes);
+}
+
+void WhisperMatrix::useArranged(std::byte* into, const GgmlModelFile* file) {
+    if (arrangedBytes() == 0)
+        return;
+    // The pages that the parts' releases shared with each other.
+    if (file != nullptr)
+        file->release(m_data, bytes());
     m_data = into;
     m_arranged = true;
+}
+
+void WhisperMatrix::arrange(std::byte* into, const GgmlModelFile* file) {
+    arrangeRows(0, m_rows, into, file);
+    useArranged(into, file);
 }
 
 void WhisperMatrix::columnsOfRow(int r, const Part& part, float* out) const {

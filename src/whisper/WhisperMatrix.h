@@ -29,10 +29,18 @@ public:
 
     // Bytes arrange() needs: bytes() for rows WhisperQuantizedKernels::arranges(), else 0.
     [[nodiscard]] size_t arrangedBytes() const;
-    // Lays the rows out anew at `into` (arrangedBytes()) for the products with one or a few rows
-    // of x (WhisperQuantizedKernels::arrange), which then read them there; `into` must outlive
-    // the matrix. The rows' pages in `file`, when given, are released as they are copied, so the
-    // model keeps about its size in memory. Products with many rows of x convert them from there.
+    // Lays rows [first, last) out anew for the products with one or a few rows of x
+    // (WhisperQuantizedKernels::arrange) at `into`, which holds arrangedBytes() with row r at
+    // r · bytes() / rows(). The rows' pages in `file`, when given, are released as they are
+    // copied, so that the model keeps about its size in memory. Parts of a matrix may be laid out
+    // on several threads at once.
+    void arrangeRows(int first, int last, std::byte* into,
+                     const GgmlModelFile* file = nullptr) const;
+    // Reads its rows from `into`, where arrangeRows() laid out all of them, from now on; `into`
+    // must outlive the matrix. The pages of the rows in `file`, when given, are released.
+    // Products with many rows of x convert them from there.
+    void useArranged(std::byte* into, const GgmlModelFile* file = nullptr);
+    // Both, for all rows.
     void arrange(std::byte* into, const GgmlModelFile* file = nullptr);
 
     // Row r as f32 into `out` (cols values).

@@ -1,6 +1,9 @@
 #include "whisper/WhisperModel.h"
 
+#include <algorithm>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -115,13 +118,43 @@ void arrangeDecoder(WhisperModel& model) {
     if (total == 0)
         return;
     model.arranged = std::make_unique_for_overwrite<std::byte[]>(total);
-    std::byte* memory = model.arranged.get();
-    size_t at = 0;
-    for (WhisperMatrix* matrix : matrices) {
+    // Pieces of about 1 MB, laid out on as many threads as the processor runs: most of the time
+    // goes to the first writes of the new memory.
+    struct Piece {
+        const WhisperMatrix* matrix;
+        std::byte* into;
+        int first;
+        int last;
+    };
+    std::vector<Piece> pieces;
+    std::vector<std::byte*> places;
+    std::byte* at = model.arranged.get();
+    for (const WhisperMatrix* matrix : matrices) {
         const size_t bytes = matrix->arrangedBytes();
-        matrix->arrange(memory + at, model.file.get());
+        places.push_back(at);
+        if (bytes == 0)
+            continue;
+        const int rowsAtOnce = static_cast<int>(
+            std::max<size_t>(1, (size_t{1} << 20) / (bytes / static_cast<size_t>(matrix->rows()))));
+        for (int first = 0; first < matrix->rows(); first += rowsAtOnce)
+            pieces.push_back({matrix, at, first, std::min(first + rowsAtOnce, matrix->rows())});
         at += bytes;
     }
+    const GgmlModelFile* file = model.file.get();
+    std::atomic<size_t> next{0};
+    {
+        const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+        std::vector<std::jthread> workers;
+        for (unsigned t = 0; t < threads; ++t) {
+            workers.emplace_back([&] {
+                for (size_t i = next++; i < pieces.size(); i = next++)
+                    pieces[i].matrix->arrangeRows(pieces[i].first, pieces[i].last, pieces[i].into,
+                                                  file);
+            });
+        }
+    }
+    for (size_t m = 0; m < matrices.size(); ++m)
+        matrices[m]->useArranged(places[m], file);
 }
 
 } // namespace
