@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QMetaObject>
 #include <QObject>
 #include <QPromise>
@@ -63,6 +64,21 @@ template <typename Work> auto runOnPool(Work work) {
         promise.reset();
     });
     return future;
+}
+
+// Calls done with the future's result on receiver's thread once the future is finished, and
+// never once receiver is destroyed. (QFuture::then with a context object reads that object from
+// the worker thread, racing its destruction on its own thread; the watcher here is a child of
+// receiver, so destroying receiver disconnects the delivery first.)
+template <typename Result, typename Done>
+void whenDone(QFuture<Result> future, QObject* receiver, Done done) {
+    auto* watcher = new QFutureWatcher<Result>(receiver);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver,
+                     [watcher, done = std::move(done)]() mutable {
+                         watcher->deleteLater();
+                         done(watcher->result());
+                     });
+    watcher->setFuture(std::move(future));
 }
 
 } // namespace OffThread

@@ -478,11 +478,12 @@ void RecordingsStore::tell(const RecordingsChange& change) {
 
 void RecordingsStore::countTotalsInBackground() {
     const quint64 ticket = m_totals.beginCount();
-    OffThread::runOnPool([list = m_recordings, words = detachedWordCounter()] {
-        return TranscriptTotals::countAll(list, words);
-    }).then(this, [this, ticket](TranscriptTotals::Counted counted) {
-        m_totals.take(ticket, std::move(counted), wordCounter());
-    });
+    OffThread::whenDone(OffThread::runOnPool([list = m_recordings, words = detachedWordCounter()] {
+                            return TranscriptTotals::countAll(list, words);
+                        }),
+                        this, [this, ticket](TranscriptTotals::Counted counted) {
+                            m_totals.take(ticket, std::move(counted), wordCounter());
+                        });
 }
 
 StatsPageData RecordingsStore::statsPageData(StatsRangePeriod period, const QDateTime& now,

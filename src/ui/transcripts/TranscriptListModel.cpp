@@ -163,15 +163,17 @@ void TranscriptListModel::rebuild() {
     m_grouping = true;
     m_groupingCancel = CancellationToken();
     const CancellationToken cancel = m_groupingCancel;
-    OffThread::runOnPool([recordings, filter = m_filter, zone = m_zone,
-                          words = m_store.detachedWordCounter(), cancel] {
-        return cancel.isCancelled() ? QList<DayGroup>{} : groupsOf(recordings, filter, zone, words);
-    }).then(this, [this, cancel](QList<DayGroup> groups) {
-        if (cancel.isCancelled())
-            return;
-        m_grouping = false;
-        install(std::move(groups));
-    });
+    OffThread::whenDone(OffThread::runOnPool([recordings, filter = m_filter, zone = m_zone,
+                                              words = m_store.detachedWordCounter(), cancel] {
+                            return cancel.isCancelled() ? QList<DayGroup>{}
+                                                        : groupsOf(recordings, filter, zone, words);
+                        }),
+                        this, [this, cancel](QList<DayGroup> groups) {
+                            if (cancel.isCancelled())
+                                return;
+                            m_grouping = false;
+                            install(std::move(groups));
+                        });
 }
 
 void TranscriptListModel::install(QList<DayGroup> groups) {
