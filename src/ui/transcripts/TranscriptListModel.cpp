@@ -84,15 +84,8 @@ void TranscriptListModel::toggleExpansion(QDate day) {
     const auto first = m_items.begin() + header + 1;
     if (expanding) {
         const int count = std::min(static_cast<int>(m_groups[group].recordings.size()), rowsAtOnce);
-        if (count > 0) {
-            beginInsertRows({}, header + 1, header + count);
-            std::vector<Item> rows;
-            rows.reserve(static_cast<std::size_t>(count));
-            for (int recording = 0; recording < count; ++recording)
-                rows.push_back({Item::Kind::recording, group, recording});
-            m_items.insert(first, rows.begin(), rows.end());
-            endInsertRows();
-        }
+        if (count > 0)
+            listRows(group, header, 0, count);
         m_listed.insert(day, count);
         listMoreLater();
     } else if (listed > 0) {
@@ -237,19 +230,23 @@ void TranscriptListModel::listMore() {
             continue;
         // Below the rows shown: what the user looks at stays where it is.
         emit itemsAboutToShift();
-        const int first = rowOfGroup(group) + 1 + listed;
-        beginInsertRows({}, first, first + more - 1);
-        std::vector<Item> rows;
-        rows.reserve(static_cast<std::size_t>(more));
-        for (int recording = listed; recording < listed + more; ++recording)
-            rows.push_back({Item::Kind::recording, group, recording});
-        m_items.insert(m_items.begin() + first, rows.begin(), rows.end());
-        m_listed.insert(day, listed + more);
-        endInsertRows();
+        listRows(group, rowOfGroup(group), listed, more);
         emit itemsShifted();
         budget -= more;
     }
     listMoreLater();
+}
+
+void TranscriptListModel::listRows(int group, int header, int listed, int more) {
+    const int first = header + 1 + listed;
+    beginInsertRows({}, first, first + more - 1);
+    std::vector<Item> rows;
+    rows.reserve(static_cast<std::size_t>(more));
+    for (int recording = listed; recording < listed + more; ++recording)
+        rows.push_back({Item::Kind::recording, group, recording});
+    m_items.insert(m_items.begin() + first, rows.begin(), rows.end());
+    m_listed.insert(DayGrouping::dayOf(m_groups[group]), listed + more);
+    endInsertRows();
 }
 
 void TranscriptListModel::follow(const RecordingsChange& change) {

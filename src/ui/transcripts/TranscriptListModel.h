@@ -104,6 +104,8 @@ private:
     // Lists the next batch of the expanded days' rows not listed yet.
     void listMore();
     void listMoreLater();
+    // Lists `more` rows of a group below the `listed` it shows under its header row.
+    void listRows(int group, int header, int listed, int more);
     void follow(const RecordingsChange& change);
     // Each puts one recording into its day or takes it out, with the rows that show it.
     void insertRecording(const StoredRecording& recording, qsizetype storePosition);
