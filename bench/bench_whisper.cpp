@@ -16,8 +16,18 @@
 // goals: encoder ≥ 75 % of the peak, decoder ≥ 75 % of the read bandwidth, at 2 and 8 threads;
 // on an 8-core AVX2 machine also the absolute times in `goal_ms`. `peak_MB` holds for endToEnd
 // run on its own (--benchmark_filter=endToEnd/3/): the models other benchmarks keep loaded count
-// too. The machine's figures vary with what else runs on it: pin the run (taskset) and compare
-// runs that measured their limits alike.
+// too.
+//
+// How a share is taken. On a shared host a neighbour's burst slows whatever runs during it, the
+// case or the probe of its limit, so a limit probed once after a case and a case's mean over
+// all its iterations can each be caught alone, and the share moves by tens of points from run
+// to run. The encoder, decoder and logits cases therefore alternate: a short probe of the limit,
+// a repetition of the case (one iteration, or as many as take a quarter of a second), a probe,
+// and so on, ending with a probe. The limit is the best probe, the case's figure its best
+// repetition, both the machine's undisturbed rate inside the same window; the share is one over
+// the other. The median repetition (`median_*`) and the lowest probe (`*_lowest`) are printed
+// beside, so a disturbed run shows as a gap between best and median. Pin the run (taskset) and
+// compare runs by their shares, not their times.
 //
 // MURVANE_WHISPER_INSTRUCTIONS=avx2 runs the engine (and the peak) as on a processor without
 // AVX-512.
@@ -40,6 +50,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <immintrin.h>
 #include <map>
 #include <set>
@@ -280,10 +291,10 @@ float mulAddChainsSse(long rounds) {
     return _mm_cvtss_f32(sum);
 }
 
-// The f32 multiply-add throughput (GFLOP/s) that `threads` threads reach with the vectors of the
-// instruction set the kernels use (WhisperCpu): each thread on chains of its own, the best of
-// five runs of about 0.1 s. This is the peak at the clock the cores run at now, which a
-// nominal figure (cores × lanes × 2 × units × the stated clock) is not.
+// One probe of the f32 multiply-add throughput (GFLOP/s) that `threads` threads reach with the
+// vectors of the instruction set the kernels use (WhisperCpu): each thread on chains of its own
+// for about 0.05 s. This is the peak at the clock the cores run at now, which a nominal figure
+// (cores × lanes × 2 × units × the stated clock) is not.
 double fmaPeakGflops(int threads) {
     const WhisperInstructions instructions = WhisperCpu::instructions();
     const int lanes = instructions == WhisperInstructions::avx512 ? 16
@@ -291,20 +302,14 @@ double fmaPeakGflops(int threads) {
                                                                   : 4;
     constexpr long Rounds = 25'000'000;
     std::atomic<float> sink{0.0f};
-    double best = 0.0;
-    for (int run = 0; run < 5; ++run) {
-        const double seconds = timedOnThreads(threads, [&](int /*thread*/) {
-            const float result =
-                instructions == WhisperInstructions::avx512 ? fmaChainsAvx512(Rounds)
-                : instructions == WhisperInstructions::avx2 ? fmaChainsAvx2(Rounds)
-                                                            : mulAddChainsSse(Rounds);
-            sink = sink + result;
-        });
-        const double flops = Chains * lanes * 2.0 * static_cast<double>(Rounds) * threads;
-        best = std::max(best, flops / seconds / 1e9);
-    }
+    const double seconds = timedOnThreads(threads, [&](int /*thread*/) {
+        const float result = instructions == WhisperInstructions::avx512 ? fmaChainsAvx512(Rounds)
+                             : instructions == WhisperInstructions::avx2 ? fmaChainsAvx2(Rounds)
+                                                                         : mulAddChainsSse(Rounds);
+        sink = sink + result;
+    });
     benchmark::DoNotOptimize(sink.load());
-    return best;
+    return Chains * lanes * 2.0 * static_cast<double>(Rounds) * threads / seconds / 1e9;
 }
 
 // Reads `bytes` (a multiple of 128) at `data` in four independent chains of 32-byte loads.
@@ -333,41 +338,123 @@ uint64_t readPlain(const std::byte* data, size_t bytes) {
     return chains[0] ^ chains[1] ^ chains[2] ^ chains[3];
 }
 
-enum class Traffic { Read, Copy };
+// Probes of the memory bandwidth (GB/s) of `threads` threads, each streaming through a part of
+// its own of buffers eight times the size of a large last-level cache: reading only (bytes read
+// per second), or copying with memcpy (bytes copied per second; the memory moves twice that).
+// The buffers are written when made, so no probe pays for page faults.
+class Bandwidth {
+public:
+    explicit Bandwidth(int threads)
+        : threads_(threads)
+        , part_(Buffer / static_cast<size_t>(threads) / 4096 * 4096)
+        , copyPart_(Buffer / 2 / static_cast<size_t>(threads) / 4096 * 4096)
+        , from_(Buffer, std::byte{1})
+        , to_(Buffer / 2, std::byte{2}) {}
 
-// Memory bandwidth (GB/s) of `threads` threads, each streaming through a part of its own of
-// buffers eight times the size of a large last-level cache: reading only (bytes read per
-// second), or copying with memcpy (bytes copied per second; the memory moves twice that). The
-// buffers are written before the timed runs, so no run pays for page faults; the best of seven.
-double bandwidth(Traffic traffic, int threads) {
-    constexpr size_t Buffers = size_t{256} << 20;
-    const size_t size = traffic == Traffic::Read ? Buffers : Buffers / 2;
-    const size_t part = size / static_cast<size_t>(threads) / 4096 * 4096;
-    using Bytes = std::vector<std::byte, WhisperGemm::CacheLineAllocator<std::byte>>;
-    Bytes from(size, std::byte{1});
-    Bytes to(traffic == Traffic::Copy ? size : 0);
-    const bool avx2 = WhisperCpu::supports(WhisperInstructions::avx2);
-    std::atomic<uint64_t> sink{0};
-    double best = 0.0;
-    for (int run = 0; run < 7; ++run) {
-        const double seconds = timedOnThreads(threads, [&](int t) {
-            const std::byte* source = from.data() + part * static_cast<size_t>(t);
-            if (traffic == Traffic::Copy)
-                std::memcpy(to.data() + part * static_cast<size_t>(t), source, part);
-            else
-                sink ^= avx2 ? readAvx2(source, part) : readPlain(source, part);
+    double read() {
+        const bool avx2 = WhisperCpu::supports(WhisperInstructions::avx2);
+        std::atomic<uint64_t> sink{0};
+        const double seconds = timedOnThreads(threads_, [&](int t) {
+            const std::byte* source = from_.data() + part_ * static_cast<size_t>(t);
+            sink ^= avx2 ? readAvx2(source, part_) : readPlain(source, part_);
         });
-        best = std::max(best, static_cast<double>(part) * threads / seconds / 1e9);
+        benchmark::DoNotOptimize(sink.load());
+        return static_cast<double>(part_) * threads_ / seconds / 1e9;
     }
-    benchmark::DoNotOptimize(sink.load());
-    return best;
-}
+
+    double copy() {
+        const double seconds = timedOnThreads(threads_, [&](int t) {
+            std::memcpy(to_.data() + copyPart_ * static_cast<size_t>(t),
+                        from_.data() + copyPart_ * static_cast<size_t>(t), copyPart_);
+        });
+        return static_cast<double>(copyPart_) * threads_ / seconds / 1e9;
+    }
+
+private:
+    static constexpr size_t Buffer = size_t{256} << 20;
+    using Bytes = std::vector<std::byte, WhisperGemm::CacheLineAllocator<std::byte>>;
+    int threads_;
+    size_t part_;
+    size_t copyPart_;
+    Bytes from_;
+    Bytes to_;
+};
+
+// A case's figure and its limit taken in one window: probes of the limit alternate with
+// repetitions of the case (see the header). Call repeat() at the start of every iteration and
+// add() with the work and seconds it timed; finish() probes a last time.
+class Alternating {
+public:
+    explicit Alternating(std::function<double()> probe)
+        : probe_(std::move(probe)) {}
+
+    void repeat(benchmark::State& state) {
+        if (probed_)
+            return;
+        state.PauseTiming();
+        limits_.push_back(probe_());
+        state.ResumeTiming();
+        probed_ = true;
+    }
+
+    void add(double work, double seconds) {
+        work_ += work;
+        seconds_ += seconds;
+        if (seconds_ >= RepetitionSeconds) {
+            repetitions_.push_back(work_ / seconds_);
+            work_ = 0.0;
+            seconds_ = 0.0;
+            probed_ = false;
+        }
+    }
+
+    void finish() {
+        // Iterations after the last whole repetition make one of their own.
+        if (seconds_ > 0.0)
+            repetitions_.push_back(work_ / seconds_);
+        limits_.push_back(probe_());
+    }
+
+    double best() const { return *std::max_element(repetitions_.begin(), repetitions_.end()); }
+    double median() const {
+        std::vector<double> sorted = repetitions_;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t middle = sorted.size() / 2;
+        return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    }
+    double limit() const { return *std::max_element(limits_.begin(), limits_.end()); }
+    double lowestLimit() const { return *std::min_element(limits_.begin(), limits_.end()); }
+    size_t repetitions() const { return repetitions_.size(); }
+
+    // The case's figures under `rate` ("GFLOP/s") and its limit under `limitName` ("peak"),
+    // with the shares of the best and the median repetition.
+    void report(benchmark::State& state, const std::string& rate, const std::string& limitName,
+                const std::string& share) const {
+        state.counters[rate] = best();
+        state.counters["median_" + rate] = median();
+        state.counters[limitName + "_" + rate] = limit();
+        state.counters[limitName + "_lowest"] = lowestLimit();
+        state.counters[share] = 100.0 * best() / limit();
+        state.counters["median_pct"] = 100.0 * median() / limit();
+        state.counters["repetitions"] = static_cast<double>(repetitions());
+    }
+
+private:
+    static constexpr double RepetitionSeconds = 0.25;
+    std::function<double()> probe_;
+    std::vector<double> limits_;
+    std::vector<double> repetitions_;
+    double work_ = 0.0;
+    double seconds_ = 0.0;
+    bool probed_ = false;
+};
 
 // Figures of the large-v3-turbo runs for the summary after the table, by number of threads: the
-// encoder's GFLOP/s and the FMA peak, the decoder's GB/s and the read bandwidth, the 11 s
-// dictation's seconds.
+// encoder's GFLOP/s (best and median repetition) and the FMA peak, the decoder's GB/s and the
+// read bandwidth, the 11 s dictation's seconds.
 struct Measured {
-    double achieved;
+    double best;
+    double median;
     double limit;
 };
 struct TurboFigures {
@@ -386,25 +473,23 @@ void encoder(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(1));
     WhisperThreadPool pool(threads);
     WhisperEncoder encoder(*entry.model, pool);
-    double seconds = 0.0;
+    const double flops = encoderFlops(entry.model->hparams);
+    Alternating window([threads] { return fmaPeakGflops(threads); });
     for (auto _ : state) {
+        window.repeat(state);
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(encoder.encode(spectrogram));
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        window.add(flops / 1e9,
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    const double flops =
-        encoderFlops(entry.model->hparams) * static_cast<double>(state.iterations());
-    const double achieved = flops / seconds / 1e9;
-    const double peak = fmaPeakGflops(threads);
-    state.counters["GFLOP/s"] = achieved;
-    state.counters["peak_GFLOP/s"] = peak;
-    state.counters["pct_of_peak"] = 100.0 * achieved / peak;
+    window.finish();
+    window.report(state, "GFLOP/s", "peak", "pct_of_peak");
     state.counters["load"] = loadAverage();
     std::string label = std::string(layout.name) + ", " + std::to_string(threads) + " threads";
     if (&layout == &Layouts[Turbo]) {
         state.counters["goal_ms"] = threads >= 8 ? 5000 : threads == 2 ? 15000 : 0;
         label += ", goal ≥ 75 % of peak";
-        turbo.encoder[threads] = {achieved, peak};
+        turbo.encoder[threads] = {window.best(), window.median(), window.limit()};
     }
     state.SetLabel(label);
 }
@@ -417,30 +502,34 @@ void decodeTokens(benchmark::State& state, const Layout& layout, int threads) {
     std::vector<float> hidden;
     std::vector<float> logits;
     const int token = 50258;
+    Bandwidth memory(threads);
+    Alternating window([&memory] { return memory.read(); });
     double bytes = 0.0;
-    double seconds = 0.0;
     for (auto _ : state) {
+        window.repeat(state);
         if (decoder.position() >= 440)
             decoder.reset();
-        bytes += static_cast<double>(decoder.stepBytes());
+        const auto stepBytes = static_cast<double>(decoder.stepBytes());
+        bytes += stepBytes;
         const auto start = std::chrono::steady_clock::now();
         decoder.forward(&token, 1, hidden);
         decoder.logits(hidden.data(), logits);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        window.add(stepBytes / 1e9,
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    const double achieved = bytes / seconds / 1e9;
-    const double read = bandwidth(Traffic::Read, threads);
+    window.finish();
+    window.report(state, "GB/s", "read", "pct_of_read");
     state.counters["MB/token"] = bytes / 1e6 / static_cast<double>(state.iterations());
-    state.counters["GB/s"] = achieved;
-    state.counters["read_GB/s"] = read;
-    state.counters["pct_of_read"] = 100.0 * achieved / read;
-    state.counters["copy_GB/s"] = bandwidth(Traffic::Copy, threads);
+    double copy = 0.0;
+    for (int probe = 0; probe < 3; ++probe)
+        copy = std::max(copy, memory.copy());
+    state.counters["copy_GB/s"] = copy;
     state.counters["load"] = loadAverage();
     std::string label = std::string(layout.name) + ", " + std::to_string(threads) + " threads";
     if (&layout == &Layouts[Turbo]) {
         state.counters["goal_ms"] = threads >= 8 ? 6 : threads == 2 ? 14 : 0;
         label += ", goal ≥ 75 % of read";
-        turbo.decoder[threads] = {achieved, read};
+        turbo.decoder[threads] = {window.best(), window.median(), window.limit()};
     }
     state.SetLabel(label);
 }
@@ -476,18 +565,17 @@ void logitsProduct(benchmark::State& state) {
     const WhisperMatrix& weights = entry.model->tokenEmbedding;
     std::vector<float> hidden(static_cast<size_t>(weights.cols()), 0.1f);
     std::vector<float> logits(static_cast<size_t>(weights.rows()));
-    double seconds = 0.0;
+    Bandwidth memory(threads);
+    Alternating window([&memory] { return memory.read(); });
     for (auto _ : state) {
+        window.repeat(state);
         const auto start = std::chrono::steady_clock::now();
         weights.multiply(hidden.data(), 1, logits.data(), pool);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        window.add(static_cast<double>(weights.bytes()) / 1e9,
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    const double achieved = static_cast<double>(weights.bytes()) *
-                            static_cast<double>(state.iterations()) / seconds / 1e9;
-    const double read = bandwidth(Traffic::Read, threads);
-    state.counters["GB/s"] = achieved;
-    state.counters["read_GB/s"] = read;
-    state.counters["pct_of_read"] = 100.0 * achieved / read;
+    window.finish();
+    window.report(state, "GB/s", "read", "pct_of_read");
     state.SetLabel(std::string(layout.name) + ", " + std::to_string(threads) + " threads");
 }
 
@@ -577,18 +665,21 @@ void printTurboSummary() {
     for (auto it = threadCounts.rbegin(); it != threadCounts.rend(); ++it) {
         const int threads = *it;
         std::string line;
-        char text[128];
+        char text[160];
         if (const auto e = turbo.encoder.find(threads); e != turbo.encoder.end()) {
-            std::snprintf(
-                text, sizeof text, "encoder %.1f %% of the FMA peak (%.0f of %.0f GFLOP/s)",
-                100.0 * e->second.achieved / e->second.limit, e->second.achieved, e->second.limit);
+            const Measured& m = e->second;
+            std::snprintf(text, sizeof text,
+                          "encoder %.1f %% of the FMA peak (%.0f of %.0f GFLOP/s; median %.1f %%)",
+                          100.0 * m.best / m.limit, m.best, m.limit, 100.0 * m.median / m.limit);
             line += text;
         }
         if (const auto d = turbo.decoder.find(threads); d != turbo.decoder.end()) {
+            const Measured& m = d->second;
             std::snprintf(text, sizeof text,
-                          "%sdecoder %.1f %% of the read bandwidth (%.1f of %.1f GB/s)",
-                          line.empty() ? "" : ", ", 100.0 * d->second.achieved / d->second.limit,
-                          d->second.achieved, d->second.limit);
+                          "%sdecoder %.1f %% of the read bandwidth (%.1f of %.1f GB/s; median "
+                          "%.1f %%)",
+                          line.empty() ? "" : ", ", 100.0 * m.best / m.limit, m.best, m.limit,
+                          100.0 * m.median / m.limit);
             line += text;
         }
         if (const auto t = turbo.dictationSeconds.find(threads);
@@ -603,19 +694,28 @@ void printTurboSummary() {
 
 } // namespace
 
+// Cases that alternate with probes run long enough for several repetitions: a large-v3-turbo
+// window takes seconds, so its encoder runs a fixed number of them.
 BENCHMARK(encoder)
     ->ArgsProduct({{0, 1, 2}, {8, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.5);
+BENCHMARK(encoder)
     ->ArgsProduct({{Turbo}, {2, 4, 8}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(decoderToken)
     ->ArgsProduct({{0, 1, 2, Turbo}, {1, 2, 8}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MinTime(1.5);
 BENCHMARK(logitsProduct)
     ->ArgsProduct({{2, Turbo}, {1, 2, 8}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MinTime(1.5);
 BENCHMARK(decoderTokenUnderLoad)
     ->ArgsProduct({{0}, {2, 8}})
     ->Unit(benchmark::kMillisecond)
