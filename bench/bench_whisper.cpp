@@ -24,7 +24,7 @@
 // to run. The encoder, decoder and logits cases therefore alternate: a short probe of the limit,
 // a repetition of the case (one iteration, or as many as take a quarter of a second), a probe,
 // and so on, ending with a probe. The limit is the best probe, the case's figure its best
-// repetition, both the machine's undisturbed rate inside the same window; the share is one over
+// repetition, both the least disturbed rate inside the same window; the share is one over
 // the other. The median repetition (`median_*`) and the lowest probe (`*_lowest`) are printed
 // beside, so a disturbed run shows as a gap between best and median. Pin the run (taskset) and
 // compare runs by their shares, not their times.
@@ -209,10 +209,12 @@ const char* instructionsName(WhisperInstructions instructions) {
 }
 
 // Runs body(t) on `threads` threads of their own, released together once all have started, and
-// gives the seconds from the release until the last one is done.
-template <class Body> double timedOnThreads(int threads, const Body& body) {
+// gives each thread's seconds from the release until it was done.
+template <class Body> std::vector<double> timedOnThreads(int threads, const Body& body) {
     std::atomic<int> started{0};
     std::atomic<bool> go{false};
+    std::vector<double> seconds(static_cast<size_t>(threads));
+    std::chrono::steady_clock::time_point start;
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
@@ -220,15 +222,22 @@ template <class Body> double timedOnThreads(int threads, const Body& body) {
             while (!go.load(std::memory_order_acquire))
                 _mm_pause();
             body(t);
+            seconds[static_cast<size_t>(t)] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         });
     }
     while (started.load() < threads)
         _mm_pause();
-    const auto start = std::chrono::steady_clock::now();
+    start = std::chrono::steady_clock::now();
     go.store(true, std::memory_order_release);
     for (std::thread& worker : workers)
         worker.join();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return seconds;
+}
+
+// The seconds until the last of them was done.
+double slowest(const std::vector<double>& seconds) {
+    return *std::max_element(seconds.begin(), seconds.end());
 }
 
 // Twelve independent chains of multiply-adds, `rounds` steps each, in the vectors of one
@@ -293,23 +302,35 @@ float mulAddChainsSse(long rounds) {
 
 // One probe of the f32 multiply-add throughput (GFLOP/s) that `threads` threads reach with the
 // vectors of the instruction set the kernels use (WhisperCpu): each thread on chains of its own
-// for about 0.05 s. This is the peak at the clock the cores run at now, which a nominal figure
-// (cores × lanes × 2 × units × the stated clock) is not.
+// for about 0.02 s, the best of three runs. A run's rate is the sum of each thread's rate over
+// its own time: the encoder's pool shares its work out as threads come free, so a core the host
+// slows for a while costs it that core's loss, not the whole machine's as a run timed to its
+// slowest thread would count it. This is the peak at the clock the cores run at now, which a
+// nominal figure (cores × lanes × 2 × units × the stated clock) is not.
 double fmaPeakGflops(int threads) {
     const WhisperInstructions instructions = WhisperCpu::instructions();
     const int lanes = instructions == WhisperInstructions::avx512 ? 16
                       : instructions == WhisperInstructions::avx2 ? 8
                                                                   : 4;
-    constexpr long Rounds = 25'000'000;
+    constexpr long Rounds = 10'000'000;
+    constexpr double Flops = Chains * 2.0 * static_cast<double>(Rounds);
     std::atomic<float> sink{0.0f};
-    const double seconds = timedOnThreads(threads, [&](int /*thread*/) {
-        const float result = instructions == WhisperInstructions::avx512 ? fmaChainsAvx512(Rounds)
-                             : instructions == WhisperInstructions::avx2 ? fmaChainsAvx2(Rounds)
-                                                                         : mulAddChainsSse(Rounds);
-        sink = sink + result;
-    });
+    double best = 0.0;
+    for (int run = 0; run < 3; ++run) {
+        const std::vector<double> seconds = timedOnThreads(threads, [&](int /*thread*/) {
+            const float result =
+                instructions == WhisperInstructions::avx512 ? fmaChainsAvx512(Rounds)
+                : instructions == WhisperInstructions::avx2 ? fmaChainsAvx2(Rounds)
+                                                            : mulAddChainsSse(Rounds);
+            sink = sink + result;
+        });
+        double rate = 0.0;
+        for (const double threadSeconds : seconds)
+            rate += Flops * lanes / threadSeconds / 1e9;
+        best = std::max(best, rate);
+    }
     benchmark::DoNotOptimize(sink.load());
-    return Chains * lanes * 2.0 * static_cast<double>(Rounds) * threads / seconds / 1e9;
+    return best;
 }
 
 // Reads `bytes` (a multiple of 128) at `data` in four independent chains of 32-byte loads.
@@ -341,7 +362,9 @@ uint64_t readPlain(const std::byte* data, size_t bytes) {
 // Probes of the memory bandwidth (GB/s) of `threads` threads, each streaming through a part of
 // its own of buffers eight times the size of a large last-level cache: reading only (bytes read
 // per second), or copying with memcpy (bytes copied per second; the memory moves twice that).
-// The buffers are written when made, so no probe pays for page faults.
+// The buffers are written when made, so no probe pays for page faults; a probe is the best of
+// three passes, each timed to its slowest thread (the threads share the memory: one that ends
+// early leaves the others more of it).
 class Bandwidth {
 public:
     explicit Bandwidth(int threads)
@@ -354,20 +377,28 @@ public:
     double read() {
         const bool avx2 = WhisperCpu::supports(WhisperInstructions::avx2);
         std::atomic<uint64_t> sink{0};
-        const double seconds = timedOnThreads(threads_, [&](int t) {
-            const std::byte* source = from_.data() + part_ * static_cast<size_t>(t);
-            sink ^= avx2 ? readAvx2(source, part_) : readPlain(source, part_);
-        });
+        double best = 0.0;
+        for (int pass = 0; pass < 3; ++pass) {
+            const double seconds = slowest(timedOnThreads(threads_, [&](int t) {
+                const std::byte* source = from_.data() + part_ * static_cast<size_t>(t);
+                sink ^= avx2 ? readAvx2(source, part_) : readPlain(source, part_);
+            }));
+            best = std::max(best, static_cast<double>(part_) * threads_ / seconds / 1e9);
+        }
         benchmark::DoNotOptimize(sink.load());
-        return static_cast<double>(part_) * threads_ / seconds / 1e9;
+        return best;
     }
 
     double copy() {
-        const double seconds = timedOnThreads(threads_, [&](int t) {
-            std::memcpy(to_.data() + copyPart_ * static_cast<size_t>(t),
-                        from_.data() + copyPart_ * static_cast<size_t>(t), copyPart_);
-        });
-        return static_cast<double>(copyPart_) * threads_ / seconds / 1e9;
+        double best = 0.0;
+        for (int pass = 0; pass < 3; ++pass) {
+            const double seconds = slowest(timedOnThreads(threads_, [&](int t) {
+                std::memcpy(to_.data() + copyPart_ * static_cast<size_t>(t),
+                            from_.data() + copyPart_ * static_cast<size_t>(t), copyPart_);
+            }));
+            best = std::max(best, static_cast<double>(copyPart_) * threads_ / seconds / 1e9);
+        }
+        return best;
     }
 
 private:
@@ -520,10 +551,7 @@ void decodeTokens(benchmark::State& state, const Layout& layout, int threads) {
     window.finish();
     window.report(state, "GB/s", "read", "pct_of_read");
     state.counters["MB/token"] = bytes / 1e6 / static_cast<double>(state.iterations());
-    double copy = 0.0;
-    for (int probe = 0; probe < 3; ++probe)
-        copy = std::max(copy, memory.copy());
-    state.counters["copy_GB/s"] = copy;
+    state.counters["copy_GB/s"] = memory.copy();
     state.counters["load"] = loadAverage();
     std::string label = std::string(layout.name) + ", " + std::to_string(threads) + " threads";
     if (&layout == &Layouts[Turbo]) {
