@@ -50,13 +50,13 @@ template <typename Work> auto runOnNewThread(const QString& name, Work work) {
     return future;
 }
 
-// Runs work on the global thread pool. The work must hold everything it uses by value.
-template <typename Work> auto runOnPool(Work work) {
+// Runs work on the given thread pool. The work must hold everything it uses by value.
+template <typename Work> auto runOnPool(QThreadPool& pool, Work work) {
     using Result = std::invoke_result_t<Work&>;
     auto promise = std::make_shared<QPromise<Result>>();
     promise->start();
     QFuture<Result> future = promise->future();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    pool.start([promise, work = std::move(work)]() mutable {
         promise->addResult(work());
         promise->finish();
         // Let go of the result here, not whenever the pool deletes this job: the caller's future
@@ -64,6 +64,12 @@ template <typename Work> auto runOnPool(Work work) {
         promise.reset();
     });
     return future;
+}
+
+// Runs work on the global thread pool, which serves short jobs a window waits for; long jobs go
+// to WorkPools::longJobs().
+template <typename Work> auto runOnPool(Work work) {
+    return runOnPool(*QThreadPool::globalInstance(), std::move(work));
 }
 
 // Calls done with the future's result on receiver's thread once the future is finished, and

@@ -4,6 +4,7 @@
 #include "core/BuildConfig.h"
 #include "core/OffThread.h"
 #include "core/SafePath.h"
+#include "core/WorkPools.h"
 #include "transcription/HashedDownload.h"
 #include "transcription/IndicBundleExtractor.h"
 
@@ -312,8 +313,8 @@ IndicModelInstaller::runBundleInstall(std::shared_ptr<Run> run, InstalledManifes
     if (IndicInstallFolder::hasListedSize(*archive, bundle.bytes)) {
         setState(State::of(State::Kind::verifyingBundle));
         const QString path = *archive;
-        const QFuture<std::optional<QByteArray>> hashing =
-            OffThread::runOnPool([path] { return IndicInstallFolder::sha256(path); });
+        const QFuture<std::optional<QByteArray>> hashing = OffThread::runOnPool(
+            WorkPools::longJobs(), [path] { return IndicInstallFolder::sha256(path); });
         const std::optional<QByteArray> digest = co_await hashing;
         if (run->cancel.isCancelled())
             co_return std::nullopt;
@@ -371,7 +372,7 @@ IndicModelInstaller::runBundleInstall(std::shared_ptr<Run> run, InstalledManifes
             QStringLiteral("The folder for unpacking the Indic model could not be created."));
     const QString archivePath = *archive;
     const QFuture<std::optional<InstallError>> extracting =
-        OffThread::runOnPool([archivePath, unpackFolder, manifest] {
+        OffThread::runOnPool(WorkPools::longJobs(), [archivePath, unpackFolder, manifest] {
             return IndicBundleExtractor::extract(archivePath, unpackFolder, manifest);
         });
     const std::optional<InstallError> extracted = co_await extracting;
@@ -412,19 +413,20 @@ IndicModelInstaller::runPerFileInstall(std::shared_ptr<Run> run, InstalledManife
     // anything else staged under a model file's name is fetched again.
     const QString staging = run->staging;
     const QList<ManifestFile> files = manifest.files;
-    const QFuture<QList<bool>> scanning = OffThread::runOnPool([staging, files] {
-        QList<bool> valid;
-        for (const ManifestFile& file : files) {
-            const QString path = staging + QLatin1Char('/') + file.path;
-            bool ok = false;
-            if (IndicInstallFolder::hasListedSize(path, file.bytes)) {
-                const std::optional<QByteArray> digest = IndicInstallFolder::sha256(path);
-                ok = digest && *digest == file.sha256.toLower().toLatin1();
+    const QFuture<QList<bool>> scanning =
+        OffThread::runOnPool(WorkPools::longJobs(), [staging, files] {
+            QList<bool> valid;
+            for (const ManifestFile& file : files) {
+                const QString path = staging + QLatin1Char('/') + file.path;
+                bool ok = false;
+                if (IndicInstallFolder::hasListedSize(path, file.bytes)) {
+                    const std::optional<QByteArray> digest = IndicInstallFolder::sha256(path);
+                    ok = digest && *digest == file.sha256.toLower().toLatin1();
+                }
+                valid.append(ok);
             }
-            valid.append(ok);
-        }
-        return valid;
-    });
+            return valid;
+        });
     const QList<bool> valid = co_await scanning;
     if (run->cancel.isCancelled())
         co_return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "audio/AudioFileDecoder.h"
 #include "core/OffThread.h"
+#include "core/WorkPools.h"
 #include "transcription/WhisperModelDownloader.h"
 #include "whisper/GgmlWhisperRecognizerFactory.h"
 
@@ -170,14 +171,15 @@ LocalWhisperService::performLoad(WhisperKitModel model) {
     creation.start();
     const auto recognizers = m_recognizers;
     const QString path = fetched.modelFilePath;
-    const QFuture<Created> creating = OffThread::runOnPool([recognizers, path] {
-        WhisperRecognizerFactory::Created result = recognizers->create(path);
-        if (!result.recognizer)
-            return Created{nullptr, result.error};
-        auto loaded = std::make_shared<Loaded>();
-        loaded->recognizer = std::move(result.recognizer);
-        return Created{std::move(loaded), {}};
-    });
+    const QFuture<Created> creating =
+        OffThread::runOnPool(WorkPools::longJobs(), [recognizers, path] {
+            WhisperRecognizerFactory::Created result = recognizers->create(path);
+            if (!result.recognizer)
+                return Created{nullptr, result.error};
+            auto loaded = std::make_shared<Loaded>();
+            loaded->recognizer = std::move(result.recognizer);
+            return Created{std::move(loaded), {}};
+        });
     const Created created = co_await creating;
     if (!self)
         co_return std::nullopt;
@@ -228,7 +230,7 @@ QCoro::Task<TranscriptionResult> LocalWhisperService::transcribe(QString audioFi
     elapsed.start();
     const std::shared_ptr<Loaded> pipe = m_pipe;
     const QFuture<TranscribeOutcome> transcribing =
-        OffThread::runOnPool([pipe, audioFilePath, options, cancel] {
+        OffThread::runOnPool(WorkPools::longJobs(), [pipe, audioFilePath, options, cancel] {
             return transcribeFile(*pipe, audioFilePath, options, cancel);
         });
     const TranscribeOutcome outcome = co_await transcribing;

@@ -2,6 +2,7 @@
 
 #include "core/BuildConfig.h"
 #include "core/OffThread.h"
+#include "core/WorkPools.h"
 #include "transcription/HashedDownload.h"
 
 #include <QCoro/QCoroFuture>
@@ -179,8 +180,8 @@ QCoro::Task<WhisperModelSource::Fetched> WhisperModelDownloader::fetch(WhisperKi
         QFile::remove(partPath);
         co_return failed(*failure);
     }
-    const QFuture<std::optional<QString>> installing =
-        OffThread::runOnPool([partPath, target] { return install(partPath, target); });
+    const QFuture<std::optional<QString>> installing = OffThread::runOnPool(
+        WorkPools::longJobs(), [partPath, target] { return install(partPath, target); });
     const std::optional<QString> installError = co_await installing;
     if (installError) {
         QFile::remove(partPath);

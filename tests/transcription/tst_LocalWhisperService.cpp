@@ -1,3 +1,5 @@
+#include "core/OffThread.h"
+#include "core/WorkPools.h"
 #include "fakes/FakeWhisperHub.h"
 #include "fakes/FakeWhisperModelSource.h"
 #include "fakes/FakeWhisperRecognizer.h"
@@ -106,7 +108,7 @@ private slots:
     void cleanup() {
         m_recognizers->holdCreation(false);
         m_recognizers->holdTranscription(false);
-        QThreadPool::globalInstance()->waitForDone();
+        WorkPools::longJobs().waitForDone();
         m_service.reset();
     }
 
@@ -322,6 +324,50 @@ private slots:
         m_recognizers->holdTranscription(false);
         QCOMPARE(running.result().text, QStringLiteral("hello world"));
         QTRY_COMPARE(m_recognizers->liveRecognizers(), 1);
+    }
+
+    // A model load and transcriptions held for as long as they like, as many as the global pool
+    // has threads, take none of its threads: a window's short jobs there still run.
+    void longJobsLeaveTheGlobalPoolFree_data() {
+        QTest::addColumn<bool>("loading");
+        QTest::newRow("model load held") << true;
+        QTest::newRow("transcriptions held") << false;
+    }
+
+    void longJobsLeaveTheGlobalPoolFree() {
+        QFETCH(bool, loading);
+        const int globalThreads = QThreadPool::globalInstance()->maxThreadCount();
+        std::vector<std::unique_ptr<LocalWhisperService>> services;
+        std::vector<std::unique_ptr<PendingLoad>> loads;
+        std::vector<std::unique_ptr<Pending<TranscriptionResult>>> transcriptions;
+        if (loading) {
+            m_recognizers->holdCreation(true);
+            loads.push_back(std::make_unique<PendingLoad>(m_service->ensureLoaded(kModelA)));
+            QTRY_COMPARE(m_recognizers->creationsStarted(), 1);
+        } else {
+            m_recognizers->holdTranscription(true);
+            for (int i = 0; i < globalThreads; ++i) {
+                services.push_back(std::make_unique<LocalWhisperService>(m_source, m_recognizers));
+                QVERIFY(!QCoro::waitFor(services.back()->ensureLoaded(kModelA)));
+                transcriptions.push_back(std::make_unique<Pending<TranscriptionResult>>(
+                    services.back()->transcribe(speechFile(), std::nullopt, CancellationToken())));
+            }
+            QTRY_COMPARE(m_recognizers->transcriptionsStarted(), globalThreads);
+        }
+
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        std::vector<QFuture<int>> shortJobs;
+        for (int i = 0; i < 2 * globalThreads; ++i)
+            shortJobs.push_back(OffThread::runOnPool([i] { return i; }));
+        for (int i = 0; i < 2 * globalThreads; ++i)
+            QTRY_VERIFY(shortJobs.at(i).isFinished());
+
+        m_recognizers->holdCreation(false);
+        m_recognizers->holdTranscription(false);
+        for (const auto& load : loads)
+            QVERIFY(!load->result());
+        for (const auto& transcription : transcriptions)
+            QCOMPARE(transcription->result().text, QStringLiteral("hello world"));
     }
 
     void aCancelledTranscriptionSaysSo() {

@@ -5,6 +5,7 @@
 #include "app/GlobalShortcuts.h"
 #include "app/HotkeyName.h"
 #include "core/UserDefaults.h"
+#include "core/WorkPools.h"
 #include "delivery/AppIconCache.h"
 #include "fakes/FakeHotkeyGrabber.h"
 #include "fakes/FakeKeySynthesizer.h"
@@ -50,8 +51,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cmath>
+#include <future>
 #include <limits>
 #include <memory>
 
@@ -184,6 +187,30 @@ public:
 };
 
 } // namespace
+
+// Holds every thread of a pool, and one job more in its queue, until destroyed: however the
+// test ends, since a pool still held when the application ends keeps it from ending.
+class PoolHold {
+public:
+    explicit PoolHold(QThreadPool& pool)
+        : m_pool(pool) {
+        const std::shared_future<void> released = m_release.get_future().share();
+        for (int i = 0; i <= pool.maxThreadCount(); ++i)
+            pool.start([released] { released.wait(); });
+    }
+    ~PoolHold() {
+        m_release.set_value();
+        m_pool.waitForDone();
+    }
+    PoolHold(const PoolHold&) = delete;
+    PoolHold& operator=(const PoolHold&) = delete;
+
+    bool holdsEveryThread() const { return m_pool.activeThreadCount() == m_pool.maxThreadCount(); }
+
+private:
+    QThreadPool& m_pool;
+    std::promise<void> m_release;
+};
 
 class TestTranscriptsHome : public QObject {
     Q_OBJECT
@@ -482,6 +509,24 @@ private slots:
             for (int place = 0; place < expected.first().recordings.size(); ++place)
                 QCOMPARE(model.rowOf(expected.first().recordings.at(place).id), header + 1 + place);
         }
+    }
+
+    // Transcriptions and installs hold every thread of their pool; a list long enough to be
+    // grouped on a worker still shows its groups.
+    void aLongListGroupsWhileLongJobsHoldTheirPool() {
+        QList<StoredRecording> list;
+        for (int i = 0; list.size() <= TranscriptListModel::groupedOnTheSpot; ++i)
+            list << said(kNow.addSecs(-600 * i), QStringLiteral("word ").repeated(1 + i % 5));
+        const PoolHold held(WorkPools::longJobs());
+        QTRY_VERIFY(held.holdsEveryThread());
+
+        HomeBed bed(list);
+        TranscriptListModel& model = bed.open(900, false).model();
+        QTRY_VERIFY(model.isComplete());
+        QCOMPARE(model.groups(), DayGrouping::groupedByDay(bed.store->recordings(), kUtc,
+                                                           [&bed](const StoredRecording& r) {
+                                                               return bed.store->transcriptWords(r);
+                                                           }));
     }
 
     // A day of more rows than it lists at once lists the others over the turns after it opens:
