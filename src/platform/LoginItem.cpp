@@ -1,12 +1,14 @@
 #include "platform/LoginItem.h"
 
 #include "core/SaveFile.h"
+#include "core/WorkPools.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 namespace {
 
@@ -82,4 +84,8 @@ bool LoginItem::apply(bool enabled) const {
         return true;
     qCWarning(loginItemLog) << "Couldn't write the autostart entry" << path << why;
     return false;
+}
+
+void LoginItem::applyLater(bool enabled) const {
+    WorkPools::fileWrites().start([item = *this, enabled] { item.apply(enabled); });
 }

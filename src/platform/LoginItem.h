@@ -16,6 +16,10 @@ public:
     // Writes the entry (enabled) or removes it (disabled). A failure is logged and returns
     // false; the entry is then left as it was.
     bool apply(bool enabled) const;
+    // apply() on the file-write thread (WorkPools::fileWrites), after every file write asked for
+    // before it, so that the caller never waits on the disk and the last toggle wins. A write
+    // asked for before the application ends still lands.
+    void applyLater(bool enabled) const;
 
     // The Exec value that runs the program: the path as one argument, quoted and escaped as
     // desktop entries require, after "env" when it holds a "%"; nothing for a path that an

@@ -103,7 +103,7 @@ SettingsWindow::SettingsWindow(const WindowContext& context, SettingsTab tab, QW
     selectTab(tab);
     AppSettings& settings = context.settings;
     connect(&settings, &AppSettings::launchAtLoginChanged, this,
-            [this, &settings] { m_loginItem.apply(settings.launchAtLogin()); });
+            [this, &settings] { m_loginItem.applyLater(settings.launchAtLogin()); });
     connect(&context.settings, &AppSettings::formatSlotsChanged, this, &SettingsWindow::updateRows);
     connect(&context.settings, &AppSettings::customVocabularyChanged, this,
             &SettingsWindow::updateRows);
@@ -112,7 +112,7 @@ SettingsWindow::SettingsWindow(const WindowContext& context, SettingsTab tab, QW
 void SettingsWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        m_loginItem.apply(m_context.settings.launchAtLogin());
+        m_loginItem.applyLater(m_context.settings.launchAtLogin());
 }
 
 QWidget* SettingsWindow::buildSidebar() {

@@ -1,4 +1,5 @@
 #include "app/AppSettings.h"
+#include "core/WorkPools.h"
 #include "fakes/AccountTestBed.h"
 #include "fakes/FakeKeySynthesizer.h"
 #include "fakes/FakeMicrophonePermission.h"
@@ -32,6 +33,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -113,10 +115,20 @@ private slots:
         auto* launchAtLogin = window.pane()->findChildren<MRVToggle*>().constFirst();
         QTest::mouseClick(launchAtLogin, Qt::LeftButton);
         QVERIFY(AppSettings::shared().launchAtLogin());
-        QVERIFY(QFile::exists(entry));
+        QTRY_VERIFY(QFile::exists(entry));
         QTest::mouseClick(launchAtLogin, Qt::LeftButton);
         QVERIFY(!AppSettings::shared().launchAtLogin());
-        QVERIFY(!QFile::exists(entry));
+        QTRY_VERIFY(!QFile::exists(entry));
+        // Toggled on, off and on again, and the window closed at once: the entry written last
+        // is the one that stays.
+        QTest::mouseClick(launchAtLogin, Qt::LeftButton);
+        QTest::mouseClick(launchAtLogin, Qt::LeftButton);
+        QTest::mouseClick(launchAtLogin, Qt::LeftButton);
+        QVERIFY(AppSettings::shared().launchAtLogin());
+        window.close();
+        WorkPools::fileWrites().waitForDone(); // as the application does when it ends
+        QVERIFY(QFile::exists(entry));
+        AppSettings::shared().setLaunchAtLogin(false);
     }
 
     // Tab reaches every control of a pane: the painted toggles and buttons take the focus too.
