@@ -1,7 +1,9 @@
 #include "ui/stats/StatsView.h"
 
 #include "app/WindowContext.h"
+#include "core/OffThread.h"
 #include "core/SaveFile.h"
+#include "core/WorkPools.h"
 #include "stores/RecordingsStore.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/BackButton.h"
@@ -194,9 +196,20 @@ void StatsView::exportCSV() {
     if (path.isEmpty())
         return;
     const StatsPageData data = m_store.statsPageData(m_period, now(), m_zone);
-    QString why;
-    if (SaveFile::write(path, StatsCsv::bytes(data.daily, m_zone), &why))
-        return;
+    // Written on the file-write thread: the write ends in an fsync, which a busy disk holds for
+    // hundreds of milliseconds. What went wrong comes back here to be said.
+    const QFuture<std::optional<QString>> writing = OffThread::runOnPool(
+        WorkPools::fileWrites(), [path, bytes = StatsCsv::bytes(data.daily, m_zone)] {
+            QString why;
+            return SaveFile::write(path, bytes, &why) ? std::nullopt : std::optional(why);
+        });
+    OffThread::whenDone(writing, this, [this, path](const std::optional<QString>& why) {
+        if (why)
+            sayExportFailed(path, *why);
+    });
+}
+
+void StatsView::sayExportFailed(const QString& path, const QString& why) {
     QMessageBox failure(QMessageBox::Warning, QStringLiteral("Export CSV"),
                         QStringLiteral("Couldn't save the statistics to \"%1\": %2")
                             .arg(QDir::toNativeSeparators(path), why),

@@ -44,7 +44,8 @@ public:
               const QTimeZone& zone, std::function<void()> onBack, QWidget* parent = nullptr);
 
     StatsRangePeriod period() const { return m_period; }
-    // Asks where to save the daily series of the period and writes it there.
+    // Asks where to save the daily series of the period and writes it there, off the GUI thread;
+    // a write that fails is said once it has.
     void exportCSV();
     // Computes the figures of the period now and hands them to every part.
     void refresh();
@@ -73,6 +74,7 @@ private:
     void scheduleRefresh();
     void present(const StatsPageData& data);
     void armMidnight();
+    void sayExportFailed(const QString& path, const QString& why);
     QDateTime now() const;
 
     RecordingsStore& m_store;

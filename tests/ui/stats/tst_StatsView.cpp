@@ -2,6 +2,7 @@
 // and keys on the X server: periods, live updates, the chart's hover, Escape and the CSV export
 // through the file dialog.
 
+#include "core/WorkPools.h"
 #include "delivery/AppIconCache.h"
 #include "fakes/StatsSeed.h"
 #include "stores/RecordingsStore.h"
@@ -31,11 +32,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
@@ -381,6 +384,7 @@ private slots:
         saveAs(target);
         QTest::mouseClick(page->exportButton(), Qt::LeftButton);
         QFile file(target);
+        QTRY_VERIFY(QFile::exists(target));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("date,words,recording_seconds\n"
                                             "2026-06-09,0,0\n"
@@ -462,6 +466,7 @@ private slots:
             [](QMessageBox* question) { question->button(QMessageBox::Yes)->click(); });
         QTest::mouseClick(page->exportButton(), Qt::LeftButton);
         QFile file(target);
+        QTRY_VERIFY(QFileInfo(target).size() != 5000);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QVERIFY(bytes.startsWith("date,words,recording_seconds\n2026-05-17,0,0\n"));
@@ -481,9 +486,26 @@ private slots:
             box->accept();
         });
         QTest::mouseClick(page->exportButton(), Qt::LeftButton);
+        QTRY_VERIFY(!message.isEmpty());
         QVERIFY2(message.startsWith("Couldn't save the statistics to \"" + target + "\": "),
                  qPrintable(message));
         QVERIFY(!QFile::exists(target));
+    }
+
+    // The page closed right after an export (the window closed, the application quitting) still
+    // leaves the whole file.
+    void anExportLandsWhenThePageGoesAtOnce() {
+        PageBed bed(fixture());
+        const QString target = bed.path(QStringLiteral("at-once.csv"));
+        {
+            auto page = bed.open();
+            saveAs(target);
+            QTest::mouseClick(page->exportButton(), Qt::LeftButton);
+        }
+        WorkPools::fileWrites().waitForDone(); // as the application does when it ends
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count('\n'), 31);
     }
 
     // Numbers and names from a damaged store show as dashes, zeros, shortened names and letter
