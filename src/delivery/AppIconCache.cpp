@@ -1,8 +1,10 @@
 #include "delivery/AppIconCache.h"
 
 #include "core/AppPaths.h"
+#include "core/OffThread.h"
 #include "core/SafePath.h"
 #include "core/SaveFile.h"
+#include "core/WorkPools.h"
 
 #include <QBuffer>
 #include <QLoggingCategory>
@@ -35,8 +37,18 @@ AppIconCache& AppIconCache::shared() {
 }
 
 void AppIconCache::storeSoon(const QImage& icon, const QString& bundleID) {
-    QMetaObject::invokeMethod(
-        &m_pending, [this, icon, bundleID] { store(icon, bundleID); }, Qt::QueuedConnection);
+    const std::optional<QImage> scaled = redrawn(icon, bundleID);
+    if (!scaled)
+        return;
+    const std::optional<QString> path = filePath(bundleID);
+    const QFuture<bool> writing =
+        OffThread::runOnPool(WorkPools::fileWrites(), [image = *scaled, path, bundleID] {
+            return write(image, path, bundleID);
+        });
+    OffThread::whenDone(writing, &m_pending, [this, image = *scaled, bundleID](bool written) {
+        if (written)
+            m_memoryCache.insert(bundleID, image);
+    });
 }
 
 std::optional<QString> AppIconCache::filePath(const QString& bundleID) const {
@@ -47,9 +59,9 @@ std::optional<QString> AppIconCache::filePath(const QString& bundleID) const {
     return SafePath::resolveUnder(m_rootPath, name + QStringLiteral(".png"));
 }
 
-void AppIconCache::store(const QImage& icon, const QString& bundleID) {
+std::optional<QImage> AppIconCache::redrawn(const QImage& icon, const QString& bundleID) const {
     if (bundleID.isEmpty() || icon.isNull())
-        return;
+        return std::nullopt;
     QImage scaled(kIconSide, kIconSide, QImage::Format_ARGB32_Premultiplied);
     scaled.fill(Qt::transparent);
     {
@@ -61,21 +73,27 @@ void AppIconCache::store(const QImage& icon, const QString& bundleID) {
     // The icon it already has (a dictation into the same application again) is not written again.
     if (const auto it = m_memoryCache.constFind(bundleID);
         it != m_memoryCache.cend() && *it == scaled)
-        return;
+        return std::nullopt;
+    return scaled;
+}
+
+bool AppIconCache::write(const QImage& scaled, const std::optional<QString>& path,
+                         const QString& bundleID) {
     const QByteArray png = pngData(scaled);
     if (png.isEmpty())
-        return;
-
-    const auto path = filePath(bundleID);
+        return false;
     QString error = QStringLiteral("no usable icon folder or file name");
-    if (path) {
-        if (SaveFile::write(*path, png, &error)) {
-            m_memoryCache.insert(bundleID, scaled);
-            return;
-        }
-    }
+    if (path && SaveFile::write(*path, png, &error))
+        return true;
     qCWarning(lcAppIconCache, "Icon write failed for %s: %s", qPrintable(bundleID),
               qPrintable(error));
+    return false;
+}
+
+void AppIconCache::store(const QImage& icon, const QString& bundleID) {
+    const std::optional<QImage> scaled = redrawn(icon, bundleID);
+    if (scaled && write(*scaled, filePath(bundleID), bundleID))
+        m_memoryCache.insert(bundleID, *scaled);
 }
 
 std::optional<QImage> AppIconCache::icon(const QString& bundleID) {

@@ -9,7 +9,8 @@
 
 // Icons of the applications that received text, by bundle identifier: kept in memory for the
 // run and as 64 × 64 PNG files in "app-icons" of the data folder, shared by all users of the
-// account. Main thread only.
+// account. Used on the main thread; the files of storeSoon() are written on the file-write
+// thread.
 class AppIconCache {
 public:
     // Icons in the given folder; an empty folder (no data folder) stores nothing on disk.
@@ -24,8 +25,9 @@ public:
     // only once written. Failures are logged, never reported.
     void store(const QImage& icon, const QString& bundleID);
 
-    // store() on the next turn of the event loop, so that a caller about to wait anyway (a
-    // paste delay) does not first wait for the file write. Dropped if the cache goes first.
+    // store() with the PNG made and written on the file-write thread (WorkPools::fileWrites), so
+    // that a caller never waits on the disk; the icon is remembered once written, unless the
+    // cache is gone by then. A write asked for before the application ends still lands.
     void storeSoon(const QImage& icon, const QString& bundleID);
 
     // The icon from memory, else from its file (then remembered); nothing when there is none.
@@ -36,7 +38,13 @@ public:
     std::optional<QString> filePath(const QString& bundleID) const;
 
 private:
+    // The icon at 64 × 64; nothing when there is nothing to store or memory holds it already.
+    std::optional<QImage> redrawn(const QImage& icon, const QString& bundleID) const;
+    // Writes the PNG file of a redrawn icon; a failure is logged.
+    static bool write(const QImage& scaled, const std::optional<QString>& path,
+                      const QString& bundleID);
+
     QString m_rootPath;
     QHash<QString, QImage> m_memoryCache;
-    QObject m_pending; // context of the stores queued by storeSoon
+    QObject m_pending; // receives the outcome of the writes storeSoon started
 };

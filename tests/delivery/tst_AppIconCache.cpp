@@ -1,3 +1,4 @@
+#include "core/WorkPools.h"
 #include "delivery/AppIconCache.h"
 
 #include <QDir>
@@ -5,6 +6,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -105,18 +107,35 @@ private slots:
         QVERIFY(!cache.icon(QStringLiteral("new")));
     }
 
-    void aQueuedStoreRunsOnTheNextTurnAndNotAfterTheCacheIsGone() {
+    // The file of a store handed to the file-write thread lands, in the order asked, also when
+    // the cache is gone first (the application ending right after a dictation); the icon is
+    // served from memory once written.
+    void aQueuedStoreIsWrittenInOrderAndLandsWhenTheCacheIsGone() {
         QTemporaryDir root;
         const QString file = root.filePath("app.png");
         {
             AppIconCache cache(root.path());
             cache.storeSoon(square(Qt::blue), QStringLiteral("app"));
-            QVERIFY(!QFile::exists(file));
-            QTRY_VERIFY(QFile::exists(file));
+            cache.storeSoon(square(Qt::green), QStringLiteral("app"));
+            QTRY_COMPARE(cache.icon(QStringLiteral("app"))->pixelColor(1, 1), QColor(Qt::green));
+            QVERIFY(QFile::remove(file));
+            QCOMPARE(cache.icon(QStringLiteral("app"))->pixelColor(1, 1), QColor(Qt::green));
             cache.storeSoon(square(Qt::red), QStringLiteral("gone"));
         }
+        WorkPools::fileWrites().waitForDone();
         QCoreApplication::processEvents();
-        QVERIFY(!QFile::exists(root.filePath("gone.png")));
+        QCOMPARE(QImage(root.filePath("gone.png")).pixelColor(1, 1), QColor(Qt::red));
+    }
+
+    // A write that fails on the file-write thread is logged and leaves memory as it was.
+    void aQueuedStoreThatFailsKeepsNothing() {
+        QTemporaryDir root;
+        AppIconCache cache(root.filePath("icons")); // never made: every write fails
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Icon write failed for app: "));
+        cache.storeSoon(square(Qt::red), QStringLiteral("app"));
+        WorkPools::fileWrites().waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY(!cache.icon(QStringLiteral("app")));
     }
 
     void theSharedCacheLivesInTheDataFolder() {

@@ -57,10 +57,9 @@ private slots:
         QVERIFY(destination);
         QCOMPARE(destination->bundleID, QStringLiteral("vendor-org.example.Writer"));
         QCOMPARE(destination->appName, QStringLiteral("Example Writer"));
-        // The delivery that follows does not wait for the icon file: it is written once the
-        // event loop turns.
+        // The delivery that follows does not wait for the icon file: it is written on the
+        // file-write thread.
         const QString file = *icons.filePath(destination->bundleID);
-        QVERIFY(!QFile::exists(file));
         QTRY_VERIFY(QFile::exists(file));
         const QImage stored(file);
         QCOMPARE(stored.size(), QSize(64, 64));
