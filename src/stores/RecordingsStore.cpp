@@ -4,6 +4,7 @@
 #include "core/AppPaths.h"
 #include "core/OffThread.h"
 #include "core/SafePath.h"
+#include "core/WorkPools.h"
 #include "stores/IndexFile.h"
 #include "stores/JsonFields.h"
 #include "stores/StoreFolders.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <dirent.h>
@@ -421,10 +423,19 @@ void RecordingsStore::deleteRecording(const StoredRecording& recording) {
 
 void RecordingsStore::deleteRecordings(const QList<StoredRecording>& recordings) {
     QSet<QUuid> ids;
+    QStringList files;
     for (const StoredRecording& recording : recordings) {
         if (const auto path = audioFilePath(recording))
-            QFile::remove(*path);
+            files.append(*path);
         ids.insert(recording.id);
+    }
+    // Removed on the file-write thread: deleting every recording of a long history removes
+    // thousands of files, which takes seconds. They go before the application ends.
+    if (!files.isEmpty()) {
+        WorkPools::fileWrites().start([files] {
+            for (const QString& file : files)
+                QFile::remove(file);
+        });
     }
     QList<StoredRecording> removed;
     for (const StoredRecording& r : m_recordings)

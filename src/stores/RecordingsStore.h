@@ -82,8 +82,8 @@ public:
     void setLanguage(const QUuid& id, const std::optional<QString>& language);
     void setOnline(const QUuid& id, std::optional<bool> wasOnline);
     void setDeliveredTo(const QUuid& id, const std::optional<DeliveryDestination>& destination);
-    // Removes the audio file named by the given record (never the folder) and every record
-    // with its identifier.
+    // Removes every record with the given record's identifier, and the audio file it names
+    // (never the folder) on the file-write thread (WorkPools::fileWrites).
     void deleteRecording(const StoredRecording& recording);
     // deleteRecording for each record of the list, the index written once at the end.
     void deleteRecordings(const QList<StoredRecording>& recordings);

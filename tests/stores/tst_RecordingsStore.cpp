@@ -1,4 +1,5 @@
 #include "StoreJson.h"
+#include "core/WorkPools.h"
 #include "stores/IndexFile.h"
 #include "stores/JsonFields.h"
 #include "stores/RecordingsStore.h"
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cmath>
 #include <functional>
@@ -919,6 +921,27 @@ private slots:
         QCOMPARE(told.at(3).kind, RecordingsChange::Kind::reset);
     }
 
+    // Deleting every recording removes each one's file, also when the store goes at once (the
+    // application quits right after): the files go before the application ends.
+    void deletingEveryRecordRemovesEveryFileWhenTheStoreGoesAtOnce() {
+        QList<StoredRecording> all;
+        for (int i = 0; i < 300; ++i)
+            all << makeRecording(RecordingStatus::succeeded("x"), QStringLiteral("%1.m4a").arg(i));
+        writeIndex("u1", all);
+        for (const StoredRecording& recording : all)
+            writeFile(userFolder("u1") + u'/' + recording.fileName, "a");
+        writeFile(userFolder("u1") + "/kept.m4a", "k");
+        {
+            RecordingsStore store(root());
+            store.switchUser(QStringLiteral("u1"));
+            store.deleteRecordings(store.recordings().toList());
+            QVERIFY(store.recordings().isEmpty());
+        }
+        WorkPools::fileWrites().waitForDone(); // as the application does when it ends
+        QCOMPARE(QDir(userFolder("u1")).entryList({QStringLiteral("*.m4a")}),
+                 QStringList{QStringLiteral("kept.m4a")});
+    }
+
     void deleteRemovesTheNamedFileAndEveryRecordOfTheId() {
         StoredRecording a = makeRecording(RecordingStatus::succeeded("a"), "a.m4a");
         StoredRecording noFile = makeRecording(RecordingStatus::failed("x"));
@@ -936,7 +959,7 @@ private slots:
 
         store.deleteRecording(a);
         QCOMPARE(store.recordings().toList(), QList<StoredRecording>{b});
-        QVERIFY(!QFile::exists(userFolder("u1") + "/a.m4a"));
+        QTRY_VERIFY(!QFile::exists(userFolder("u1") + "/a.m4a"));
 
         // Not in the list: its file still goes, and the unchanged list is written.
         StoredRecording stranger = makeRecording(RecordingStatus::awaiting(), "b.m4a");
@@ -944,7 +967,7 @@ private slots:
         const ino_t before = inodeOf(store.indexURL());
         store.deleteRecording(stranger);
         store.flush();
-        QVERIFY(!QFile::exists(userFolder("u1") + "/b.m4a"));
+        QTRY_VERIFY(!QFile::exists(userFolder("u1") + "/b.m4a"));
         QVERIFY(inodeOf(store.indexURL()) != before);
         QCOMPARE(store.recordings().size(), 1);
     }

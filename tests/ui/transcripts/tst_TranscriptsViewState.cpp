@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(m_state->pendingDelete()->id, doomed.id);
         m_state->performPendingDelete();
         QVERIFY(!m_state->pendingDelete());
-        QVERIFY(!QFile::exists(audio));
+        QTRY_VERIFY(!QFile::exists(audio));
         QCOMPARE(m_store->recordings().size(), 1);
         QCOMPARE(closedFirst, shown);
         QCOMPARE(m_state->activeDetail().has_value(), !shown);
