@@ -22,8 +22,6 @@ constexpr int HalfPanel = PanelWidth / 2;
 constexpr int FewestDepth = 64;
 constexpr int MostDepth = 2048;
 constexpr int DepthStep = 64;
-// Values of k over which a tile's panels are counted against the second-level cache.
-constexpr int TileDepth = 256;
 // Tiles of multiply(): at most about this many x rows and MostTilePanels panels.
 constexpr int TileRows = 384;
 constexpr int MostTilePanels = 8;
@@ -335,28 +333,27 @@ __attribute__((target("avx2,fma"))) void packPanelAvx2(const float* rows, size_t
 
 namespace WhisperGemm {
 
-Blocking blocking(WhisperInstructions instructions, const WhisperCaches& caches) {
+Blocking blocking(WhisperInstructions instructions, const WhisperCaches& caches, int k) {
     // A kernel call's rows of a stay in the first-level cache while the call streams its panel
     // lines past them from the second. Passes as deep as that allows save the calls' start and
     // end: every pass after the first reads and writes all of c once more.
     const size_t rowBytes = sizeof(float) * static_cast<size_t>(rowsPerKernel(instructions));
-    const auto depth = static_cast<int>(std::clamp<size_t>(
+    const auto deepest = static_cast<int>(std::clamp<size_t>(
         caches.firstLevelData / rowBytes / DepthStep * DepthStep, FewestDepth, MostDepth));
-    // A tile's panels over TileDepth values of k take at most a quarter of the second level, so
-    // that the panel lines a group of rows reads come from there.
-    const size_t panelBytes = sizeof(float) * PanelWidth * static_cast<size_t>(TileDepth);
+    const int passes = std::max(1, (k + deepest - 1) / deepest);
+    const int depth = std::max(1, (k + passes - 1) / passes);
+    // Every group of a's rows in a tile streams all of the tile's panels over a pass: they take
+    // at most half of the second level, so that they come from there, not from the third.
+    const size_t panelBytes = sizeof(float) * PanelWidth * static_cast<size_t>(depth);
     const auto panels = static_cast<int>(
-        std::clamp<size_t>(caches.secondLevel / 4 / panelBytes, 1, MostTilePanels));
+        std::clamp<size_t>(caches.secondLevel / 2 / panelBytes, 1, MostTilePanels));
     return {depth, panels};
 }
 
 void product(const float* a, size_t lda, int m, int k, const Panels& b, int n, float* c, size_t ldc,
              bool accumulate, const float* bias, WhisperInstructions instructions) {
     static const WhisperCaches caches = WhisperCpu::caches();
-    // Passes of equal depth, the fewest the blocking allows.
-    const int deepest = blocking(instructions, caches).depth;
-    const int passes = std::max(1, (k + deepest - 1) / deepest);
-    const int depth = (k + passes - 1) / passes;
+    const int depth = blocking(instructions, caches, k).depth;
     for (int first = 0; first < k; first += depth) {
         const Panels part{b.data + static_cast<size_t>(first) * b.rowStride, b.rowStride,
                           b.panelStride};
@@ -398,12 +395,12 @@ void packPanel(const float* rows, size_t ld, int count, int cols, float* panel,
     }
 }
 
-Tiling tiling(int n, int rows, int threads, WhisperInstructions instructions,
+Tiling tiling(int n, int rows, int cols, int threads, WhisperInstructions instructions,
               const WhisperCaches& caches) {
     const int kernelRows = rowsPerKernel(instructions);
     const int groups = std::max(1, (n + kernelRows - 1) / kernelRows);
     const int panels = std::max(1, (rows + PanelWidth - 1) / PanelWidth);
-    const int tilePanels = blocking(instructions, caches).tilePanels;
+    const int tilePanels = blocking(instructions, caches, cols).tilePanels;
     const int fewestColumnTiles = (panels + tilePanels - 1) / tilePanels;
     const int fewestRowTiles = std::min(groups, (n + TileRows - 1) / TileRows);
     const int mostRowTiles =
@@ -435,7 +432,7 @@ void multiply(const float* packed, int rows, int cols, const float* x, size_t ld
     const WhisperInstructions instructions = WhisperCpu::instructions();
     const int panels = (rows + PanelWidth - 1) / PanelWidth;
     const auto [rowTiles, columnTiles] =
-        tiling(n, rows, pool.threads(), instructions, WhisperCpu::caches());
+        tiling(n, rows, cols, pool.threads(), instructions, WhisperCpu::caches());
     const Panels weights = packedPanels(packed, cols);
     const int kernelRows = rowsPerKernel(instructions);
     const int groups = (n + kernelRows - 1) / kernelRows;

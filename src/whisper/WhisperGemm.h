@@ -40,13 +40,14 @@ struct Panels {
     size_t panelStride;
 };
 
-// How the products cut their work for the caches of a core: the most values of k per pass (a
-// product takes equal passes, as few as that allows), and panels of B per tile of multiply().
+// How a product over k values cuts its work for the caches of a core: the values of k per pass
+// (equal passes, as few as the first-level cache allows), and panels of B per tile of
+// multiply() at that depth.
 struct Blocking {
     int depth;
     int tilePanels;
 };
-Blocking blocking(WhisperInstructions instructions, const WhisperCaches& caches);
+Blocking blocking(WhisperInstructions instructions, const WhisperCaches& caches, int k);
 
 // c[m × n] (row stride ldc) = a[m × k] (row stride lda) · B, plus c's own values when
 // `accumulate`, plus `bias` (n values) on every row when given, on the calling thread.
@@ -64,13 +65,14 @@ Panels packedPanels(const float* packed, int cols);
 void packPanel(const float* rows, size_t ld, int count, int cols, float* panel,
                WhisperInstructions instructions = WhisperCpu::instructions());
 
-// How multiply() cuts y into tiles of x rows by weight rows for `threads` threads: as few tiles
+// How multiply() cuts y into tiles of x rows by weight rows (of `cols` values) for `threads`
+// threads: as few tiles
 // as keep each within the blocking and give the threads equal shares, counted in kernel calls.
 struct Tiling {
     int rowTiles;
     int columnTiles;
 };
-Tiling tiling(int n, int rows, int threads, WhisperInstructions instructions,
+Tiling tiling(int n, int rows, int cols, int threads, WhisperInstructions instructions,
               const WhisperCaches& caches);
 
 // y[n × rows] = x[n × cols] · Wᵀ, plus y's own values when `accumulate`, plus `bias` (rows

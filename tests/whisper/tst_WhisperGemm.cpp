@@ -131,36 +131,46 @@ private slots:
         }
     }
 
-    // The passes over k keep a kernel call's rows of a within the first-level cache; a tile's
-    // panels over 256 values of k take a quarter of the second.
+    // Passes over k of equal depth keep a kernel call's rows of a within the first-level cache;
+    // a tile's panels over a pass take at most half of the second.
     void blockingFollowsTheCaches_data() {
         QTest::addColumn<WhisperInstructions>("instructions");
         QTest::addColumn<qulonglong>("firstLevel");
         QTest::addColumn<qulonglong>("secondLevel");
+        QTest::addColumn<int>("k");
         QTest::addColumn<int>("depth");
         QTest::addColumn<int>("tilePanels");
         constexpr qulonglong K = 1024;
-        QTest::newRow("AVX2, 32 KB and 512 KB")
-            << WhisperInstructions::avx2 << 32 * K << 512 * K << 1344 << 4;
+        const auto avx2 = WhisperInstructions::avx2;
+        const auto avx512 = WhisperInstructions::avx512;
+        QTest::newRow("AVX2, 32 KB and 512 KB, large layer")
+            << avx2 << 32 * K << 512 * K << 1280 << 1280 << 1;
+        QTest::newRow("AVX2, 32 KB and 512 KB, tiny layer")
+            << avx2 << 32 * K << 512 * K << 384 << 384 << 5;
+        QTest::newRow("AVX2, passes with a shorter last one")
+            << avx2 << 32 * K << 512 * K << 2749 << 917 << 2;
+        QTest::newRow("AVX2, fewer values than a step")
+            << avx2 << 32 * K << 512 * K << 20 << 20 << 8;
         QTest::newRow("AVX-512, 48 KB and 1 MB")
-            << WhisperInstructions::avx512 << 48 * K << 1024 * K << 1024 << 8;
+            << avx512 << 48 * K << 1024 * K << 1280 << 640 << 6;
         QTest::newRow("AVX-512, 32 KB and 256 KB")
-            << WhisperInstructions::avx512 << 32 * K << 256 * K << 640 << 2;
+            << avx512 << 32 * K << 256 * K << 1280 << 640 << 1;
         QTest::newRow("plain, 32 KB and 256 KB")
-            << WhisperInstructions::plain << 32 * K << 256 * K << 2048 << 2;
+            << WhisperInstructions::plain << 32 * K << 256 * K << 1280 << 1280 << 1;
         QTest::newRow("caches smaller than the least blocking")
-            << WhisperInstructions::avx2 << K << K << 64 << 1;
+            << avx2 << K << K << 1280 << 64 << 1;
         QTest::newRow("caches larger than the most blocking")
-            << WhisperInstructions::avx2 << 1024 * K << 65536 * K << 2048 << 8;
+            << avx2 << 1024 * K << 65536 * K << 5120 << 1707 << 8;
     }
     void blockingFollowsTheCaches() {
         QFETCH(WhisperInstructions, instructions);
         QFETCH(qulonglong, firstLevel);
         QFETCH(qulonglong, secondLevel);
+        QFETCH(int, k);
         QFETCH(int, depth);
         QFETCH(int, tilePanels);
         const WhisperGemm::Blocking blocking =
-            WhisperGemm::blocking(instructions, {firstLevel, secondLevel});
+            WhisperGemm::blocking(instructions, {firstLevel, secondLevel}, k);
         QCOMPARE(blocking.depth, depth);
         QCOMPARE(blocking.tilePanels, tilePanels);
     }
@@ -172,34 +182,36 @@ private slots:
         QTest::addColumn<WhisperInstructions>("instructions");
         QTest::addColumn<int>("n");
         QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cols");
         QTest::addColumn<int>("threads");
         QTest::addColumn<double>("slack");
         const auto avx2 = WhisperInstructions::avx2;
-        QTest::newRow("large layer, 8 threads") << avx2 << 1500 << 1280 << 8 << 0.01;
-        QTest::newRow("large layer, 2 threads") << avx2 << 1500 << 1280 << 2 << 0.01;
-        QTest::newRow("large layer, 6 threads") << avx2 << 1500 << 1280 << 6 << 0.02;
-        QTest::newRow("tiny layer, 8 threads") << avx2 << 1500 << 384 << 8 << 0.01;
-        QTest::newRow("small layer, 8 threads") << avx2 << 1500 << 768 << 8 << 0.01;
-        QTest::newRow("small layer, 3 threads") << avx2 << 1500 << 768 << 3 << 0.01;
-        QTest::newRow("first convolution, 8 threads") << avx2 << 3000 << 1280 << 8 << 0.01;
+        QTest::newRow("large layer, 8 threads") << avx2 << 1500 << 1280 << 1280 << 8 << 0.01;
+        QTest::newRow("large layer, 2 threads") << avx2 << 1500 << 1280 << 1280 << 2 << 0.01;
+        QTest::newRow("large layer, 6 threads") << avx2 << 1500 << 1280 << 1280 << 6 << 0.02;
+        QTest::newRow("tiny layer, 8 threads") << avx2 << 1500 << 384 << 384 << 8 << 0.01;
+        QTest::newRow("small layer, 8 threads") << avx2 << 1500 << 768 << 768 << 8 << 0.01;
+        QTest::newRow("small layer, 3 threads") << avx2 << 1500 << 768 << 768 << 3 << 0.01;
+        QTest::newRow("first convolution, 8 threads") << avx2 << 3000 << 1280 << 384 << 8 << 0.01;
         QTest::newRow("AVX-512, large layer, 8 threads")
-            << WhisperInstructions::avx512 << 1500 << 1280 << 8 << 0.02;
+            << WhisperInstructions::avx512 << 1500 << 1280 << 1280 << 8 << 0.02;
         QTest::newRow("plain, tiny layer, 8 threads")
-            << WhisperInstructions::plain << 1500 << 384 << 8 << 0.01;
-        QTest::newRow("one thread") << avx2 << 1500 << 1280 << 1 << 0.01;
-        QTest::newRow("fewer kernel rows than threads") << avx2 << 7 << 1280 << 8 << 0.0;
-        QTest::newRow("one panel") << avx2 << 1500 << 20 << 8 << 0.03;
+            << WhisperInstructions::plain << 1500 << 384 << 384 << 8 << 0.01;
+        QTest::newRow("one thread") << avx2 << 1500 << 1280 << 1280 << 1 << 0.01;
+        QTest::newRow("fewer kernel rows than threads") << avx2 << 7 << 1280 << 1280 << 8 << 0.0;
+        QTest::newRow("one panel") << avx2 << 1500 << 20 << 1280 << 8 << 0.03;
     }
     void tilesShareTheWorkEvenly() {
         QFETCH(WhisperInstructions, instructions);
         QFETCH(int, n);
         QFETCH(int, rows);
+        QFETCH(int, cols);
         QFETCH(int, threads);
         QFETCH(double, slack);
         const WhisperCaches caches{32 * 1024, 512 * 1024};
-        const WhisperGemm::Blocking blocking = WhisperGemm::blocking(instructions, caches);
+        const WhisperGemm::Blocking blocking = WhisperGemm::blocking(instructions, caches, cols);
         const auto [rowTiles, columnTiles] =
-            WhisperGemm::tiling(n, rows, threads, instructions, caches);
+            WhisperGemm::tiling(n, rows, cols, threads, instructions, caches);
         const int kernelRows = instructions == WhisperInstructions::avx512 ? 12
                                : instructions == WhisperInstructions::avx2 ? 6
                                                                            : 1;
