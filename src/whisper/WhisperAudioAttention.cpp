@@ -184,7 +184,8 @@ void WhisperAudioAttention::attend(WhisperThreadPool& pool, const float* q, int 
     const auto padded = static_cast<size_t>(paddedFrames());
     partials.resize(static_cast<size_t>(nq) * m_heads * parts * partSize);
     const float scale = 1.0f / std::sqrt(static_cast<float>(m_headSize));
-    pool.parallelFor(static_cast<size_t>(m_heads) * parts, 1, [&](size_t begin, size_t end) {
+    const auto pieces = static_cast<size_t>(m_heads) * parts;
+    pool.parallelForShrinking(pieces, 1, [&](size_t begin, size_t end) {
         thread_local std::vector<float> scores;
         thread_local std::vector<float> query;
         scores.resize(PartFrames);

@@ -150,7 +150,7 @@ void WhisperMatrix::multiplyAll(std::initializer_list<Output> outputs, const flo
         const int cols = outputs.begin()->matrix.m_cols;
         WhisperQuantizedKernels::prepare(x, static_cast<size_t>(cols), n, cols, activations);
     }
-    pool.parallelFor(rows, RowGrain, [&](size_t begin, size_t end) {
+    pool.parallelForShrinking(rows, RowGrain, [&](size_t begin, size_t end) {
         size_t first = 0;
         for (const Output& output : outputs) {
             const WhisperMatrix& matrix = output.matrix;

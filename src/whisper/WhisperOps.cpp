@@ -71,7 +71,7 @@ void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float*
                        WhisperGemm::Floats& scores) {
     scores.resize(static_cast<size_t>(in.heads) * in.nk);
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
-    pool.parallelFor(static_cast<size_t>(in.heads), 1, [&](size_t begin, size_t end) {
+    pool.parallelForShrinking(static_cast<size_t>(in.heads), 1, [&](size_t begin, size_t end) {
         for (size_t h = begin; h < end; ++h) {
             const size_t column = h * static_cast<size_t>(in.headSize);
             float* row = scores.data() + h * in.nk;

@@ -8,6 +8,8 @@
 namespace {
 
 constexpr size_t PiecesPerThread = 4;
+// A shrinking piece takes this share of what is left, divided by the threads.
+constexpr size_t ShrinkingShare = 2;
 // Long enough to bridge the gap between two steps of a token, short enough that a pool left idle
 // gives its core back. While spinning, a thread yields its core every few pauses, so that on a
 // busy machine the threads that have work (ours or others') run.
@@ -67,8 +69,22 @@ void WhisperThreadPool::parallelForEach(size_t count,
     runPieces(count, std::min(count, MostPieces), work);
 }
 
+void WhisperThreadPool::parallelForShrinking(size_t count, size_t grain,
+                                             const std::function<void(size_t, size_t)>& work) {
+    const size_t least = std::max<size_t>(1, grain);
+    const size_t share = ShrinkingShare * static_cast<size_t>(threads());
+    m_shrinkingBounds.assign(1, 0);
+    for (size_t begin = 0; begin < count && m_shrinkingBounds.size() <= MostPieces;) {
+        begin = std::min(count, begin + std::max(least, (count - begin) / share));
+        m_shrinkingBounds.push_back(begin);
+    }
+    m_shrinkingBounds.back() = count;
+    runPieces(count, m_shrinkingBounds.size() - 1, work, m_shrinkingBounds.data());
+}
+
 void WhisperThreadPool::runPieces(size_t count, size_t pieces,
-                                  const std::function<void(size_t, size_t)>& work) {
+                                  const std::function<void(size_t, size_t)>& work,
+                                  const size_t* bounds) {
     if (pieces <= 1 || m_workers.empty()) {
         if (count > 0)
             work(0, count);
@@ -77,6 +93,7 @@ void WhisperThreadPool::runPieces(size_t count, size_t pieces,
     const uint32_t round = m_round.load(std::memory_order_relaxed) + 1;
     m_work = &work;
     m_count = count;
+    m_bounds = bounds;
     m_finished.store(0, std::memory_order_relaxed);
     m_claims.store(uint64_t{round} << 32 | pieces << 16, std::memory_order_release);
     change(m_round, round, m_sleepingWorkers);
@@ -95,7 +112,10 @@ void WhisperThreadPool::takePieces(uint32_t round) {
         if (!m_claims.compare_exchange_weak(claims, claims + 1, std::memory_order_acq_rel))
             continue;
         // The claimed piece holds the round open, so its work and count stay valid.
-        (*m_work)(m_count * piece / pieces, m_count * (piece + 1u) / pieces);
+        if (m_bounds != nullptr)
+            (*m_work)(m_bounds[piece], m_bounds[piece + 1u]);
+        else
+            (*m_work)(m_count * piece / pieces, m_count * (piece + 1u) / pieces);
         if (m_finished.fetch_add(1) + 1 == pieces && m_sleepingCaller.load() > 0)
             m_finished.notify_all();
         claims = m_claims.load(std::memory_order_acquire);

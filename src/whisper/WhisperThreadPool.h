@@ -29,10 +29,18 @@ public:
     // that finishes early takes the next item, not a run of items fixed in advance.
     void parallelForEach(size_t count, const std::function<void(size_t, size_t)>& work);
     static constexpr size_t MostPieces = 0xffff;
+    // As parallelFor, with pieces that shrink as the round goes on: each takes a part of what is
+    // left (at least `grain` items), so the first pieces are long runs and the last ones short,
+    // and the threads finish nearly together even when one of them is held up. For steps the
+    // caller waits on many times a second, such as a decoded token's products.
+    void parallelForShrinking(size_t count, size_t grain,
+                              const std::function<void(size_t, size_t)>& work);
 
 private:
-    // Hands out `pieces` ranges of about count / pieces items, the caller taking some too.
-    void runPieces(size_t count, size_t pieces, const std::function<void(size_t, size_t)>& work);
+    // Hands out `pieces` ranges of about count / pieces items, or the ranges between `bounds`
+    // (pieces + 1 of them) when given, the caller taking some too.
+    void runPieces(size_t count, size_t pieces, const std::function<void(size_t, size_t)>& work,
+                   const size_t* bounds = nullptr);
     void run();
     // Runs pieces of the round `round` until none is left.
     void takePieces(uint32_t round);
@@ -46,6 +54,9 @@ private:
     // The round's work; written before the round is published in m_round and m_claims.
     const std::function<void(size_t, size_t)>* m_work = nullptr;
     size_t m_count = 0;
+    const size_t* m_bounds = nullptr;
+    // The bounds of parallelForShrinking()'s pieces, kept between rounds.
+    std::vector<size_t> m_shrinkingBounds;
     // Each counter on a cache line of its own, so that threads spinning on one do not slow
     // the others. The round number, which the workers wait on:
     alignas(64) std::atomic<uint32_t> m_round{0};
