@@ -15,11 +15,32 @@ constexpr int Panel = WhisperAudioAttention::PanelFrames;
 // exponentials.
 constexpr int PartHeader = 2;
 
-// scores[f] = q · key f for the frames of `panels` whole panels starting at `keys`.
-__attribute__((target("avx2,fma,f16c"))) void
-audioScoresAvx2(const float* q, const uint16_t* keys, int panels, int headSize, float* scores) {
+// Panels ahead of the one in use whose keys the scores ask the memory for. A part's keys and
+// values come from memory once per token, and the processor's own prefetching, which starts anew
+// with each of the two streams, leaves it waiting for them.
+constexpr int KeysAhead = 8;
+constexpr size_t Line = 64;
+
+// scores[f] = q · key f for the frames of `panels` whole panels starting at `keys`; meanwhile the
+// `valueBytes` at `values`, which the weighted values read next, are brought into the cache.
+__attribute__((target("avx2,fma,f16c"))) void audioScoresAvx2(const float* q, const uint16_t* keys,
+                                                              int panels, int headSize,
+                                                              float* scores, const uint16_t* values,
+                                                              size_t valueBytes) {
+    const size_t panelBytes = static_cast<size_t>(headSize) * Panel * sizeof(uint16_t);
+    const size_t valueLines = (valueBytes + Line - 1) / Line;
+    const size_t valueLinesPerPanel = (valueLines + panels - 1) / std::max(1, panels);
     for (int p = 0; p < panels; ++p) {
         const uint16_t* panel = keys + static_cast<size_t>(p) * headSize * Panel;
+        // Prefetches never fault, so those past the last panel need no check; the address is
+        // reckoned as a number, as it may lie past the keys.
+        const uintptr_t keysAhead = reinterpret_cast<uintptr_t>(panel) + KeysAhead * panelBytes;
+        for (size_t line = 0; line < panelBytes; line += Line)
+            _mm_prefetch(reinterpret_cast<const char*>(keysAhead + line), _MM_HINT_T0);
+        const size_t firstValueLine = static_cast<size_t>(p) * valueLinesPerPanel;
+        for (size_t line = firstValueLine;
+             line < std::min(valueLines, firstValueLine + valueLinesPerPanel); ++line)
+            _mm_prefetch(reinterpret_cast<const char*>(values) + line * Line, _MM_HINT_T1);
         __m256 sums[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(),
                           _mm256_setzero_ps()};
         int d = 0;
@@ -102,11 +123,12 @@ void audioValuesPlain(const float* weights, const uint16_t* values, int frames, 
 }
 
 void audioScores(const float* q, const uint16_t* keys, int panels, int headSize, float* scores,
-                 WhisperInstructions instructions) {
+                 const uint16_t* values, int frames, WhisperInstructions instructions) {
     switch (instructions) {
     case WhisperInstructions::avx512:
     case WhisperInstructions::avx2:
-        audioScoresAvx2(q, keys, panels, headSize, scores);
+        audioScoresAvx2(q, keys, panels, headSize, scores, values,
+                        static_cast<size_t>(frames) * headSize * sizeof(uint16_t));
         return;
     case WhisperInstructions::plain:
         audioScoresPlain(q, keys, panels, headSize, scores);
@@ -203,7 +225,7 @@ void WhisperAudioAttention::attend(WhisperThreadPool& pool, const float* q, int 
                 for (int d = 0; d < m_headSize; ++d)
                     query[d] = scale * row[d];
                 audioScores(query.data(), keys, (count + Panel - 1) / Panel, m_headSize,
-                            scores.data(), instructions);
+                            scores.data(), values, count, instructions);
                 float* partial = partials.data() +
                                  ((static_cast<size_t>(i) * m_heads + h) * parts + part) * partSize;
                 partial[0] = *std::max_element(scores.begin(), scores.begin() + count);
