@@ -13,6 +13,7 @@
 #include "fakes/ManualTimers.h"
 #include "fakes/StatsSeed.h"
 #include "stores/RecordingsStore.h"
+#include "support/PoolHold.h"
 #include "support/TranscriptsFixture.h"
 #include "ui/MRVDesign.h"
 #include "ui/kit/AppIconView.h"
@@ -51,10 +52,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 
 #include <cmath>
-#include <future>
 #include <limits>
 #include <memory>
 
@@ -187,30 +186,6 @@ public:
 };
 
 } // namespace
-
-// Holds every thread of a pool, and one job more in its queue, until destroyed: however the
-// test ends, since a pool still held when the application ends keeps it from ending.
-class PoolHold {
-public:
-    explicit PoolHold(QThreadPool& pool)
-        : m_pool(pool) {
-        const std::shared_future<void> released = m_release.get_future().share();
-        for (int i = 0; i <= pool.maxThreadCount(); ++i)
-            pool.start([released] { released.wait(); });
-    }
-    ~PoolHold() {
-        m_release.set_value();
-        m_pool.waitForDone();
-    }
-    PoolHold(const PoolHold&) = delete;
-    PoolHold& operator=(const PoolHold&) = delete;
-
-    bool holdsEveryThread() const { return m_pool.activeThreadCount() == m_pool.maxThreadCount(); }
-
-private:
-    QThreadPool& m_pool;
-    std::promise<void> m_release;
-};
 
 class TestTranscriptsHome : public QObject {
     Q_OBJECT
