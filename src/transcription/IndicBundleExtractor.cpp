@@ -120,7 +120,10 @@ std::optional<QString> listAndCheck(const QString& archivePath, const Expected& 
     });
 }
 
-std::optional<QString> writeMember(archive* reader, const QString& target) {
+const QString kCancelled = QStringLiteral("cancelled");
+
+std::optional<QString> writeMember(archive* reader, const QString& target,
+                                   const CancellationToken& cancel) {
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         return QStringLiteral("cannot create the folder of ") + target;
     QFile out(target);
@@ -131,6 +134,8 @@ std::optional<QString> writeMember(archive* reader, const QString& target) {
     la_int64_t offset = 0;
     int status = ARCHIVE_OK;
     while ((status = archive_read_data_block(reader, &block, &size, &offset)) == ARCHIVE_OK) {
+        if (cancel.isCancelled())
+            return kCancelled;
         if (!out.seek(offset) || out.write(static_cast<const char*>(block),
                                            static_cast<qint64>(size)) != static_cast<qint64>(size))
             return out.errorString();
@@ -142,17 +147,21 @@ std::optional<QString> writeMember(archive* reader, const QString& target) {
     return std::nullopt;
 }
 
-std::optional<QString> unpack(const QString& archivePath, const QString& destination) {
-    return forEachMember(archivePath, [&destination](archive* reader, archive_entry* entry) {
-        if (archive_entry_filetype(entry) != AE_IFREG)
-            return std::optional<QString>();
-        const std::optional<QString> target =
-            SafePath::resolveUnder(destination, memberName(entry));
-        if (!target)
-            return std::optional(QStringLiteral("refused unsafe path \"") + memberName(entry) +
-                                 QLatin1Char('"'));
-        return writeMember(reader, *target);
-    });
+std::optional<QString> unpack(const QString& archivePath, const QString& destination,
+                              const CancellationToken& cancel) {
+    return forEachMember(archivePath,
+                         [&destination, &cancel](archive* reader, archive_entry* entry) {
+                             if (cancel.isCancelled())
+                                 return std::optional(kCancelled);
+                             if (archive_entry_filetype(entry) != AE_IFREG)
+                                 return std::optional<QString>();
+                             const std::optional<QString> target =
+                                 SafePath::resolveUnder(destination, memberName(entry));
+                             if (!target)
+                                 return std::optional(QStringLiteral("refused unsafe path \"") +
+                                                      memberName(entry) + QLatin1Char('"'));
+                             return writeMember(reader, *target, cancel);
+                         });
 }
 
 } // namespace
@@ -160,10 +169,11 @@ std::optional<QString> unpack(const QString& archivePath, const QString& destina
 namespace IndicBundleExtractor {
 
 std::optional<InstallError> extract(const QString& archivePath, const QString& destination,
-                                    const InstalledManifest& manifest) {
+                                    const InstalledManifest& manifest,
+                                    const CancellationToken& cancel) {
     if (const auto refused = listAndCheck(archivePath, expectedMembers(manifest)))
         return failure(*refused);
-    if (const auto failed = unpack(archivePath, destination))
+    if (const auto failed = unpack(archivePath, destination, cancel))
         return failure(*failed);
     return std::nullopt;
 }

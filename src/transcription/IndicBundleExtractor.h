@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CancellationToken.h"
 #include "transcription/InstallError.h"
 #include "transcription/InstalledManifest.h"
 
@@ -15,7 +16,10 @@
 namespace IndicBundleExtractor {
 
 // Nothing on success; else a `network` error whose detail starts with "tar extract failed: ".
+// Once cancelled (checked before each member and each block of a member's data) it stops and
+// fails; what it wrote stays below the destination.
 std::optional<InstallError> extract(const QString& archivePath, const QString& destination,
-                                    const InstalledManifest& manifest);
+                                    const InstalledManifest& manifest,
+                                    const CancellationToken& cancel = {});
 
 } // namespace IndicBundleExtractor

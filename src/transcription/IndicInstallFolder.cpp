@@ -70,12 +70,15 @@ bool IndicInstallFolder::hasListedSize(const QString& path, qint64 bytes) {
     return info.isFile() && !info.isSymLink() && info.size() == bytes;
 }
 
-std::optional<QByteArray> IndicInstallFolder::sha256(const QString& path) {
+std::optional<QByteArray> IndicInstallFolder::sha256(const QString& path,
+                                                     const CancellationToken& cancel) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (;;) {
+        if (cancel.isCancelled())
+            return std::nullopt;
         const QByteArray chunk = file.read(kHashChunk);
         if (chunk.isEmpty())
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CancellationToken.h"
 #include "transcription/InstalledManifest.h"
 
 #include <QByteArray>
@@ -46,8 +47,10 @@ public:
 
     // The file exists with exactly the listed size.
     static bool hasListedSize(const QString& path, qint64 bytes);
-    // The SHA-256 of a file as lower-case hex, read in 1 MiB pieces; nothing when unreadable.
-    static std::optional<QByteArray> sha256(const QString& path);
+    // The SHA-256 of a file as lower-case hex, read in 1 MiB pieces; nothing when unreadable or
+    // once cancelled (checked before each piece).
+    static std::optional<QByteArray> sha256(const QString& path,
+                                            const CancellationToken& cancel = {});
 
 private:
     [[nodiscard]] QString entry(const QString& name) const;

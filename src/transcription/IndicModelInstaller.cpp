@@ -313,8 +313,10 @@ IndicModelInstaller::runBundleInstall(std::shared_ptr<Run> run, InstalledManifes
     if (IndicInstallFolder::hasListedSize(*archive, bundle.bytes)) {
         setState(State::of(State::Kind::verifyingBundle));
         const QString path = *archive;
-        const QFuture<std::optional<QByteArray>> hashing = OffThread::runOnPool(
-            WorkPools::longJobs(), [path] { return IndicInstallFolder::sha256(path); });
+        const QFuture<std::optional<QByteArray>> hashing =
+            OffThread::runOnPool(WorkPools::longJobs(), [path, cancel = run->cancel] {
+                return IndicInstallFolder::sha256(path, cancel);
+            });
         const std::optional<QByteArray> digest = co_await hashing;
         if (run->cancel.isCancelled())
             co_return std::nullopt;
@@ -371,9 +373,9 @@ IndicModelInstaller::runBundleInstall(std::shared_ptr<Run> run, InstalledManifes
         co_return InstallError::described(
             QStringLiteral("The folder for unpacking the Indic model could not be created."));
     const QString archivePath = *archive;
-    const QFuture<std::optional<InstallError>> extracting =
-        OffThread::runOnPool(WorkPools::longJobs(), [archivePath, unpackFolder, manifest] {
-            return IndicBundleExtractor::extract(archivePath, unpackFolder, manifest);
+    const QFuture<std::optional<InstallError>> extracting = OffThread::runOnPool(
+        WorkPools::longJobs(), [archivePath, unpackFolder, manifest, cancel = run->cancel] {
+            return IndicBundleExtractor::extract(archivePath, unpackFolder, manifest, cancel);
         });
     const std::optional<InstallError> extracted = co_await extracting;
     if (run->cancel.isCancelled())
@@ -414,13 +416,14 @@ IndicModelInstaller::runPerFileInstall(std::shared_ptr<Run> run, InstalledManife
     const QString staging = run->staging;
     const QList<ManifestFile> files = manifest.files;
     const QFuture<QList<bool>> scanning =
-        OffThread::runOnPool(WorkPools::longJobs(), [staging, files] {
+        OffThread::runOnPool(WorkPools::longJobs(), [staging, files, cancel = run->cancel] {
             QList<bool> valid;
             for (const ManifestFile& file : files) {
                 const QString path = staging + QLatin1Char('/') + file.path;
                 bool ok = false;
                 if (IndicInstallFolder::hasListedSize(path, file.bytes)) {
-                    const std::optional<QByteArray> digest = IndicInstallFolder::sha256(path);
+                    const std::optional<QByteArray> digest =
+                        IndicInstallFolder::sha256(path, cancel);
                     ok = digest && *digest == file.sha256.toLower().toLatin1();
                 }
                 valid.append(ok);

@@ -1,5 +1,7 @@
+#include "core/WorkPools.h"
 #include "fakes/FakeIndicModelSource.h"
 #include "fakes/TarBuilder.h"
+#include "support/PoolHold.h"
 #include "transcription/IndicModelInstaller.h"
 
 #include <QDir>
@@ -399,6 +401,23 @@ private slots:
         QCoreApplication::processEvents(); // where the answer would be taken up
         QVERIFY(!QFileInfo::exists(root() + "/manifest.json"));
         QVERIFY(!QFileInfo::exists(root() + "/__staging__/encoder.onnx"));
+    }
+
+    // The installer destroyed (the application quitting) while its unpacking waits for a
+    // thread: the job then stops before writing, so the end of the application, which waits
+    // for it, is not held for a whole model's worth of files.
+    void destroyingTheInstallerStopsItsUnpacking() {
+        addModel();
+        m_source->publishManifest(true);
+        PoolHold held(WorkPools::longJobs());
+        auto installer = makeInstaller();
+        installer->install();
+        QTRY_COMPARE_WITH_TIMEOUT(installer->state().kind, Kind::extractingBundle, 20000);
+        installer.reset();
+        held.release();
+        QCoreApplication::processEvents();
+        QCOMPARE(tree(root() + "/__staging__/__extracted__"), QStringList());
+        QVERIFY(!QFileInfo::exists(root() + "/manifest.json"));
     }
 
     // A failed install touches nothing of what the install folder holds.
