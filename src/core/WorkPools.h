@@ -5,7 +5,8 @@ class QThreadPool;
 // The thread pools besides Qt's global one, which serves the short jobs a window waits for
 // (grouping a list, counting words, building a document). Each pool is made on first use, as a
 // child of the application object, and is destroyed with it after every job handed to it has
-// run: work queued before the application ends still lands.
+// run: work queued before the application ends still lands. Ask for a pool on the application's
+// thread.
 namespace WorkPools {
 
 // Jobs that take seconds or minutes: on-device transcription, loading a model, checking and
