@@ -2,6 +2,8 @@
 
 #include "stores/IndexFile.h"
 
+#include <QFile>
+
 IndexWriter::IndexWriter(const QLoggingCategory& category, Snapshot snapshot)
     : m_category(category)
     , m_snapshot(std::move(snapshot)) {}
@@ -62,8 +64,11 @@ void IndexWriter::run() {
         m_job.reset();
         m_writing = true;
         lock.unlock();
+        for (const QString& file : std::as_const(job.removeFirst))
+            QFile::remove(file);
         QString why;
-        const bool succeeded = IndexFile::writeText(job.path, job.encode(), &why);
+        const bool succeeded =
+            job.path.isEmpty() || IndexFile::writeText(job.path, job.encode(), &why);
         job.encode = nullptr;
         if (!succeeded)
             IndexFile::logPersistFailure(m_category, job.path, why);

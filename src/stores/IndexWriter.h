@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <condition_variable>
 #include <functional>
@@ -24,9 +25,12 @@ class IndexWriter : public QObject {
 public:
     // One write: the file, and the maker of its bytes (in pieces written in order), which runs
     // on the writer's thread and holds what it encodes by value (IndexFile::snapshotEncoder).
+    // The files named in `removeFirst` (audio of deleted records) are removed before the index
+    // that no longer lists them is written; with no `path` only they are removed.
     struct Job {
         QString path;
         std::function<QList<QByteArray>()> encode;
+        QStringList removeFirst = {};
     };
     // Called on the store's thread when a write can begin.
     using Snapshot = std::function<Job()>;

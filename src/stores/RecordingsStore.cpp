@@ -4,7 +4,6 @@
 #include "core/AppPaths.h"
 #include "core/OffThread.h"
 #include "core/SafePath.h"
-#include "core/WorkPools.h"
 #include "stores/IndexFile.h"
 #include "stores/JsonFields.h"
 #include "stores/StoreFolders.h"
@@ -17,7 +16,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <dirent.h>
@@ -139,8 +137,10 @@ RecordingsStore::RecordingsStore(const std::optional<QString>& appSupportRoot, Q
     : QObject(parent)
     , m_appSupportRoot(appSupportRoot)
     , m_writer(lcRecordingsStore(), [this] {
-        return IndexWriter::Job{m_indexURL,
-                                IndexFile::snapshotEncoder(m_recordings, m_indexEncoder)};
+        // Without a user nothing is written, but deleted recordings' files still go.
+        return IndexWriter::Job{m_currentUserID ? m_indexURL : QString(),
+                                IndexFile::snapshotEncoder(m_recordings, m_indexEncoder),
+                                std::exchange(m_removals, {})};
     }) {
     if (const QCoreApplication* application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &RecordingsStore::flush);
@@ -429,13 +429,13 @@ void RecordingsStore::deleteRecordings(const QList<StoredRecording>& recordings)
             files.append(*path);
         ids.insert(recording.id);
     }
-    // Removed on the file-write thread: deleting every recording of a long history removes
-    // thousands of files, which takes seconds. They go before the application ends.
+    // Removed on the index writer's thread, before the index without these records is written:
+    // deleting every recording of a long history removes thousands of files, which takes
+    // seconds. A load (which takes back audio files the index does not list) and the end of the
+    // store wait for the writer first, so no deleted recording comes back.
     if (!files.isEmpty()) {
-        WorkPools::fileWrites().start([files] {
-            for (const QString& file : files)
-                QFile::remove(file);
-        });
+        m_removals.append(files);
+        m_writer.changed();
     }
     QList<StoredRecording> removed;
     for (const StoredRecording& r : m_recordings)

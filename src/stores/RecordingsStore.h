@@ -83,7 +83,7 @@ public:
     void setOnline(const QUuid& id, std::optional<bool> wasOnline);
     void setDeliveredTo(const QUuid& id, const std::optional<DeliveryDestination>& destination);
     // Removes every record with the given record's identifier, and the audio file it names
-    // (never the folder) on the file-write thread (WorkPools::fileWrites).
+    // (never the folder) on the index writer's thread, before the next index is written.
     void deleteRecording(const StoredRecording& recording);
     // deleteRecording for each record of the list, the index written once at the end.
     void deleteRecordings(const QList<StoredRecording>& recordings);
@@ -161,5 +161,6 @@ private:
     // each user.
     std::shared_ptr<ChunkedIndexEncoder<StoredRecording>> m_indexEncoder =
         std::make_shared<ChunkedIndexEncoder<StoredRecording>>();
+    QStringList m_removals; // audio files of deleted records, for the writer's next job
     IndexWriter m_writer;
 };

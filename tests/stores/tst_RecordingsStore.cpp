@@ -1,5 +1,4 @@
 #include "StoreJson.h"
-#include "core/WorkPools.h"
 #include "stores/IndexFile.h"
 #include "stores/JsonFields.h"
 #include "stores/RecordingsStore.h"
@@ -17,7 +16,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 
 #include <cmath>
 #include <functional>
@@ -922,24 +920,44 @@ private slots:
     }
 
     // Deleting every recording removes each one's file, also when the store goes at once (the
-    // application quits right after): the files go before the application ends.
-    void deletingEveryRecordRemovesEveryFileWhenTheStoreGoesAtOnce() {
+    // application quits right after) or reads its folder again at once (a load takes back audio
+    // files the index does not list): no deleted recording comes back.
+    void deletedRecordingsStayDeleted_data() {
+        QTest::addColumn<bool>("reloadAtOnce");
+        QTest::newRow("store gone at once") << false;
+        QTest::newRow("folder read again at once") << true;
+    }
+    void deletedRecordingsStayDeleted() {
+        QFETCH(bool, reloadAtOnce);
+        // Files named as the store names them, so that a load would take back one left over.
+        const auto stored = [](const QString& transcript) {
+            StoredRecording made = makeRecording(RecordingStatus::succeeded(transcript));
+            made.fileName = JsonFields::uuidText(made.id) + QStringLiteral(".m4a");
+            return made;
+        };
         QList<StoredRecording> all;
         for (int i = 0; i < 300; ++i)
-            all << makeRecording(RecordingStatus::succeeded("x"), QStringLiteral("%1.m4a").arg(i));
-        writeIndex("u1", all);
-        for (const StoredRecording& recording : all)
+            all << stored(QStringLiteral("x"));
+        const StoredRecording kept = stored(QStringLiteral("kept"));
+        writeIndex("u1", all + QList<StoredRecording>{kept});
+        for (const StoredRecording& recording : all + QList<StoredRecording>{kept})
             writeFile(userFolder("u1") + u'/' + recording.fileName, "a");
-        writeFile(userFolder("u1") + "/kept.m4a", "k");
         {
             RecordingsStore store(root());
             store.switchUser(QStringLiteral("u1"));
-            store.deleteRecordings(store.recordings().toList());
-            QVERIFY(store.recordings().isEmpty());
+            store.deleteRecordings(all);
+            QCOMPARE(store.recordings().toList(), QList<StoredRecording>{kept});
+            if (reloadAtOnce) {
+                store.switchUser(std::nullopt);
+                store.switchUser(QStringLiteral("u1"));
+                QCOMPARE(store.recordings().toList(), QList<StoredRecording>{kept});
+            }
         }
-        WorkPools::fileWrites().waitForDone(); // as the application does when it ends
         QCOMPARE(QDir(userFolder("u1")).entryList({QStringLiteral("*.m4a")}),
-                 QStringList{QStringLiteral("kept.m4a")});
+                 QStringList{kept.fileName});
+        RecordingsStore again(root());
+        again.switchUser(QStringLiteral("u1"));
+        QCOMPARE(again.recordings().toList(), QList<StoredRecording>{kept});
     }
 
     void deleteRemovesTheNamedFileAndEveryRecordOfTheId() {

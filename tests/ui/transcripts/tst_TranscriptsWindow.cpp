@@ -156,7 +156,7 @@ private slots:
         button(*box, QStringLiteral("Delete"))->click();
         QTRY_VERIFY(!box);
         QVERIFY(store.recordings().isEmpty());
-        QVERIFY(!QFile::exists(audio));
+        QTRY_VERIFY(!QFile::exists(audio));
         QCOMPARE(m_window->topLayer(), m_window->home());
     }
 

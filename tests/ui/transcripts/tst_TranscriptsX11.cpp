@@ -251,7 +251,7 @@ private slots:
         QTRY_VERIFY(!box);
         QTRY_COMPARE(m_window->topLayer(), m_window->home());
         QVERIFY(store.recordings().isEmpty());
-        QVERIFY(!QFile::exists(audio));
+        QTRY_VERIFY(!QFile::exists(audio));
         store.flush();
         QFile index(QDir(store.rootURL()).filePath(QStringLiteral("index.json")));
         QVERIFY(index.open(QIODevice::ReadOnly));
