@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextFrame>
@@ -26,29 +27,11 @@ std::unique_ptr<QTextDocument> plainDocument(const QString& text, const Markdown
     return document;
 }
 
-void paintFrames(QPainter& painter, QTextFrame* frame, QAbstractTextDocumentLayout* layout,
-                 const MarkdownTheme& theme) {
-    for (QTextFrame* child : frame->childFrames()) {
-        const QVariant kind = child->frameFormat().property(MarkdownDocument::frameKindProperty);
-        const QRectF box = layout->frameBoundingRect(child);
-        if (kind.toInt() == int(MarkdownDocument::FrameKind::codeBlock)) {
-            QPainterPath path;
-            path.addRoundedRect(box, theme.codeBlockRadius, theme.codeBlockRadius);
-            painter.fillPath(path, theme.codeBlockFill);
-        } else if (kind.toInt() == int(MarkdownDocument::FrameKind::quote)) {
-            const double left = box.left() + child->frameFormat().leftMargin() - theme.quoteInset;
-            painter.fillRect(QRectF(left, box.top(), theme.quoteBarWidth,
-                                    box.height() - child->frameFormat().bottomMargin()),
-                             theme.quoteBar);
-        }
-        paintFrames(painter, child, layout, theme);
-    }
-}
-
 } // namespace
 
 FormatResultView::FormatResultView(QWidget* parent)
-    : QTextBrowser(parent) {
+    : QTextBrowser(parent)
+    , m_width(std::make_shared<std::atomic<int>>(0)) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
@@ -65,6 +48,7 @@ FormatResultView::FormatResultView(QWidget* parent)
         if (MarkdownDocument::isOpenableLink(url))
             QDesktopServices::openUrl(url);
     });
+    m_width->store(viewport()->width());
 }
 
 FormatResultView::~FormatResultView() = default;
@@ -83,31 +67,52 @@ void FormatResultView::setMarkdown(const QString& markdown) {
     m_markdown = markdown;
     // Until the parse is done, the start of the text: laying out all of a long text that the
     // formatted document replaces a moment later would hold up the GUI thread.
-    const MarkdownTheme& theme = mrvFormatResult();
-    display(plainDocument(markdown.left(placeholderLength), theme), false);
+    display(plainDocument(markdown.left(placeholderLength), mrvFormatResult()));
     m_plain = false;
+    build();
+}
+
+void FormatResultView::build() {
     m_building = true;
+    m_width->store(viewport()->width());
     // Filled on the worker, read on the GUI thread once the build is handed over.
-    auto overBound = std::make_shared<bool>(false);
+    auto measured = std::make_shared<Measured>();
     m_build.start(
-        [markdown, theme, overBound](const LatestDocumentBuild::Stale&) {
+        [markdown = m_markdown, theme = mrvFormatResult(), width = m_width,
+         measured](const LatestDocumentBuild::Stale&) {
             std::unique_ptr<QTextDocument> document = MarkdownDocument::build(markdown, theme);
-            if (document)
-                return document;
-            *overBound = true;
-            return std::make_unique<QTextDocument>();
+            if (!document) {
+                measured->overBound = true;
+                return std::make_unique<QTextDocument>();
+            }
+            // Laid out whole here, at the width the view has now, to measure what the view
+            // needs before the GUI thread lays out anything.
+            measured->width = width->load();
+            document->setTextWidth(measured->width);
+            measured->height = document->size().height();
+            measureBackdrops(document->rootFrame(), document->documentLayout(), theme,
+                             measured->backdrops);
+            return document;
         },
-        [this, markdown, overBound](std::shared_ptr<QTextDocument> document) {
-            m_building = false;
-            if (*overBound) {
+        [this, markdown = m_markdown, measured](std::shared_ptr<QTextDocument> document) {
+            if (measured->overBound) {
+                m_building = false;
                 emit refused(markdown);
                 // Plain, unless the owner showed it another way meanwhile.
                 if (markdown == m_markdown && !m_plain && !m_building && !isHidden())
                     showPlain(markdown);
                 return;
             }
-            display(std::move(document), true);
-            emit formatted();
+            // The view's width changed while the worker laid the document out.
+            if (measured->width != viewport()->width()) {
+                build();
+                return;
+            }
+            m_building = false;
+            const bool wasFormatted = m_formatted;
+            showFormatted(std::move(document), *measured);
+            if (!wasFormatted)
+                emit formatted();
         });
 }
 
@@ -117,17 +122,53 @@ void FormatResultView::showPlain(const QString& text) {
     m_build.cancel();
     m_building = false;
     m_markdown = text;
-    display(plainDocument(text, mrvFormatResult()), false);
+    display(plainDocument(text, mrvFormatResult()));
     m_plain = true;
 }
 
-void FormatResultView::display(std::shared_ptr<QTextDocument> document, bool formatted) {
+void FormatResultView::display(std::shared_ptr<QTextDocument> document) {
+    m_backdrops.clear();
+    m_formatted = false;
     setDocument(document.get());
     m_document = std::move(document);
-    m_formatted = formatted;
     connect(m_document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &FormatResultView::fitHeight);
     fitHeight();
+}
+
+void FormatResultView::showFormatted(std::shared_ptr<QTextDocument> document,
+                                     const Measured& measured) {
+    m_formatted = true;
+    m_backdrops = measured.backdrops;
+    // The text edit lays its document out down to its own bottom edge when it is given one:
+    // with no height then, only the first lines; the rest as it comes into sight.
+    setFixedHeight(0);
+    setDocument(document.get());
+    m_document = std::move(document);
+    // Should the GUI thread's layout come out taller than the worker's, the view grows to it.
+    connect(m_document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this](const QSizeF& size) {
+                if (size.height() > height())
+                    setFixedHeight(int(std::ceil(size.height())));
+            });
+    setFixedHeight(int(std::ceil(measured.height)));
+}
+
+void FormatResultView::measureBackdrops(QTextFrame* frame, QAbstractTextDocumentLayout* layout,
+                                        const MarkdownTheme& theme, QList<Backdrop>& backdrops) {
+    for (QTextFrame* child : frame->childFrames()) {
+        const QVariant kind = child->frameFormat().property(MarkdownDocument::frameKindProperty);
+        const QRectF box = layout->frameBoundingRect(child);
+        if (kind.toInt() == int(MarkdownDocument::FrameKind::codeBlock)) {
+            backdrops.append({box, theme.codeBlockRadius, theme.codeBlockFill});
+        } else if (kind.toInt() == int(MarkdownDocument::FrameKind::quote)) {
+            const double left = box.left() + child->frameFormat().leftMargin() - theme.quoteInset;
+            backdrops.append({QRectF(left, box.top(), theme.quoteBarWidth,
+                                     box.height() - child->frameFormat().bottomMargin()),
+                              0, theme.quoteBar});
+        }
+        measureBackdrops(child, layout, theme, backdrops);
+    }
 }
 
 QVariant FormatResultView::loadResource(int, const QUrl&) {
@@ -135,7 +176,8 @@ QVariant FormatResultView::loadResource(int, const QUrl&) {
 }
 
 void FormatResultView::fitHeight() {
-    if (!m_document)
+    // A formatted document's height comes from the worker.
+    if (!m_document || m_formatted)
         return;
     m_document->setTextWidth(viewport()->width());
     const int height = int(std::ceil(m_document->size().height()));
@@ -144,17 +186,38 @@ void FormatResultView::fitHeight() {
 }
 
 void FormatResultView::resizeEvent(QResizeEvent* event) {
+    m_width->store(viewport()->width());
+    if (event->size().width() != event->oldSize().width() && !m_plain &&
+        (m_building || m_formatted)) {
+        build();
+        // The text edit would lay the formatted document out anew, whole, at its full height
+        // on the GUI thread: the worker does that, and the last layout shows meanwhile.
+        if (m_formatted)
+            return;
+    }
     QTextBrowser::resizeEvent(event);
     fitHeight();
 }
 
 void FormatResultView::paintEvent(QPaintEvent* event) {
-    {
+    if (!m_backdrops.isEmpty()) {
         QPainter painter(viewport());
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-        paintFrames(painter, document()->rootFrame(), document()->documentLayout(),
-                    mrvFormatResult());
+        const QRectF dirty =
+            QRectF(event->rect())
+                .translated(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        for (const Backdrop& backdrop : m_backdrops) {
+            if (!backdrop.box.intersects(dirty))
+                continue;
+            if (backdrop.radius > 0) {
+                QPainterPath path;
+                path.addRoundedRect(backdrop.box, backdrop.radius, backdrop.radius);
+                painter.fillPath(path, backdrop.fill);
+            } else {
+                painter.fillRect(backdrop.box, backdrop.fill);
+            }
+        }
     }
     QTextBrowser::paintEvent(event);
 }

@@ -3,12 +3,16 @@
 #include "ui/formathistory/MarkdownTheme.h"
 #include "ui/kit/LatestDocumentBuild.h"
 
+#include <QList>
 #include <QTextBrowser>
 #include <QVariant>
 
+#include <atomic>
 #include <memory>
 
+class QAbstractTextDocumentLayout;
 class QTextDocument;
+class QTextFrame;
 
 // A format result as formatted, selectable text, as tall as its content. The Markdown is
 // parsed on a worker thread; the start of the plain text shows meanwhile, and only the latest text
@@ -16,6 +20,11 @@ class QTextDocument;
 // text's bounds at once, over the parsed tree's when the worker has counted it (`refused`; the
 // page shows long plain text in a `LongTextView` instead). Links open in the desktop's handler on
 // click, and only http, https and mailto ones; nothing else is ever loaded.
+//
+// The formatted document is laid out on the worker too, at the view's width: its height and the
+// shapes painted behind quotes and code blocks are measured there, and the GUI thread lays out
+// only the lines that come into sight. When the width changes, the document is laid out anew
+// on the worker while the last layout stays on screen.
 class FormatResultView : public QTextBrowser {
     Q_OBJECT
 
@@ -51,8 +60,26 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void display(std::shared_ptr<QTextDocument> document, bool formatted);
+    // A shape painted behind the text: a code block's rounded box or a quote's bar.
+    struct Backdrop {
+        QRectF box;
+        double radius;
+        QColor fill;
+    };
+    // What the worker measured of the formatted document it laid out.
+    struct Measured {
+        bool overBound = false;
+        int width = 0;
+        double height = 0;
+        QList<Backdrop> backdrops;
+    };
+
+    void build();
+    void display(std::shared_ptr<QTextDocument> document);
+    void showFormatted(std::shared_ptr<QTextDocument> document, const Measured& measured);
     void fitHeight();
+    static void measureBackdrops(QTextFrame* frame, QAbstractTextDocumentLayout* layout,
+                                 const MarkdownTheme& theme, QList<Backdrop>& backdrops);
 
     QString m_markdown;
     bool m_formatted = false;
@@ -60,5 +87,8 @@ private:
     // The whole text shows as it is.
     bool m_plain = false;
     std::shared_ptr<QTextDocument> m_document;
+    QList<Backdrop> m_backdrops;
+    // The viewport's width, which the worker reads when it lays the document out.
+    std::shared_ptr<std::atomic<int>> m_width;
     LatestDocumentBuild m_build{this};
 };

@@ -21,7 +21,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
-#include <QSignalSpy>
 #include <QTimer>
 
 #include <functional>
@@ -137,11 +136,13 @@ void settle(int ms = 150) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// Until a result to format is formatted and laid out at the width it has on screen.
 void waitFormatted(FormatHistoryView& page) {
-    if (!page.detail() || page.detail()->resultView()->isFormatted())
+    if (!page.detail())
         return settle();
-    QSignalSpy formatted(page.detail()->resultView(), &FormatResultView::formatted);
-    formatted.wait(5000);
+    const FormatResultView* result = page.detail()->resultView();
+    if (!QTest::qWaitFor([result] { return !result->isBuilding(); }, 5000))
+        qWarning("the result was not formatted in time");
     settle();
 }
 

@@ -6,6 +6,7 @@
 #include "ui/kit/LatestDocumentBuild.h"
 #include "ui/kit/LongTextView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -14,6 +15,8 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+
+#include <cmath>
 
 namespace {
 
@@ -358,6 +361,66 @@ private slots:
         QCOMPARE(completed.size(), 1);
         QVERIFY(text.isComplete());
         QCOMPARE(text.toPlainText().size(), last.size());
+    }
+
+    // The formatted document is laid out and measured on the worker: the view is as tall as
+    // the GUI thread's own layout of it, and the boxes behind code blocks sit where that layout
+    // puts them; after a change of width, at the new width, without a second "formatted".
+    void measuredOnTheWorker_data() {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<bool>("codeBlock");
+        const QString words = QStringLiteral("please send the report to Maria before Friday ");
+        QTest::newRow("one long paragraph") << words.repeated(600) << false;
+        QTest::newRow("heading, list and quote")
+            << QStringLiteral("# Notes\n\n") + QStringLiteral("- ") + words.repeated(4) +
+                   QStringLiteral("\n- two\n\n> ") + words.repeated(6)
+            << false;
+        QTest::newRow("code block between paragraphs")
+            << words.repeated(5) + QStringLiteral("\n\n```\nx = 1\n```\n\n") + words.repeated(5)
+            << true;
+        QTest::newRow("table") << QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n") << false;
+    }
+
+    void measuredOnTheWorker() {
+        QFETCH(QString, markdown);
+        QFETCH(bool, codeBlock);
+        FormatResultView view;
+        view.resize(300, 100);
+        view.show();
+        QSignalSpy formatted(&view, &FormatResultView::formatted);
+        view.setMarkdown(markdown);
+        QVERIFY(formatted.wait());
+        const auto checkLayout = [&view, codeBlock](int width) {
+            QCOMPARE(view.width(), width);
+            QTextDocument* document = view.document();
+            const int laidOut = int(std::ceil(document->size().height()));
+            QCOMPARE(view.height(), laidOut);
+            QCOMPARE(document->textWidth(), double(view.viewport()->width()));
+            if (!codeBlock)
+                return;
+            QRectF box;
+            for (QTextFrame* frame : framesOf(document->rootFrame()))
+                if (frame->frameFormat().property(MarkdownDocument::frameKindProperty).toInt() ==
+                    int(MarkdownDocument::FrameKind::codeBlock))
+                    box = document->documentLayout()->frameBoundingRect(frame);
+            QVERIFY(!box.isEmpty());
+            const QImage shot = view.grab().toImage();
+            const qreal ratio = shot.devicePixelRatio();
+            // Near the right edge, which moves out when the view widens.
+            const QPoint inside = (QPointF(box.right() - 4, box.center().y()) * ratio).toPoint();
+            QVERIFY(shot.rect().contains(inside));
+            QCOMPARE(shot.pixelColor(inside), mrvFormatResult().codeBlockFill);
+        };
+        checkLayout(300);
+        view.resize(420, view.height());
+        QVERIFY(view.isBuilding());
+        QVERIFY(view.isFormatted());
+        QTRY_VERIFY(!view.isBuilding());
+        checkLayout(420);
+        QVERIFY(LatestDocumentBuild::waitForAll(10000));
+        QCoreApplication::processEvents();
+        QCOMPARE(formatted.size(), 1);
+        QCOMPARE(view.toPlainText(), MarkdownDocument::build(markdown, theme())->toPlainText());
     }
 
     // Long lines are broken into blocks that the view lays out one at a time.
