@@ -5,6 +5,7 @@
 #include "ui/formathistory/FormatHistoryFormatters.h"
 #include "ui/formathistory/FormatHistoryListModel.h"
 #include "ui/formathistory/FormatHistoryStyle.h"
+#include "ui/kit/OneLineText.h"
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>
@@ -110,7 +111,7 @@ struct RunLayout {
 RunText lineText(const QString& whole, const QFont& font, const QColor& colour, const QRectF& room,
                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
     const QFontMetricsF metrics(font);
-    const QString shown = metrics.elidedText(whole, Qt::ElideRight, std::max(0.0, room.width()));
+    const QString shown = OneLineText::elided(metrics, whole, std::max(0.0, room.width()));
     const double width = metrics.horizontalAdvance(shown);
     const double x = align.testFlag(Qt::AlignRight) ? room.right() - width : room.left();
     return {shown, whole, QRectF(x, room.top(), width, room.height()), room, font, colour, align};

@@ -2,6 +2,7 @@
 
 #include "ui/MRVDesign.h"
 #include "ui/kit/AppIconView.h"
+#include "ui/kit/OneLineText.h"
 
 #include <QFontMetricsF>
 #include <QLocale>
@@ -48,7 +49,7 @@ DestinationChip::Layout DestinationChip::layout() const {
     // the chip is narrower than both need.
     const double nameRoom =
         std::max(0.0, width() - kChipTrailing - wordsWidth - kChipSpacing - nameLeft);
-    const QString name = nameMetrics.elidedText(m_app.appName, Qt::ElideRight, nameRoom);
+    const QString name = OneLineText::elided(nameMetrics, m_app.appName, nameRoom);
     const double nameWidth = nameMetrics.horizontalAdvance(name);
     const double wordsLeft = nameLeft + nameWidth + kChipSpacing;
     return {name,
@@ -62,7 +63,7 @@ DestinationChip::Layout DestinationChip::layout() const {
 QSize DestinationChip::sizeHint() const {
     const double width =
         kChipLeading + iconSide + kChipSpacing +
-        QFontMetricsF(chipNameFont()).horizontalAdvance(m_app.appName) + kChipSpacing +
+        OneLineText::advance(QFontMetricsF(chipNameFont()), m_app.appName) + kChipSpacing +
         QFontMetricsF(chipWordsFont()).horizontalAdvance(wordsText(m_app.words)) + kChipTrailing;
     const double height = std::max({iconSide, QFontMetricsF(chipNameFont()).height(),
                                     QFontMetricsF(chipWordsFont()).height()}) +
@@ -76,7 +77,7 @@ QSize DestinationChip::minimumSizeHint() const {
     const QString least = m_app.appName.left(3) + QChar(0x2026);
     const double width = kChipLeading + iconSide + kChipSpacing +
                          std::min(nameMetrics.horizontalAdvance(least),
-                                  nameMetrics.horizontalAdvance(m_app.appName)) +
+                                  OneLineText::advance(nameMetrics, m_app.appName)) +
                          kChipSpacing +
                          QFontMetricsF(chipWordsFont()).horizontalAdvance(wordsText(m_app.words)) +
                          kChipTrailing;

@@ -1,5 +1,8 @@
 #include "ui/kit/ElidedLabel.h"
 
+#include "ui/kit/OneLineText.h"
+
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -16,23 +19,31 @@ void ElidedLabel::setText(const QString& text) {
     if (text == m_text)
         return;
     m_text = text;
+    m_natural.reset();
     updateGeometry();
     update();
 }
 
 QString ElidedLabel::shownText() const {
-    return fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+    return OneLineText::elided(fontMetrics(), m_text, width());
 }
 
 QSize ElidedLabel::sizeHint() const {
     // Rounded up: the elision compares the text's exact width with the label's, so a width
     // rounded down would shorten a text that was meant to fit.
-    return {static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text))),
-            fontMetrics().height()};
+    if (!m_natural)
+        m_natural = OneLineText::advance(QFontMetricsF(font()), m_text);
+    return {static_cast<int>(std::ceil(*m_natural)), fontMetrics().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
     return {0, fontMetrics().height()};
+}
+
+void ElidedLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        m_natural.reset();
+    QWidget::changeEvent(event);
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {

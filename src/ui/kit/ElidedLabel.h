@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QWidget>
 
+#include <optional>
+
 // One line of plain text that takes what width it is given and ends in "…" when the text does
 // not fit; it never widens its layout.
 class ElidedLabel : public QWidget, public TextFit {
@@ -25,9 +27,12 @@ public:
     [[nodiscard]] QList<TextFit::Text> textFit() const override;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString m_text;
     QColor m_color;
+    // The text's width in the label's font, measured once per text and font.
+    mutable std::optional<qreal> m_natural;
 };

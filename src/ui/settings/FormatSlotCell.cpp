@@ -2,6 +2,7 @@
 
 #include "ui/MRVDesign.h"
 #include "ui/kit/EmojiText.h"
+#include "ui/kit/OneLineText.h"
 #include "ui/kit/SymbolButton.h"
 
 #include <QFontMetricsF>
@@ -34,7 +35,8 @@ struct SlotLines {
 
 SlotLines slotLines(const QString& text, const QFont& font, double width) {
     SlotLines result;
-    QTextLayout layout(text, font);
+    // Two lines show no more than a line's worth of the text and the start of the rest.
+    QTextLayout layout(OneLineText::head(text), font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -44,7 +46,7 @@ SlotLines slotLines(const QString& text, const QFont& font, double width) {
         line.setLineWidth(width);
         if (result.lines.size() == 1) {
             const QString rest = text.mid(line.textStart()).trimmed();
-            result.lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+            result.lines << OneLineText::elided(QFontMetricsF(font), rest, width);
             result.elided = result.lines.last() != rest;
             break;
         }
