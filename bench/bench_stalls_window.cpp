@@ -5,7 +5,7 @@
 // and a 10 MB original, and the largest texts that are still formatted, among 5,000 ordinary
 // runs; 10,000 and 100,000 recordings with a day of 2,000 and a transcript of a megabyte, and a
 // dictation stored into 100,000; imports of a file whose header declares 520 MHz, a FIFO and a
-// link to /dev/zero; and the settings window's formats pane over 1,000 formats.
+// link to /dev/zero; and the settings window's formats pane over 1,000 formats, ordinary and long.
 // Run it on two cores: `taskset -c 0,1 build/bench/bench_stalls_window`.
 //
 // A heartbeat timer runs on the GUI thread while an action and everything it sets off (layout,
@@ -425,21 +425,28 @@ void BM_ImportHostileFile(benchmark::State& state) {
 }
 
 // The formats pane at the settings window's size, signed in on the fake service, which holds
-// 1,000 formats of one category. "Format" typed into the search a key at a time (every format
-// matches), or the category's tab chosen: the longest stall until all 1,000 cards are built.
+// 1,000 formats of one category, ordinary or long (a title of 300 characters, which the card
+// wraps, and a description of 20,000, which it cuts to a line). "Format" typed into the search
+// a key at a time (every format matches), or the category's tab chosen: the longest stall until
+// all 1,000 cards are built.
 void BM_FormatsPane(benchmark::State& state) {
     Bed& b = bed(10'000);
     const bool search = state.range(0) == 0;
+    const bool longFormats = state.range(1) == 1;
+    const QString longTitle = QStringLiteral(" with a title that goes on").repeated(12);
+    const QString longInfo = QStringLiteral(" and then some more of what it does").repeated(570);
     FakeMurvaneService& service = *b.services->service();
     service.setCategories(QJsonArray{
         QJsonObject{{"_id", "w"}, {"title", "Writing"}, {"identifier", "w"}, {"priority", 1}}});
     QJsonArray formats;
     for (int i = 0; i < 1000; ++i)
         formats.append(QJsonObject{{"_id", QStringLiteral("p-%1").arg(i)},
-                                   {"title", QStringLiteral("Format number %1").arg(i)},
+                                   {"title", QStringLiteral("Format number %1").arg(i) +
+                                                 (longFormats ? longTitle : QString())},
                                    {"info", QStringLiteral("What format %1 does to the selected "
                                                            "text, in a sentence or two.")
-                                                .arg(i)},
+                                                    .arg(i) +
+                                                (longFormats ? longInfo : QString())},
                                    {"emoji", "📝"},
                                    {"isFavourite", false},
                                    {"isCustom", false},
@@ -490,7 +497,7 @@ void BM_FormatsPane(benchmark::State& state) {
         state.counters["cards"] = double(cards->cards().size());
         report(state, longest, 50);
     }
-    state.SetLabel(std::string(search ? "search, " : "tab, ") +
+    state.SetLabel(std::string(search ? "search, " : "tab, ") + (longFormats ? "long, " : "") +
                    (state.counters["stall_ms"] <= 50 ? "meets goal" : "OVER GOAL"));
 }
 
@@ -517,6 +524,9 @@ BENCHMARK(BM_DictationStored)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kM
 BENCHMARK(BM_Statistics)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFormatHistory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectRun)->Apply(hostileRunArguments)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FormatsPane)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormatsPane)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeInFormatSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportHostileFile)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
