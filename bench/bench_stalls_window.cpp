@@ -412,13 +412,15 @@ void BM_ImportHostileFile(benchmark::State& state) {
     for (auto _ : state) {
         auto window = b.openWindow();
         settle();
-        const qsizetype told = b.services->notifications().posted.size();
         std::optional<QCoro::Task<std::optional<StoredRecording>>> importing;
+        // Until the import has ended, its refusal told.
         report(
             state,
             longestStallMs([&] { importing.emplace(b.services->coordinator().importFile(chosen)); },
-                           [&] { return b.services->notifications().posted.size() > told; }, 20000),
+                           [&] { return importing && importing->isReady(); }, 20000),
             50);
+        if (!importing || !importing->isReady())
+            state.SkipWithError("the import did not end");
         state.SetLabel(label + (state.counters["stall_ms"] <= 50 ? "meets goal" : "OVER GOAL"));
     }
     QFile::remove(chosen);
