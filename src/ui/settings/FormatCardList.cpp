@@ -1,5 +1,6 @@
 #include "ui/settings/FormatCardList.h"
 
+#include <QElapsedTimer>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -37,11 +38,17 @@ void FormatCardList::setPrompts(const QList<V2Prompt>& prompts) {
 }
 
 void FormatCardList::buildNext(int count) {
+    QElapsedTimer spent;
+    spent.start();
     const qsizetype end = std::min<qsizetype>(m_prompts.size(), m_cards.size() + count);
     for (qsizetype i = m_cards.size(); i < end; ++i) {
         const V2Prompt& prompt = m_prompts[i];
         auto* card = new FormatCardRow(prompt, m_stateOf(prompt.id), m_actionsFor(prompt.id), this);
         m_cards.append(card);
+        // Measured now, so that the turn's time counts it.
+        heightsAt(width());
+        if (spent.elapsed() >= turnBudgetMs)
+            break;
     }
     place(m_placed);
     for (qsizetype i = m_placed; i < m_cards.size(); ++i)

@@ -22,6 +22,10 @@ public:
 
     static constexpr int firstBatch = 24;
     static constexpr int laterBatch = 40;
+    // A turn stops building (at least one card) once it has spent this long building and
+    // measuring: long cards, whose titles wrap over many lines, then hold the GUI thread no
+    // longer a turn than short ones.
+    static constexpr int turnBudgetMs = 12;
     static constexpr int spacing = 6;
 
     FormatCardList(StateOf stateOf, ActionsFor actionsFor, QWidget* parent = nullptr);
