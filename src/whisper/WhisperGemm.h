@@ -66,8 +66,8 @@ void packPanel(const float* rows, size_t ld, int count, int cols, float* panel,
                WhisperInstructions instructions = WhisperCpu::instructions());
 
 // How multiply() cuts y into tiles of x rows by weight rows (of `cols` values) for `threads`
-// threads: as few tiles
-// as keep each within the blocking and give the threads equal shares, counted in kernel calls.
+// threads: as few tiles as keep each within the blocking and give the threads equal shares,
+// counted in kernel calls.
 struct Tiling {
     int rowTiles;
     int columnTiles;
