@@ -1,8 +1,10 @@
 #include "core/OffThread.h"
 
+#include <QCoreApplication>
 #include <QPromise>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
@@ -36,7 +38,8 @@ private slots:
         }
         promise.addResult(1);
         promise.finish();
-        QTest::qWait(20);
+        // Whatever the finished future posted has been handled.
+        QCoreApplication::processEvents();
         QVERIFY(!called);
 
         auto delivered = std::make_shared<std::atomic<int>>(0);
@@ -48,7 +51,9 @@ private slots:
                 QThread::usleep(20);
             delete receiver;
         }
-        QTest::qWait(50);
+        // Every job has ended and whatever it posted has been handled.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
         QCOMPARE(delivered->load(), 0);
     }
 };
