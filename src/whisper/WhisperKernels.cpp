@@ -272,24 +272,27 @@ layerNormAvx512(const float* row, int size, const float* weight, const float* bi
     normaliseFrom(row, whole, size, mean, scale, weight, bias, out);
 }
 
-// The constants of e^x = 2^n · e^r (Cephes): x clamped to the range of finite results,
-// n = ⌊x · log₂e + ½⌋, r = x − n · ln 2 with ln 2 in two parts, e^r = 1 + r + r² · p(r)
-// (relative error about 1e-7).
+// The constants of e^x = 2^n · e^r: x clamped to the range of finite results,
+// n = x · log₂e rounded to the nearest integer, r = x − n · ln 2 with ln 2 in two parts
+// (|r| ≤ ln 2 / 2), e^r = 1 + r + r² · p(r) with p fitted for the least largest relative error
+// over that range (about 1e-7, as close as single precision holds).
 constexpr float ExpLowest = -87.0f;
 constexpr float ExpHighest = 88.0f;
 constexpr float Log2E = 1.44269504088896341f;
 constexpr float Ln2High = 0.693359375f;
 constexpr float Ln2Low = -2.12194440e-4f;
 // p's coefficients, highest power first.
-constexpr std::array<float, 6> ExpPolynomial = {1.9875691500e-4f, 1.3981999507e-3f,
-                                                8.3334519073e-3f, 4.1665795894e-2f,
-                                                1.6666665459e-1f, 5.0000001201e-1f};
+constexpr std::array<float, 4> ExpPolynomial = {8.312512189e-3f, 4.189010710e-2f, 1.666711420e-1f,
+                                                4.999923110e-1f};
+// Added to x · log₂e, 1.5 · 2²³ rounds it to an integer in the low bits of the sum, where the
+// exponent's bias, also added, makes them the bits of 2^n shifted down by 23.
+constexpr float ExpRounding = 12582912.0f + 127.0f;
 
-// e^x for eight values.
-__attribute__((target("avx2,fma"))) __m256 exp8(__m256 x) {
-    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(ExpLowest)), _mm256_set1_ps(ExpHighest));
-    const __m256 n =
-        _mm256_floor_ps(_mm256_fmadd_ps(x, _mm256_set1_ps(Log2E), _mm256_set1_ps(0.5f)));
+// e^x for eight values of at most ExpHighest.
+__attribute__((target("avx2,fma"))) __m256 exp8Below(__m256 x) {
+    x = _mm256_max_ps(x, _mm256_set1_ps(ExpLowest));
+    const __m256 rounded = _mm256_fmadd_ps(x, _mm256_set1_ps(Log2E), _mm256_set1_ps(ExpRounding));
+    const __m256 n = _mm256_sub_ps(rounded, _mm256_set1_ps(ExpRounding));
     x = _mm256_fnmadd_ps(n, _mm256_set1_ps(Ln2High), x);
     x = _mm256_fnmadd_ps(n, _mm256_set1_ps(Ln2Low), x);
     __m256 y = _mm256_set1_ps(ExpPolynomial[0]);
@@ -297,9 +300,25 @@ __attribute__((target("avx2,fma"))) __m256 exp8(__m256 x) {
     for (size_t power = 1; power < ExpPolynomial.size(); ++power)
         y = _mm256_fmadd_ps(y, x, _mm256_set1_ps(ExpPolynomial[power]));
     y = _mm256_fmadd_ps(y, _mm256_mul_ps(x, x), _mm256_add_ps(x, _mm256_set1_ps(1.0f)));
-    const __m256i exponent =
-        _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127)), 23);
-    return _mm256_mul_ps(y, _mm256_castsi256_ps(exponent));
+    const __m256i power = _mm256_slli_epi32(_mm256_castps_si256(rounded), 23);
+    return _mm256_mul_ps(y, _mm256_castsi256_ps(power));
+}
+
+// e^x for eight values.
+__attribute__((target("avx2,fma"))) __m256 exp8(__m256 x) {
+    return exp8Below(_mm256_min_ps(x, _mm256_set1_ps(ExpHighest)));
+}
+
+// All bits set in the first `count` of eight lanes.
+__attribute__((target("avx2,fma"))) __m256i firstLanes(int count) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+__attribute__((target("avx2,fma"))) float horizontalMax(__m256 v) {
+    __m128 half = _mm_max_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    half = _mm_max_ps(half, _mm_movehl_ps(half, half));
+    half = _mm_max_ss(half, _mm_movehdup_ps(half));
+    return _mm_cvtss_f32(half);
 }
 
 // The largest value, eight lanes at a time (a plain loop keeps the running maximum in memory).
@@ -344,6 +363,53 @@ __attribute__((target("avx2,fma"))) double exponentialsAvx2(float* row, int size
     alignas(32) float lanes[8];
     _mm256_store_ps(lanes, sums);
     return exponentialsAfter(row, i, size, top, lanes, 8);
+}
+
+// blockExponentials() over eight lanes, two vectors a step (a single vector's maxima and sums
+// would wait on each other), the last values through masks. The arguments of the exponentials
+// are at most zero.
+__attribute__((target("avx2,fma"))) double blockExponentialsAvx2(float* row, int size, float scale,
+                                                                 float& top) {
+    const int whole = size / 8 * 8;
+    const __m256i last = firstLanes(size - whole);
+    const __m256 lowest = _mm256_set1_ps(-std::numeric_limits<float>::infinity());
+    __m256 tops[2] = {lowest, lowest};
+    int i = 0;
+    for (; i + 16 <= whole; i += 16) {
+        tops[0] = _mm256_max_ps(tops[0], _mm256_loadu_ps(row + i));
+        tops[1] = _mm256_max_ps(tops[1], _mm256_loadu_ps(row + i + 8));
+    }
+    if (i < whole)
+        tops[0] = _mm256_max_ps(tops[0], _mm256_loadu_ps(row + i));
+    tops[1] = _mm256_max_ps(tops[1], _mm256_blendv_ps(lowest, _mm256_maskload_ps(row + whole, last),
+                                                      _mm256_castsi256_ps(last)));
+    top = std::max(top, horizontalMax(_mm256_max_ps(tops[0], tops[1])));
+    const __m256 shift = _mm256_set1_ps(top);
+    const __m256 factor = _mm256_set1_ps(scale);
+    __m256 sums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
+    for (i = 0; i + 16 <= whole; i += 16) {
+#pragma GCC unroll 2
+        for (int part = 0; part < 2; ++part) {
+            float* values = row + i + 8 * part;
+            const __m256 e =
+                exp8Below(_mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(values), shift), factor));
+            _mm256_storeu_ps(values, e);
+            sums[part] = _mm256_add_ps(sums[part], e);
+        }
+    }
+    if (i < whole) {
+        const __m256 e =
+            exp8Below(_mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(row + i), shift), factor));
+        _mm256_storeu_ps(row + i, e);
+        sums[0] = _mm256_add_ps(sums[0], e);
+    }
+    if (whole < size) {
+        const __m256 e = exp8Below(
+            _mm256_mul_ps(_mm256_sub_ps(_mm256_maskload_ps(row + whole, last), shift), factor));
+        _mm256_maskstore_ps(row + whole, last, e);
+        sums[1] = _mm256_add_ps(sums[1], _mm256_and_ps(e, _mm256_castsi256_ps(last)));
+    }
+    return horizontalSum(_mm256_add_ps(sums[0], sums[1]));
 }
 
 // exp8 with sixteen lanes; the power of two goes in through scalef.
@@ -651,19 +717,40 @@ double exponentials(float* row, int size, WhisperInstructions instructions) {
     return sum;
 }
 
-void softmax(float* row, int size, WhisperInstructions instructions) {
-    const double sum = exponentials(row, size, instructions);
-    const auto inverse = static_cast<float>(1.0 / sum);
+double blockExponentials(float* row, int size, float scale, float& top,
+                         WhisperInstructions instructions) {
     switch (instructions) {
     case WhisperInstructions::avx512:
     case WhisperInstructions::avx2:
-        scaleAvx2(row, size, inverse);
+        return blockExponentialsAvx2(row, size, scale, top);
+    case WhisperInstructions::plain:
+        break;
+    }
+    top = std::max(top, *std::max_element(row, row + size));
+    double sum = 0.0;
+    for (int i = 0; i < size; ++i) {
+        row[i] = std::exp((row[i] - top) * scale);
+        sum += row[i];
+    }
+    return sum;
+}
+
+void scale(float* row, int size, float factor, WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::avx512:
+    case WhisperInstructions::avx2:
+        scaleAvx2(row, size, factor);
         return;
     case WhisperInstructions::plain:
         for (int i = 0; i < size; ++i)
-            row[i] *= inverse;
+            row[i] *= factor;
         return;
     }
+}
+
+void softmax(float* row, int size, WhisperInstructions instructions) {
+    const double sum = exponentials(row, size, instructions);
+    scale(row, size, static_cast<float>(1.0 / sum), instructions);
 }
 
 } // namespace WhisperKernels

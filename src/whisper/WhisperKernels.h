@@ -30,10 +30,20 @@ void gelu(float* x, int count, WhisperInstructions instructions = WhisperCpu::in
 // log Σ e^v over the values, taken around the largest; -∞ values count as nothing.
 double logSumExp(const float* values, int count,
                  WhisperInstructions instructions = WhisperCpu::instructions());
+// row *= factor
+void scale(float* row, int size, float factor,
+           WhisperInstructions instructions = WhisperCpu::instructions());
 // Softmax of one row in place.
 void softmax(float* row, int size, WhisperInstructions instructions = WhisperCpu::instructions());
 // The softmax without its division: each value becomes e^(v − largest); returns their sum.
 double exponentials(float* row, int size,
                     WhisperInstructions instructions = WhisperCpu::instructions());
+
+// One block of a row's scores in a softmax taken a block of keys at a time: `top` (the largest
+// value of the blocks so far, -∞ before the first) is raised to the block's largest value, then
+// each value v becomes e^((v − top) · scale); returns their sum. `size` is at least 1, `scale`
+// positive.
+double blockExponentials(float* row, int size, float scale, float& top,
+                         WhisperInstructions instructions = WhisperCpu::instructions());
 
 } // namespace WhisperKernels

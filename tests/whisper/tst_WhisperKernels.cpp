@@ -1,0 +1,170 @@
+#include "whisper/WhisperKernels.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr std::pair<WhisperInstructions, const char*> Versions[] = {
+    {WhisperInstructions::plain, "plain"},
+    {WhisperInstructions::avx2, "AVX2"},
+    {WhisperInstructions::avx512, "AVX-512"}};
+
+// What a row holds: random values in [-10, 10]; values spread over the whole range of finite
+// exponentials, [-87, 0] from the largest, evenly; values a hundred apart, of which all but the
+// largest underflow; a row of one value repeated; values of ±10³⁰.
+enum class Row { Random, FullRange, FarApart, Equal, Huge };
+
+std::vector<float> makeRow(Row kind, int size, std::mt19937& random) {
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<float> row(static_cast<size_t>(size));
+    for (int i = 0; i < size; ++i) {
+        switch (kind) {
+        case Row::Random:
+            row[i] = 10.0f * unit(random);
+            break;
+        case Row::FullRange:
+            row[i] =
+                3.0f - 87.0f * static_cast<float>(i) / static_cast<float>(std::max(1, size - 1));
+            break;
+        case Row::FarApart:
+            row[i] = -100.0f * static_cast<float>((i * 7) % size);
+            break;
+        case Row::Equal:
+            row[i] = 2.5f;
+            break;
+        case Row::Huge:
+            row[i] = unit(random) < 0.0f ? -1e30f : 1e30f;
+            break;
+        }
+    }
+    return row;
+}
+
+// e^x in single precision against double: the polynomial's and the rounding's error relative to
+// the value, and the f32 rounding of the argument, which moves the result by as much relative to
+// itself as the argument's size; below e^-87 the result may stop at the smallest normal values.
+bool closeToExp(float actual, double argument) {
+    const double expected = std::exp(argument);
+    const double relative = 6e-7 + std::ldexp(std::fabs(argument), -23);
+    return std::fabs(actual - expected) <= expected * relative + 2e-38;
+}
+
+} // namespace
+
+// The exponentials and GELU against double, for every version the processor runs: rows around
+// the vectors' widths and the values at the ends of the range.
+class TestWhisperKernels : public QObject {
+    Q_OBJECT
+private slots:
+    void exponentialsMatchDouble_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("kind");
+        const auto add = [](const char* name, int size, Row kind) {
+            QTest::newRow(name) << size << static_cast<int>(kind);
+        };
+        add("one value", 1, Row::Random);
+        add("a vector less one", 7, Row::Random);
+        add("one vector", 8, Row::Random);
+        add("a vector and one", 9, Row::Random);
+        add("two vectors less one", 15, Row::Random);
+        add("two vectors and one", 17, Row::Random);
+        add("four vectors and one", 33, Row::Random);
+        add("a block", 256, Row::Random);
+        add("a window", 1500, Row::Random);
+        add("full range", 301, Row::FullRange);
+        add("far apart", 37, Row::FarApart);
+        add("equal", 21, Row::Equal);
+        add("huge", 45, Row::Huge);
+    }
+    // exponentials() around the row's largest value; blockExponentials() over the same row as
+    // two blocks, scaled, with the largest value so far carried from the first to the second.
+    void exponentialsMatchDouble() {
+        QFETCH(int, size);
+        QFETCH(int, kind);
+        std::mt19937 random(static_cast<unsigned>(size * 13 + kind));
+        const std::vector<float> row = makeRow(static_cast<Row>(kind), size, random);
+        const float top = *std::max_element(row.begin(), row.end());
+        for (const auto& [instructions, name] : Versions) {
+            if (!WhisperCpu::supports(instructions))
+                continue;
+            std::vector<float> exponentials = row;
+            const double sum =
+                WhisperKernels::exponentials(exponentials.data(), size, instructions);
+            double expectedSum = 0.0;
+            for (int i = 0; i < size; ++i) {
+                const double argument = static_cast<double>(row[i]) - top;
+                expectedSum += std::exp(argument);
+                QVERIFY2(closeToExp(exponentials[i], argument),
+                         qPrintable(QStringLiteral("%1: exponentials[%2] = %3 for %4")
+                                        .arg(QLatin1String(name))
+                                        .arg(i)
+                                        .arg(static_cast<double>(exponentials[i]), 0, 'g', 9)
+                                        .arg(argument)));
+            }
+            QVERIFY2(std::fabs(sum - expectedSum) <= expectedSum * 1e-6, name);
+
+            const float scale = 0.125f;
+            const int firstBlock = size / 2 + 1;
+            std::vector<float> blocks = row;
+            float blockTop = -std::numeric_limits<float>::infinity();
+            const double firstSum = WhisperKernels::blockExponentials(
+                blocks.data(), firstBlock, scale, blockTop, instructions);
+            const float firstTop = blockTop;
+            QCOMPARE(firstTop, *std::max_element(row.begin(), row.begin() + firstBlock));
+            double secondSum = 0.0;
+            if (firstBlock < size)
+                secondSum = WhisperKernels::blockExponentials(
+                    blocks.data() + firstBlock, size - firstBlock, scale, blockTop, instructions);
+            QCOMPARE(blockTop, top);
+            double expectedFirst = 0.0;
+            double expectedSecond = 0.0;
+            for (int i = 0; i < size; ++i) {
+                const double argument =
+                    (static_cast<double>(row[i]) - (i < firstBlock ? firstTop : top)) * scale;
+                (i < firstBlock ? expectedFirst : expectedSecond) += std::exp(argument);
+                QVERIFY2(closeToExp(blocks[i], argument),
+                         qPrintable(QStringLiteral("%1: blockExponentials[%2] = %3 for %4")
+                                        .arg(QLatin1String(name))
+                                        .arg(i)
+                                        .arg(static_cast<double>(blocks[i]), 0, 'g', 9)
+                                        .arg(argument)));
+            }
+            QVERIFY2(std::fabs(firstSum - expectedFirst) <= expectedFirst * 1e-6, name);
+            QVERIFY2(std::fabs(secondSum - expectedSecond) <= expectedSecond * 1e-6 + 1e-300, name);
+        }
+    }
+
+    // x · Φ(x): erf's approximation (1.5e-7) and the f32 roundings, relative to |x|.
+    void geluMatchesDouble() {
+        std::vector<float> x;
+        for (int i = -400; i <= 400; ++i)
+            x.push_back(static_cast<float>(i) / 40.0f);
+        for (const float extreme : {1e-30f, 1e-6f, 88.0f, 1e4f, 3e38f})
+            for (const float sign : {-1.0f, 1.0f})
+                x.push_back(sign * extreme);
+        for (const auto& [instructions, name] : Versions) {
+            if (!WhisperCpu::supports(instructions))
+                continue;
+            std::vector<float> y = x;
+            WhisperKernels::gelu(y.data(), static_cast<int>(y.size()), instructions);
+            for (size_t i = 0; i < x.size(); ++i) {
+                const double v = x[i];
+                const double expected = 0.5 * v * (1.0 + std::erf(v / std::sqrt(2.0)));
+                QVERIFY2(std::fabs(y[i] - expected) <= std::fabs(v) * 4e-7,
+                         qPrintable(QStringLiteral("%1: gelu(%2) = %3, expected %4")
+                                        .arg(QLatin1String(name))
+                                        .arg(v, 0, 'g', 9)
+                                        .arg(static_cast<double>(y[i]), 0, 'g', 9)
+                                        .arg(expected, 0, 'g', 9)));
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWhisperKernels)
+#include "tst_WhisperKernels.moc"
