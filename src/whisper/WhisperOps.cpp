@@ -6,17 +6,22 @@
 #include "whisper/WhisperThreadPool.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace WhisperOps {
 
 namespace {
 
 constexpr size_t ElementGrain = 16384;
-// Queries whose scores are made at once: two AVX-512 kernels' rows, 144 KB of scores over 1500
-// keys.
-constexpr int QueryGroup = 24;
+// A piece of the attention: a group of queries of one head goes over the keys a block at a time,
+// so that the block's keys, values and scores stay in the second-level cache while the group's
+// rows run past them (a multiple of both kernels' rows). A block is whole panels of keys.
+constexpr int QueryGroup = 48;
+constexpr int KeyBlock = 256;
+static_assert(KeyBlock % WhisperGemm::PanelWidth == 0);
 constexpr int FewQueries = 8;
 
 } // namespace
@@ -47,12 +52,13 @@ size_t lines(size_t count) {
 // The keys and values of the head whose values start at `column`, packed as the products take
 // them: the keys as packed weights of nk rows (B = Kᵀ), the values as packed weights of headSize
 // rows (B = V), each panel's rows copied as they lie.
-void packHead(const AttentionInput& in, int column, float* keys, float* values) {
+void packHead(const AttentionInput& in, int column, float* keys, float* values,
+              WhisperInstructions instructions) {
     for (int first = 0; first < in.nk; first += WhisperGemm::PanelWidth)
         WhisperGemm::packPanel(in.k + static_cast<size_t>(first) * in.ldk + column,
                                static_cast<size_t>(in.ldk),
                                std::min(WhisperGemm::PanelWidth, in.nk - first), in.headSize,
-                               keys + static_cast<size_t>(first) * in.headSize);
+                               keys + static_cast<size_t>(first) * in.headSize, instructions);
     for (int first = 0; first < in.headSize; first += WhisperGemm::PanelWidth) {
         const int width = std::min(WhisperGemm::PanelWidth, in.headSize - first);
         float* panel = values + static_cast<size_t>(first) * in.nk;
@@ -68,7 +74,7 @@ void packHead(const AttentionInput& in, int column, float* keys, float* values) 
 // A few queries (decoder steps): each head on its own thread, with dot products: a query's
 // scores are a single row, too few for the matrix products' kernels.
 void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
-                       WhisperGemm::Floats& scores) {
+                       WhisperGemm::Floats& scores, WhisperInstructions instructions) {
     scores.resize(static_cast<size_t>(in.heads) * in.nk);
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
     pool.parallelForShrinking(static_cast<size_t>(in.heads), 1, [&](size_t begin, size_t end) {
@@ -81,14 +87,14 @@ void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float*
                 for (int j = 0; j < visible; ++j)
                     row[j] = scale * WhisperKernels::dot(
                                          query, in.k + static_cast<size_t>(j) * in.ldk + column,
-                                         in.headSize);
-                WhisperKernels::softmax(row, visible);
+                                         in.headSize, instructions);
+                WhisperKernels::softmax(row, visible, instructions);
                 float* target = out + static_cast<size_t>(i) * ldo + column;
                 std::fill(target, target + in.headSize, 0.0f);
                 for (int j = 0; j < visible; ++j)
                     WhisperKernels::addScaled(target,
                                               in.v + static_cast<size_t>(j) * in.ldv + column,
-                                              row[j], in.headSize);
+                                              row[j], in.headSize, instructions);
             }
         }
     });
@@ -97,23 +103,24 @@ void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float*
 } // namespace
 
 void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
-               WhisperGemm::Floats& scores) {
+               WhisperGemm::Floats& scores, WhisperInstructions instructions) {
     if (in.nq < FewQueries) {
-        fewQueryAttention(pool, in, out, ldo, scores);
+        fewQueryAttention(pool, in, out, ldo, scores, instructions);
         return;
     }
-    // Pieces of (head, group of queries): the group's scores, their exponentials and the weighted
-    // values one after the other, while the scores are in the cache. Each thread packs the keys
-    // and values of the head at hand as panels, so that the products read them in lines.
-    const auto nk = static_cast<size_t>(in.nk);
+    // Pieces of (head, group of queries). For each block of keys, the group's scores, their
+    // exponentials around the largest score so far and the weighted values, added to the
+    // group's results; when a block raises a row's largest score, what the row has gathered is
+    // scaled down to it first. Each thread packs the keys and values of the head at hand as
+    // panels, so that the products read them in lines.
     const int groups = (in.nq + QueryGroup - 1) / QueryGroup;
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
     // Each thread at work has an area of `scores` of its own, taken for its run of pieces.
     const size_t keysSize = lines(WhisperGemm::packedSize(in.nk, in.headSize));
     const size_t valuesSize = lines(WhisperGemm::packedSize(in.headSize, in.nk));
-    const size_t scoresSize = lines(static_cast<size_t>(QueryGroup) * nk);
+    const size_t blockSize = lines(static_cast<size_t>(QueryGroup) * KeyBlock);
     const size_t areaSize =
-        keysSize + valuesSize + scoresSize + lines(static_cast<size_t>(QueryGroup) * in.headSize);
+        keysSize + valuesSize + blockSize + lines(static_cast<size_t>(QueryGroup) * in.headSize);
     const auto areas = static_cast<size_t>(pool.threads());
     scores.resize(std::max(scores.size(), areas * areaSize));
     std::vector<std::atomic<bool>> taken(areas);
@@ -123,10 +130,10 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
             area = (area + 1) % areas;
         float* const keys = scores.data() + area * areaSize;
         float* const values = keys + keysSize;
-        float* const groupScores = values + valuesSize;
-        float* const queries = groupScores + scoresSize;
-        thread_local std::vector<double> sums;
-        sums.resize(QueryGroup);
+        float* const blockScores = values + valuesSize;
+        float* const results = blockScores + blockSize;
+        std::array<float, QueryGroup> tops{};
+        std::array<double, QueryGroup> sums{};
         int packedHead = -1;
         for (size_t piece = begin; piece < end; ++piece) {
             const int h = static_cast<int>(piece) / groups;
@@ -134,35 +141,54 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
             const int rows = std::min(QueryGroup, in.nq - first);
             const int column = h * in.headSize;
             if (h != packedHead) {
-                packHead(in, column, keys, values);
+                packHead(in, column, keys, values, instructions);
                 packedHead = h;
             }
-            for (int i = 0; i < rows; ++i) {
-                const float* query = in.q + static_cast<size_t>(first + i) * in.ldq + column;
-                for (int c = 0; c < in.headSize; ++c)
-                    queries[static_cast<size_t>(i) * in.headSize + c] = scale * query[c];
+            tops.fill(-std::numeric_limits<float>::infinity());
+            sums.fill(0.0);
+            // The keys the group's last row sees; its first row sees at least one.
+            const int reach = in.causal ? std::min(in.nk, in.causalStart + first + rows) : in.nk;
+            for (int key = 0; key < reach; key += KeyBlock) {
+                const int count = std::min(KeyBlock, reach - key);
+                WhisperGemm::product(
+                    in.q + static_cast<size_t>(first) * in.ldq + column,
+                    static_cast<size_t>(in.ldq), rows, in.headSize,
+                    WhisperGemm::packedPanels(keys + static_cast<size_t>(key) * in.headSize,
+                                              in.headSize),
+                    count, blockScores, KeyBlock, false, nullptr, instructions);
+                for (int i = 0; i < rows; ++i) {
+                    float* row = blockScores + static_cast<size_t>(i) * KeyBlock;
+                    const int visible =
+                        in.causal ? std::clamp(in.causalStart + first + i + 1 - key, 0, count)
+                                  : count;
+                    std::fill(row + visible, row + count, 0.0f);
+                    if (visible == 0)
+                        continue;
+                    const float before = tops[i];
+                    const double sum = WhisperKernels::blockExponentials(row, visible, scale,
+                                                                         tops[i], instructions);
+                    if (sums[i] > 0.0 && tops[i] > before) {
+                        const float shrink = std::exp((before - tops[i]) * scale);
+                        sums[i] *= shrink;
+                        WhisperKernels::scale(results + static_cast<size_t>(i) * in.headSize,
+                                              in.headSize, shrink, instructions);
+                    }
+                    sums[i] += sum;
+                }
+                const WhisperGemm::Panels blockValues{
+                    values + static_cast<size_t>(key) * WhisperGemm::PanelWidth,
+                    WhisperGemm::PanelWidth, static_cast<size_t>(WhisperGemm::PanelWidth) * in.nk};
+                WhisperGemm::product(blockScores, KeyBlock, rows, count, blockValues, in.headSize,
+                                     results, static_cast<size_t>(in.headSize), key > 0, nullptr,
+                                     instructions);
             }
-            WhisperGemm::product(queries, in.headSize, rows, in.headSize,
-                                 WhisperGemm::packedPanels(keys, in.headSize), in.nk, groupScores,
-                                 nk, false);
+            // The softmax's division goes to the results, headSize values a row instead of nk.
             for (int i = 0; i < rows; ++i) {
-                float* row = groupScores + static_cast<size_t>(i) * nk;
-                const int visible =
-                    in.causal ? std::min(in.nk, in.causalStart + first + i + 1) : in.nk;
-                std::fill(row + visible, row + in.nk, 0.0f);
-                sums[i] = WhisperKernels::exponentials(row, visible);
-            }
-            // The softmax's division goes to the head's results, headSize values a row instead
-            // of nk.
-            float* target = out + static_cast<size_t>(first) * ldo + column;
-            WhisperGemm::product(groupScores, nk, rows, in.nk,
-                                 WhisperGemm::packedPanels(values, in.nk), in.headSize, target, ldo,
-                                 false);
-            for (int i = 0; i < rows; ++i) {
-                const auto inverse = static_cast<float>(1.0 / sums[i]);
-                float* result = target + static_cast<size_t>(i) * ldo;
-                for (int c = 0; c < in.headSize; ++c)
-                    result[c] *= inverse;
+                float* result = results + static_cast<size_t>(i) * in.headSize;
+                WhisperKernels::scale(result, in.headSize, static_cast<float>(1.0 / sums[i]),
+                                      instructions);
+                std::copy_n(result, in.headSize,
+                            out + static_cast<size_t>(first + i) * ldo + column);
             }
         }
         taken[area].store(false);

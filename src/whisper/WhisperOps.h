@@ -20,7 +20,7 @@ void gelu(WhisperThreadPool& pool, float* x, size_t count);
 
 // Multi-head scaled dot-product attention. q has nq rows, k and v have nk rows; each with its
 // row stride. Query row i sees key rows up to causalStart + i when causal, all rows otherwise.
-// `scores` is scratch space: about 0.9 MB a thread for 1500 keys and 64 values a head (it grows
+// `scores` is scratch space: about 0.8 MB a thread for 1500 keys and 64 values a head (it grows
 // to what it needs). The output may be q itself (ldo = ldq): each query block and head is written
 // after it has been read.
 struct AttentionInput {
@@ -38,6 +38,7 @@ struct AttentionInput {
     int causalStart;
 };
 void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
-               WhisperGemm::Floats& scores);
+               WhisperGemm::Floats& scores,
+               WhisperInstructions instructions = WhisperCpu::instructions());
 
 } // namespace WhisperOps
