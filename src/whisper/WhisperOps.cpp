@@ -49,16 +49,20 @@ size_t lines(size_t count) {
     return (count + LineValues - 1) / LineValues * LineValues;
 }
 
-// The keys and values of the head whose values start at `column`, packed as the products take
-// them: the keys as packed weights of nk rows (B = Kᵀ), the values as packed weights of headSize
-// rows (B = V), each panel's rows copied as they lie.
-void packHead(const AttentionInput& in, int column, float* keys, float* values,
-              WhisperInstructions instructions) {
+// The keys of the head whose values start at `column`, packed as the products take them: as
+// packed weights of nk rows (B = Kᵀ).
+void packKeys(const AttentionInput& in, int column, float* keys, WhisperInstructions instructions) {
     for (int first = 0; first < in.nk; first += WhisperGemm::PanelWidth)
         WhisperGemm::packPanel(in.k + static_cast<size_t>(first) * in.ldk + column,
                                static_cast<size_t>(in.ldk),
                                std::min(WhisperGemm::PanelWidth, in.nk - first), in.headSize,
                                keys + static_cast<size_t>(first) * in.headSize, instructions);
+}
+
+// The head's values as packed weights of headSize rows (B = V), each panel's rows copied as they
+// lie. Read where they lie, rows as far apart as the encoder's (5 KB) would meet in a quarter of
+// the first-level cache's sets.
+void packValues(const AttentionInput& in, int column, float* values) {
     for (int first = 0; first < in.headSize; first += WhisperGemm::PanelWidth) {
         const int width = std::min(WhisperGemm::PanelWidth, in.headSize - first);
         float* panel = values + static_cast<size_t>(first) * in.nk;
@@ -108,42 +112,49 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
         fewQueryAttention(pool, in, out, ldo, scores, instructions);
         return;
     }
+    // The keys and values of every head packed once, in a round of their own, so that the
+    // pieces need none of their own and go to the threads one at a time.
+    const size_t keysSize = lines(WhisperGemm::packedSize(in.nk, in.headSize));
+    const size_t headArea = keysSize + lines(WhisperGemm::packedSize(in.headSize, in.nk));
+    const size_t packedSize = headArea * in.heads;
+    // Each thread at work has an area of `scores` of its own past the heads, taken for a piece.
+    const size_t blockSize = lines(static_cast<size_t>(QueryGroup) * KeyBlock);
+    const size_t areaSize = blockSize + lines(static_cast<size_t>(QueryGroup) * in.headSize);
+    const auto areas = static_cast<size_t>(pool.threads());
+    scores.resize(std::max(scores.size(), packedSize + areas * areaSize));
+    pool.parallelForEach(2 * static_cast<size_t>(in.heads), [&](size_t begin, size_t end) {
+        for (size_t item = begin; item < end; ++item) {
+            const size_t h = item / 2;
+            float* const keys = scores.data() + h * headArea;
+            const int column = static_cast<int>(h) * in.headSize;
+            if (item % 2 == 0)
+                packKeys(in, column, keys, instructions);
+            else
+                packValues(in, column, keys + keysSize);
+        }
+    });
     // Pieces of (head, group of queries). For each block of keys, the group's scores, their
     // exponentials around the largest score so far and the weighted values, added to the
     // group's results; when a block raises a row's largest score, what the row has gathered is
-    // scaled down to it first. Each thread packs the keys and values of the head at hand as
-    // panels, so that the products read them in lines.
+    // scaled down to it first.
     const int groups = (in.nq + QueryGroup - 1) / QueryGroup;
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
-    // Each thread at work has an area of `scores` of its own, taken for its run of pieces.
-    const size_t keysSize = lines(WhisperGemm::packedSize(in.nk, in.headSize));
-    const size_t valuesSize = lines(WhisperGemm::packedSize(in.headSize, in.nk));
-    const size_t blockSize = lines(static_cast<size_t>(QueryGroup) * KeyBlock);
-    const size_t areaSize =
-        keysSize + valuesSize + blockSize + lines(static_cast<size_t>(QueryGroup) * in.headSize);
-    const auto areas = static_cast<size_t>(pool.threads());
-    scores.resize(std::max(scores.size(), areas * areaSize));
     std::vector<std::atomic<bool>> taken(areas);
-    pool.parallelFor(static_cast<size_t>(groups) * in.heads, 1, [&](size_t begin, size_t end) {
+    pool.parallelForEach(static_cast<size_t>(groups) * in.heads, [&](size_t begin, size_t end) {
         size_t area = 0;
         while (taken[area].exchange(true))
             area = (area + 1) % areas;
-        float* const keys = scores.data() + area * areaSize;
-        float* const values = keys + keysSize;
-        float* const blockScores = values + valuesSize;
+        float* const blockScores = scores.data() + packedSize + area * areaSize;
         float* const results = blockScores + blockSize;
         std::array<float, QueryGroup> tops{};
         std::array<double, QueryGroup> sums{};
-        int packedHead = -1;
         for (size_t piece = begin; piece < end; ++piece) {
             const int h = static_cast<int>(piece) / groups;
             const int first = static_cast<int>(piece) % groups * QueryGroup;
             const int rows = std::min(QueryGroup, in.nq - first);
             const int column = h * in.headSize;
-            if (h != packedHead) {
-                packHead(in, column, keys, values, instructions);
-                packedHead = h;
-            }
+            const float* const keys = scores.data() + static_cast<size_t>(h) * headArea;
+            const float* const values = keys + keysSize;
             tops.fill(-std::numeric_limits<float>::infinity());
             sums.fill(0.0);
             // The keys the group's last row sees; its first row sees at least one.
