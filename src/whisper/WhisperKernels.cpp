@@ -365,9 +365,32 @@ __attribute__((target("avx2,fma"))) double exponentialsAvx2(float* row, int size
     return exponentialsAfter(row, i, size, top, lanes, 8);
 }
 
+// 2^t = 2^n · 2^f for blockExponentials(): n = t rounded to the nearest integer (as in exp8),
+// f = t − n in [−½, ½], 2^f = 1 + f · q(f) with q fitted for the least largest relative error
+// over that range (about 1e-7). t is at least Exp2Lowest, so that 2^n is a normal number.
+constexpr float Exp2Lowest = -126.0f;
+// q's coefficients, highest power first.
+constexpr std::array<float, 5> Exp2Polynomial = {1.326471334e-3f, 9.671511129e-3f, 5.550733581e-2f,
+                                                 2.402224243e-1f, 6.931470037e-1f};
+
+// e^((v − top) · scale) for eight values v ≤ top, as 2^((v − top) · scale · log₂e): the scale
+// and log₂e make one factor, and the argument needs no reduction by ln 2.
+__attribute__((target("avx2,fma"))) __m256 blockExp8(__m256 values, __m256 top, __m256 factor) {
+    const __m256 t = _mm256_max_ps(_mm256_mul_ps(_mm256_sub_ps(values, top), factor),
+                                   _mm256_set1_ps(Exp2Lowest));
+    const __m256 rounded = _mm256_add_ps(t, _mm256_set1_ps(ExpRounding));
+    const __m256 f = _mm256_sub_ps(t, _mm256_sub_ps(rounded, _mm256_set1_ps(ExpRounding)));
+    __m256 q = _mm256_set1_ps(Exp2Polynomial[0]);
+#pragma GCC unroll 8
+    for (size_t power = 1; power < Exp2Polynomial.size(); ++power)
+        q = _mm256_fmadd_ps(q, f, _mm256_set1_ps(Exp2Polynomial[power]));
+    const __m256 y = _mm256_fmadd_ps(q, f, _mm256_set1_ps(1.0f));
+    const __m256i power = _mm256_slli_epi32(_mm256_castps_si256(rounded), 23);
+    return _mm256_mul_ps(y, _mm256_castsi256_ps(power));
+}
+
 // blockExponentials() over eight lanes, two vectors a step (a single vector's maxima and sums
-// would wait on each other), the last values through masks. The arguments of the exponentials
-// are at most zero.
+// would wait on each other), the last values through masks.
 __attribute__((target("avx2,fma"))) double blockExponentialsAvx2(float* row, int size, float scale,
                                                                  float& top) {
     const int whole = size / 8 * 8;
@@ -385,27 +408,24 @@ __attribute__((target("avx2,fma"))) double blockExponentialsAvx2(float* row, int
                                                       _mm256_castsi256_ps(last)));
     top = std::max(top, horizontalMax(_mm256_max_ps(tops[0], tops[1])));
     const __m256 shift = _mm256_set1_ps(top);
-    const __m256 factor = _mm256_set1_ps(scale);
+    const __m256 factor = _mm256_set1_ps(scale * Log2E);
     __m256 sums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
     for (i = 0; i + 16 <= whole; i += 16) {
 #pragma GCC unroll 2
         for (int part = 0; part < 2; ++part) {
             float* values = row + i + 8 * part;
-            const __m256 e =
-                exp8Below(_mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(values), shift), factor));
+            const __m256 e = blockExp8(_mm256_loadu_ps(values), shift, factor);
             _mm256_storeu_ps(values, e);
             sums[part] = _mm256_add_ps(sums[part], e);
         }
     }
     if (i < whole) {
-        const __m256 e =
-            exp8Below(_mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(row + i), shift), factor));
+        const __m256 e = blockExp8(_mm256_loadu_ps(row + i), shift, factor);
         _mm256_storeu_ps(row + i, e);
         sums[0] = _mm256_add_ps(sums[0], e);
     }
     if (whole < size) {
-        const __m256 e = exp8Below(
-            _mm256_mul_ps(_mm256_sub_ps(_mm256_maskload_ps(row + whole, last), shift), factor));
+        const __m256 e = blockExp8(_mm256_maskload_ps(row + whole, last), shift, factor);
         _mm256_maskstore_ps(row + whole, last, e);
         sums[1] = _mm256_add_ps(sums[1], _mm256_and_ps(e, _mm256_castsi256_ps(last)));
     }
