@@ -1,19 +1,20 @@
 // Whisper engine benchmarks on random-weight models built from the header, filters and vocabulary
 // of the tiny test model: f16 in the tiny (4 layers, 384), base (6, 512) and small (12,
 // 768) layouts, and the model offline users get, large-v3-turbo in q5_0 (32 encoder and 4 decoder
-// layers, 1280, 128 mels). Encoder time per 30 s window, decoder time per token, and end-to-end
-// time with the peak resident memory for 5 s and 11 s of speech. Decoder tokens are also timed
-// while other threads keep every core busy, as when the machine is shared.
+// layers, 1280, 128 mels). Encoder time per 30 s window, the encoder's matrix product on its own,
+// decoder time per token, and end-to-end time with the peak resident memory for 5 s and 11 s of
+// speech. Decoder tokens are also timed while other threads keep every core busy, as when the
+// machine is shared.
 //
 // Every figure is judged against the machine's limits, measured in the same run beside it:
-// the encoder's GFLOP/s against the f32 multiply-add peak that as many threads reach with the
-// vectors the kernels use (`peak_GFLOP/s`, `pct_of_peak`), and the decoder's bytes per token —
-// weights, the audio's keys and values and the self-attention cache, all it reads — over its
-// time against the bandwidth of as many threads reading memory (`read_GB/s`, `pct_of_read`),
-// with the bandwidth of a copy beside it (`copy_GB/s`, bytes copied per second). The context
-// at the top names the processor (model, flags, caches) and the kernels' instruction set; after
-// the table, a summary puts the large-v3-turbo shares beside the 11 s dictation's time. The
-// goals: encoder ≥ 75 % of the peak, decoder ≥ 75 % of the read bandwidth, at 2 and 8 threads;
+// the encoder's and its product's GFLOP/s against the f32 multiply-add peak that as many threads
+// reach with the vectors the kernels use (`peak_GFLOP/s`, `pct_of_peak`), and the decoder's bytes
+// per token — weights, the audio's keys and values and the self-attention cache, all it reads —
+// over its time against the bandwidth of as many threads reading memory (`read_GB/s`,
+// `pct_of_read`), with the bandwidth of a copy beside it (`copy_GB/s`, bytes copied per second).
+// The context at the top names the processor (model, flags, caches) and the kernels' instruction
+// set; after the table, a summary puts the large-v3-turbo shares beside the 11 s dictation's time.
+// The goals: encoder ≥ 75 % of the peak, decoder ≥ 75 % of the read bandwidth, at 2 and 8 threads;
 // on an 8-core AVX2 machine also the absolute times in `goal_ms`. `peak_MB` holds for endToEnd
 // run on its own (--benchmark_filter=endToEnd/3/): the models other benchmarks keep loaded count
 // too.
@@ -36,6 +37,7 @@
 #include "whisper/GgmlWhisperRecognizerFactory.h"
 #include "whisper/WhisperDecoder.h"
 #include "whisper/WhisperEncoder.h"
+#include "whisper/WhisperGemm.h"
 #include "whisper/WhisperInstructions.h"
 #include "whisper/WhisperMelFeatures.h"
 #include "whisper/WhisperModel.h"
@@ -53,6 +55,7 @@
 #include <functional>
 #include <immintrin.h>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -525,6 +528,45 @@ void encoder(benchmark::State& state) {
     state.SetLabel(label);
 }
 
+// The encoder's matrix product alone: a window's frames times a layer's weights (state × state,
+// packed once), with the bias, added onto the values there as the attention's output and the MLP
+// add onto the residual. Most of the encoder's work is this product; here its kernels and their
+// blocking are measured without the steps around them.
+void product(benchmark::State& state) {
+    const Layout& layout = Layouts[state.range(0)];
+    const int threads = static_cast<int>(state.range(1));
+    constexpr int Frames = 1500;
+    const int size = layout.state;
+    std::mt19937 random(static_cast<unsigned>(size));
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    const auto filled = [&](size_t count) {
+        WhisperGemm::Floats values(count);
+        for (float& v : values)
+            v = value(random);
+        return values;
+    };
+    const WhisperGemm::Floats weights = filled(WhisperGemm::packedSize(size, size));
+    const WhisperGemm::Floats x = filled(static_cast<size_t>(Frames) * size);
+    const WhisperGemm::Floats bias = filled(static_cast<size_t>(size));
+    WhisperGemm::Floats y = filled(static_cast<size_t>(Frames) * size);
+    WhisperThreadPool pool(threads);
+    const double flops = 2.0 * Frames * size * size;
+    Alternating window([threads] { return fmaPeakGflops(threads); });
+    for (auto _ : state) {
+        window.repeat(state);
+        const auto start = std::chrono::steady_clock::now();
+        WhisperGemm::multiply(weights.data(), size, size, x.data(), static_cast<size_t>(size),
+                              Frames, y.data(), static_cast<size_t>(size), true, bias.data(), pool);
+        benchmark::ClobberMemory();
+        window.add(flops / 1e9,
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    window.finish();
+    window.report(state, "GFLOP/s", "peak", "pct_of_peak");
+    state.counters["load"] = loadAverage();
+    state.SetLabel(std::string(layout.name) + ", " + std::to_string(threads) + " threads");
+}
+
 void decodeTokens(benchmark::State& state, const Layout& layout, int threads) {
     auto& entry = loaded(layout);
     WhisperThreadPool pool(threads);
@@ -734,6 +776,11 @@ BENCHMARK(encoder)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+BENCHMARK(product)
+    ->ArgsProduct({{0, 1, 2, Turbo}, {1, 2, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.5);
 BENCHMARK(decoderToken)
     ->ArgsProduct({{0, 1, 2, Turbo}, {1, 2, 8}})
     ->Unit(benchmark::kMillisecond)
