@@ -27,6 +27,10 @@ constexpr int TileRows = 384;
 constexpr int MostTilePanels = 8;
 // How far tiling() looks beyond the fewest row tiles, in tiles per thread.
 constexpr int ExtraRowTilesPerThread = 4;
+// Tiles per thread at least, with more than one thread and work enough: threads come free at
+// different times (a core the host slows for a while, a worker woken late), and what the others
+// wait for at the end is then a small tile.
+constexpr int LeastTilesPerThread = 16;
 // Columns packPanel() moves at a time.
 constexpr int PackColumns = 8;
 
@@ -403,8 +407,14 @@ Tiling tiling(int n, int rows, int cols, int threads, WhisperInstructions instru
     const int tilePanels = blocking(instructions, caches, cols).tilePanels;
     const int fewestColumnTiles = (panels + tilePanels - 1) / tilePanels;
     const int fewestRowTiles = std::min(groups, (n + TileRows - 1) / TileRows);
+    const int threadCount = std::max(1, threads);
+    const long leastTiles =
+        threadCount > 1 ? std::min(long{LeastTilesPerThread} * threadCount, long{groups} * panels)
+                        : 1;
+    // Row tiles enough for the least tiles even with every panel a tile of its own.
     const int mostRowTiles =
-        std::min(groups, fewestRowTiles + ExtraRowTilesPerThread * std::max(1, threads));
+        std::min(groups, std::max(fewestRowTiles + ExtraRowTilesPerThread * threadCount,
+                                  static_cast<int>((leastTiles + panels - 1) / panels)));
     // The time a product takes is the largest tile times the tiles a thread runs, in groups of
     // kernel rows by panels; ties go to fewer, larger tiles.
     Tiling best{fewestRowTiles, fewestColumnTiles};
@@ -414,9 +424,11 @@ Tiling tiling(int n, int rows, int cols, int threads, WhisperInstructions instru
             const long tiles = long{rowTiles} * columnTiles;
             if (tiles > static_cast<long>(WhisperThreadPool::MostPieces))
                 break;
+            if (tiles < leastTiles)
+                continue;
             const long largest = long{(groups + rowTiles - 1) / rowTiles} *
                                  ((panels + columnTiles - 1) / columnTiles);
-            const long time = (tiles + threads - 1) / std::max(1, threads) * largest;
+            const long time = (tiles + threadCount - 1) / threadCount * largest;
             if (time < bestTime ||
                 (time == bestTime && tiles < long{best.rowTiles} * best.columnTiles)) {
                 best = {rowTiles, columnTiles};

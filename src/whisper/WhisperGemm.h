@@ -67,7 +67,8 @@ void packPanel(const float* rows, size_t ld, int count, int cols, float* panel,
 
 // How multiply() cuts y into tiles of x rows by weight rows (of `cols` values) for `threads`
 // threads: as few tiles as keep each within the blocking and give the threads equal shares,
-// counted in kernel calls.
+// counted in kernel calls, and with more than one thread at least 16 a thread where the product
+// has that many kernel calls, so that threads coming free late wait for small tiles.
 struct Tiling {
     int rowTiles;
     int columnTiles;

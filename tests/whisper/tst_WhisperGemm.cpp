@@ -177,7 +177,10 @@ private slots:
 
     // Tiles within the blocking, and equal shares for the threads: the thread with the most work
     // runs no more than `slack` over an even split of the kernel calls (18 tiles of a tiny layer
-    // over 8 threads left five of them idle while the last two tiles ran).
+    // over 8 threads left five of them idle while the last two tiles ran). With more than one
+    // thread, at least `leastTiles` tiles (16 a thread, or every kernel call a tile of its own):
+    // with 5 a thread, the threads of a tiny layer's product waited for the last ones about a sixth
+    // of its time.
     void tilesShareTheWorkEvenly_data() {
         QTest::addColumn<WhisperInstructions>("instructions");
         QTest::addColumn<int>("n");
@@ -185,21 +188,24 @@ private slots:
         QTest::addColumn<int>("cols");
         QTest::addColumn<int>("threads");
         QTest::addColumn<double>("slack");
+        QTest::addColumn<int>("leastTiles");
         const auto avx2 = WhisperInstructions::avx2;
-        QTest::newRow("large layer, 8 threads") << avx2 << 1500 << 1280 << 1280 << 8 << 0.01;
-        QTest::newRow("large layer, 2 threads") << avx2 << 1500 << 1280 << 1280 << 2 << 0.01;
-        QTest::newRow("large layer, 6 threads") << avx2 << 1500 << 1280 << 1280 << 6 << 0.02;
-        QTest::newRow("tiny layer, 8 threads") << avx2 << 1500 << 384 << 384 << 8 << 0.01;
-        QTest::newRow("small layer, 8 threads") << avx2 << 1500 << 768 << 768 << 8 << 0.01;
-        QTest::newRow("small layer, 3 threads") << avx2 << 1500 << 768 << 768 << 3 << 0.01;
-        QTest::newRow("first convolution, 8 threads") << avx2 << 3000 << 1280 << 384 << 8 << 0.01;
+        QTest::newRow("large layer, 8 threads") << avx2 << 1500 << 1280 << 1280 << 8 << 0.01 << 128;
+        QTest::newRow("large layer, 2 threads") << avx2 << 1500 << 1280 << 1280 << 2 << 0.01 << 32;
+        QTest::newRow("large layer, 6 threads") << avx2 << 1500 << 1280 << 1280 << 6 << 0.02 << 96;
+        QTest::newRow("tiny layer, 8 threads") << avx2 << 1500 << 384 << 384 << 8 << 0.01 << 128;
+        QTest::newRow("small layer, 8 threads") << avx2 << 1500 << 768 << 768 << 8 << 0.01 << 128;
+        QTest::newRow("small layer, 3 threads") << avx2 << 1500 << 768 << 768 << 3 << 0.01 << 48;
+        QTest::newRow("first convolution, 8 threads")
+            << avx2 << 3000 << 1280 << 384 << 8 << 0.01 << 128;
         QTest::newRow("AVX-512, large layer, 8 threads")
-            << WhisperInstructions::avx512 << 1500 << 1280 << 1280 << 8 << 0.02;
+            << WhisperInstructions::avx512 << 1500 << 1280 << 1280 << 8 << 0.02 << 128;
         QTest::newRow("plain, tiny layer, 8 threads")
-            << WhisperInstructions::plain << 1500 << 384 << 384 << 8 << 0.01;
-        QTest::newRow("one thread") << avx2 << 1500 << 1280 << 1280 << 1 << 0.01;
-        QTest::newRow("fewer kernel rows than threads") << avx2 << 7 << 1280 << 1280 << 8 << 0.0;
-        QTest::newRow("one panel") << avx2 << 1500 << 20 << 1280 << 8 << 0.03;
+            << WhisperInstructions::plain << 1500 << 384 << 384 << 8 << 0.01 << 128;
+        QTest::newRow("one thread") << avx2 << 1500 << 1280 << 1280 << 1 << 0.01 << 1;
+        QTest::newRow("fewer kernel rows than threads")
+            << avx2 << 7 << 1280 << 1280 << 8 << 0.0 << 80;
+        QTest::newRow("one panel") << avx2 << 1500 << 20 << 1280 << 8 << 0.03 << 128;
     }
     void tilesShareTheWorkEvenly() {
         QFETCH(WhisperInstructions, instructions);
@@ -208,6 +214,7 @@ private slots:
         QFETCH(int, cols);
         QFETCH(int, threads);
         QFETCH(double, slack);
+        QFETCH(int, leastTiles);
         const WhisperCaches caches{32 * 1024, 512 * 1024};
         const WhisperGemm::Blocking blocking = WhisperGemm::blocking(instructions, caches, cols);
         const auto [rowTiles, columnTiles] =
@@ -223,6 +230,7 @@ private slots:
         const int largestPanels = (panels + columnTiles - 1) / columnTiles;
         QVERIFY2(largestPanels <= blocking.tilePanels, "more panels than the second level holds");
         QVERIFY2(largestRows <= 384 + kernelRows, "more rows than a tile takes");
+        QVERIFY2(rowTiles * columnTiles >= leastTiles, "too few tiles for a short wait at the end");
         // Kernel calls of the thread that runs the most tiles, against an even share of all.
         const int tilesPerThread = (rowTiles * columnTiles + threads - 1) / threads;
         const double most =
