@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <immintrin.h>
 #include <limits>
+#include <sys/mman.h>
 #include <utility>
 
 namespace {
@@ -336,6 +338,37 @@ __attribute__((target("avx2,fma"))) void packPanelAvx2(const float* rows, size_t
 } // namespace
 
 namespace WhisperGemm {
+
+namespace {
+
+size_t pageRounded(size_t bytes) {
+    constexpr size_t Page = 4096;
+    return (bytes + Page - 1) / Page * Page;
+}
+
+} // namespace
+
+void* allocateMapped(size_t bytes) {
+    // A huge page more than asked for, then the parts before the first boundary and after the
+    // buffer given back, so that the buffer starts on one.
+    const size_t length = pageRounded(bytes);
+    void* const mapped = mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    munmap(reinterpret_cast<void*>(aligned + length), start + HugePage - aligned);
+    // Only advice: where huge pages are off or none is free, the buffer has ordinary pages.
+    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void releaseMapped(void* p, size_t bytes) {
+    munmap(p, pageRounded(bytes));
+}
 
 Blocking blocking(WhisperInstructions instructions, const WhisperCaches& caches, int k) {
     // A kernel call's rows of a stay in the first-level cache while the call streams its panel

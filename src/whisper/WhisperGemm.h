@@ -18,16 +18,31 @@ namespace WhisperGemm {
 constexpr int PanelWidth = 32;
 constexpr size_t CacheLine = 64;
 
+// Buffers of at least this many bytes get a mapping of their own, in huge pages where the system
+// grants them: the products read their operands many rows apart, and a window's activations of a
+// few megabytes each would otherwise span thousands of pages, more than the TLB holds.
+constexpr size_t HugePage = size_t{2} << 20;
+// `bytes` (≥ HugePage) on a HugePage boundary; std::bad_alloc when the system has no memory.
+void* allocateMapped(size_t bytes);
+void releaseMapped(void* p, size_t bytes);
+
 // Allocates on cache-line boundaries, so that the products' vector loads of B, which go a row of
-// a panel at a time, do not straddle two lines.
+// a panel at a time, do not straddle two lines; large buffers as allocateMapped() gives them.
 template <class T> struct CacheLineAllocator {
     using value_type = T;
     CacheLineAllocator() = default;
     template <class U> explicit CacheLineAllocator(const CacheLineAllocator<U>& /*other*/) {}
     T* allocate(size_t count) {
+        if (count * sizeof(T) >= HugePage)
+            return static_cast<T*>(allocateMapped(count * sizeof(T)));
         return static_cast<T*>(::operator new (count * sizeof(T), std::align_val_t{CacheLine}));
     }
-    void deallocate(T* p, size_t /*count*/) { ::operator delete (p, std::align_val_t{CacheLine}); }
+    void deallocate(T* p, size_t count) {
+        if (count * sizeof(T) >= HugePage)
+            releaseMapped(p, count * sizeof(T));
+        else
+            ::operator delete (p, std::align_val_t{CacheLine});
+    }
     bool operator==(const CacheLineAllocator& /*other*/) const { return true; }
 };
 using Floats = std::vector<float, CacheLineAllocator<float>>;

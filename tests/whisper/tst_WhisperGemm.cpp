@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -290,6 +291,36 @@ private slots:
         WhisperGemm::multiply(packed.data(), rows, cols, x.data(), cols, n, y.data(), ldy, false,
                               bias.data(), pool);
         compare(y, ldy, n, rows, e, "packed");
+    }
+
+    // Buffers on both sides of the size that gets a mapping of its own: aligned as the products
+    // need, every value kept through the growth that moves a buffer from one kind to the other,
+    // and the last page writable (a mapping cut short would end the run here).
+    void buffersKeepTheirValues_data() {
+        QTest::addColumn<size_t>("first");
+        QTest::addColumn<size_t>("grown");
+        const size_t huge = WhisperGemm::HugePage / sizeof(float);
+        QTest::newRow("small") << size_t{100} << size_t{1000};
+        QTest::newRow("small into mapped") << huge - 1 << huge;
+        QTest::newRow("mapped, not whole pages") << huge + 1 << 3 * huge + 4097;
+        QTest::newRow("mapped, whole huge pages") << 2 * huge << 4 * huge;
+    }
+    void buffersKeepTheirValues() {
+        QFETCH(size_t, first);
+        QFETCH(size_t, grown);
+        WhisperGemm::Floats values(first);
+        for (size_t i = 0; i < first; ++i)
+            values[i] = static_cast<float>(i % 9973);
+        values.resize(grown, -1.0f);
+        const auto address = reinterpret_cast<uintptr_t>(values.data());
+        QCOMPARE(address % WhisperGemm::CacheLine, uintptr_t{0});
+        if (grown * sizeof(float) >= WhisperGemm::HugePage)
+            QCOMPARE(address % WhisperGemm::HugePage, uintptr_t{0});
+        for (size_t i = 0; i < first; ++i)
+            QCOMPARE(values[i], static_cast<float>(i % 9973));
+        QCOMPARE(values[first], -1.0f);
+        values.back() = 5.0f;
+        QCOMPARE(values.back(), 5.0f);
     }
 };
 
