@@ -1,11 +1,10 @@
+#include "support/AttentionReference.h"
 #include "whisper/GgmlTensor.h"
 #include "whisper/WhisperAudioAttention.h"
 #include "whisper/WhisperThreadPool.h"
 
 #include <QTest>
 
-#include <algorithm>
-#include <cmath>
 #include <random>
 #include <vector>
 
@@ -98,52 +97,11 @@ private slots:
         const int state = heads * headSize;
         const Case c = makeCase(static_cast<Values>(kind), frames, state, nq, random);
 
-        // The reference, with the tolerance each output gets: the f32 rounding of the scores
-        // (a few units of 2⁻²⁴ of Σ |q · k| over the head), which moves each weight by as much
-        // relative to itself, and of the sums over the frames.
-        std::vector<double> expected(static_cast<size_t>(nq) * state);
-        std::vector<double> tolerance(static_cast<size_t>(nq) * state);
-        for (int i = 0; i < nq; ++i) {
-            for (int h = 0; h < heads; ++h) {
-                const float* q = c.queries.data() + static_cast<size_t>(i) * state + h * headSize;
-                const double scale = 1.0 / std::sqrt(static_cast<double>(headSize));
-                std::vector<double> scores(static_cast<size_t>(frames));
-                double magnitude = 0.0;
-                for (int f = 0; f < frames; ++f) {
-                    double score = 0.0;
-                    double terms = 0.0;
-                    for (int d = 0; d < headSize; ++d) {
-                        const double term =
-                            q[d] * scale *
-                            half(c.keys[static_cast<size_t>(f) * state + h * headSize + d]);
-                        score += term;
-                        terms += std::fabs(term);
-                    }
-                    scores[f] = score;
-                    magnitude = std::max(magnitude, terms);
-                }
-                const double top = *std::max_element(scores.begin(), scores.end());
-                double sum = 0.0;
-                for (double& score : scores) {
-                    score = std::exp(score - top);
-                    sum += score;
-                }
-                const double scoreError = 4.0 * headSize * std::ldexp(magnitude, -24);
-                for (int d = 0; d < headSize; ++d) {
-                    double value = 0.0;
-                    double largest = 0.0;
-                    for (int f = 0; f < frames; ++f) {
-                        const double v =
-                            half(c.values[static_cast<size_t>(f) * state + h * headSize + d]);
-                        value += scores[f] / sum * v;
-                        largest = std::max(largest, std::fabs(v));
-                    }
-                    const size_t at = static_cast<size_t>(i) * state + h * headSize + d;
-                    expected[at] = value;
-                    tolerance[at] = largest * (2.0 * scoreError + 5e-5);
-                }
-            }
-        }
+        const auto expected = AttentionReference::of(
+            c.queries, nq, heads, headSize,
+            [&](int f, int i) { return half(c.keys[static_cast<size_t>(f) * state + i]); },
+            [&](int f, int i) { return half(c.values[static_cast<size_t>(f) * state + i]); },
+            [&](int /*query*/) { return frames; }, 5e-5);
 
         WhisperAudioAttention attention;
         WhisperThreadPool pool(3);
@@ -162,25 +120,7 @@ private slots:
             std::vector<float> partials;
             attention.attend(pool, c.queries.data(), state, nq, out.data(), ldo, partials,
                              instructions);
-            for (int i = 0; i < nq; ++i) {
-                for (int j = 0; j < ldo; ++j) {
-                    const float actual = out[static_cast<size_t>(i) * ldo + j];
-                    if (j >= state) {
-                        QCOMPARE(actual, 7.0f);
-                        continue;
-                    }
-                    const size_t at = static_cast<size_t>(i) * state + j;
-                    QVERIFY2(
-                        std::fabs(actual - expected[at]) <= tolerance[at],
-                        qPrintable(QStringLiteral("%1: query %2, value %3: %4, expected %5 ± %6")
-                                       .arg(QLatin1String(name))
-                                       .arg(i)
-                                       .arg(j)
-                                       .arg(static_cast<double>(actual), 0, 'g', 9)
-                                       .arg(expected[at], 0, 'g', 9)
-                                       .arg(tolerance[at], 0, 'g', 3)));
-                }
-            }
+            expected.check(out.data(), nq, ldo, state, 7.0f, name);
         }
     }
 };

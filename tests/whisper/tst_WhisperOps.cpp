@@ -1,10 +1,10 @@
+#include "support/AttentionReference.h"
 #include "whisper/WhisperOps.h"
 #include "whisper/WhisperThreadPool.h"
 
 #include <QTest>
 
 #include <algorithm>
-#include <cmath>
 #include <random>
 #include <vector>
 
@@ -72,62 +72,6 @@ struct Shape {
     int causalStart;
 };
 
-// softmax(q · Kᵀ / √d) · V in double for every query and head, with the tolerance each output
-// gets: the f32 rounding of the scores (a few units of 2⁻²⁴ of Σ |q · k| over the head), which
-// moves each weight by as much relative to itself, and of the sums over the keys.
-struct Expected {
-    std::vector<double> values;
-    std::vector<double> tolerances;
-};
-
-Expected expectedAttention(const Case& c, const Shape& s) {
-    const int state = s.heads * s.headSize;
-    Expected e{std::vector<double>(static_cast<size_t>(s.nq) * state),
-               std::vector<double>(static_cast<size_t>(s.nq) * state)};
-    const double scale = 1.0 / std::sqrt(static_cast<double>(s.headSize));
-    for (int i = 0; i < s.nq; ++i) {
-        const int visible = s.causal ? std::min(s.nk, s.causalStart + i + 1) : s.nk;
-        for (int h = 0; h < s.heads; ++h) {
-            const size_t column = static_cast<size_t>(h) * s.headSize;
-            const float* q = c.queries.data() + static_cast<size_t>(i) * state + column;
-            std::vector<double> weights(static_cast<size_t>(visible));
-            double magnitude = 0.0;
-            for (int j = 0; j < visible; ++j) {
-                const float* k = c.keys.data() + static_cast<size_t>(j) * state + column;
-                double score = 0.0;
-                double terms = 0.0;
-                for (int d = 0; d < s.headSize; ++d) {
-                    const double term = static_cast<double>(q[d]) * k[d] * scale;
-                    score += term;
-                    terms += std::fabs(term);
-                }
-                weights[j] = score;
-                magnitude = std::max(magnitude, terms);
-            }
-            const double top = *std::max_element(weights.begin(), weights.end());
-            double sum = 0.0;
-            for (double& w : weights) {
-                w = std::exp(w - top);
-                sum += w;
-            }
-            const double scoreError = 4.0 * s.headSize * std::ldexp(magnitude, -24);
-            for (int d = 0; d < s.headSize; ++d) {
-                double value = 0.0;
-                double largest = 0.0;
-                for (int j = 0; j < visible; ++j) {
-                    const double v = c.values[static_cast<size_t>(j) * state + column + d];
-                    value += weights[j] / sum * v;
-                    largest = std::max(largest, std::fabs(v));
-                }
-                const size_t at = static_cast<size_t>(i) * state + column + d;
-                e.values[at] = value;
-                e.tolerances[at] = largest * (2.0 * scoreError + 2e-5);
-            }
-        }
-    }
-    return e;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Shape)
@@ -176,7 +120,14 @@ private slots:
         std::mt19937 random(static_cast<unsigned>(shape.nq * 31 + shape.nk * 7 + kind));
         const int state = shape.heads * shape.headSize;
         const Case c = makeCase(static_cast<Values>(kind), shape.nq, shape.nk, state, random);
-        const Expected expected = expectedAttention(c, shape);
+        const auto expected = AttentionReference::of(
+            c.queries, shape.nq, shape.heads, shape.headSize,
+            [&](int j, int i) { return double{c.keys[static_cast<size_t>(j) * state + i]}; },
+            [&](int j, int i) { return double{c.values[static_cast<size_t>(j) * state + i]}; },
+            [&](int i) {
+                return shape.causal ? std::min(shape.nk, shape.causalStart + i + 1) : shape.nk;
+            },
+            2e-5);
 
         WhisperThreadPool pool(3);
         const std::pair<WhisperInstructions, const char*> versions[] = {
@@ -198,25 +149,7 @@ private slots:
                 shape.heads,     shape.headSize, shape.causal,  shape.causalStart};
             WhisperGemm::Floats scratch;
             WhisperOps::attention(pool, input, out, ldo, scratch, instructions);
-            for (int i = 0; i < shape.nq; ++i) {
-                for (int j = 0; j < ldo; ++j) {
-                    const float actual = out[static_cast<size_t>(i) * ldo + j];
-                    if (j >= state) {
-                        QCOMPARE(actual, 7.0f);
-                        continue;
-                    }
-                    const size_t at = static_cast<size_t>(i) * state + j;
-                    QVERIFY2(
-                        std::fabs(actual - expected.values[at]) <= expected.tolerances[at],
-                        qPrintable(QStringLiteral("%1: query %2, value %3: %4, expected %5 ± %6")
-                                       .arg(QLatin1String(name))
-                                       .arg(i)
-                                       .arg(j)
-                                       .arg(static_cast<double>(actual), 0, 'g', 9)
-                                       .arg(expected.values[at], 0, 'g', 9)
-                                       .arg(expected.tolerances[at], 0, 'g', 3)));
-                }
-            }
+            expected.check(out, shape.nq, ldo, state, 7.0f, name);
         }
     }
 };
