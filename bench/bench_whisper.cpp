@@ -365,9 +365,12 @@ uint64_t readPlain(const std::byte* data, size_t bytes) {
 // Probes of the memory bandwidth (GB/s) of `threads` threads, each streaming through a part of
 // its own of buffers eight times the size of a large last-level cache: reading only (bytes read
 // per second), or copying with memcpy (bytes copied per second; the memory moves twice that).
-// The buffers are written when made, so no probe pays for page faults; a probe is the best of
-// three passes, each timed to its slowest thread (the threads share the memory: one that ends
-// early leaves the others more of it).
+// The buffers are written when made, so no probe pays for page faults, and lie in huge pages
+// where the system grants them, as the engine's do (WhisperGemm::CacheLineAllocator): on 4 KB
+// pages a stream pays for page walks, which cost a third of the bandwidth of two threads in a
+// virtual machine, so that a limit probed there reads low. A probe is the best of three passes,
+// each timed to its slowest thread (the threads share the memory: one that ends early leaves
+// the others more of it).
 class Bandwidth {
 public:
     explicit Bandwidth(int threads)
