@@ -189,8 +189,8 @@ void WhisperAudioAttention::keep(WhisperThreadPool& pool, const float* keys, con
 }
 
 void WhisperAudioAttention::release() {
-    std::vector<uint16_t>().swap(m_keys);
-    std::vector<uint16_t>().swap(m_values);
+    WhisperGemm::Halves().swap(m_keys);
+    WhisperGemm::Halves().swap(m_values);
     m_frames = 0;
 }
 

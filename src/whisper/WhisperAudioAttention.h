@@ -1,5 +1,6 @@
 #pragma once
 
+#include "whisper/WhisperGemm.h"
 #include "whisper/WhisperInstructions.h"
 
 #include <cstddef>
@@ -43,8 +44,8 @@ public:
 private:
     [[nodiscard]] int paddedFrames() const;
 
-    std::vector<uint16_t> m_keys;
-    std::vector<uint16_t> m_values;
+    WhisperGemm::Halves m_keys;
+    WhisperGemm::Halves m_values;
     int m_frames = 0;
     int m_heads = 0;
     int m_headSize = 0;

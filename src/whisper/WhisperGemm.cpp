@@ -370,6 +370,10 @@ void releaseMapped(void* p, size_t bytes) {
     munmap(p, pageRounded(bytes));
 }
 
+MappedBytes mappedBytes(size_t bytes) {
+    return {static_cast<std::byte*>(allocateMapped(bytes)), MappedRelease{bytes}};
+}
+
 Blocking blocking(WhisperInstructions instructions, const WhisperCaches& caches, int k) {
     // A kernel call's rows of a stay in the first-level cache while the call streams its panel
     // lines past them from the second. Passes as deep as that allows save the calls' start and

@@ -3,6 +3,8 @@
 #include "whisper/WhisperInstructions.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -26,6 +28,14 @@ constexpr size_t HugePage = size_t{2} << 20;
 void* allocateMapped(size_t bytes);
 void releaseMapped(void* p, size_t bytes);
 
+// Bytes as allocateMapped() gives them, not initialised, given back when dropped.
+struct MappedRelease {
+    size_t bytes;
+    void operator()(std::byte* p) const { releaseMapped(p, bytes); }
+};
+using MappedBytes = std::unique_ptr<std::byte[], MappedRelease>;
+MappedBytes mappedBytes(size_t bytes);
+
 // Allocates on cache-line boundaries, so that the products' vector loads of B, which go a row of
 // a panel at a time, do not straddle two lines; large buffers as allocateMapped() gives them.
 template <class T> struct CacheLineAllocator {
@@ -46,6 +56,7 @@ template <class T> struct CacheLineAllocator {
     bool operator==(const CacheLineAllocator& /*other*/) const { return true; }
 };
 using Floats = std::vector<float, CacheLineAllocator<float>>;
+using Halves = std::vector<uint16_t, CacheLineAllocator<uint16_t>>;
 
 // B [k × n]: element (i, j) at data[(j / PanelWidth) · panelStride + i · rowStride + j %
 // PanelWidth]. Columns of the last panel past n are not read.

@@ -117,7 +117,7 @@ void arrangeDecoder(WhisperModel& model) {
         total += matrix->arrangedBytes();
     if (total == 0)
         return;
-    model.arranged = std::make_unique_for_overwrite<std::byte[]>(total);
+    model.arranged = WhisperGemm::mappedBytes(total);
     // Pieces of about 1 MB, laid out on as many threads as the processor runs: most of the time
     // goes to the first writes of the new memory.
     struct Piece {

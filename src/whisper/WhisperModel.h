@@ -1,6 +1,7 @@
 #pragma once
 
 #include "whisper/GgmlModelFile.h"
+#include "whisper/WhisperGemm.h"
 #include "whisper/WhisperMatrix.h"
 
 #include <QString>
@@ -63,7 +64,7 @@ struct WhisperModel {
 
     // Memory of the decoder's matrices that are laid out anew for its products with one token
     // (WhisperMatrix::arrange); those matrices read their rows there.
-    std::unique_ptr<std::byte[]> arranged;
+    WhisperGemm::MappedBytes arranged;
 
     struct Loaded {
         std::unique_ptr<WhisperModel> model;
