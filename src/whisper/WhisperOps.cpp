@@ -112,98 +112,111 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
         fewQueryAttention(pool, in, out, ldo, scores, instructions);
         return;
     }
-    // The keys and values of every head packed once, in a round of their own, so that the
-    // pieces need none of their own and go to the threads one at a time.
+    // The keys and values of a run of heads packed once, in a round of their own, so that the
+    // pieces need none of their own and go to the threads one at a time. The run is as many heads
+    // as fit in `scores` beside the threads' areas (at least one), so that the caller's scratch
+    // space bounds the memory the attention takes.
     const size_t keysSize = lines(WhisperGemm::packedSize(in.nk, in.headSize));
     const size_t headArea = keysSize + lines(WhisperGemm::packedSize(in.headSize, in.nk));
-    const size_t packedSize = headArea * in.heads;
     // Each thread at work has an area of `scores` of its own past the heads, taken for a piece.
     const size_t blockSize = lines(static_cast<size_t>(QueryGroup) * KeyBlock);
     const size_t areaSize = blockSize + lines(static_cast<size_t>(QueryGroup) * in.headSize);
     const auto areas = static_cast<size_t>(pool.threads());
+    const size_t room = std::max(scores.size(), areas * areaSize + headArea) - areas * areaSize;
+    const int fit = std::max(1, static_cast<int>(std::min<size_t>(room / headArea, in.heads)));
+    // Runs of equal length.
+    const int runs = (in.heads + fit - 1) / fit;
+    const int runHeads = (in.heads + runs - 1) / runs;
+    const size_t packedSize = headArea * runHeads;
     scores.resize(std::max(scores.size(), packedSize + areas * areaSize));
-    pool.parallelForEach(2 * static_cast<size_t>(in.heads), [&](size_t begin, size_t end) {
-        for (size_t item = begin; item < end; ++item) {
-            const size_t h = item / 2;
-            float* const keys = scores.data() + h * headArea;
-            const int column = static_cast<int>(h) * in.headSize;
-            if (item % 2 == 0)
-                packKeys(in, column, keys, instructions);
-            else
-                packValues(in, column, keys + keysSize);
-        }
-    });
-    // Pieces of (head, group of queries). For each block of keys, the group's scores, their
-    // exponentials around the largest score so far and the weighted values, added to the
-    // group's results; when a block raises a row's largest score, what the row has gathered is
-    // scaled down to it first.
     const int groups = (in.nq + QueryGroup - 1) / QueryGroup;
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
     std::vector<std::atomic<bool>> taken(areas);
-    pool.parallelForEach(static_cast<size_t>(groups) * in.heads, [&](size_t begin, size_t end) {
-        size_t area = 0;
-        while (taken[area].exchange(true))
-            area = (area + 1) % areas;
-        float* const blockScores = scores.data() + packedSize + area * areaSize;
-        float* const results = blockScores + blockSize;
-        std::array<float, QueryGroup> tops{};
-        std::array<double, QueryGroup> sums{};
-        for (size_t piece = begin; piece < end; ++piece) {
-            const int h = static_cast<int>(piece) / groups;
-            const int first = static_cast<int>(piece) % groups * QueryGroup;
-            const int rows = std::min(QueryGroup, in.nq - first);
-            const int column = h * in.headSize;
-            const float* const keys = scores.data() + static_cast<size_t>(h) * headArea;
-            const float* const values = keys + keysSize;
-            tops.fill(-std::numeric_limits<float>::infinity());
-            sums.fill(0.0);
-            // The keys the group's last row sees; its first row sees at least one.
-            const int reach = in.causal ? std::min(in.nk, in.causalStart + first + rows) : in.nk;
-            for (int key = 0; key < reach; key += KeyBlock) {
-                const int count = std::min(KeyBlock, reach - key);
-                WhisperGemm::product(
-                    in.q + static_cast<size_t>(first) * in.ldq + column,
-                    static_cast<size_t>(in.ldq), rows, in.headSize,
-                    WhisperGemm::packedPanels(keys + static_cast<size_t>(key) * in.headSize,
-                                              in.headSize),
-                    count, blockScores, KeyBlock, false, nullptr, instructions);
-                for (int i = 0; i < rows; ++i) {
-                    float* row = blockScores + static_cast<size_t>(i) * KeyBlock;
-                    const int visible =
-                        in.causal ? std::clamp(in.causalStart + first + i + 1 - key, 0, count)
-                                  : count;
-                    std::fill(row + visible, row + count, 0.0f);
-                    if (visible == 0)
-                        continue;
-                    const float before = tops[i];
-                    const double sum = WhisperKernels::blockExponentials(row, visible, scale,
-                                                                         tops[i], instructions);
-                    if (sums[i] > 0.0 && tops[i] > before) {
-                        const float shrink = std::exp((before - tops[i]) * scale);
-                        sums[i] *= shrink;
-                        WhisperKernels::scale(results + static_cast<size_t>(i) * in.headSize,
-                                              in.headSize, shrink, instructions);
+    for (int firstHead = 0; firstHead < in.heads; firstHead += runHeads) {
+        const int heads = std::min(runHeads, in.heads - firstHead);
+        pool.parallelForEach(2 * static_cast<size_t>(heads), [&](size_t begin, size_t end) {
+            for (size_t item = begin; item < end; ++item) {
+                const size_t h = item / 2;
+                float* const keys = scores.data() + h * headArea;
+                const int column = (firstHead + static_cast<int>(h)) * in.headSize;
+                if (item % 2 == 0)
+                    packKeys(in, column, keys, instructions);
+                else
+                    packValues(in, column, keys + keysSize);
+            }
+        });
+        // Pieces of (head, group of queries). For each block of keys, the group's scores, their
+        // exponentials around the largest score so far and the weighted values, added to the
+        // group's results; when a block raises a row's largest score, what the row has gathered
+        // is scaled down to it first.
+        pool.parallelForEach(static_cast<size_t>(groups) * heads, [&](size_t begin, size_t end) {
+            size_t area = 0;
+            while (taken[area].exchange(true))
+                area = (area + 1) % areas;
+            float* const blockScores = scores.data() + packedSize + area * areaSize;
+            float* const results = blockScores + blockSize;
+            std::array<float, QueryGroup> tops{};
+            std::array<double, QueryGroup> sums{};
+            for (size_t piece = begin; piece < end; ++piece) {
+                const int run = static_cast<int>(piece) / groups;
+                const int h = firstHead + run;
+                const int first = static_cast<int>(piece) % groups * QueryGroup;
+                const int rows = std::min(QueryGroup, in.nq - first);
+                const int column = h * in.headSize;
+                const float* const keys = scores.data() + static_cast<size_t>(run) * headArea;
+                const float* const values = keys + keysSize;
+                tops.fill(-std::numeric_limits<float>::infinity());
+                sums.fill(0.0);
+                // The keys the group's last row sees; its first row sees at least one.
+                const int reach =
+                    in.causal ? std::min(in.nk, in.causalStart + first + rows) : in.nk;
+                for (int key = 0; key < reach; key += KeyBlock) {
+                    const int count = std::min(KeyBlock, reach - key);
+                    WhisperGemm::product(
+                        in.q + static_cast<size_t>(first) * in.ldq + column,
+                        static_cast<size_t>(in.ldq), rows, in.headSize,
+                        WhisperGemm::packedPanels(keys + static_cast<size_t>(key) * in.headSize,
+                                                  in.headSize),
+                        count, blockScores, KeyBlock, false, nullptr, instructions);
+                    for (int i = 0; i < rows; ++i) {
+                        float* row = blockScores + static_cast<size_t>(i) * KeyBlock;
+                        const int visible =
+                            in.causal ? std::clamp(in.causalStart + first + i + 1 - key, 0, count)
+                                      : count;
+                        std::fill(row + visible, row + count, 0.0f);
+                        if (visible == 0)
+                            continue;
+                        const float before = tops[i];
+                        const double sum = WhisperKernels::blockExponentials(row, visible, scale,
+                                                                             tops[i], instructions);
+                        if (sums[i] > 0.0 && tops[i] > before) {
+                            const float shrink = std::exp((before - tops[i]) * scale);
+                            sums[i] *= shrink;
+                            WhisperKernels::scale(results + static_cast<size_t>(i) * in.headSize,
+                                                  in.headSize, shrink, instructions);
+                        }
+                        sums[i] += sum;
                     }
-                    sums[i] += sum;
+                    const WhisperGemm::Panels blockValues{
+                        values + static_cast<size_t>(key) * WhisperGemm::PanelWidth,
+                        WhisperGemm::PanelWidth,
+                        static_cast<size_t>(WhisperGemm::PanelWidth) * in.nk};
+                    WhisperGemm::product(blockScores, KeyBlock, rows, count, blockValues,
+                                         in.headSize, results, static_cast<size_t>(in.headSize),
+                                         key > 0, nullptr, instructions);
                 }
-                const WhisperGemm::Panels blockValues{
-                    values + static_cast<size_t>(key) * WhisperGemm::PanelWidth,
-                    WhisperGemm::PanelWidth, static_cast<size_t>(WhisperGemm::PanelWidth) * in.nk};
-                WhisperGemm::product(blockScores, KeyBlock, rows, count, blockValues, in.headSize,
-                                     results, static_cast<size_t>(in.headSize), key > 0, nullptr,
-                                     instructions);
+                // The softmax's division goes to the results, headSize values a row instead of nk.
+                for (int i = 0; i < rows; ++i) {
+                    float* result = results + static_cast<size_t>(i) * in.headSize;
+                    WhisperKernels::scale(result, in.headSize, static_cast<float>(1.0 / sums[i]),
+                                          instructions);
+                    std::copy_n(result, in.headSize,
+                                out + static_cast<size_t>(first + i) * ldo + column);
+                }
             }
-            // The softmax's division goes to the results, headSize values a row instead of nk.
-            for (int i = 0; i < rows; ++i) {
-                float* result = results + static_cast<size_t>(i) * in.headSize;
-                WhisperKernels::scale(result, in.headSize, static_cast<float>(1.0 / sums[i]),
-                                      instructions);
-                std::copy_n(result, in.headSize,
-                            out + static_cast<size_t>(first + i) * ldo + column);
-            }
-        }
-        taken[area].store(false);
-    });
+            taken[area].store(false);
+        });
+    }
 }
 
 } // namespace WhisperOps

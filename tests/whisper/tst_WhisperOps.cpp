@@ -87,8 +87,10 @@ private slots:
         QTest::addColumn<Shape>("shape");
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("inPlace");
-        const auto add = [](const char* name, Shape shape, Values kind, bool inPlace = false) {
-            QTest::newRow(name) << shape << static_cast<int>(kind) << inPlace;
+        QTest::addColumn<int>("scratch");
+        const auto add = [](const char* name, Shape shape, Values kind, bool inPlace = false,
+                            int scratch = 0) {
+            QTest::newRow(name) << shape << static_cast<int>(kind) << inPlace << scratch;
         };
         add("few queries", {3, 40, 2, 64, false, 0}, Values::Random);
         add("few queries of a prompt", {3, 40, 2, 64, true, 37}, Values::Random);
@@ -112,11 +114,19 @@ private slots:
         add("zero keys", {60, 600, 2, 64, false, 0}, Values::ZeroKeys);
         add("written over the queries", {100, 300, 3, 64, false, 0}, Values::Random, true);
         add("few written over the queries", {3, 300, 3, 64, false, 0}, Values::Random, true);
+        // Scratch space given by the caller bounds the heads packed at once: three heads' packed
+        // keys and values here take about 40,000 values each beside 46,000 for the threads, so
+        // 150,000 takes two heads and then the last, and 10⁷ all three in one run.
+        add("heads in runs of two and one", {100, 300, 3, 64, false, 0}, Values::Random, false,
+            150'000);
+        add("all heads in one run", {100, 300, 3, 64, false, 0}, Values::Random, false, 10'000'000);
+        add("runs over a prompt", {60, 600, 5, 64, true, 540}, Values::Random, false, 300'000);
     }
     void attentionMatchesDouble() {
         QFETCH(Shape, shape);
         QFETCH(int, kind);
         QFETCH(bool, inPlace);
+        QFETCH(int, scratch);
         std::mt19937 random(static_cast<unsigned>(shape.nq * 31 + shape.nk * 7 + kind));
         const int state = shape.heads * shape.headSize;
         const Case c = makeCase(static_cast<Values>(kind), shape.nq, shape.nk, state, random);
@@ -147,8 +157,8 @@ private slots:
                 queries.data(),  state,          c.keys.data(), state,
                 c.values.data(), state,          shape.nq,      shape.nk,
                 shape.heads,     shape.headSize, shape.causal,  shape.causalStart};
-            WhisperGemm::Floats scratch;
-            WhisperOps::attention(pool, input, out, ldo, scratch, instructions);
+            WhisperGemm::Floats scores(static_cast<size_t>(scratch));
+            WhisperOps::attention(pool, input, out, ldo, scores, instructions);
             expected.check(out, shape.nq, ldo, state, 7.0f, name);
         }
     }
