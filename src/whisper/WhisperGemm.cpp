@@ -393,8 +393,7 @@ Blocking blocking(WhisperInstructions instructions, const WhisperCaches& caches,
 
 void product(const float* a, size_t lda, int m, int k, const Panels& b, int n, float* c, size_t ldc,
              bool accumulate, const float* bias, WhisperInstructions instructions) {
-    static const WhisperCaches caches = WhisperCpu::caches();
-    const int depth = blocking(instructions, caches, k).depth;
+    const int depth = blocking(instructions, WhisperCpu::caches(), k).depth;
     for (int first = 0; first < k; first += depth) {
         const Panels part{b.data + static_cast<size_t>(first) * b.rowStride, b.rowStride,
                           b.panelStride};
