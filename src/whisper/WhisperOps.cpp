@@ -104,6 +104,61 @@ void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float*
     });
 }
 
+// The queries first … first + QueryGroup − 1 (fewer at the end) of head `head`, its keys and
+// values packed at `keys` and `values`, into `out`. For each block of keys, the group's scores
+// (at `blockScores`), their exponentials around the largest score so far and the weighted values,
+// added to the group's results (at `results`); when a block raises a row's largest score, what
+// the row has gathered is scaled down to it first.
+void attendGroup(const AttentionInput& in, int head, int first, const float* keys,
+                 const float* values, float* blockScores, float* results, float* out, int ldo,
+                 WhisperInstructions instructions) {
+    const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
+    const int rows = std::min(QueryGroup, in.nq - first);
+    const int column = head * in.headSize;
+    std::array<float, QueryGroup> tops{};
+    std::array<double, QueryGroup> sums{};
+    tops.fill(-std::numeric_limits<float>::infinity());
+    // The keys the group's last row sees; its first row sees at least one.
+    const int reach = in.causal ? std::min(in.nk, in.causalStart + first + rows) : in.nk;
+    for (int key = 0; key < reach; key += KeyBlock) {
+        const int count = std::min(KeyBlock, reach - key);
+        WhisperGemm::product(
+            in.q + static_cast<size_t>(first) * in.ldq + column, static_cast<size_t>(in.ldq), rows,
+            in.headSize,
+            WhisperGemm::packedPanels(keys + static_cast<size_t>(key) * in.headSize, in.headSize),
+            count, blockScores, KeyBlock, false, nullptr, instructions);
+        for (int i = 0; i < rows; ++i) {
+            float* row = blockScores + static_cast<size_t>(i) * KeyBlock;
+            const int visible =
+                in.causal ? std::clamp(in.causalStart + first + i + 1 - key, 0, count) : count;
+            std::fill(row + visible, row + count, 0.0f);
+            if (visible == 0)
+                continue;
+            const float before = tops[i];
+            const double sum =
+                WhisperKernels::blockExponentials(row, visible, scale, tops[i], instructions);
+            if (sums[i] > 0.0 && tops[i] > before) {
+                const float shrink = std::exp((before - tops[i]) * scale);
+                sums[i] *= shrink;
+                WhisperKernels::scale(results + static_cast<size_t>(i) * in.headSize, in.headSize,
+                                      shrink, instructions);
+            }
+            sums[i] += sum;
+        }
+        const WhisperGemm::Panels blockValues{
+            values + static_cast<size_t>(key) * WhisperGemm::PanelWidth, WhisperGemm::PanelWidth,
+            static_cast<size_t>(WhisperGemm::PanelWidth) * in.nk};
+        WhisperGemm::product(blockScores, KeyBlock, rows, count, blockValues, in.headSize, results,
+                             static_cast<size_t>(in.headSize), key > 0, nullptr, instructions);
+    }
+    // The softmax's division goes to the results, headSize values a row instead of nk.
+    for (int i = 0; i < rows; ++i) {
+        float* result = results + static_cast<size_t>(i) * in.headSize;
+        WhisperKernels::scale(result, in.headSize, static_cast<float>(1.0 / sums[i]), instructions);
+        std::copy_n(result, in.headSize, out + static_cast<size_t>(first + i) * ldo + column);
+    }
+}
+
 } // namespace
 
 void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
@@ -130,7 +185,6 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
     const size_t packedSize = headArea * runHeads;
     scores.resize(std::max(scores.size(), packedSize + areas * areaSize));
     const int groups = (in.nq + QueryGroup - 1) / QueryGroup;
-    const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
     std::vector<std::atomic<bool>> taken(areas);
     for (int firstHead = 0; firstHead < in.heads; firstHead += runHeads) {
         const int heads = std::min(runHeads, in.heads - firstHead);
@@ -145,74 +199,18 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
                     packValues(in, column, keys + keysSize);
             }
         });
-        // Pieces of (head, group of queries). For each block of keys, the group's scores, their
-        // exponentials around the largest score so far and the weighted values, added to the
-        // group's results; when a block raises a row's largest score, what the row has gathered
-        // is scaled down to it first.
+        // Pieces of (head, group of queries).
         pool.parallelForEach(static_cast<size_t>(groups) * heads, [&](size_t begin, size_t end) {
             size_t area = 0;
             while (taken[area].exchange(true))
                 area = (area + 1) % areas;
             float* const blockScores = scores.data() + packedSize + area * areaSize;
-            float* const results = blockScores + blockSize;
-            std::array<float, QueryGroup> tops{};
-            std::array<double, QueryGroup> sums{};
             for (size_t piece = begin; piece < end; ++piece) {
                 const int run = static_cast<int>(piece) / groups;
-                const int h = firstHead + run;
-                const int first = static_cast<int>(piece) % groups * QueryGroup;
-                const int rows = std::min(QueryGroup, in.nq - first);
-                const int column = h * in.headSize;
                 const float* const keys = scores.data() + static_cast<size_t>(run) * headArea;
-                const float* const values = keys + keysSize;
-                tops.fill(-std::numeric_limits<float>::infinity());
-                sums.fill(0.0);
-                // The keys the group's last row sees; its first row sees at least one.
-                const int reach =
-                    in.causal ? std::min(in.nk, in.causalStart + first + rows) : in.nk;
-                for (int key = 0; key < reach; key += KeyBlock) {
-                    const int count = std::min(KeyBlock, reach - key);
-                    WhisperGemm::product(
-                        in.q + static_cast<size_t>(first) * in.ldq + column,
-                        static_cast<size_t>(in.ldq), rows, in.headSize,
-                        WhisperGemm::packedPanels(keys + static_cast<size_t>(key) * in.headSize,
-                                                  in.headSize),
-                        count, blockScores, KeyBlock, false, nullptr, instructions);
-                    for (int i = 0; i < rows; ++i) {
-                        float* row = blockScores + static_cast<size_t>(i) * KeyBlock;
-                        const int visible =
-                            in.causal ? std::clamp(in.causalStart + first + i + 1 - key, 0, count)
-                                      : count;
-                        std::fill(row + visible, row + count, 0.0f);
-                        if (visible == 0)
-                            continue;
-                        const float before = tops[i];
-                        const double sum = WhisperKernels::blockExponentials(row, visible, scale,
-                                                                             tops[i], instructions);
-                        if (sums[i] > 0.0 && tops[i] > before) {
-                            const float shrink = std::exp((before - tops[i]) * scale);
-                            sums[i] *= shrink;
-                            WhisperKernels::scale(results + static_cast<size_t>(i) * in.headSize,
-                                                  in.headSize, shrink, instructions);
-                        }
-                        sums[i] += sum;
-                    }
-                    const WhisperGemm::Panels blockValues{
-                        values + static_cast<size_t>(key) * WhisperGemm::PanelWidth,
-                        WhisperGemm::PanelWidth,
-                        static_cast<size_t>(WhisperGemm::PanelWidth) * in.nk};
-                    WhisperGemm::product(blockScores, KeyBlock, rows, count, blockValues,
-                                         in.headSize, results, static_cast<size_t>(in.headSize),
-                                         key > 0, nullptr, instructions);
-                }
-                // The softmax's division goes to the results, headSize values a row instead of nk.
-                for (int i = 0; i < rows; ++i) {
-                    float* result = results + static_cast<size_t>(i) * in.headSize;
-                    WhisperKernels::scale(result, in.headSize, static_cast<float>(1.0 / sums[i]),
-                                          instructions);
-                    std::copy_n(result, in.headSize,
-                                out + static_cast<size_t>(first + i) * ldo + column);
-                }
+                attendGroup(in, firstHead + run, static_cast<int>(piece) % groups * QueryGroup,
+                            keys, keys + keysSize, blockScores, blockScores + blockSize, out, ldo,
+                            instructions);
             }
             taken[area].store(false);
         });
