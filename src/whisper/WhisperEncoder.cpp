@@ -28,14 +28,35 @@ std::vector<float> patches(const float* input, int frames, int channels, int str
 
 WhisperEncoder::WhisperEncoder(const WhisperModel& model, WhisperThreadPool& pool)
     : m_model(model)
-    , m_pool(pool) {}
+    , m_pool(pool) {
+    const int state = model.hparams.audioState;
+    for (const WhisperLayerWeights& layer : model.encoderLayers) {
+        const WhisperAttentionWeights& a = layer.attention;
+        for (const WhisperMatrix* matrix : {&a.query, &a.key, &a.value, &a.out})
+            m_order.push_back({matrix, matrix->whole()});
+        for (int first = 0; first < 4 * state; first += state) {
+            m_order.push_back({&layer.mlpIn, {first, state, 0, state}});
+            m_order.push_back({&layer.mlpOut, {0, state, first, state}});
+        }
+    }
+}
 
-// The attention's products convert their weights into the buffer of the MLP's first matrix,
-// which is free while they run.
-void WhisperEncoder::multiply(const WhisperMatrix& weights, const float* x, int n, float* y,
-                              const float* bias, bool accumulate) {
-    weights.multiplyPacked(weights.packed(weights.whole(), m_mlpIn, m_pool), x, n, y, m_pool, bias,
-                           0, accumulate);
+void WhisperEncoder::multiplyNext(const float* x, float* y, const float* bias, bool accumulate) {
+    const Weights& weights = m_order[m_next];
+    const float* packed = m_packed[m_next % 2].data();
+    ++m_next;
+    WhisperGemm::Alongside alongside;
+    if (m_next < m_order.size()) {
+        const Weights& after = m_order[m_next];
+        float* const target = after.matrix->packTarget(after.part, m_packed[m_next % 2]);
+        alongside = {WhisperMatrix::packPieces(after.part), [&after, target](size_t piece) {
+                         after.matrix->packPiece(after.part, target, piece);
+                     }};
+    }
+    WhisperGemm::multiply(packed, weights.part.rows, weights.part.columns, x,
+                          static_cast<size_t>(weights.part.columns), m_model.hparams.audioContext,
+                          y, static_cast<size_t>(weights.part.rows), accumulate, bias, m_pool,
+                          alongside);
 }
 
 // The two convolutions with their GELUs: [audioContext × audioState].
@@ -89,28 +110,29 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
     const WhisperOps::AttentionInput attention{q.data(),     state,    k.data(), state,
                                                v.data(),     state,    context,  context,
                                                h.audioHeads, headSize, false,    0};
+    // The first weights in a round of their own; each product packs the next.
+    m_next = 0;
+    if (!m_order.empty())
+        (void)m_order.front().matrix->packed(m_order.front().part, m_packed[0], m_pool);
     for (const WhisperLayerWeights& layer : m_model.encoderLayers) {
         WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.attentionNorm, normed.data());
         const WhisperAttentionWeights& a = layer.attention;
-        multiply(a.query, normed.data(), context, q.data(), a.queryBias.data());
-        multiply(a.key, normed.data(), context, k.data(), nullptr);
-        multiply(a.value, normed.data(), context, v.data(), a.valueBias.data());
+        multiplyNext(normed.data(), q.data(), a.queryBias.data());
+        multiplyNext(normed.data(), k.data(), nullptr);
+        multiplyNext(normed.data(), v.data(), a.valueBias.data());
         // Each query block and head is replaced by its result after it has been read.
         WhisperOps::attention(m_pool, attention, q.data(), state, hidden);
         // The residual connections add straight onto x.
-        multiply(a.out, q.data(), context, x.data(), a.outBias.data(), true);
+        multiplyNext(q.data(), x.data(), a.outBias.data(), true);
 
         WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.mlpNorm, normed.data());
-        // The MLP goes in blocks of `state` hidden units, so that its 4× wider hidden layer and
-        // the parts of its matrices in f32 stay small; each part is converted once.
+        // The MLP goes in blocks of `state` hidden units, so that its 4× wider hidden layer stays
+        // small.
         for (int first = 0; first < 4 * state; first += state) {
-            const float* in = layer.mlpIn.packed({first, state, 0, state}, m_mlpIn, m_pool);
-            WhisperGemm::multiply(in, state, state, normed.data(), state, context, hidden.data(),
-                                  state, false, layer.mlpInBias.data() + first, m_pool);
+            multiplyNext(normed.data(), hidden.data(), layer.mlpInBias.data() + first);
             WhisperOps::gelu(m_pool, hidden.data(), x.size());
-            const float* out = layer.mlpOut.packed({0, state, first, state}, m_mlpOut, m_pool);
-            WhisperGemm::multiply(out, state, state, hidden.data(), state, context, x.data(), state,
-                                  true, first == 0 ? layer.mlpOutBias.data() : nullptr, m_pool);
+            multiplyNext(hidden.data(), x.data(), first == 0 ? layer.mlpOutBias.data() : nullptr,
+                         true);
         }
     }
     // Made when the layers' buffers are gone, so that it adds nothing to the peak of memory.

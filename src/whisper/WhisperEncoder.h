@@ -1,10 +1,10 @@
 #pragma once
 
 #include "whisper/WhisperGemm.h"
+#include "whisper/WhisperMatrix.h"
 
 #include <vector>
 
-class WhisperMatrix;
 class WhisperThreadPool;
 struct WhisperModel;
 
@@ -19,14 +19,26 @@ public:
     [[nodiscard]] std::vector<float> encode(const std::vector<float>& mel);
 
 private:
+    // A weight matrix (or part of one) of the layers' products.
+    struct Weights {
+        const WhisperMatrix* matrix;
+        WhisperMatrix::Part part;
+    };
+
     WhisperGemm::Floats convolve(const std::vector<float>& mel);
-    void multiply(const WhisperMatrix& weights, const float* x, int n, float* y, const float* bias,
-                  bool accumulate = false);
+    // y[audioContext × part rows] = x · Wᵀ, plus `bias` when given, plus y's own values when
+    // `accumulate`, with the next weights of m_order, packed during the product before. The
+    // weights after them are packed in the same round, by the threads that have no tile left.
+    void multiplyNext(const float* x, float* y, const float* bias, bool accumulate = false);
 
     const WhisperModel& m_model;
     WhisperThreadPool& m_pool;
-    // Slices of the MLP matrices of the layer at hand as f32 (when stored as f16 or quantised),
-    // kept between windows; the first also holds the attention's matrices while they are used.
-    WhisperGemm::Floats m_mlpIn;
-    WhisperGemm::Floats m_mlpOut;
+    // The layers' weights in the order encode() multiplies with them; the MLP's matrices in blocks
+    // of audioState hidden units, so that their parts in f32 stay small.
+    std::vector<Weights> m_order;
+    size_t m_next = 0;
+    // The weights of m_order as f32 panels (when stored as f16 or quantised), the buffers taking
+    // turns: one is multiplied with while the next weights are packed into the other. Kept
+    // between windows.
+    WhisperGemm::Floats m_packed[2];
 };

@@ -476,7 +476,8 @@ Tiling tiling(int n, int rows, int cols, int threads, WhisperInstructions instru
 }
 
 void multiply(const float* packed, int rows, int cols, const float* x, size_t ldx, int n, float* y,
-              size_t ldy, bool accumulate, const float* bias, WhisperThreadPool& pool) {
+              size_t ldy, bool accumulate, const float* bias, WhisperThreadPool& pool,
+              const Alongside& alongside) {
     const WhisperInstructions instructions = WhisperCpu::instructions();
     const int panels = (rows + PanelWidth - 1) / PanelWidth;
     const auto [rowTiles, columnTiles] =
@@ -484,9 +485,13 @@ void multiply(const float* packed, int rows, int cols, const float* x, size_t ld
     const Panels weights = packedPanels(packed, cols);
     const int kernelRows = rowsPerKernel(instructions);
     const int groups = (n + kernelRows - 1) / kernelRows;
-    pool.parallelForEach(static_cast<size_t>(rowTiles) * columnTiles, [&](size_t begin,
-                                                                          size_t end) {
+    const size_t tiles = static_cast<size_t>(rowTiles) * columnTiles;
+    pool.parallelForEach(tiles + alongside.pieces, [&](size_t begin, size_t end) {
         for (size_t tile = begin; tile < end; ++tile) {
+            if (tile >= tiles) {
+                alongside.run(tile - tiles);
+                continue;
+            }
             const int rowTile = static_cast<int>(tile) / columnTiles;
             const int columnTile = static_cast<int>(tile) % columnTiles;
             // Whole kernels of rows but in the last tile.

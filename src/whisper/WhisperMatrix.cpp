@@ -174,43 +174,52 @@ void WhisperMatrix::multiplyPacked(const float* packed, const float* x, int n, f
 
 const float* WhisperMatrix::packed(const Part& part, WhisperGemm::Floats& buffer,
                                    WhisperThreadPool& pool) const {
-    buffer.resize(std::max(buffer.size(), WhisperGemm::packedSize(part.rows, part.columns)));
-    float* target = buffer.data();
-    const auto columnBytes = static_cast<size_t>(part.firstColumn / Ggml::blockElements(m_type) *
-                                                 Ggml::blockBytes(m_type));
-    const int panels = (part.rows + WhisperGemm::PanelWidth - 1) / WhisperGemm::PanelWidth;
-    pool.parallelForEach(static_cast<size_t>(panels), [&](size_t begin, size_t end) {
-        // The panel's rows as f32, row-major.
-        thread_local std::vector<float> converted;
-        converted.resize(static_cast<size_t>(WhisperGemm::PanelWidth) * part.columns);
-        for (size_t p = begin; p < end; ++p) {
-            const size_t first = p * WhisperGemm::PanelWidth;
-            const int count =
-                std::min(WhisperGemm::PanelWidth, part.rows - static_cast<int>(first));
-            float* panel = target + first * part.columns;
-            if (m_data == nullptr) {
-                WhisperGemm::packPanel(m_values.data() + (part.firstRow + first) * m_cols +
-                                           part.firstColumn,
-                                       static_cast<size_t>(m_cols), count, part.columns, panel);
-                continue;
-            }
-            for (int r = 0; r < count; ++r) {
-                const std::byte* source =
-                    m_data + (part.firstRow + first + r) * m_rowBytes + columnBytes;
-                float* out = converted.data() + static_cast<size_t>(r) * part.columns;
-                if (m_type == GgmlType::F16)
-                    WhisperKernels::convertHalves(reinterpret_cast<const uint16_t*>(source), out,
-                                                  part.columns);
-                else if (m_arranged && part.columns == m_cols)
-                    WhisperQuantizedKernels::dequantizeArranged(m_type, source, m_cols, out);
-                else if (m_arranged)
-                    columnsOfRow(static_cast<int>(part.firstRow + first + r), part, out);
-                else
-                    WhisperQuantizedKernels::dequantize(m_type, source, part.columns, out);
-            }
-            WhisperGemm::packPanel(converted.data(), static_cast<size_t>(part.columns), count,
-                                   part.columns, panel);
-        }
+    float* target = packTarget(part, buffer);
+    pool.parallelForEach(packPieces(part), [&](size_t begin, size_t end) {
+        for (size_t piece = begin; piece < end; ++piece)
+            packPiece(part, target, piece);
     });
     return target;
+}
+
+float* WhisperMatrix::packTarget(const Part& part, WhisperGemm::Floats& buffer) const {
+    buffer.resize(std::max(buffer.size(), WhisperGemm::packedSize(part.rows, part.columns)));
+    return buffer.data();
+}
+
+size_t WhisperMatrix::packPieces(const Part& part) {
+    return (static_cast<size_t>(part.rows) + WhisperGemm::PanelWidth - 1) / WhisperGemm::PanelWidth;
+}
+
+// A piece is a panel.
+void WhisperMatrix::packPiece(const Part& part, float* target, size_t piece) const {
+    const size_t first = piece * WhisperGemm::PanelWidth;
+    const int count = std::min(WhisperGemm::PanelWidth, part.rows - static_cast<int>(first));
+    float* panel = target + first * part.columns;
+    if (m_data == nullptr) {
+        WhisperGemm::packPanel(m_values.data() + (part.firstRow + first) * m_cols +
+                                   part.firstColumn,
+                               static_cast<size_t>(m_cols), count, part.columns, panel);
+        return;
+    }
+    // The panel's rows as f32, row-major.
+    thread_local std::vector<float> converted;
+    converted.resize(static_cast<size_t>(WhisperGemm::PanelWidth) * part.columns);
+    const auto columnBytes = static_cast<size_t>(part.firstColumn / Ggml::blockElements(m_type) *
+                                                 Ggml::blockBytes(m_type));
+    for (int r = 0; r < count; ++r) {
+        const std::byte* source = m_data + (part.firstRow + first + r) * m_rowBytes + columnBytes;
+        float* out = converted.data() + static_cast<size_t>(r) * part.columns;
+        if (m_type == GgmlType::F16)
+            WhisperKernels::convertHalves(reinterpret_cast<const uint16_t*>(source), out,
+                                          part.columns);
+        else if (m_arranged && part.columns == m_cols)
+            WhisperQuantizedKernels::dequantizeArranged(m_type, source, m_cols, out);
+        else if (m_arranged)
+            columnsOfRow(static_cast<int>(part.firstRow + first + r), part, out);
+        else
+            WhisperQuantizedKernels::dequantize(m_type, source, part.columns, out);
+    }
+    WhisperGemm::packPanel(converted.data(), static_cast<size_t>(part.columns), count, part.columns,
+                           panel);
 }

@@ -78,6 +78,12 @@ public:
     // several products with many rows of x each.
     [[nodiscard]] const float* packed(const Part& part, WhisperGemm::Floats& buffer,
                                       WhisperThreadPool& pool) const;
+    // packed() as pieces of a round that runs them beside other work: packTarget() makes room for
+    // the part in `buffer` and gives where its panels go; packPiece() converts piece `piece` of
+    // packPieces() there, on any thread, the pieces in any order.
+    [[nodiscard]] float* packTarget(const Part& part, WhisperGemm::Floats& buffer) const;
+    [[nodiscard]] static size_t packPieces(const Part& part);
+    void packPiece(const Part& part, float* target, size_t piece) const;
     // multiply() with the packed matrix that packed(whole()) gave, whatever the number of rows;
     // with `accumulate`, the product and bias are added to y's own values.
     void multiplyPacked(const float* packed, const float* x, int n, float* y,

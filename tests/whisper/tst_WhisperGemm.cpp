@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -246,22 +247,29 @@ private slots:
     }
 
     // Weights packed in panels and multiplied on a pool: weight rows that fill no whole panel,
-    // tiles of x rows and weights spread over the threads.
+    // tiles of x rows and weights spread over the threads, with the pieces of another step in
+    // the same round, each run once and the product the same.
     void packedWeightsOnThePool_data() {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("cols");
         QTest::addColumn<int>("n");
         QTest::addColumn<int>("threads");
-        QTest::newRow("one thread") << 40 << 70 << 30 << 1;
-        QTest::newRow("more tiles than rows of x") << 100 << 64 << 9 << 4;
-        QTest::newRow("a layer's shape, small") << 384 << 384 << 150 << 3;
-        QTest::newRow("many tiles over many threads") << 500 << 48 << 400 << 8;
+        QTest::addColumn<int>("alongside");
+        QTest::newRow("one thread") << 40 << 70 << 30 << 1 << 0;
+        QTest::newRow("one thread, pieces alongside") << 40 << 70 << 30 << 1 << 5;
+        QTest::newRow("more tiles than rows of x") << 100 << 64 << 9 << 4 << 0;
+        QTest::newRow("a layer's shape, small") << 384 << 384 << 150 << 3 << 0;
+        QTest::newRow("a layer's shape, its successor's panels alongside")
+            << 384 << 384 << 150 << 3 << 12;
+        QTest::newRow("many tiles over many threads") << 500 << 48 << 400 << 8 << 0;
+        QTest::newRow("more pieces alongside than tiles") << 100 << 64 << 9 << 8 << 1000;
     }
     void packedWeightsOnThePool() {
         QFETCH(int, rows);
         QFETCH(int, cols);
         QFETCH(int, n);
         QFETCH(int, threads);
+        QFETCH(int, alongside);
         std::mt19937 random(static_cast<unsigned>(rows * 31 + cols + n));
         const auto weights = randomValues(static_cast<size_t>(rows) * cols, random);
         const auto x = randomValues(static_cast<size_t>(n) * cols, random);
@@ -288,9 +296,16 @@ private slots:
         const Expected e =
             expectedProduct(x, cols, n, cols, transposed, rows, rows, y, ldy, false, bias.data());
         WhisperThreadPool pool(threads);
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(alongside));
+        const WhisperGemm::Alongside pieces{runs.size(), [&runs](size_t piece) { ++runs[piece]; }};
         WhisperGemm::multiply(packed.data(), rows, cols, x.data(), cols, n, y.data(), ldy, false,
-                              bias.data(), pool);
+                              bias.data(), pool, pieces);
         compare(y, ldy, n, rows, e, "packed");
+        for (size_t piece = 0; piece < runs.size(); ++piece)
+            QVERIFY2(
+                runs[piece] == 1,
+                qPrintable(
+                    QStringLiteral("piece %1 ran %2 times").arg(piece).arg(runs[piece].load())));
     }
 
     // Buffers on both sides of the size that gets a mapping of its own: aligned as the products
