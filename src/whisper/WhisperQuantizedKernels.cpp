@@ -55,16 +55,25 @@ template <> struct BlockLayout<GgmlType::Q8_0> {
 };
 
 // A run of eight q5_0 blocks as arrange() lays it out, in the bytes of the eight blocks: their
-// f16 scales, then the fifth bits as sixteen 16-bit words, then each block's 16 bytes of low bits
-// as in the file. Bit i of word j is set where value 16 · i + j of the run has a clear fifth bit:
-// a shift and a mask take 16 off the low four bits of sixteen values at a time, and the scales
-// convert eight at a time.
+// f16 scales; their fifth bits as 32 bytes, bit b of byte j set where value j of block b has a
+// clear fifth bit; then for each pair of blocks 32 bytes of low bits, value j of the pair's first
+// block in the low four bits of byte j and of its second block in the high four. Value j of a
+// block sits in byte runByte(j): bytes 8 to 15 and 16 to 23 trade places, so that unpacking the
+// 32 bytes into the high bytes of 16-bit words, which works within 128-bit lanes, gives values
+// 0 to 15 and 16 to 31 in order. A block's values then come out as signed bytes, 32 at a time: a
+// mask (or a shift and a mask) for the low bits, and a shift, a mask and a subtraction of 16 for
+// the fifth bits; the scales convert eight at a time.
 struct RunLayout {
     static constexpr int Blocks = 8;
     static constexpr size_t Bytes = Blocks * BlockLayout<GgmlType::Q5_0>::Bytes;
     static constexpr size_t FifthBits = 2 * Blocks;
     static constexpr size_t LowBits = FifthBits + 32;
 };
+
+// The byte of a run's 32 that holds value j of a block: j with bits 3 and 4 traded.
+constexpr int runByte(int j) {
+    return (j & ~0x18) | ((j & 0x08) << 1) | ((j & 0x10) >> 1);
+}
 
 // ---- AVX2 ------------------------------------------------------------------------------------
 
@@ -211,30 +220,31 @@ productsAvx2(const std::byte* weights, const WhisperQuantizedKernels::Activation
         out[r * outStride] = quantizedSum256(sums[r]) + offsets[r];
 }
 
-// The 16 values of half H (0 or 1) of block B of a run as 16-bit integers, from its low bits
-// widened to words and the run's fifth bits.
-template <int B, int H>
+// The 32 values of block B of a run as bytes, from the run's clear fifth bits.
+template <int B>
 __attribute__((target("avx2,fma,f16c"), always_inline)) inline __m256i
-runHalfAvx2(__m256i lowBits, __m256i fifthBits) {
-    const __m256i low =
-        H == 0 ? _mm256_and_si256(lowBits, _mm256_set1_epi16(0x0f)) : _mm256_srli_epi16(lowBits, 4);
-    // Bit 2 · B + H of each word, moved to bit 4: 16 to take off.
-    constexpr int Bit = 2 * B + H;
-    __m256i moved = fifthBits;
-    if constexpr (Bit < 4)
-        moved = _mm256_slli_epi16(fifthBits, 4 - Bit);
-    else if constexpr (Bit > 4)
-        moved = _mm256_srli_epi16(fifthBits, Bit - 4);
-    return _mm256_sub_epi16(low, _mm256_and_si256(moved, _mm256_set1_epi16(16)));
+runBlockBytesAvx2(const std::byte* run, __m256i clearBits) {
+    const __m256i lowBits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+        run + RunLayout::LowBits + 32 * static_cast<size_t>(B / 2)));
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
+    const __m256i low = B % 2 == 0 ? _mm256_and_si256(lowBits, nibble)
+                                   : _mm256_and_si256(_mm256_srli_epi16(lowBits, 4), nibble);
+    // Bit B of each byte, moved to bit 4: 16 to take off. The shifts move 16-bit words, whose
+    // other byte's bits land elsewhere and fall to the mask.
+    __m256i moved = clearBits;
+    if constexpr (B < 4)
+        moved = _mm256_slli_epi16(clearBits, 4 - B);
+    else if constexpr (B > 4)
+        moved = _mm256_srli_epi16(clearBits, B - 4);
+    return _mm256_sub_epi8(low, _mm256_and_si256(moved, _mm256_set1_epi8(0x10)));
 }
 
-template <int B>
+// The 32 values of a block from runBlockBytesAvx2(), times 256, as 16-bit words in order: the
+// first 16 in `low`, the last 16 in `high`.
 __attribute__((target("avx2,fma,f16c"), always_inline)) inline void
-runBlockWordsAvx2(const std::byte* run, __m256i fifthBits, __m256i& low, __m256i& high) {
-    const __m256i lowBits = _mm256_cvtepu8_epi16(_mm_loadu_si128(
-        reinterpret_cast<const __m128i*>(run + RunLayout::LowBits + 16 * static_cast<size_t>(B))));
-    low = runHalfAvx2<B, 0>(lowBits, fifthBits);
-    high = runHalfAvx2<B, 1>(lowBits, fifthBits);
+runBlockWordsAvx2(__m256i values, __m256i& low, __m256i& high) {
+    low = _mm256_unpacklo_epi8(_mm256_setzero_si256(), values);
+    high = _mm256_unpackhi_epi8(_mm256_setzero_si256(), values);
 }
 
 // Products of one row's values with the rows of x: `inputs[r]` is row r's integers of the run,
@@ -244,13 +254,15 @@ template <int Rows> constexpr int RunChains = Rows == 1 ? 2 : 1;
 
 template <int Rows, int B>
 __attribute__((target("avx2,fma,f16c"), always_inline)) inline void
-runBlockAvx2(const std::byte* run, __m256i fifthBits, const int16_t* const (&inputs)[Rows],
+runBlockAvx2(const std::byte* run, __m256i clearBits, const int16_t* const (&inputs)[Rows],
              const float (&scales)[Rows][RunLayout::Blocks],
              __m256 (&sums)[Rows][RunChains<Rows>]) {
     __m256i low;
     __m256i high;
-    runBlockWordsAvx2<B>(run, fifthBits, low, high);
+    runBlockWordsAvx2(runBlockBytesAvx2<B>(run, clearBits), low, high);
     for (int r = 0; r < Rows; ++r) {
+        // Each 32-bit sum is 256 times four products of at most 16 · 32767: below 2^31, and
+        // with 21 bits of value, exact as a float.
         const int16_t* input = inputs[r] + B * BlockValues;
         const __m256i dot = _mm256_add_epi32(
             _mm256_madd_epi16(low, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(input))),
@@ -266,9 +278,9 @@ __attribute__((target("avx2,fma,f16c"), always_inline)) inline void
 runAvx2(const std::byte* run, const int16_t* const (&inputs)[Rows],
         const float (&scales)[Rows][RunLayout::Blocks], __m256 (&sums)[Rows][RunChains<Rows>],
         std::integer_sequence<int, B...> /*blocks*/) {
-    const __m256i fifthBits =
+    const __m256i clearBits =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(run + RunLayout::FifthBits));
-    (runBlockAvx2<Rows, B>(run, fifthBits, inputs, scales, sums), ...);
+    (runBlockAvx2<Rows, B>(run, clearBits, inputs, scales, sums), ...);
 }
 
 template <int Rows>
@@ -309,11 +321,12 @@ arrangedProductsAvx2(const std::byte* weights, const WhisperQuantizedKernels::Ac
     blockProductsAvx2<GgmlType::Q5_0, Rows>(weights + static_cast<size_t>(runs) * RunLayout::Bytes,
                                             x, firstRow, runs * RunLayout::Blocks, blocks, tail,
                                             offsets);
+    // The runs' words held the values times 256.
     for (int r = 0; r < Rows; ++r) {
-        __m256 sum = tail[r];
-        for (int c = 0; c < RunChains<Rows>; ++c)
+        __m256 sum = sums[r][0];
+        for (int c = 1; c < RunChains<Rows>; ++c)
             sum = _mm256_add_ps(sum, sums[r][c]);
-        out[r * outStride] = quantizedSum256(sum);
+        out[r * outStride] = quantizedSum256(sum) * (1.0f / 256) + quantizedSum256(tail[r]);
     }
 }
 
@@ -441,14 +454,15 @@ __attribute__((target("avx2,fma,f16c"))) void dequantizeAvx2(const std::byte* we
 
 template <int B>
 __attribute__((target("avx2,fma,f16c"), always_inline)) inline void
-dequantizeRunBlockAvx2(const std::byte* run, __m256i fifthBits, const float* scales, float* out) {
+dequantizeRunBlockAvx2(const std::byte* run, __m256i clearBits, const float* scales, float* out) {
     __m256i words[2];
-    runBlockWordsAvx2<B>(run, fifthBits, words[0], words[1]);
+    runBlockWordsAvx2(runBlockBytesAvx2<B>(run, clearBits), words[0], words[1]);
     const __m256 scale = _mm256_set1_ps(scales[B]);
     float* target = out + B * BlockValues;
     for (int p = 0; p < 4; ++p) {
-        const __m128i part = p % 2 == 0 ? _mm256_castsi256_si128(words[p / 2])
-                                        : _mm256_extracti128_si256(words[p / 2], 1);
+        const __m256i values = _mm256_srai_epi16(words[p / 2], 8);
+        const __m128i part =
+            p % 2 == 0 ? _mm256_castsi256_si128(values) : _mm256_extracti128_si256(values, 1);
         _mm256_storeu_ps(target + 8 * p,
                          _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(part)), scale));
     }
@@ -461,9 +475,9 @@ dequantizeRunAvx2(const std::byte* run, float* out, std::integer_sequence<int, B
     alignas(32) float scales[RunLayout::Blocks];
     _mm256_store_ps(scales,
                     _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run))));
-    const __m256i fifthBits =
+    const __m256i clearBits =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(run + RunLayout::FifthBits));
-    (dequantizeRunBlockAvx2<B>(run, fifthBits, scales, out), ...);
+    (dequantizeRunBlockAvx2<B>(run, clearBits, scales, out), ...);
 }
 
 __attribute__((target("avx2,fma,f16c"))) void dequantizeArrangedAvx2(const std::byte* weights,
@@ -482,17 +496,14 @@ __attribute__((target("avx2,fma,f16c"))) void dequantizeArrangedAvx2(const std::
 
 // One run's values as f32, as Ggml::dequantize gives the eight blocks.
 void dequantizeRunPlain(const std::byte* run, float* out) {
-    uint16_t fifthBits[16];
-    std::memcpy(fifthBits, run + RunLayout::FifthBits, sizeof fifthBits);
+    const std::byte* clearBits = run + RunLayout::FifthBits;
     for (int b = 0; b < RunLayout::Blocks; ++b) {
         const float scale = Ggml::halfToFloat(blockHalf(run + 2 * b));
-        const std::byte* lowBits = run + RunLayout::LowBits + 16 * static_cast<size_t>(b);
-        for (int j = 0; j < 16; ++j) {
-            const auto byte = static_cast<int>(lowBits[j]);
-            const int low = (byte & 0x0f) - 16 * ((fifthBits[j] >> (2 * b)) & 1);
-            const int high = (byte >> 4) - 16 * ((fifthBits[j] >> (2 * b + 1)) & 1);
-            out[BlockValues * b + j] = static_cast<float>(low) * scale;
-            out[BlockValues * b + 16 + j] = static_cast<float>(high) * scale;
+        const std::byte* lowBits = run + RunLayout::LowBits + 32 * static_cast<size_t>(b / 2);
+        for (int j = 0; j < BlockValues; ++j) {
+            const int low = (static_cast<int>(lowBits[runByte(j)]) >> (4 * (b % 2))) & 0x0f;
+            const int clear = (static_cast<int>(clearBits[runByte(j)]) >> b) & 1;
+            out[BlockValues * b + j] = static_cast<float>(low - 16 * clear) * scale;
         }
     }
 }
@@ -679,33 +690,49 @@ void arrange(GgmlType type, const std::byte* row, int count, std::byte* out) {
     for (int run = 0; run < runs; ++run) {
         const std::byte* source = row + static_cast<size_t>(run) * RunLayout::Bytes;
         std::byte* target = out + static_cast<size_t>(run) * RunLayout::Bytes;
-        // Row 2 · b + h of a 16 × 16 matrix of bits is half h of block b's clear fifth bits; the
-        // words are its columns. SSE2, which every x86-64 processor has: the rows' low bytes in
-        // one register and their high bytes in another, bit k of each byte shifted to the top,
-        // where a byte mask collects it.
-        alignas(16) uint8_t lowBytes[16];
-        alignas(16) uint8_t highBytes[16];
+        // SSE2, which every x86-64 processor has. A block's clear fifth bits go to bit b of its
+        // values' bytes: each of its four bytes spread over the eight bytes of the values it
+        // holds (runByte() puts its second and third bytes' values in the run's third and second
+        // eight bytes), a mask picks bit j % 8 of the byte of value j.
+        const __m128i select = _mm_set1_epi64x(static_cast<int64_t>(0x8040201008040201ull));
+        __m128i clearBits[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
         for (int b = 0; b < RunLayout::Blocks; ++b) {
-            const uint32_t clear = ~blockFifthBits(source + b * Block::Bytes + Block::FifthBits);
-            for (int h = 0; h < 2; ++h) {
-                lowBytes[2 * b + h] = static_cast<uint8_t>(clear >> (16 * h));
-                highBytes[2 * b + h] = static_cast<uint8_t>(clear >> (16 * h + 8));
-            }
             const std::byte* block = source + b * Block::Bytes;
             std::memcpy(target + 2 * b, block, 2);
-            std::memcpy(target + RunLayout::LowBits + 16 * static_cast<size_t>(b),
-                        block + Block::Values, 16);
+            const auto bits = static_cast<int>(~blockFifthBits(block + Block::FifthBits));
+            __m128i spread = _mm_cvtsi32_si128(bits);
+            spread = _mm_unpacklo_epi8(spread, spread);
+            spread = _mm_unpacklo_epi16(spread, spread);
+            const __m128i halves[2] = {_mm_shuffle_epi32(spread, 0xa0),
+                                       _mm_shuffle_epi32(spread, 0xf5)};
+            const __m128i bit = _mm_set1_epi8(static_cast<char>(1 << b));
+            for (int h = 0; h < 2; ++h) {
+                const __m128i set = _mm_cmpeq_epi8(_mm_and_si128(halves[h], select), select);
+                clearBits[h] = _mm_or_si128(clearBits[h], _mm_and_si128(set, bit));
+            }
         }
-        const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(lowBytes));
-        const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(highBytes));
-        uint16_t fifthBits[16];
-        for (int k = 0; k < 8; ++k) {
-            fifthBits[k] = static_cast<uint16_t>(
-                _mm_movemask_epi8(_mm_sll_epi16(low, _mm_cvtsi32_si128(7 - k))));
-            fifthBits[k + 8] = static_cast<uint16_t>(
-                _mm_movemask_epi8(_mm_sll_epi16(high, _mm_cvtsi32_si128(7 - k))));
+        std::memcpy(target + RunLayout::FifthBits, clearBits, sizeof clearBits);
+        // The file keeps values j and j + 16 of a block in the low and high four bits of byte j;
+        // runByte() wants values 0 to 7, 16 to 23, 8 to 15 and 24 to 31.
+        const __m128i nibble = _mm_set1_epi8(0x0f);
+        const auto values = [&](int b, __m128i(&out)[2]) {
+            const __m128i packed = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(source + b * Block::Bytes + Block::Values));
+            const __m128i low = _mm_and_si128(packed, nibble);
+            const __m128i high = _mm_and_si128(_mm_srli_epi16(packed, 4), nibble);
+            out[0] = _mm_unpacklo_epi64(low, high);
+            out[1] = _mm_unpackhi_epi64(low, high);
+        };
+        for (int pair = 0; pair < RunLayout::Blocks / 2; ++pair) {
+            __m128i first[2];
+            __m128i second[2];
+            values(2 * pair, first);
+            values(2 * pair + 1, second);
+            const __m128i lowBits[2] = {_mm_or_si128(first[0], _mm_slli_epi16(second[0], 4)),
+                                        _mm_or_si128(first[1], _mm_slli_epi16(second[1], 4))};
+            std::memcpy(target + RunLayout::LowBits + 32 * static_cast<size_t>(pair), lowBits,
+                        sizeof lowBits);
         }
-        std::memcpy(target + RunLayout::FifthBits, fifthBits, sizeof fifthBits);
     }
     const size_t done = static_cast<size_t>(runs) * RunLayout::Bytes;
     const auto bytes = static_cast<size_t>(Ggml::rowBytes(type, count).value_or(0));

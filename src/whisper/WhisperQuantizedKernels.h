@@ -56,8 +56,9 @@ void dequantize(GgmlType type, const std::byte* weights, int count, float* out,
 
 // Rows read by products with one or a few rows of x can be laid out anew once, in as many bytes,
 // into an order the vector versions expand with fewer instructions: q5_0 rows, whose runs of
-// eight blocks get their scales side by side and their fifth bits in the order of the values'
-// 16-bit integers (blocks after the last whole run stay as they are). True for those types.
+// eight blocks get their scales side by side, their fifth bits one bit a block in each value's
+// byte, and two blocks' low bits in the two halves of the same 32 bytes (blocks after the last
+// whole run stay as they are). True for those types.
 bool arranges(GgmlType type);
 
 // The row of `count` values of `type` at `row`, arranged into `out` (as many bytes); a row of a

@@ -50,8 +50,10 @@ std::vector<std::byte> quantizedRow(GgmlType type, int blocks, Blocks kind, std:
 
 // What the rows of x hold: random values; every other block zero; in each block one value a
 // thousand times the others, so that the integers of the vector versions leave the small values
-// only a few steps; or every other block below 1e-36, too small for a step of its own.
-enum class Inputs { Random, ZeroBlocks, Spikes, Tiny };
+// only a few steps; every other block below 1e-36, too small for a step of its own; or every
+// value of a block at its largest magnitude, of one sign a block, for the largest sums of
+// integers.
+enum class Inputs { Random, ZeroBlocks, Spikes, Tiny, Level };
 
 std::vector<float> inputRows(size_t ldx, int rows, Inputs kind, std::mt19937& random) {
     std::vector<float> x(ldx * static_cast<size_t>(rows));
@@ -64,6 +66,8 @@ std::vector<float> inputRows(size_t ldx, int rows, Inputs kind, std::mt19937& ra
             x[i] = 1000.0f * input(random);
         else if (kind == Inputs::Tiny && block % 2 == 0)
             x[i] = 1e-36f * input(random);
+        else if (kind == Inputs::Level)
+            x[i] = block % 2 == 0 ? 0.5f : -0.5f;
         else
             x[i] = input(random);
     }
@@ -126,10 +130,11 @@ private slots:
                                                         {Blocks::HugeScales, "largest scales"}};
         const std::pair<Inputs, const char*> inputs[] = {{Inputs::ZeroBlocks, "x zero blocks"},
                                                          {Inputs::Spikes, "x spikes"},
-                                                         {Inputs::Tiny, "x tiny blocks"}};
-        // One block, an odd number of blocks, a run of eight with one after it, and a decoder
-        // row (1280 values).
-        const int lengths[] = {1, 7, 9, 40};
+                                                         {Inputs::Tiny, "x tiny blocks"},
+                                                         {Inputs::Level, "x level"}};
+        // One block, an odd number of blocks, a run of eight with one or seven after it, two
+        // runs, and a decoder row (1280 values).
+        const int lengths[] = {1, 7, 9, 15, 16, 40};
         int rows = 0;
         // 1 to 7 rows of x: one group of rows and a group with a remainder.
         const auto add = [&](GgmlType type, const char* typeName, Blocks kind, const char* kindName,
@@ -146,6 +151,11 @@ private slots:
                     add(type, typeName, kind, kindName, Inputs::Random, "x random", blocks);
                 for (const auto& [input, inputName] : inputs)
                     add(type, typeName, Blocks::Random, "random", input, inputName, blocks);
+                // The largest integers of x against the largest values of either sign.
+                add(type, typeName, Blocks::Largest, "largest values", Inputs::Level, "x level",
+                    blocks);
+                add(type, typeName, Blocks::Smallest, "smallest values", Inputs::Level, "x level",
+                    blocks);
             }
         }
     }
