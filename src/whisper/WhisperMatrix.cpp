@@ -88,32 +88,40 @@ void WhisperMatrix::row(int r, float* out) const {
         WhisperQuantizedKernels::dequantize(m_type, source, m_cols, out);
 }
 
-void WhisperMatrix::rowProducts(size_t r, const float* x, int n,
+void WhisperMatrix::rowProducts(size_t first, size_t last, const float* x, int n,
                                 const WhisperQuantizedKernels::Activations& activations, float* y,
                                 size_t stride, const float* bias) const {
     if (m_data != nullptr && WhisperQuantizedKernels::handles(m_type)) {
-        const std::byte* weights = m_data + r * m_rowBytes;
+        const std::byte* weights = m_data + first * m_rowBytes;
+        const auto rows = static_cast<int>(last - first);
         if (m_arranged)
-            WhisperQuantizedKernels::arrangedProducts(m_type, weights, activations, y + r, stride);
+            WhisperQuantizedKernels::arrangedProducts(m_type, weights, rows, activations, y + first,
+                                                      stride);
         else
-            WhisperQuantizedKernels::products(m_type, weights, activations, y + r, stride);
+            WhisperQuantizedKernels::products(m_type, weights, rows, activations, y + first,
+                                              stride);
         if (bias != nullptr) {
-            for (int i = 0; i < n; ++i)
-                y[static_cast<size_t>(i) * stride + r] += bias[r];
+            for (int i = 0; i < n; ++i) {
+                float* row = y + static_cast<size_t>(i) * stride;
+                for (size_t r = first; r < last; ++r)
+                    row[r] += bias[r];
+            }
         }
         return;
     }
-    const float* weights = nullptr;
-    const uint16_t* halves = nullptr;
-    if (m_data == nullptr)
-        weights = m_values.data() + r * static_cast<size_t>(m_cols);
-    else
-        halves = reinterpret_cast<const uint16_t*>(m_data + r * m_rowBytes);
-    for (int i = 0; i < n; ++i) {
-        const float* input = x + static_cast<size_t>(i) * m_cols;
-        const float value = halves != nullptr ? WhisperKernels::dotHalf(halves, input, m_cols)
-                                              : WhisperKernels::dot(weights, input, m_cols);
-        y[static_cast<size_t>(i) * stride + r] = value + (bias != nullptr ? bias[r] : 0.0f);
+    for (size_t r = first; r < last; ++r) {
+        const float* weights = nullptr;
+        const uint16_t* halves = nullptr;
+        if (m_data == nullptr)
+            weights = m_values.data() + r * static_cast<size_t>(m_cols);
+        else
+            halves = reinterpret_cast<const uint16_t*>(m_data + r * m_rowBytes);
+        for (int i = 0; i < n; ++i) {
+            const float* input = x + static_cast<size_t>(i) * m_cols;
+            const float value = halves != nullptr ? WhisperKernels::dotHalf(halves, input, m_cols)
+                                                  : WhisperKernels::dot(weights, input, m_cols);
+            y[static_cast<size_t>(i) * stride + r] = value + (bias != nullptr ? bias[r] : 0.0f);
+        }
     }
 }
 
@@ -157,8 +165,11 @@ void WhisperMatrix::multiplyAll(std::initializer_list<Output> outputs, const flo
             const size_t last = first + static_cast<size_t>(matrix.m_rows);
             const size_t stride = output.ldy == 0 ? static_cast<size_t>(matrix.m_rows)
                                                   : static_cast<size_t>(output.ldy);
-            for (size_t r = std::max(begin, first); r < std::min(end, last); ++r)
-                matrix.rowProducts(r - first, x, n, activations, output.y, stride, output.bias);
+            const size_t from = std::max(begin, first);
+            const size_t to = std::min(end, last);
+            if (from < to)
+                matrix.rowProducts(from - first, to - first, x, n, activations, output.y, stride,
+                                   output.bias);
             first = last;
         }
     });

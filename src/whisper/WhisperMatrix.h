@@ -93,8 +93,9 @@ public:
 private:
     // Columns [part.firstColumn, part.firstColumn + part.columns) of row r as f32.
     void columnsOfRow(int r, const Part& part, float* out) const;
-    // Row r's products with the n rows of x (prepared as `activations` for quantised rows).
-    void rowProducts(size_t r, const float* x, int n,
+    // Rows [first, last)'s products with the n rows of x (prepared as `activations` for
+    // quantised rows).
+    void rowProducts(size_t first, size_t last, const float* x, int n,
                      const WhisperQuantizedKernels::Activations& activations, float* y,
                      size_t stride, const float* bias) const;
 

@@ -284,9 +284,9 @@ runAvx2(const std::byte* run, const int16_t* const (&inputs)[Rows],
 }
 
 template <int Rows>
-__attribute__((target("avx2,fma,f16c"))) void
-arrangedProductsAvx2(const std::byte* weights, const WhisperQuantizedKernels::Activations& x,
-                     int firstRow, float* out, size_t outStride) {
+__attribute__((target("avx2,fma,f16c"), always_inline)) inline void
+arrangedRowAvx2(const std::byte* weights, const WhisperQuantizedKernels::Activations& x,
+                int firstRow, float* out, size_t outStride) {
     const int blocks = x.count / BlockValues;
     const int runs = blocks / RunLayout::Blocks;
     __m256 sums[Rows][RunChains<Rows>];
@@ -318,9 +318,10 @@ arrangedProductsAvx2(const std::byte* weights, const WhisperQuantizedKernels::Ac
         tail[r] = _mm256_setzero_ps();
         offsets[r] = 0.0f;
     }
-    blockProductsAvx2<GgmlType::Q5_0, Rows>(weights + static_cast<size_t>(runs) * RunLayout::Bytes,
-                                            x, firstRow, runs * RunLayout::Blocks, blocks, tail,
-                                            offsets);
+    if (runs * RunLayout::Blocks < blocks)
+        blockProductsAvx2<GgmlType::Q5_0, Rows>(
+            weights + static_cast<size_t>(runs) * RunLayout::Bytes, x, firstRow,
+            runs * RunLayout::Blocks, blocks, tail, offsets);
     // The runs' words held the values times 256.
     for (int r = 0; r < Rows; ++r) {
         __m256 sum = sums[r][0];
@@ -328,6 +329,19 @@ arrangedProductsAvx2(const std::byte* weights, const WhisperQuantizedKernels::Ac
             sum = _mm256_add_ps(sum, sums[r][c]);
         out[r * outStride] = quantizedSum256(sum) * (1.0f / 256) + quantizedSum256(tail[r]);
     }
+}
+
+// The products of `weightRows` arranged rows, back to back at `weights`, in one call: a row's
+// products take some 100 ns, which a call and dispatch for each would add to.
+template <int Rows>
+__attribute__((target("avx2,fma,f16c"))) void
+arrangedProductsAvx2(const std::byte* weights, int weightRows,
+                     const WhisperQuantizedKernels::Activations& x, int firstRow, float* out,
+                     size_t outStride) {
+    const size_t rowBytes =
+        static_cast<size_t>(x.count / BlockValues) * BlockLayout<GgmlType::Q5_0>::Bytes;
+    for (int w = 0; w < weightRows; ++w)
+        arrangedRowAvx2<Rows>(weights + w * rowBytes, x, firstRow, out + w, outStride);
 }
 
 // ---- AVX-512 ---------------------------------------------------------------------------------
@@ -550,53 +564,60 @@ void dequantizeArrangedPlain(const std::byte* weights, int blocks, float* out) {
 
 using WhisperQuantizedKernels::Activations;
 
-// Rows [firstRow, firstRow + Rows) of x.
+// Rows [firstRow, firstRow + Rows) of x with `weightRows` rows back to back at `weights`.
 template <GgmlType Type, int Rows, bool Arranged>
-void productsOf(const std::byte* weights, const Activations& x, int firstRow, float* out,
-                size_t outStride) {
+void productsOf(const std::byte* weights, int weightRows, const Activations& x, int firstRow,
+                float* out, size_t outStride) {
     const int blocks = x.count / BlockValues;
+    const size_t rowBytes = static_cast<size_t>(blocks) * BlockLayout<Type>::Bytes;
     const float* rows = x.x + static_cast<size_t>(firstRow) * x.ldx;
     if constexpr (Arranged) {
         switch (x.instructions) {
         case WhisperInstructions::avx512:
         case WhisperInstructions::avx2:
-            arrangedProductsAvx2<Rows>(weights, x, firstRow, out, outStride);
+            arrangedProductsAvx2<Rows>(weights, weightRows, x, firstRow, out, outStride);
             return;
         case WhisperInstructions::plain:
-            productsPlain<Type, Rows, true>(weights, blocks, rows, x.ldx, out, outStride);
+            for (int w = 0; w < weightRows; ++w)
+                productsPlain<Type, Rows, true>(weights + w * rowBytes, blocks, rows, x.ldx,
+                                                out + w, outStride);
             return;
         }
     } else {
-        switch (x.instructions) {
-        case WhisperInstructions::avx512:
-            productsAvx512<Type, Rows>(weights, x, firstRow, out, outStride);
-            return;
-        case WhisperInstructions::avx2:
-            productsAvx2<Type, Rows>(weights, x, firstRow, out, outStride);
-            return;
-        case WhisperInstructions::plain:
-            productsPlain<Type, Rows>(weights, blocks, rows, x.ldx, out, outStride);
-            return;
+        for (int w = 0; w < weightRows; ++w) {
+            const std::byte* row = weights + w * rowBytes;
+            switch (x.instructions) {
+            case WhisperInstructions::avx512:
+                productsAvx512<Type, Rows>(row, x, firstRow, out + w, outStride);
+                break;
+            case WhisperInstructions::avx2:
+                productsAvx2<Type, Rows>(row, x, firstRow, out + w, outStride);
+                break;
+            case WhisperInstructions::plain:
+                productsPlain<Type, Rows>(row, blocks, rows, x.ldx, out + w, outStride);
+                break;
+            }
         }
     }
 }
 
 template <GgmlType Type, bool Arranged = false>
-void productsOfType(const std::byte* weights, const Activations& x, float* out, size_t outStride) {
+void productsOfType(const std::byte* weights, int weightRows, const Activations& x, float* out,
+                    size_t outStride) {
     for (int first = 0; first < x.rows; first += RowGroup) {
         float* target = out + static_cast<size_t>(first) * outStride;
         switch (std::min(RowGroup, x.rows - first)) {
         case 1:
-            productsOf<Type, 1, Arranged>(weights, x, first, target, outStride);
+            productsOf<Type, 1, Arranged>(weights, weightRows, x, first, target, outStride);
             break;
         case 2:
-            productsOf<Type, 2, Arranged>(weights, x, first, target, outStride);
+            productsOf<Type, 2, Arranged>(weights, weightRows, x, first, target, outStride);
             break;
         case 3:
-            productsOf<Type, 3, Arranged>(weights, x, first, target, outStride);
+            productsOf<Type, 3, Arranged>(weights, weightRows, x, first, target, outStride);
             break;
         default:
-            productsOf<Type, 4, Arranged>(weights, x, first, target, outStride);
+            productsOf<Type, 4, Arranged>(weights, weightRows, x, first, target, outStride);
             break;
         }
     }
@@ -643,17 +664,17 @@ void prepare(const float* x, size_t ldx, int n, int count, Activations& activati
     }
 }
 
-void products(GgmlType type, const std::byte* weights, const Activations& x, float* out,
-              size_t outStride) {
+void products(GgmlType type, const std::byte* weights, int weightRows, const Activations& x,
+              float* out, size_t outStride) {
     switch (type) {
     case GgmlType::Q5_0:
-        productsOfType<GgmlType::Q5_0>(weights, x, out, outStride);
+        productsOfType<GgmlType::Q5_0>(weights, weightRows, x, out, outStride);
         return;
     case GgmlType::Q5_1:
-        productsOfType<GgmlType::Q5_1>(weights, x, out, outStride);
+        productsOfType<GgmlType::Q5_1>(weights, weightRows, x, out, outStride);
         return;
     case GgmlType::Q8_0:
-        productsOfType<GgmlType::Q8_0>(weights, x, out, outStride);
+        productsOfType<GgmlType::Q8_0>(weights, weightRows, x, out, outStride);
         return;
     default:
         return;
@@ -739,12 +760,12 @@ void arrange(GgmlType type, const std::byte* row, int count, std::byte* out) {
     std::memcpy(out + done, row + done, bytes - done);
 }
 
-void arrangedProducts(GgmlType type, const std::byte* weights, const Activations& x, float* out,
-                      size_t outStride) {
+void arrangedProducts(GgmlType type, const std::byte* weights, int weightRows, const Activations& x,
+                      float* out, size_t outStride) {
     if (arranges(type))
-        productsOfType<GgmlType::Q5_0, true>(weights, x, out, outStride);
+        productsOfType<GgmlType::Q5_0, true>(weights, weightRows, x, out, outStride);
     else
-        products(type, weights, x, out, outStride);
+        products(type, weights, weightRows, x, out, outStride);
 }
 
 void dequantizeArranged(GgmlType type, const std::byte* weights, int count, float* out,

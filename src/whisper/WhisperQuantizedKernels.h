@@ -44,11 +44,11 @@ struct Activations {
 void prepare(const float* x, size_t ldx, int n, int count, Activations& activations,
              WhisperInstructions instructions = WhisperCpu::instructions());
 
-// out[i · outStride] = Σ_c w[c] · x_i[c] for the rows x_i of `x`, where w is the row of
-// `x.count` values of `type` at `weights`, which need not be aligned. The version is the one `x`
-// was prepared for.
-void products(GgmlType type, const std::byte* weights, const Activations& x, float* out,
-              size_t outStride);
+// out[k + i · outStride] = Σ_c w_k[c] · x_i[c] for the rows x_i of `x` and the `weightRows` rows
+// w_k of `x.count` values of `type` that lie back to back at `weights`, which need not be
+// aligned. The version is the one `x` was prepared for.
+void products(GgmlType type, const std::byte* weights, int weightRows, const Activations& x,
+              float* out, size_t outStride);
 
 // The row's values as f32 into `out`, equal to Ggml::dequantize's.
 void dequantize(GgmlType type, const std::byte* weights, int count, float* out,
@@ -65,10 +65,10 @@ bool arranges(GgmlType type);
 // type arranges() is false for is copied as it is.
 void arrange(GgmlType type, const std::byte* row, int count, std::byte* out);
 
-// products() and dequantize() for a row that arrange() laid out: the same values, and the same
+// products() and dequantize() for rows that arrange() laid out: the same values, and the same
 // products up to the order the vector versions add them in.
-void arrangedProducts(GgmlType type, const std::byte* weights, const Activations& x, float* out,
-                      size_t outStride);
+void arrangedProducts(GgmlType type, const std::byte* weights, int weightRows, const Activations& x,
+                      float* out, size_t outStride);
 void dequantizeArranged(GgmlType type, const std::byte* weights, int count, float* out,
                         WhisperInstructions instructions = WhisperCpu::instructions());
 

@@ -167,19 +167,42 @@ private slots:
         QFETCH(int, rows);
         const auto ggmlType = static_cast<GgmlType>(type);
         std::mt19937 random(static_cast<unsigned>(type * 1000 + blocks * 10 + kind + 7 * inputs));
-        const auto weights = quantizedRow(ggmlType, blocks, static_cast<Blocks>(kind), random);
+        // Two weight rows back to back.
+        constexpr int WeightRows = 2;
+        const auto weights =
+            quantizedRow(ggmlType, WeightRows * blocks, static_cast<Blocks>(kind), random);
+        const size_t rowBytes = weights.size() / WeightRows;
         const int count = 32 * blocks;
-        std::vector<float> dequantized(static_cast<size_t>(count));
-        Ggml::dequantize(ggmlType, weights.data(), dequantized.data(), count);
+        const int values = WeightRows * count;
+        std::vector<float> dequantized(static_cast<size_t>(values));
+        Ggml::dequantize(ggmlType, weights.data(), dequantized.data(), values);
+        std::vector<float> rowValues[WeightRows];
         std::vector<std::byte> arranged(weights.size());
-        WhisperQuantizedKernels::arrange(ggmlType, weights.data(), count, arranged.data());
+        for (int w = 0; w < WeightRows; ++w) {
+            rowValues[w].assign(dequantized.begin() + w * count,
+                                dequantized.begin() + (w + 1) * count);
+            WhisperQuantizedKernels::arrange(ggmlType, weights.data() + w * rowBytes, count,
+                                             arranged.data() + w * rowBytes);
+        }
         QCOMPARE(arranged == weights, !WhisperQuantizedKernels::arranges(ggmlType) || blocks < 8);
 
-        // Rows of x with a stride wider than the row, and results every third value.
+        // Rows of x with a stride wider than the row; the results of weight row w and row r of x
+        // at w + r · OutStride, the values between them left as they were.
         const size_t ldx = static_cast<size_t>(count) + 5;
         const auto x = inputRows(ldx, rows, static_cast<Inputs>(inputs), random);
+        const auto xRow = [&](int r) { return x.data() + static_cast<size_t>(r) * ldx; };
+        constexpr size_t OutStride = WeightRows + 1;
+        const auto at = [](int w, int r) { return static_cast<size_t>(r) * OutStride + w; };
+        const auto untouched = [&](const std::vector<float>& out) {
+            for (int r = 0; r < rows; ++r) {
+                for (size_t k = WeightRows; k < OutStride; ++k) {
+                    if (out[static_cast<size_t>(r) * OutStride + k] != -1.0f)
+                        return false;
+                }
+            }
+            return true;
+        };
 
-        constexpr size_t OutStride = 3;
         const WhisperInstructions versions[] = {
             WhisperInstructions::plain, WhisperInstructions::avx2, WhisperInstructions::avx512};
         std::vector<float> results[std::size(versions)];
@@ -188,51 +211,51 @@ private slots:
             const WhisperInstructions instructions = versions[v];
             if (!WhisperCpu::supports(instructions))
                 continue;
-            std::vector<float> expanded(static_cast<size_t>(count));
-            WhisperQuantizedKernels::dequantize(ggmlType, weights.data(), count, expanded.data(),
+            std::vector<float> expanded(static_cast<size_t>(values));
+            WhisperQuantizedKernels::dequantize(ggmlType, weights.data(), values, expanded.data(),
                                                 instructions);
             QVERIFY(expanded == dequantized);
             std::fill(expanded.begin(), expanded.end(), 0.0f);
-            WhisperQuantizedKernels::dequantizeArranged(ggmlType, arranged.data(), count,
-                                                        expanded.data(), instructions);
+            for (int w = 0; w < WeightRows; ++w)
+                WhisperQuantizedKernels::dequantizeArranged(
+                    ggmlType, arranged.data() + w * rowBytes, count,
+                    expanded.data() + static_cast<size_t>(w) * count, instructions);
             QVERIFY(expanded == dequantized);
             std::vector<float>& out = results[v];
             out.assign(OutStride * static_cast<size_t>(rows), -1.0f);
             WhisperQuantizedKernels::prepare(x.data(), ldx, rows, count, activations, instructions);
-            WhisperQuantizedKernels::products(ggmlType, weights.data(), activations, out.data(),
-                                              OutStride);
-            // The arranged row: the same sums, added in another order by the vector versions.
+            WhisperQuantizedKernels::products(ggmlType, weights.data(), WeightRows, activations,
+                                              out.data(), OutStride);
+            QVERIFY(untouched(out));
+            // The arranged rows: the same sums, added in another order by the vector versions.
             std::vector<float> fromArranged(out.size(), -1.0f);
-            WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), activations,
-                                                      fromArranged.data(), OutStride);
-            for (int r = 0; r < rows; ++r) {
-                const size_t at = static_cast<size_t>(r) * OutStride;
-                const double bound =
-                    1e-6 * magnitude(dequantized, x.data() + static_cast<size_t>(r) * ldx);
-                QVERIFY2(std::fabs(static_cast<double>(fromArranged[at]) - out[at]) <= bound,
-                         qPrintable(QStringLiteral("version %1, row %2: arranged %3, file %4")
-                                        .arg(static_cast<int>(instructions))
-                                        .arg(r)
-                                        .arg(fromArranged[at])
-                                        .arg(out[at])));
-                if (r + 1 < rows)
-                    QCOMPARE(fromArranged[at + 1], -1.0f);
-            }
-            for (int r = 0; r < rows; ++r) {
-                const float* input = x.data() + static_cast<size_t>(r) * ldx;
-                double expected = 0.0;
-                for (int c = 0; c < count; ++c)
-                    expected += static_cast<double>(dequantized[c]) * input[c];
-                const double actual = out[static_cast<size_t>(r) * OutStride];
-                QVERIFY2(std::fabs(actual - expected) <=
-                             tolerance(instructions, dequantized, input),
-                         qPrintable(QStringLiteral("version %1, row %2: %3 for %4")
-                                        .arg(static_cast<int>(instructions))
-                                        .arg(r)
-                                        .arg(actual)
-                                        .arg(expected)));
-                if (r + 1 < rows)
-                    QCOMPARE(out[static_cast<size_t>(r) * OutStride + 1], -1.0f);
+            WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), WeightRows,
+                                                      activations, fromArranged.data(), OutStride);
+            QVERIFY(untouched(fromArranged));
+            for (int w = 0; w < WeightRows; ++w) {
+                for (int r = 0; r < rows; ++r) {
+                    const double bound = 1e-6 * magnitude(rowValues[w], xRow(r));
+                    QVERIFY2(std::fabs(static_cast<double>(fromArranged[at(w, r)]) -
+                                       out[at(w, r)]) <= bound,
+                             qPrintable(QStringLiteral("version %1, %2 × %3: arranged %4, file %5")
+                                            .arg(static_cast<int>(instructions))
+                                            .arg(w)
+                                            .arg(r)
+                                            .arg(fromArranged[at(w, r)])
+                                            .arg(out[at(w, r)])));
+                    double expected = 0.0;
+                    for (int c = 0; c < count; ++c)
+                        expected += static_cast<double>(rowValues[w][c]) * xRow(r)[c];
+                    const double actual = out[at(w, r)];
+                    QVERIFY2(std::fabs(actual - expected) <=
+                                 tolerance(instructions, rowValues[w], xRow(r)),
+                             qPrintable(QStringLiteral("version %1, %2 × %3: %4 for %5")
+                                            .arg(static_cast<int>(instructions))
+                                            .arg(w)
+                                            .arg(r)
+                                            .arg(actual)
+                                            .arg(expected)));
+                }
             }
         }
         // The two integer versions differ only in the order of their f32 sums.
@@ -240,15 +263,16 @@ private slots:
         const std::vector<float>& avx512 = results[2];
         if (avx2.empty() || avx512.empty())
             return;
-        for (int r = 0; r < rows; ++r) {
-            const size_t at = static_cast<size_t>(r) * OutStride;
-            const double bound =
-                1e-6 * magnitude(dequantized, x.data() + static_cast<size_t>(r) * ldx);
-            QVERIFY2(std::fabs(static_cast<double>(avx512[at]) - avx2[at]) <= bound,
-                     qPrintable(QStringLiteral("row %1: AVX-512 %2, AVX2 %3")
-                                    .arg(r)
-                                    .arg(avx512[at])
-                                    .arg(avx2[at])));
+        for (int w = 0; w < WeightRows; ++w) {
+            for (int r = 0; r < rows; ++r) {
+                const double bound = 1e-6 * magnitude(rowValues[w], xRow(r));
+                QVERIFY2(std::fabs(static_cast<double>(avx512[at(w, r)]) - avx2[at(w, r)]) <= bound,
+                         qPrintable(QStringLiteral("%1 × %2: AVX-512 %3, AVX2 %4")
+                                        .arg(w)
+                                        .arg(r)
+                                        .arg(avx512[at(w, r)])
+                                        .arg(avx2[at(w, r)])));
+            }
         }
     }
 };
