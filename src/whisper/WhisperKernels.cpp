@@ -533,6 +533,32 @@ __attribute__((target("avx2,fma"))) void addScaledAvx(float* target, const float
         target[i] += scale * source[i];
 }
 
+__attribute__((target("avx2,fma"))) void scaledDotsAvx(const float* x, const float* rows, size_t ld,
+                                                       int count, int size, int groups, float scale,
+                                                       float* out, size_t outStride) {
+    for (int j = 0; j < count; ++j) {
+        const float* row = rows + static_cast<size_t>(j) * ld;
+        for (int g = 0; g < groups; ++g) {
+            const size_t part = static_cast<size_t>(g) * size;
+            out[g * outStride + j] = scale * dotF32Avx(row + part, x + part, size);
+        }
+    }
+}
+
+__attribute__((target("avx2,fma"))) void weightedSumAvx(const float* rows, size_t ld,
+                                                        const float* weights, size_t weightStride,
+                                                        int count, int size, int groups,
+                                                        float* out) {
+    std::fill(out, out + static_cast<size_t>(groups) * size, 0.0f);
+    for (int j = 0; j < count; ++j) {
+        const float* row = rows + static_cast<size_t>(j) * ld;
+        for (int g = 0; g < groups; ++g) {
+            const size_t part = static_cast<size_t>(g) * size;
+            addScaledAvx(out + part, row + part, weights[g * weightStride + j], size);
+        }
+    }
+}
+
 // x · Φ(x) with erf from Abramowitz and Stegun 7.1.26 (absolute error below 1.5e-7):
 // erf(z) = 1 − t · q(t) · e^(−z²) for z ≥ 0, with t = 1 / (1 + ErfT · z).
 constexpr float InverseSqrt2 = 0.70710678118654752f;
@@ -640,6 +666,45 @@ void addScaled(float* target, const float* source, float scale, int count,
     case WhisperInstructions::plain:
         for (int i = 0; i < count; ++i)
             target[i] += scale * source[i];
+        return;
+    }
+}
+
+void scaledDots(const float* x, const float* rows, size_t ld, int count, int size, int groups,
+                float scale, float* out, size_t outStride, WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::avx512:
+    case WhisperInstructions::avx2:
+        scaledDotsAvx(x, rows, ld, count, size, groups, scale, out, outStride);
+        return;
+    case WhisperInstructions::plain:
+        for (int j = 0; j < count; ++j) {
+            for (int g = 0; g < groups; ++g) {
+                const size_t part = static_cast<size_t>(g) * size;
+                out[g * outStride + j] = scale * dot(rows + static_cast<size_t>(j) * ld + part,
+                                                     x + part, size, instructions);
+            }
+        }
+        return;
+    }
+}
+
+void weightedSum(const float* rows, size_t ld, const float* weights, size_t weightStride, int count,
+                 int size, int groups, float* out, WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::avx512:
+    case WhisperInstructions::avx2:
+        weightedSumAvx(rows, ld, weights, weightStride, count, size, groups, out);
+        return;
+    case WhisperInstructions::plain:
+        std::fill(out, out + static_cast<size_t>(groups) * size, 0.0f);
+        for (int j = 0; j < count; ++j) {
+            for (int g = 0; g < groups; ++g) {
+                const size_t part = static_cast<size_t>(g) * size;
+                addScaled(out + part, rows + static_cast<size_t>(j) * ld + part,
+                          weights[g * weightStride + j], size, instructions);
+            }
+        }
         return;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "whisper/WhisperInstructions.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Vector kernels of the forward pass, with AVX-512 and AVX2/FMA/F16C versions and plain versions
@@ -21,6 +22,17 @@ float dot(const float* w, const float* x, int count,
 // target += scale · source
 void addScaled(float* target, const float* source, float scale, int count,
                WhisperInstructions instructions = WhisperCpu::instructions());
+// out[g · outStride + j] = scale · (x part g · row j part g) for `count` rows at rows + j · ld,
+// each of `groups` parts of `size` values side by side (x alike): the scores of a query's heads
+// over their keys, read a row at a time.
+void scaledDots(const float* x, const float* rows, size_t ld, int count, int size, int groups,
+                float scale, float* out, size_t outStride,
+                WhisperInstructions instructions = WhisperCpu::instructions());
+// out part g = Σ_j weights[g · weightStride + j] · row j part g, for rows as scaledDots() takes
+// them: the values of a query's heads weighted by their softmax.
+void weightedSum(const float* rows, size_t ld, const float* weights, size_t weightStride, int count,
+                 int size, int groups, float* out,
+                 WhisperInstructions instructions = WhisperCpu::instructions());
 // Layer normalisation of one row of `size` values into `out`: (v − mean) / √(variance + 1e-5) ·
 // weight + bias, with the mean and variance summed in double.
 void layerNorm(const float* row, int size, const float* weight, const float* bias, float* out,

@@ -75,31 +75,30 @@ void packValues(const AttentionInput& in, int column, float* values) {
     }
 }
 
-// A few queries (decoder steps): each head on its own thread, with dot products: a query's
-// scores are a single row, too few for the matrix products' kernels.
+// A few queries (decoder steps), with dot products: a query's scores are a single row, too few
+// for the matrix products' kernels. Each piece of the pool takes a run of heads and reads each
+// key's and value's parts of them together: one head's part of a row is a few hundred bytes, and
+// rows lie a whole state apart, where reading them a head at a time goes at the memory's latency.
 void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
                        WhisperGemm::Floats& scores, WhisperInstructions instructions) {
     scores.resize(static_cast<size_t>(in.heads) * in.nk);
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
     pool.parallelForShrinking(static_cast<size_t>(in.heads), 1, [&](size_t begin, size_t end) {
-        for (size_t h = begin; h < end; ++h) {
-            const size_t column = h * static_cast<size_t>(in.headSize);
-            float* row = scores.data() + h * in.nk;
-            for (int i = 0; i < in.nq; ++i) {
-                const float* query = in.q + static_cast<size_t>(i) * in.ldq + column;
-                const int visible = in.causal ? std::min(in.nk, in.causalStart + i + 1) : in.nk;
-                for (int j = 0; j < visible; ++j)
-                    row[j] = scale * WhisperKernels::dot(
-                                         query, in.k + static_cast<size_t>(j) * in.ldk + column,
-                                         in.headSize, instructions);
-                WhisperKernels::softmax(row, visible, instructions);
-                float* target = out + static_cast<size_t>(i) * ldo + column;
-                std::fill(target, target + in.headSize, 0.0f);
-                for (int j = 0; j < visible; ++j)
-                    WhisperKernels::addScaled(target,
-                                              in.v + static_cast<size_t>(j) * in.ldv + column,
-                                              row[j], in.headSize, instructions);
-            }
+        const size_t column = begin * static_cast<size_t>(in.headSize);
+        const auto heads = static_cast<int>(end - begin);
+        float* rows = scores.data() + begin * in.nk;
+        for (int i = 0; i < in.nq; ++i) {
+            const int visible = in.causal ? std::min(in.nk, in.causalStart + i + 1) : in.nk;
+            WhisperKernels::scaledDots(in.q + static_cast<size_t>(i) * in.ldq + column,
+                                       in.k + column, static_cast<size_t>(in.ldk), visible,
+                                       in.headSize, heads, scale, rows, static_cast<size_t>(in.nk),
+                                       instructions);
+            for (int h = 0; h < heads; ++h)
+                WhisperKernels::softmax(rows + static_cast<size_t>(h) * in.nk, visible,
+                                        instructions);
+            WhisperKernels::weightedSum(in.v + column, static_cast<size_t>(in.ldv), rows,
+                                        static_cast<size_t>(in.nk), visible, in.headSize, heads,
+                                        out + static_cast<size_t>(i) * ldo + column, instructions);
         }
     });
 }

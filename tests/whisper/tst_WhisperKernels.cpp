@@ -164,6 +164,94 @@ private slots:
             }
         }
     }
+
+    // A query's scores over its heads' keys and the values they weight: rows a stride apart,
+    // wider than their parts side by side, against double sums. Parts below, at and past one
+    // vector; one head and several; one row and many.
+    void rowProductsMatchDouble_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("groups");
+        QTest::addColumn<int>("count");
+        for (const int size : {1, 7, 8, 64, 72})
+            for (const int groups : {1, 3})
+                for (const int count : {1, 40})
+                    QTest::addRow("%d values, %d parts, %d rows", size, groups, count)
+                        << size << groups << count;
+    }
+    void rowProductsMatchDouble() {
+        QFETCH(int, size);
+        QFETCH(int, groups);
+        QFETCH(int, count);
+        std::mt19937 random(static_cast<unsigned>(size * 100 + groups * 10 + count));
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        const int width = size * groups;
+        const size_t ld = static_cast<size_t>(width) * 2 + 5;
+        const auto values = [&](size_t n, float low) {
+            std::vector<float> v(n);
+            for (float& value : v)
+                value = low + (1.0f - low) * 0.5f * (unit(random) + 1.0f);
+            return v;
+        };
+        const std::vector<float> rows = values(ld * static_cast<size_t>(count), -1.0f);
+        const std::vector<float> x = values(static_cast<size_t>(width), -1.0f);
+        // Weights a row of `count` apart, one more than the rows they weight.
+        const size_t weightStride = static_cast<size_t>(count) + 1;
+        const std::vector<float> weights = values(weightStride * groups, 0.0f);
+        const float scale = 0.125f;
+        const auto at = [&](int j, int g, int c) {
+            return static_cast<double>(
+                rows[static_cast<size_t>(j) * ld + static_cast<size_t>(g) * size + c]);
+        };
+        for (const auto& [instructions, name] : Versions) {
+            if (!WhisperCpu::supports(instructions))
+                continue;
+            // Scores a row of `count` + 1 apart: the one after each row's must stay as it was.
+            std::vector<float> dots(weightStride * groups, -7.0f);
+            WhisperKernels::scaledDots(x.data(), rows.data(), ld, count, size, groups, scale,
+                                       dots.data(), weightStride, instructions);
+            std::vector<float> sum(static_cast<size_t>(width) + 1, -7.0f);
+            WhisperKernels::weightedSum(rows.data(), ld, weights.data(), weightStride, count, size,
+                                        groups, sum.data(), instructions);
+            QCOMPARE(sum.back(), -7.0f);
+            for (int g = 0; g < groups; ++g) {
+                QCOMPARE(dots[g * weightStride + count], -7.0f);
+                for (int j = 0; j < count; ++j) {
+                    double expected = 0.0;
+                    double magnitude = 0.0;
+                    for (int c = 0; c < size; ++c) {
+                        const double term = at(j, g, c) * x[static_cast<size_t>(g) * size + c];
+                        expected += term;
+                        magnitude += std::fabs(term);
+                    }
+                    const float actual = dots[g * weightStride + j];
+                    QVERIFY2(std::fabs(actual - scale * expected) <= 1e-6 * scale * magnitude,
+                             qPrintable(QStringLiteral("%1: part %2, row %3: %4 for %5")
+                                            .arg(QLatin1String(name))
+                                            .arg(g)
+                                            .arg(j)
+                                            .arg(actual)
+                                            .arg(scale * expected)));
+                }
+                for (int c = 0; c < size; ++c) {
+                    double expected = 0.0;
+                    double magnitude = 0.0;
+                    for (int j = 0; j < count; ++j) {
+                        const double term = weights[g * weightStride + j] * at(j, g, c);
+                        expected += term;
+                        magnitude += std::fabs(term);
+                    }
+                    const float actual = sum[static_cast<size_t>(g) * size + c];
+                    QVERIFY2(std::fabs(actual - expected) <= 1e-6 * magnitude,
+                             qPrintable(QStringLiteral("%1: part %2, value %3: %4 for %5")
+                                            .arg(QLatin1String(name))
+                                            .arg(g)
+                                            .arg(c)
+                                            .arg(actual)
+                                            .arg(expected)));
+                }
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWhisperKernels)
