@@ -533,30 +533,39 @@ __attribute__((target("avx2,fma"))) void addScaledAvx(float* target, const float
         target[i] += scale * source[i];
 }
 
-__attribute__((target("avx2,fma"))) void scaledDotsAvx(const float* x, const float* rows, size_t ld,
-                                                       int count, int size, int groups, float scale,
-                                                       float* out, size_t outStride) {
+// scaledDots() and weightedSum() with the dot product and scaled addition of one instruction set,
+// taken for each head's part of a row.
+template <float (*DotOf)(const float*, const float*, int)>
+void scaledDotsWith(const float* x, const float* rows, size_t ld, int count, int size, int groups,
+                    float scale, float* out, size_t outStride) {
     for (int j = 0; j < count; ++j) {
         const float* row = rows + static_cast<size_t>(j) * ld;
         for (int g = 0; g < groups; ++g) {
             const size_t part = static_cast<size_t>(g) * size;
-            out[g * outStride + j] = scale * dotF32Avx(row + part, x + part, size);
+            out[g * outStride + j] = scale * DotOf(row + part, x + part, size);
         }
     }
 }
 
-__attribute__((target("avx2,fma"))) void weightedSumAvx(const float* rows, size_t ld,
-                                                        const float* weights, size_t weightStride,
-                                                        int count, int size, int groups,
-                                                        float* out) {
+template <void (*AddScaledOf)(float*, const float*, float, int)>
+void weightedSumWith(const float* rows, size_t ld, const float* weights, size_t weightStride,
+                     int count, int size, int groups, float* out) {
     std::fill(out, out + static_cast<size_t>(groups) * size, 0.0f);
     for (int j = 0; j < count; ++j) {
         const float* row = rows + static_cast<size_t>(j) * ld;
         for (int g = 0; g < groups; ++g) {
             const size_t part = static_cast<size_t>(g) * size;
-            addScaledAvx(out + part, row + part, weights[g * weightStride + j], size);
+            AddScaledOf(out + part, row + part, weights[g * weightStride + j], size);
         }
     }
+}
+
+float dotPlain(const float* w, const float* x, int count) {
+    return WhisperKernels::dot(w, x, count, WhisperInstructions::plain);
+}
+
+void addScaledPlain(float* target, const float* source, float scale, int count) {
+    WhisperKernels::addScaled(target, source, scale, count, WhisperInstructions::plain);
 }
 
 // x · Φ(x) with erf from Abramowitz and Stegun 7.1.26 (absolute error below 1.5e-7):
@@ -672,41 +681,18 @@ void addScaled(float* target, const float* source, float scale, int count,
 
 void scaledDots(const float* x, const float* rows, size_t ld, int count, int size, int groups,
                 float scale, float* out, size_t outStride, WhisperInstructions instructions) {
-    switch (instructions) {
-    case WhisperInstructions::avx512:
-    case WhisperInstructions::avx2:
-        scaledDotsAvx(x, rows, ld, count, size, groups, scale, out, outStride);
-        return;
-    case WhisperInstructions::plain:
-        for (int j = 0; j < count; ++j) {
-            for (int g = 0; g < groups; ++g) {
-                const size_t part = static_cast<size_t>(g) * size;
-                out[g * outStride + j] = scale * dot(rows + static_cast<size_t>(j) * ld + part,
-                                                     x + part, size, instructions);
-            }
-        }
-        return;
-    }
+    if (instructions == WhisperInstructions::plain)
+        scaledDotsWith<dotPlain>(x, rows, ld, count, size, groups, scale, out, outStride);
+    else
+        scaledDotsWith<dotF32Avx>(x, rows, ld, count, size, groups, scale, out, outStride);
 }
 
 void weightedSum(const float* rows, size_t ld, const float* weights, size_t weightStride, int count,
                  int size, int groups, float* out, WhisperInstructions instructions) {
-    switch (instructions) {
-    case WhisperInstructions::avx512:
-    case WhisperInstructions::avx2:
-        weightedSumAvx(rows, ld, weights, weightStride, count, size, groups, out);
-        return;
-    case WhisperInstructions::plain:
-        std::fill(out, out + static_cast<size_t>(groups) * size, 0.0f);
-        for (int j = 0; j < count; ++j) {
-            for (int g = 0; g < groups; ++g) {
-                const size_t part = static_cast<size_t>(g) * size;
-                addScaled(out + part, rows + static_cast<size_t>(j) * ld + part,
-                          weights[g * weightStride + j], size, instructions);
-            }
-        }
-        return;
-    }
+    if (instructions == WhisperInstructions::plain)
+        weightedSumWith<addScaledPlain>(rows, ld, weights, weightStride, count, size, groups, out);
+    else
+        weightedSumWith<addScaledAvx>(rows, ld, weights, weightStride, count, size, groups, out);
 }
 
 void convertHalves(const uint16_t* in, float* out, int count, WhisperInstructions instructions) {
