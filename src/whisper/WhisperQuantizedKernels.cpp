@@ -604,6 +604,15 @@ void productsOf(const std::byte* weights, int weightRows, const Activations& x, 
 template <GgmlType Type, bool Arranged = false>
 void productsOfType(const std::byte* weights, int weightRows, const Activations& x, float* out,
                     size_t outStride) {
+    // With more than one group of rows of x, each weight row goes over them all while it is in
+    // the cache, rather than the whole run of rows being read again for every group.
+    if (x.rows > RowGroup && weightRows > 1) {
+        const size_t rowBytes =
+            static_cast<size_t>(x.count / BlockValues) * BlockLayout<Type>::Bytes;
+        for (int w = 0; w < weightRows; ++w)
+            productsOfType<Type, Arranged>(weights + w * rowBytes, 1, x, out + w, outStride);
+        return;
+    }
     for (int first = 0; first < x.rows; first += RowGroup) {
         float* target = out + static_cast<size_t>(first) * outStride;
         switch (std::min(RowGroup, x.rows - first)) {
