@@ -25,7 +25,8 @@ constexpr size_t CacheLine = 64;
 // grants them: the products read their operands many rows apart, and a window's activations of a
 // few megabytes each would otherwise span thousands of pages, more than the TLB holds.
 constexpr size_t HugePage = size_t{2} << 20;
-// `bytes` (≥ HugePage) on a HugePage boundary; std::bad_alloc when the system has no memory.
+// `bytes` on a HugePage boundary, advised into huge pages; std::bad_alloc when the system has no
+// memory.
 void* allocateMapped(size_t bytes);
 void releaseMapped(void* p, size_t bytes);
 
