@@ -166,10 +166,10 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
         fewQueryAttention(pool, in, out, ldo, scores, instructions);
         return;
     }
-    // The keys and values of a run of heads packed once, in a round of their own, so that the
-    // pieces need none of their own and go to the threads one at a time. The run is as many heads
-    // as fit in `scores` beside the threads' areas (at least one), so that the caller's scratch
-    // space bounds the memory the attention takes.
+    // Each head's keys and values are packed once, so that the pieces need none of their own and
+    // go to the threads one at a time. `scores` holds as many packed heads as fit beside the
+    // threads' areas (at least one), so that the caller's scratch space bounds the memory the
+    // attention takes; a head's place is packed anew for a later head once its pieces are done.
     const size_t keysSize = lines(WhisperGemm::packedSize(in.nk, in.headSize));
     const size_t headArea = keysSize + lines(WhisperGemm::packedSize(in.headSize, in.nk));
     // Each thread at work has an area of `scores` of its own past the heads, taken for a piece.
@@ -177,43 +177,74 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
     const size_t areaSize = blockSize + lines(static_cast<size_t>(QueryGroup) * in.headSize);
     const auto areas = static_cast<size_t>(pool.threads());
     const size_t room = std::max(scores.size(), areas * areaSize + headArea) - areas * areaSize;
-    const int fit = std::max(1, static_cast<int>(std::min<size_t>(room / headArea, in.heads)));
-    // Runs of equal length.
-    const int runs = (in.heads + fit - 1) / fit;
-    const int runHeads = (in.heads + runs - 1) / runs;
-    const size_t packedSize = headArea * runHeads;
+    const int resident = std::max(1, static_cast<int>(std::min<size_t>(room / headArea, in.heads)));
+    const size_t packedSize = headArea * resident;
     scores.resize(std::max(scores.size(), packedSize + areas * areaSize));
     const int groups = (in.nq + QueryGroup - 1) / QueryGroup;
-    std::vector<std::atomic<bool>> taken(areas);
-    for (int firstHead = 0; firstHead < in.heads; firstHead += runHeads) {
-        const int heads = std::min(runHeads, in.heads - firstHead);
-        pool.parallelForEach(2 * static_cast<size_t>(heads), [&](size_t begin, size_t end) {
-            for (size_t item = begin; item < end; ++item) {
-                const size_t h = item / 2;
-                float* const keys = scores.data() + h * headArea;
-                const int column = (firstHead + static_cast<int>(h)) * in.headSize;
-                if (item % 2 == 0)
-                    packKeys(in, column, keys, instructions);
-                else
-                    packValues(in, column, keys + keysSize);
-            }
-        });
-        // Pieces of (head, group of queries).
-        pool.parallelForEach(static_cast<size_t>(groups) * heads, [&](size_t begin, size_t end) {
-            size_t area = 0;
-            while (taken[area].exchange(true))
-                area = (area + 1) % areas;
-            float* const blockScores = scores.data() + packedSize + area * areaSize;
-            for (size_t piece = begin; piece < end; ++piece) {
-                const int run = static_cast<int>(piece) / groups;
-                const float* const keys = scores.data() + static_cast<size_t>(run) * headArea;
-                attendGroup(in, firstHead + run, static_cast<int>(piece) % groups * QueryGroup,
-                            keys, keys + keysSize, blockScores, blockScores + blockSize, out, ldo,
-                            instructions);
-            }
-            taken[area].store(false);
-        });
+
+    // One round for all heads. A head's keys and values are packed by items of their own (groups
+    // -1 and -2) before its pieces (groups 0 …); a place is packed for its next head after the
+    // pieces of the head that follows its last one, when those are done and long before the next
+    // head's pieces come. So the threads that pack go on to pieces, and no round ends between
+    // heads. An item that needs another done waits for it; every item needs only items before
+    // it, so the first of those not done never waits.
+    struct Item {
+        int head;
+        int group;
+    };
+    std::vector<Item> items;
+    items.reserve(static_cast<size_t>(groups + 2) * in.heads);
+    const auto addPacking = [&](int head) {
+        items.push_back({head, -1});
+        items.push_back({head, -2});
+    };
+    for (int head = 0; head < resident; ++head)
+        addPacking(head);
+    const int packedAhead = std::max(1, resident - 1);
+    for (int head = 0; head < in.heads; ++head) {
+        for (int group = 0; group < groups; ++group)
+            items.push_back({head, group});
+        if (head + packedAhead >= resident && head + packedAhead < in.heads)
+            addPacking(head + packedAhead);
     }
+    // Per head: its keys and values packed (0 to 2), its pieces done (0 to groups).
+    std::vector<std::atomic<int>> packed(static_cast<size_t>(in.heads));
+    std::vector<std::atomic<int>> done(static_cast<size_t>(in.heads));
+    const auto awaitCount = [](std::atomic<int>& counter, int count) {
+        for (int seen = counter.load(std::memory_order_acquire); seen < count;
+             seen = counter.load(std::memory_order_acquire))
+            counter.wait(seen, std::memory_order_acquire);
+    };
+    const auto advance = [](std::atomic<int>& counter) {
+        counter.fetch_add(1, std::memory_order_release);
+        counter.notify_all();
+    };
+    std::vector<std::atomic<bool>> taken(areas);
+    pool.parallelForEach(items.size(), [&](size_t begin, size_t end) {
+        size_t area = 0;
+        while (taken[area].exchange(true))
+            area = (area + 1) % areas;
+        float* const blockScores = scores.data() + packedSize + area * areaSize;
+        for (size_t index = begin; index < end; ++index) {
+            const auto [head, group] = items[index];
+            float* const keys = scores.data() + static_cast<size_t>(head % resident) * headArea;
+            if (group < 0) {
+                if (head >= resident)
+                    awaitCount(done[head - resident], groups);
+                if (group == -1)
+                    packKeys(in, head * in.headSize, keys, instructions);
+                else
+                    packValues(in, head * in.headSize, keys + keysSize);
+                advance(packed[head]);
+                continue;
+            }
+            awaitCount(packed[head], 2);
+            attendGroup(in, head, group * QueryGroup, keys, keys + keysSize, blockScores,
+                        blockScores + blockSize, out, ldo, instructions);
+            advance(done[head]);
+        }
+        taken[area].store(false);
+    });
 }
 
 } // namespace WhisperOps

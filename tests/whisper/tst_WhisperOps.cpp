@@ -116,10 +116,10 @@ private slots:
         add("few written over the queries", {3, 300, 3, 64, false, 0}, Values::Random, true);
         // Scratch space given by the caller bounds the heads packed at once: three heads' packed
         // keys and values here take about 40,000 values each beside 46,000 for the threads, so
-        // 150,000 takes two heads and then the last, and 10⁷ all three in one run.
-        add("heads in runs of two and one", {100, 300, 3, 64, false, 0}, Values::Random, false,
-            150'000);
-        add("all heads in one run", {100, 300, 3, 64, false, 0}, Values::Random, false, 10'000'000);
+        // 150,000 holds two heads (the last packed where the first was, once the first is done)
+        // and 10⁷ all three; the other rows give none and have one head at a time.
+        add("two heads at a time", {100, 300, 3, 64, false, 0}, Values::Random, false, 150'000);
+        add("all heads at once", {100, 300, 3, 64, false, 0}, Values::Random, false, 10'000'000);
         add("runs over a prompt", {60, 600, 5, 64, true, 540}, Values::Random, false, 300'000);
     }
     void attentionMatchesDouble() {
