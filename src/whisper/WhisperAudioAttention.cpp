@@ -238,25 +238,13 @@ void WhisperAudioAttention::attend(WhisperThreadPool& pool, const float* q, int 
     });
     // Each part's exponentials are taken around its own largest score; the merge brings them to
     // the head's largest.
-    std::vector<double> factors(static_cast<size_t>(parts));
     for (int i = 0; i < nq; ++i) {
         for (int h = 0; h < m_heads; ++h) {
             const float* head =
                 partials.data() + (static_cast<size_t>(i) * m_heads + h) * parts * partSize;
-            float top = head[0];
-            for (int part = 1; part < parts; ++part)
-                top = std::max(top, head[part * partSize]);
-            double sum = 0.0;
-            for (int part = 0; part < parts; ++part) {
-                factors[part] = std::exp(static_cast<double>(head[part * partSize]) - top);
-                sum += factors[part] * head[part * partSize + 1];
-            }
-            float* target = out + static_cast<size_t>(i) * ldo + h * m_headSize;
-            std::fill(target, target + m_headSize, 0.0f);
-            for (int part = 0; part < parts; ++part)
-                WhisperKernels::addScaled(target, head + part * partSize + PartHeader,
-                                          static_cast<float>(factors[part] / sum), m_headSize,
-                                          instructions);
+            WhisperKernels::mergeExponentials(
+                head, head + 1, head + PartHeader, partSize, parts, m_headSize,
+                out + static_cast<size_t>(i) * ldo + h * m_headSize, instructions);
         }
     }
 }

@@ -806,6 +806,28 @@ double blockExponentials(float* row, int size, float scale, float& top,
     return sum;
 }
 
+void mergeExponentials(const float* tops, const float* sums, const float* values, size_t stride,
+                       int parts, int size, float* out, WhisperInstructions instructions) {
+    float top = -std::numeric_limits<float>::infinity();
+    for (size_t p = 0; p < static_cast<size_t>(parts); ++p) {
+        if (sums[p * stride] > 0.0f)
+            top = std::max(top, tops[p * stride]);
+    }
+    double sum = 0.0;
+    for (size_t p = 0; p < static_cast<size_t>(parts); ++p) {
+        if (sums[p * stride] > 0.0f)
+            sum += std::exp(static_cast<double>(tops[p * stride]) - top) * sums[p * stride];
+    }
+    std::fill(out, out + size, 0.0f);
+    for (size_t p = 0; p < static_cast<size_t>(parts); ++p) {
+        if (sums[p * stride] > 0.0f)
+            addScaled(
+                out, values + p * stride,
+                static_cast<float>(std::exp(static_cast<double>(tops[p * stride]) - top) / sum),
+                size, instructions);
+    }
+}
+
 void scale(float* row, int size, float factor, WhisperInstructions instructions) {
     switch (instructions) {
     case WhisperInstructions::avx512:

@@ -58,4 +58,13 @@ double exponentials(float* row, int size,
 double blockExponentials(float* row, int size, float scale, float& top,
                          WhisperInstructions instructions = WhisperCpu::instructions());
 
+// A softmax's weighted values from parts taken apart: part p (at p · stride from each of `tops`,
+// `sums` and `values`) holds its largest score, the sum of its exponentials around it and the
+// `size` values they weigh. out = Σ e^(top_p − top) · values_p / Σ e^(top_p − top) · sum_p, top
+// the largest of the parts; a part whose sum is 0 holds nothing and is not read. At least one part
+// has a sum above 0.
+void mergeExponentials(const float* tops, const float* sums, const float* values, size_t stride,
+                       int parts, int size, float* out,
+                       WhisperInstructions instructions = WhisperCpu::instructions());
+
 } // namespace WhisperKernels

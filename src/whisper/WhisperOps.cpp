@@ -23,6 +23,9 @@ constexpr int QueryGroup = 48;
 constexpr int KeyBlock = 256;
 static_assert(KeyBlock % WhisperGemm::PanelWidth == 0);
 constexpr int FewQueries = 8;
+// Keys a piece of the few-query attention takes at least, and the most pieces a thread.
+constexpr int FewQueryRows = 16;
+constexpr int RunsPerThread = 2;
 
 } // namespace
 
@@ -76,31 +79,65 @@ void packValues(const AttentionInput& in, int column, float* values) {
 }
 
 // A few queries (decoder steps), with dot products: a query's scores are a single row, too few
-// for the matrix products' kernels. Each piece of the pool takes a run of heads and reads each
-// key's and value's parts of them together: one head's part of a row is a few hundred bytes, and
-// rows lie a whole state apart, where reading them a head at a time goes at the memory's latency.
+// for the matrix products' kernels. Each piece of the pool takes a run of keys and values and
+// reads their rows whole, all heads at once: a row is one stretch of memory, where a head's part
+// of it is a few hundred bytes a whole state from the next. For every query and head a piece keeps
+// its largest score, the sum of its exponentials around it and the values they weigh; the runs of
+// a head are merged after the round.
 void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
-                       WhisperGemm::Floats& scores, WhisperInstructions instructions) {
-    scores.resize(static_cast<size_t>(in.heads) * in.nk);
+                       WhisperGemm::Floats& partials, WhisperInstructions instructions) {
+    const int runs = std::clamp(in.nk / FewQueryRows, 1, RunsPerThread * pool.threads());
+    const int longest = (in.nk + runs - 1) / runs;
+    const auto heads = static_cast<size_t>(in.heads);
+    const size_t state = heads * in.headSize;
+    // A query's part of a run: its heads' weighted values, then their largest scores and sums.
+    const size_t partSize = state + 2 * heads;
+    partials.resize(static_cast<size_t>(in.nq) * runs * partSize);
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
-    pool.parallelForShrinking(static_cast<size_t>(in.heads), 1, [&](size_t begin, size_t end) {
-        const size_t column = begin * static_cast<size_t>(in.headSize);
-        const auto heads = static_cast<int>(end - begin);
-        float* rows = scores.data() + begin * in.nk;
-        for (int i = 0; i < in.nq; ++i) {
-            const int visible = in.causal ? std::min(in.nk, in.causalStart + i + 1) : in.nk;
-            WhisperKernels::scaledDots(in.q + static_cast<size_t>(i) * in.ldq + column,
-                                       in.k + column, static_cast<size_t>(in.ldk), visible,
-                                       in.headSize, heads, scale, rows, static_cast<size_t>(in.nk),
-                                       instructions);
-            for (int h = 0; h < heads; ++h)
-                WhisperKernels::softmax(rows + static_cast<size_t>(h) * in.nk, visible,
-                                        instructions);
-            WhisperKernels::weightedSum(in.v + column, static_cast<size_t>(in.ldv), rows,
-                                        static_cast<size_t>(in.nk), visible, in.headSize, heads,
-                                        out + static_cast<size_t>(i) * ldo + column, instructions);
+    pool.parallelForEach(static_cast<size_t>(runs), [&](size_t begin, size_t end) {
+        thread_local std::vector<float> scores;
+        scores.resize(heads * longest);
+        for (size_t run = begin; run < end; ++run) {
+            const int first = static_cast<int>(static_cast<size_t>(in.nk) * run / runs);
+            const int last = static_cast<int>(static_cast<size_t>(in.nk) * (run + 1) / runs);
+            for (int i = 0; i < in.nq; ++i) {
+                float* part = partials.data() + (static_cast<size_t>(i) * runs + run) * partSize;
+                float* tops = part + state;
+                float* sums = tops + heads;
+                const int visible = in.causal ? std::min(in.nk, in.causalStart + i + 1) : in.nk;
+                const int count = std::min(last, visible) - first;
+                if (count <= 0) {
+                    std::fill(sums, sums + heads, 0.0f);
+                    continue;
+                }
+                WhisperKernels::scaledDots(in.q + static_cast<size_t>(i) * in.ldq,
+                                           in.k + static_cast<size_t>(first) * in.ldk,
+                                           static_cast<size_t>(in.ldk), count, in.headSize,
+                                           in.heads, scale, scores.data(),
+                                           static_cast<size_t>(longest), instructions);
+                for (size_t h = 0; h < heads; ++h) {
+                    float* row = scores.data() + h * longest;
+                    tops[h] = *std::max_element(row, row + count);
+                    sums[h] =
+                        static_cast<float>(WhisperKernels::exponentials(row, count, instructions));
+                }
+                WhisperKernels::weightedSum(in.v + static_cast<size_t>(first) * in.ldv,
+                                            static_cast<size_t>(in.ldv), scores.data(),
+                                            static_cast<size_t>(longest), count, in.headSize,
+                                            in.heads, part, instructions);
+            }
         }
     });
+    // Each run's exponentials are taken around its own largest score; the merge brings them to
+    // the head's largest. A run past what a query sees holds nothing.
+    for (int i = 0; i < in.nq; ++i) {
+        const float* parts = partials.data() + static_cast<size_t>(i) * runs * partSize;
+        for (size_t h = 0; h < heads; ++h)
+            WhisperKernels::mergeExponentials(parts + state + h, parts + state + heads + h,
+                                              parts + h * in.headSize, partSize, runs, in.headSize,
+                                              out + static_cast<size_t>(i) * ldo + h * in.headSize,
+                                              instructions);
+    }
 }
 
 // The queries first … first + QueryGroup − 1 (fewer at the end) of head `head`, its keys and

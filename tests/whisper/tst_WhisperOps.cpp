@@ -94,6 +94,12 @@ private slots:
         };
         add("few queries", {3, 40, 2, 64, false, 0}, Values::Random);
         add("few queries of a prompt", {3, 40, 2, 64, true, 37}, Values::Random);
+        // A few queries split the keys into runs merged afterwards: runs a prompt's first queries
+        // do not reach, and runs whose largest scores lie far apart.
+        add("few queries, runs past a prompt's queries", {3, 100, 2, 64, true, 10}, Values::Random);
+        add("few queries, falling scores over runs", {3, 600, 3, 64, false, 0},
+            Values::FallingScores);
+        add("few queries, huge scores over runs", {3, 600, 3, 64, false, 0}, Values::HugeScores);
         add("least of a group", {8, 40, 2, 64, false, 0}, Values::Random);
         add("one group, one key", {48, 1, 2, 64, false, 0}, Values::Random);
         add("a group and a query", {49, 100, 2, 64, false, 0}, Values::Random);
