@@ -11,10 +11,12 @@ constexpr size_t PiecesPerThread = 4;
 // A shrinking piece takes this share of what is left, divided by the threads.
 constexpr size_t ShrinkingShare = 2;
 // Long enough to bridge the gap between two steps of a token, short enough that a pool left idle
-// gives its core back. While spinning, a thread yields its core every few pauses, so that on a
-// busy machine the threads that have work (ours or others') run.
+// gives its core back. While spinning, a thread yields its core every 1,024 pauses, so that on a
+// busy machine the threads that have work (ours or others') run; a yield is a system call, and one
+// every 64 pauses slowed the memory-bound steps that the threads spin between.
 constexpr auto SpinTime = std::chrono::microseconds(50);
 constexpr int PausesPerClockRead = 64;
+constexpr int ClockReadsPerYield = 16;
 
 } // namespace
 
@@ -38,7 +40,8 @@ void WhisperThreadPool::await(const std::atomic<uint32_t>& value, uint32_t seen,
         if (spins % PausesPerClockRead != 0)
             continue;
         if (std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::yield();
+            if (spins % (PausesPerClockRead * ClockReadsPerYield) == 0)
+                std::this_thread::yield();
             continue;
         }
         sleepers.fetch_add(1);
