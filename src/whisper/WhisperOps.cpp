@@ -23,9 +23,8 @@ constexpr int QueryGroup = 48;
 constexpr int KeyBlock = 256;
 static_assert(KeyBlock % WhisperGemm::PanelWidth == 0);
 constexpr int FewQueries = 8;
-// Keys a piece of the few-query attention takes at least, and the most pieces a thread.
+// Keys a piece of the few-query attention takes at least.
 constexpr int FewQueryRows = 16;
-constexpr int RunsPerThread = 2;
 
 } // namespace
 
@@ -86,7 +85,8 @@ void packValues(const AttentionInput& in, int column, float* values) {
 // a head are merged after the round.
 void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
                        WhisperGemm::Floats& partials, WhisperInstructions instructions) {
-    const int runs = std::clamp(in.nk / FewQueryRows, 1, RunsPerThread * pool.threads());
+    // A run a thread: more, shorter runs were slower at 8 threads and no faster at 2.
+    const int runs = std::clamp(in.nk / FewQueryRows, 1, pool.threads());
     const int longest = (in.nk + runs - 1) / runs;
     const auto heads = static_cast<size_t>(in.heads);
     const size_t state = heads * in.headSize;
