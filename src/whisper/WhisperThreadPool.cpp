@@ -8,8 +8,6 @@
 namespace {
 
 constexpr size_t PiecesPerThread = 4;
-// A shrinking piece takes this share of what is left, divided by the threads.
-constexpr size_t ShrinkingShare = 2;
 // Long enough to bridge the gap between two steps of a token, short enough that a pool left idle
 // gives its core back. While spinning, a thread yields its core every 1,024 pauses, so that on a
 // busy machine the threads that have work (ours or others') run; a yield is a system call, and one
@@ -75,7 +73,9 @@ void WhisperThreadPool::parallelForEach(size_t count,
 void WhisperThreadPool::parallelForShrinking(size_t count, size_t grain,
                                              const std::function<void(size_t, size_t)>& work) {
     const size_t least = std::max<size_t>(1, grain);
-    const size_t share = ShrinkingShare * static_cast<size_t>(threads());
+    // A piece takes what is left divided by the threads; half of that made twice the pieces,
+    // each a stream of the memory started anew, and a decoded token was 1 to 5 % slower.
+    const size_t share = static_cast<size_t>(threads());
     m_shrinkingBounds.assign(1, 0);
     for (size_t begin = 0; begin < count && m_shrinkingBounds.size() <= MostPieces;) {
         begin = std::min(count, begin + std::max(least, (count - begin) / share));
