@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <immintrin.h>
+#include <limits>
 
 namespace {
 
@@ -228,9 +229,9 @@ void WhisperAudioAttention::attend(WhisperThreadPool& pool, const float* q, int 
                             scores.data(), values, count, instructions);
                 float* partial = partials.data() +
                                  ((static_cast<size_t>(i) * m_heads + h) * parts + part) * partSize;
-                partial[0] = *std::max_element(scores.begin(), scores.begin() + count);
-                partial[1] = static_cast<float>(
-                    WhisperKernels::exponentials(scores.data(), count, instructions));
+                partial[0] = -std::numeric_limits<float>::infinity();
+                partial[1] = static_cast<float>(WhisperKernels::blockExponentials(
+                    scores.data(), count, 1.0f, partial[0], instructions));
                 audioValues(scores.data(), values, count, m_headSize, partial + PartHeader,
                             instructions);
             }

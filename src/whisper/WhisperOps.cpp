@@ -116,10 +116,9 @@ void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float*
                                            in.heads, scale, scores.data(),
                                            static_cast<size_t>(longest), instructions);
                 for (size_t h = 0; h < heads; ++h) {
-                    float* row = scores.data() + h * longest;
-                    tops[h] = *std::max_element(row, row + count);
-                    sums[h] =
-                        static_cast<float>(WhisperKernels::exponentials(row, count, instructions));
+                    tops[h] = -std::numeric_limits<float>::infinity();
+                    sums[h] = static_cast<float>(WhisperKernels::blockExponentials(
+                        scores.data() + h * longest, count, 1.0f, tops[h], instructions));
                 }
                 WhisperKernels::weightedSum(in.v + static_cast<size_t>(first) * in.ldv,
                                             static_cast<size_t>(in.ldv), scores.data(),
