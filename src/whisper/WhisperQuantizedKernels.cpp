@@ -331,8 +331,108 @@ arrangedRowAvx2(const std::byte* weights, const WhisperQuantizedKernels::Activat
     }
 }
 
+// Block B of a run of one of two weight rows whose products with one row of x go side by side;
+// its sums go in two chains as arrangedRowAvx2<1>'s do, so a row's product is the same either
+// way.
+template <int B>
+__attribute__((target("avx2,fma,f16c"), always_inline)) inline void
+runBlockOfPairAvx2(const std::byte* run, __m256i clearBits, __m256i inputLow, __m256i inputHigh,
+                   const float* scales, __m256 (&sums)[2]) {
+    __m256i low;
+    __m256i high;
+    runBlockWordsAvx2(runBlockBytesAvx2<B>(run, clearBits), low, high);
+    const __m256i dot =
+        _mm256_add_epi32(_mm256_madd_epi16(low, inputLow), _mm256_madd_epi16(high, inputHigh));
+    sums[B % 2] =
+        _mm256_fmadd_ps(_mm256_cvtepi32_ps(dot), _mm256_broadcast_ss(scales + B), sums[B % 2]);
+}
+
+// Block B of a run of both rows, which share x's integers.
+template <int B>
+__attribute__((target("avx2,fma,f16c"), always_inline)) inline void
+runBlockPairAvx2(const std::byte* first, const std::byte* second, __m256i firstClearBits,
+                 __m256i secondClearBits, const int16_t* input, const float* firstScales,
+                 const float* secondScales, __m256 (&firstSums)[2], __m256 (&secondSums)[2]) {
+    const __m256i inputLow =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(input + B * BlockValues));
+    const __m256i inputHigh =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(input + B * BlockValues + 16));
+    runBlockOfPairAvx2<B>(first, firstClearBits, inputLow, inputHigh, firstScales, firstSums);
+    runBlockOfPairAvx2<B>(second, secondClearBits, inputLow, inputHigh, secondScales, secondSums);
+}
+
+template <int... B>
+__attribute__((target("avx2,fma,f16c"), always_inline)) inline void
+runPairAvx2(const std::byte* first, const std::byte* second, const int16_t* input,
+            const float* firstScales, const float* secondScales, __m256 (&firstSums)[2],
+            __m256 (&secondSums)[2], std::integer_sequence<int, B...> /*blocks*/) {
+    const __m256i firstClearBits =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + RunLayout::FifthBits));
+    const __m256i secondClearBits =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + RunLayout::FifthBits));
+    (runBlockPairAvx2<B>(first, second, firstClearBits, secondClearBits, input, firstScales,
+                         secondScales, firstSums, secondSums),
+     ...);
+}
+
+// A row's product from the two chains of its runs' sums and the blocks after its last run.
+__attribute__((target("avx2,fma,f16c"))) void
+pairRowSumAvx2(const std::byte* row, const WhisperQuantizedKernels::Activations& x, int firstRow,
+               const __m256 (&sums)[2], float* out) {
+    const int blocks = x.count / BlockValues;
+    const int runs = blocks / RunLayout::Blocks;
+    __m256 tail[1] = {_mm256_setzero_ps()};
+    float offsets[1] = {0.0f};
+    if (runs * RunLayout::Blocks < blocks)
+        blockProductsAvx2<GgmlType::Q5_0, 1>(row + static_cast<size_t>(runs) * RunLayout::Bytes, x,
+                                             firstRow, runs * RunLayout::Blocks, blocks, tail,
+                                             offsets);
+    *out =
+        quantizedSum256(_mm256_add_ps(sums[0], sums[1])) * (1.0f / 256) + quantizedSum256(tail[0]);
+}
+
+// arrangedRowAvx2<1> for two rows at once, `first` and `second`, which may lie far apart: two
+// streams from memory, each with its own prefetches, keep more lines in flight than one.
+__attribute__((target("avx2,fma,f16c"))) void
+arrangedRowPairAvx2(const std::byte* first, const std::byte* second,
+                    const WhisperQuantizedKernels::Activations& x, int firstRow, float* firstOut,
+                    float* secondOut) {
+    const int blocks = x.count / BlockValues;
+    const int runs = blocks / RunLayout::Blocks;
+    __m256 firstSums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
+    __m256 secondSums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
+    for (int run = 0; run < runs; ++run) {
+        const size_t offset = static_cast<size_t>(run) * RunLayout::Bytes;
+        const std::byte* firstRun = first + offset;
+        const std::byte* secondRun = second + offset;
+        for (int line = 0; line < 3; ++line) {
+            _mm_prefetch(reinterpret_cast<const char*>(firstRun) + PrefetchDistance + 64 * line,
+                         _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(secondRun) + PrefetchDistance + 64 * line,
+                         _MM_HINT_T0);
+        }
+        const size_t block = static_cast<size_t>(firstRow) * blocks + run * RunLayout::Blocks;
+        const __m256 inputScales = _mm256_loadu_ps(&x.scales[block]);
+        alignas(32) float firstScales[RunLayout::Blocks];
+        alignas(32) float secondScales[RunLayout::Blocks];
+        _mm256_store_ps(firstScales, _mm256_mul_ps(_mm256_cvtph_ps(_mm_loadu_si128(
+                                                       reinterpret_cast<const __m128i*>(firstRun))),
+                                                   inputScales));
+        _mm256_store_ps(secondScales,
+                        _mm256_mul_ps(_mm256_cvtph_ps(_mm_loadu_si128(
+                                          reinterpret_cast<const __m128i*>(secondRun))),
+                                      inputScales));
+        runPairAvx2(firstRun, secondRun, x.integers.data() + block * BlockValues, firstScales,
+                    secondScales, firstSums, secondSums,
+                    std::make_integer_sequence<int, RunLayout::Blocks>());
+    }
+    pairRowSumAvx2(first, x, firstRow, firstSums, firstOut);
+    pairRowSumAvx2(second, x, firstRow, secondSums, secondOut);
+}
+
 // The products of `weightRows` arranged rows, back to back at `weights`, in one call: a row's
-// products take some 100 ns, which a call and dispatch for each would add to.
+// products take some 100 ns, which a call and dispatch for each would add to. With one row of x,
+// the first and the second half of the rows go side by side, as two streams.
 template <int Rows>
 __attribute__((target("avx2,fma,f16c"))) void
 arrangedProductsAvx2(const std::byte* weights, int weightRows,
@@ -340,7 +440,15 @@ arrangedProductsAvx2(const std::byte* weights, int weightRows,
                      size_t outStride) {
     const size_t rowBytes =
         static_cast<size_t>(x.count / BlockValues) * BlockLayout<GgmlType::Q5_0>::Bytes;
-    for (int w = 0; w < weightRows; ++w)
+    int w = 0;
+    if constexpr (Rows == 1) {
+        const int half = weightRows / 2;
+        for (; w < half; ++w)
+            arrangedRowPairAvx2(weights + w * rowBytes, weights + (w + half) * rowBytes, x,
+                                firstRow, out + w, out + w + half);
+        w = 2 * half;
+    }
+    for (; w < weightRows; ++w)
         arrangedRowAvx2<Rows>(weights + w * rowBytes, x, firstRow, out + w, outStride);
 }
 

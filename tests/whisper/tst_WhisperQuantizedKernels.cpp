@@ -167,8 +167,9 @@ private slots:
         QFETCH(int, rows);
         const auto ggmlType = static_cast<GgmlType>(type);
         std::mt19937 random(static_cast<unsigned>(type * 1000 + blocks * 10 + kind + 7 * inputs));
-        // Two weight rows back to back.
-        constexpr int WeightRows = 2;
+        // Five weight rows back to back: with one row of x, the arranged products take two
+        // pairs of rows side by side and one row alone.
+        constexpr int WeightRows = 5;
         const auto weights =
             quantizedRow(ggmlType, WeightRows * blocks, static_cast<Blocks>(kind), random);
         const size_t rowBytes = weights.size() / WeightRows;
@@ -232,6 +233,24 @@ private slots:
             WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), WeightRows,
                                                       activations, fromArranged.data(), OutStride);
             QVERIFY(untouched(fromArranged));
+            // A row's product with one row of x does not hang on the rows multiplied with it
+            // (how a round's pieces fall): each row alone gives the same bits.
+            WhisperQuantizedKernels::Activations firstRow;
+            WhisperQuantizedKernels::prepare(x.data(), ldx, 1, count, firstRow, instructions);
+            std::vector<float> together(WeightRows);
+            WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), WeightRows,
+                                                      firstRow, together.data(), 1);
+            for (int w = 0; w < WeightRows; ++w) {
+                float alone = 0.0f;
+                WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data() + w * rowBytes,
+                                                          1, firstRow, &alone, 1);
+                QVERIFY2(alone == together[w],
+                         qPrintable(QStringLiteral("version %1, row %2: alone %3, with others %4")
+                                        .arg(static_cast<int>(instructions))
+                                        .arg(w)
+                                        .arg(static_cast<double>(alone), 0, 'g', 9)
+                                        .arg(static_cast<double>(together[w]), 0, 'g', 9)));
+            }
             for (int w = 0; w < WeightRows; ++w) {
                 for (int r = 0; r < rows; ++r) {
                     const double bound = 1e-6 * magnitude(rowValues[w], xRow(r));
