@@ -5,6 +5,7 @@
 #include "whisper/WhisperThreadPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <immintrin.h>
 #include <limits>
@@ -208,6 +209,19 @@ void WhisperAudioAttention::attend(WhisperThreadPool& pool, const float* q, int 
     partials.resize(static_cast<size_t>(nq) * m_heads * parts * partSize);
     const float scale = 1.0f / std::sqrt(static_cast<float>(m_headSize));
     const auto pieces = static_cast<size_t>(m_heads) * parts;
+    // Each part's exponentials are taken around its own largest score; the merge brings them to
+    // the head's largest. A head is merged by the piece that finishes its last part, in the
+    // round, while the other threads still attend to other heads.
+    const auto merge = [&](size_t h) {
+        for (int i = 0; i < nq; ++i) {
+            const float* head =
+                partials.data() + (static_cast<size_t>(i) * m_heads + h) * parts * partSize;
+            WhisperKernels::mergeExponentials(
+                head, head + 1, head + PartHeader, partSize, parts, m_headSize,
+                out + static_cast<size_t>(i) * ldo + h * m_headSize, instructions);
+        }
+    };
+    std::vector<std::atomic<int>> partsDone(static_cast<size_t>(m_heads));
     pool.parallelForShrinking(pieces, 1, [&](size_t begin, size_t end) {
         thread_local std::vector<float> scores;
         thread_local std::vector<float> query;
@@ -235,17 +249,12 @@ void WhisperAudioAttention::attend(WhisperThreadPool& pool, const float* q, int 
                 audioValues(scores.data(), values, count, m_headSize, partial + PartHeader,
                             instructions);
             }
+            // The parts of the head that this range holds, counted at its last one here.
+            if (piece + 1 == end || (piece + 1) % parts == 0) {
+                const auto finished = static_cast<int>(piece + 1 - std::max(begin, h * parts));
+                if (partsDone[h].fetch_add(finished, std::memory_order_acq_rel) + finished == parts)
+                    merge(h);
+            }
         }
     });
-    // Each part's exponentials are taken around its own largest score; the merge brings them to
-    // the head's largest.
-    for (int i = 0; i < nq; ++i) {
-        for (int h = 0; h < m_heads; ++h) {
-            const float* head =
-                partials.data() + (static_cast<size_t>(i) * m_heads + h) * parts * partSize;
-            WhisperKernels::mergeExponentials(
-                head, head + 1, head + PartHeader, partSize, parts, m_headSize,
-                out + static_cast<size_t>(i) * ldo + h * m_headSize, instructions);
-        }
-    }
 }

@@ -35,7 +35,8 @@ public:
     // out[nq × heads · headSize] (row stride ldo) = softmax(q · Kᵀ / √headSize) · V per head, for
     // nq query rows of q (row stride ldq). One round of the pool: each piece takes a head's part of
     // the frames and makes its scores, their exponentials and the weighted values for every query
-    // while the part's keys and values are in the cache; the parts of a head are merged after it.
+    // while the part's keys and values are in the cache; the piece that finishes a head's last
+    // part merges the head's parts, in the same round.
     // `partials` is scratch space (about 30 KB a query row for 20 heads of 64 over 1500 frames).
     void attend(WhisperThreadPool& pool, const float* q, int ldq, int nq, float* out, int ldo,
                 std::vector<float>& partials,

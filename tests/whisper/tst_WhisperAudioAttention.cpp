@@ -66,9 +66,11 @@ private slots:
         QTest::addColumn<int>("headSize");
         QTest::addColumn<int>("nq");
         QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("threads");
         const auto add = [](const char* name, int frames, int heads, int headSize, int nq,
-                            Values kind) {
-            QTest::newRow(name) << frames << heads << headSize << nq << static_cast<int>(kind);
+                            Values kind, int threads = 3) {
+            QTest::newRow(name) << frames << heads << headSize << nq << static_cast<int>(kind)
+                                << threads;
         };
         add("one frame", 1, 2, 64, 1, Values::Random);
         add("part of a panel", 7, 2, 64, 2, Values::Random);
@@ -86,6 +88,11 @@ private slots:
         add("largest halves", 600, 2, 64, 2, Values::LargestHalves);
         add("smallest halves", 600, 2, 64, 2, Values::SmallestHalves);
         add("zero keys", 600, 2, 64, 1, Values::ZeroKeys);
+        // A head is merged by the piece that finishes its last part: here each part is a piece
+        // of its own, a head's six parts spread over the threads; on one thread the whole round
+        // is one piece.
+        add("a head's parts on eight threads", 1500, 2, 64, 2, Values::Random, 8);
+        add("a window on one thread", 1500, 3, 64, 2, Values::Random, 1);
     }
     void matchesDoubleAttention() {
         QFETCH(int, frames);
@@ -93,6 +100,7 @@ private slots:
         QFETCH(int, headSize);
         QFETCH(int, nq);
         QFETCH(int, kind);
+        QFETCH(int, threads);
         std::mt19937 random(static_cast<unsigned>(frames * 31 + headSize * 7 + nq + kind));
         const int state = heads * headSize;
         const Case c = makeCase(static_cast<Values>(kind), frames, state, nq, random);
@@ -104,7 +112,7 @@ private slots:
             [&](int /*query*/) { return frames; }, 5e-5);
 
         WhisperAudioAttention attention;
-        WhisperThreadPool pool(3);
+        WhisperThreadPool pool(threads);
         attention.keep(pool, c.keys.data(), c.values.data(), frames, heads, headSize);
         QCOMPARE(attention.frames(), frames);
         const std::pair<WhisperInstructions, const char*> versions[] = {
