@@ -35,6 +35,16 @@ __attribute__((target("avx2,fma,f16c"))) void convertHalvesF16c(const uint16_t* 
         out[i] = Ggml::halfToFloat(loadHalf(in + i));
 }
 
+// The values after a vector version's last whole step, added to `total` one at a time: one
+// function for every caller, so that a row's sum has the same bits whichever version of the
+// product it went through.
+__attribute__((target("avx2,fma,f16c"), noinline)) float
+halfTail(const uint16_t* w, const float* x, int from, int count, float total) {
+    for (int i = from; i < count; ++i)
+        total += Ggml::halfToFloat(loadHalf(w + i)) * x[i];
+    return total;
+}
+
 __attribute__((target("avx2,fma,f16c"))) float dotHalfF16c(const uint16_t* w, const float* x,
                                                            int count) {
     __m256 sum0 = _mm256_setzero_ps();
@@ -47,10 +57,37 @@ __attribute__((target("avx2,fma,f16c"))) float dotHalfF16c(const uint16_t* w, co
         sum0 = _mm256_fmadd_ps(w0, _mm256_loadu_ps(x + i), sum0);
         sum1 = _mm256_fmadd_ps(w1, _mm256_loadu_ps(x + i + 8), sum1);
     }
-    float total = horizontalSum(_mm256_add_ps(sum0, sum1));
-    for (; i < count; ++i)
-        total += Ggml::halfToFloat(loadHalf(w + i)) * x[i];
-    return total;
+    return halfTail(w, x, i, count, horizontalSum(_mm256_add_ps(sum0, sum1)));
+}
+
+// dotHalfF16c() of two rows with the same x, side by side: each row's sums in the two chains and
+// the order that it takes alone.
+__attribute__((target("avx2,fma,f16c"))) void dotHalvesF16c(const uint16_t* first,
+                                                            const uint16_t* second, const float* x,
+                                                            int count, float* out) {
+    __m256 first0 = _mm256_setzero_ps();
+    __m256 first1 = _mm256_setzero_ps();
+    __m256 second0 = _mm256_setzero_ps();
+    __m256 second1 = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256 x0 = _mm256_loadu_ps(x + i);
+        const __m256 x1 = _mm256_loadu_ps(x + i + 8);
+        first0 = _mm256_fmadd_ps(
+            _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i))), x0,
+            first0);
+        first1 = _mm256_fmadd_ps(
+            _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i + 8))), x1,
+            first1);
+        second0 = _mm256_fmadd_ps(
+            _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i))), x0,
+            second0);
+        second1 = _mm256_fmadd_ps(
+            _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(second + i + 8))), x1,
+            second1);
+    }
+    out[0] = halfTail(first, x, i, count, horizontalSum(_mm256_add_ps(first0, first1)));
+    out[1] = halfTail(second, x, i, count, horizontalSum(_mm256_add_ps(second0, second1)));
 }
 
 __attribute__((target("avx2,fma"))) float dotF32Avx(const float* w, const float* x, int count) {
@@ -116,10 +153,46 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) float dotHalfAvx512(const uint1
         sum0 = _mm512_fmadd_ps(
             halvesToFloats(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i))),
             _mm512_loadu_ps(x + i), sum0);
-    float total = horizontalSum512(_mm512_add_ps(sum0, sum1));
-    for (; i < count; ++i)
-        total += Ggml::halfToFloat(loadHalf(w + i)) * x[i];
-    return total;
+    return halfTail(w, x, i, count, horizontalSum512(_mm512_add_ps(sum0, sum1)));
+}
+
+// dotHalfAvx512() of two rows with the same x, side by side, each summed as alone.
+__attribute__((target("avx512f,avx2,fma,f16c"))) void dotHalvesAvx512(const uint16_t* first,
+                                                                      const uint16_t* second,
+                                                                      const float* x, int count,
+                                                                      float* out) {
+    __m512 first0 = _mm512_setzero_ps();
+    __m512 first1 = _mm512_setzero_ps();
+    __m512 second0 = _mm512_setzero_ps();
+    __m512 second1 = _mm512_setzero_ps();
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m512 x0 = _mm512_loadu_ps(x + i);
+        const __m512 x1 = _mm512_loadu_ps(x + i + 16);
+        first0 = _mm512_fmadd_ps(
+            halvesToFloats(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i))), x0,
+            first0);
+        first1 = _mm512_fmadd_ps(
+            halvesToFloats(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i + 16))),
+            x1, first1);
+        second0 = _mm512_fmadd_ps(
+            halvesToFloats(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + i))), x0,
+            second0);
+        second1 = _mm512_fmadd_ps(
+            halvesToFloats(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + i + 16))),
+            x1, second1);
+    }
+    for (; i + 16 <= count; i += 16) {
+        const __m512 x0 = _mm512_loadu_ps(x + i);
+        first0 = _mm512_fmadd_ps(
+            halvesToFloats(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i))), x0,
+            first0);
+        second0 = _mm512_fmadd_ps(
+            halvesToFloats(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + i))), x0,
+            second0);
+    }
+    out[0] = halfTail(first, x, i, count, horizontalSum512(_mm512_add_ps(first0, first1)));
+    out[1] = halfTail(second, x, i, count, horizontalSum512(_mm512_add_ps(second0, second1)));
 }
 
 __attribute__((target("avx512f,avx2,fma,f16c"))) float dotF32Avx512(const float* w, const float* x,
@@ -736,6 +809,22 @@ float dotHalf(const uint16_t* w, const float* x, int count, WhisperInstructions 
     for (int i = 0; i < count; ++i)
         total += Ggml::halfToFloat(loadHalf(w + i)) * x[i];
     return total;
+}
+
+void dotHalves(const uint16_t* first, const uint16_t* second, const float* x, int count, float* out,
+               WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::avx512:
+        dotHalvesAvx512(first, second, x, count, out);
+        return;
+    case WhisperInstructions::avx2:
+        dotHalvesF16c(first, second, x, count, out);
+        return;
+    case WhisperInstructions::plain:
+        out[0] = dotHalf(first, x, count, instructions);
+        out[1] = dotHalf(second, x, count, instructions);
+        return;
+    }
 }
 
 float dot(const float* w, const float* x, int count, WhisperInstructions instructions) {

@@ -17,6 +17,10 @@ void convertToHalves(const float* in, uint16_t* out, int count,
                      WhisperInstructions instructions = WhisperCpu::instructions());
 float dotHalf(const uint16_t* w, const float* x, int count,
               WhisperInstructions instructions = WhisperCpu::instructions());
+// out[0] and out[1] = dotHalf() of rows `first` and `second` with the same x, to the bit, the two
+// read side by side: two streams from memory keep more in flight than one.
+void dotHalves(const uint16_t* first, const uint16_t* second, const float* x, int count, float* out,
+               WhisperInstructions instructions = WhisperCpu::instructions());
 float dot(const float* w, const float* x, int count,
           WhisperInstructions instructions = WhisperCpu::instructions());
 // target += scale · source

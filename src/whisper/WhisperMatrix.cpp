@@ -109,7 +109,22 @@ void WhisperMatrix::rowProducts(size_t first, size_t last, const float* x, int n
         }
         return;
     }
-    for (size_t r = first; r < last; ++r) {
+    size_t r = first;
+    if (m_data != nullptr && n == 1) {
+        // f16 rows with one row of x: the first and the second half of the rows side by side.
+        const size_t half = (last - first) / 2;
+        const auto halves = [&](size_t row) {
+            return reinterpret_cast<const uint16_t*>(m_data + row * m_rowBytes);
+        };
+        for (; r < first + half; ++r) {
+            float values[2];
+            WhisperKernels::dotHalves(halves(r), halves(r + half), x, m_cols, values);
+            y[r] = values[0] + (bias != nullptr ? bias[r] : 0.0f);
+            y[r + half] = values[1] + (bias != nullptr ? bias[r + half] : 0.0f);
+        }
+        r = first + 2 * half;
+    }
+    for (; r < last; ++r) {
         const float* weights = nullptr;
         const uint16_t* halves = nullptr;
         if (m_data == nullptr)

@@ -1,10 +1,13 @@
+#include "whisper/GgmlTensor.h"
 #include "whisper/WhisperKernels.h"
 
 #include <QTest>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -161,6 +164,68 @@ private slots:
                                         .arg(v, 0, 'g', 9)
                                         .arg(static_cast<double>(y[i]), 0, 'g', 9)
                                         .arg(expected, 0, 'g', 9)));
+            }
+        }
+    }
+
+    // Dot products of f16 rows with f32 x against double sums, and two rows side by side
+    // against each alone, to the bit: lengths around the vectors' widths (16 and 32 values a
+    // step, with what is left after them) and a decoder row; random halves, the largest of either
+    // sign and the smallest subnormal.
+    void halfDotsMatchDouble_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("kind");
+        for (const int count : {1, 7, 15, 16, 17, 31, 32, 33, 47, 48, 393})
+            for (const auto& [kind, name] :
+                 {std::pair{0, "random"}, std::pair{1, "largest"}, std::pair{2, "smallest"}})
+                QTest::addRow("%d values, %s", count, name) << count << kind;
+    }
+    void halfDotsMatchDouble() {
+        QFETCH(int, count);
+        QFETCH(int, kind);
+        std::mt19937 random(static_cast<unsigned>(count * 10 + kind));
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        const auto size = static_cast<size_t>(count);
+        std::vector<uint16_t> rows(2 * size);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (kind == 1)
+                rows[i] = i % 3 == 0 ? 0xfbff : 0x7bff; // ∓65504
+            else if (kind == 2)
+                rows[i] = i % 3 == 0 ? 0x8001 : 0x0001; // ∓2⁻²⁴
+            else
+                rows[i] = Ggml::floatToHalf(4.0f * unit(random));
+        }
+        std::vector<float> x(size);
+        for (float& value : x)
+            value = unit(random);
+        for (const auto& [instructions, name] : Versions) {
+            if (!WhisperCpu::supports(instructions))
+                continue;
+            float pair[2] = {-7.0f, -7.0f};
+            WhisperKernels::dotHalves(rows.data(), rows.data() + size, x.data(), count, pair,
+                                      instructions);
+            for (int row = 0; row < 2; ++row) {
+                const uint16_t* halves = rows.data() + row * size;
+                double expected = 0.0;
+                double magnitude = 0.0;
+                for (size_t i = 0; i < size; ++i) {
+                    const double term = static_cast<double>(Ggml::halfToFloat(halves[i])) * x[i];
+                    expected += term;
+                    magnitude += std::fabs(term);
+                }
+                const float alone = WhisperKernels::dotHalf(halves, x.data(), count, instructions);
+                QVERIFY2(std::fabs(alone - expected) <= 2e-6 * magnitude,
+                         qPrintable(QStringLiteral("%1, row %2: %3 for %4")
+                                        .arg(QLatin1String(name))
+                                        .arg(row)
+                                        .arg(static_cast<double>(alone), 0, 'g', 9)
+                                        .arg(expected, 0, 'g', 9)));
+                QVERIFY2(pair[row] == alone,
+                         qPrintable(QStringLiteral("%1, row %2: %3 beside the other, %4 alone")
+                                        .arg(QLatin1String(name))
+                                        .arg(row)
+                                        .arg(static_cast<double>(pair[row]), 0, 'g', 9)
+                                        .arg(static_cast<double>(alone), 0, 'g', 9)));
             }
         }
     }
