@@ -101,8 +101,10 @@ bool WhisperDecoder::forward(const int* tokens, int count, std::vector<float>& h
             x[i] += normed[i];
 
         WhisperOps::layerNorm(m_pool, x.data(), count, state, layer.mlpNorm, normed.data());
-        layer.mlpIn.multiply(normed.data(), count, mlp.data(), m_pool, layer.mlpInBias.data());
-        WhisperOps::gelu(m_pool, mlp.data(), mlp.size());
+        // GELU in the product's own pieces, on values still in the cache, rather than on the
+        // caller alone after the round.
+        WhisperMatrix::multiplyAll({{layer.mlpIn, mlp.data(), layer.mlpInBias.data(), 0, true}},
+                                   normed.data(), count, m_pool);
         layer.mlpOut.multiply(mlp.data(), count, normed.data(), m_pool, layer.mlpOutBias.data());
         for (size_t i = 0; i < size; ++i)
             x[i] += normed[i];

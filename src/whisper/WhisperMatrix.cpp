@@ -154,8 +154,17 @@ void WhisperMatrix::multiply(const float* x, int n, float* y, WhisperThreadPool&
 void WhisperMatrix::multiplyAll(std::initializer_list<Output> outputs, const float* x, int n,
                                 WhisperThreadPool& pool) {
     if (n >= VectorRows) {
-        for (const Output& output : outputs)
+        for (const Output& output : outputs) {
             output.matrix.multiply(x, n, output.y, pool, output.bias, output.ldy);
+            if (!output.gelu)
+                continue;
+            const size_t stride = output.ldy == 0 ? static_cast<size_t>(output.matrix.m_rows)
+                                                  : static_cast<size_t>(output.ldy);
+            pool.parallelFor(static_cast<size_t>(n), 1, [&](size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i)
+                    WhisperKernels::gelu(output.y + i * stride, output.matrix.m_rows);
+            });
+        }
         return;
     }
     size_t rows = 0;
@@ -182,9 +191,13 @@ void WhisperMatrix::multiplyAll(std::initializer_list<Output> outputs, const flo
                                                   : static_cast<size_t>(output.ldy);
             const size_t from = std::max(begin, first);
             const size_t to = std::min(end, last);
-            if (from < to)
+            if (from < to) {
                 matrix.rowProducts(from - first, to - first, x, n, activations, output.y, stride,
                                    output.bias);
+                for (int i = 0; output.gelu && i < n; ++i)
+                    WhisperKernels::gelu(output.y + static_cast<size_t>(i) * stride + from - first,
+                                         static_cast<int>(to - from));
+            }
             first = last;
         }
     });

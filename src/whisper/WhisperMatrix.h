@@ -58,6 +58,8 @@ public:
         float* y;
         const float* bias = nullptr;
         int ldy = 0;
+        // GELU on each value of y once it is made, in the piece that makes it.
+        bool gelu = false;
     };
     // multiply() for matrices of as many columns, all on the same x: one or a few rows of x go
     // through all their rows in a single round of the pool, x prepared once.

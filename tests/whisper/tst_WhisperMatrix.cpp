@@ -160,6 +160,61 @@ private slots:
         }
     }
 
+    // An output that asks for GELU holds the GELU (against double, within the kernel's bound) of
+    // what multiply() gives, on every row of every piece, and past its rows nothing; the output
+    // beside it in the round has none.
+    void geluInThePieces_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("n");
+        const auto q5_0 = static_cast<int>(GgmlType::Q5_0);
+        QTest::newRow("one row of x over many pieces") << q5_0 << 200 << 1;
+        QTest::newRow("a few rows of x") << q5_0 << 70 << 3;
+        QTest::newRow("f16 rows") << static_cast<int>(GgmlType::F16) << 70 << 2;
+        QTest::newRow("many rows of x: after the product") << q5_0 << 70 << 12;
+    }
+    void geluInThePieces() {
+        QFETCH(int, type);
+        QFETCH(int, rows);
+        QFETCH(int, n);
+        constexpr int Cols = 96;
+        std::mt19937 random(static_cast<unsigned>(rows * 7 + n));
+        std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+        std::vector<float> x(static_cast<size_t>(n) * Cols);
+        for (float& v : x)
+            v = value(random);
+        const std::vector<std::byte> bytes =
+            matrixBytes(static_cast<GgmlType>(type), rows, Cols, random);
+        const WhisperMatrix matrix(static_cast<GgmlType>(type), bytes.data(), rows, Cols);
+        std::vector<float> bias(static_cast<size_t>(rows));
+        for (float& v : bias)
+            v = value(random);
+
+        WhisperThreadPool pool(3);
+        const int ldy = rows + 2;
+        std::vector<float> activated(static_cast<size_t>(n) * ldy, 7.0f);
+        std::vector<float> plain(static_cast<size_t>(n) * ldy, 7.0f);
+        WhisperMatrix::multiplyAll({{matrix, activated.data(), bias.data(), ldy, true},
+                                    {matrix, plain.data(), bias.data(), ldy}},
+                                   x.data(), n, pool);
+        std::vector<float> expected(static_cast<size_t>(n) * ldy, 7.0f);
+        matrix.multiply(x.data(), n, expected.data(), pool, bias.data(), ldy);
+        QCOMPARE(plain, expected);
+        for (int i = 0; i < n; ++i) {
+            for (int r = 0; r < ldy; ++r) {
+                const size_t at = static_cast<size_t>(i) * ldy + r;
+                const double v = expected[at];
+                const double gelu = r < rows ? 0.5 * v * (1.0 + std::erf(v / std::sqrt(2.0))) : v;
+                QVERIFY2(std::fabs(activated[at] - gelu) <= std::fabs(v) * 4e-7,
+                         qPrintable(QStringLiteral("x row %1, output %2: %3, expected %4")
+                                        .arg(i)
+                                        .arg(r)
+                                        .arg(static_cast<double>(activated[at]))
+                                        .arg(gelu)));
+            }
+        }
+    }
+
     // A matrix laid out anew for one-row products against the same matrix read from the file:
     // rows and packed parts exactly, products with few and with many rows of x.
     void arrangedMatchesTheFile_data() {
