@@ -283,6 +283,34 @@ runAvx2(const std::byte* run, const int16_t* const (&inputs)[Rows],
     (runBlockAvx2<Rows, B>(run, clearBits, inputs, scales, sums), ...);
 }
 
+// The products of Rows arranged rows from the chains of their runs' sums and the blocks after the
+// last run.
+template <int Rows>
+__attribute__((target("avx2,fma,f16c"), always_inline)) inline void
+arrangedRowSumsAvx2(const std::byte* weights, const WhisperQuantizedKernels::Activations& x,
+                    int firstRow, const __m256 (&sums)[Rows][RunChains<Rows>], float* out,
+                    size_t outStride) {
+    const int blocks = x.count / BlockValues;
+    const int runs = blocks / RunLayout::Blocks;
+    __m256 tail[Rows];
+    float offsets[Rows];
+    for (int r = 0; r < Rows; ++r) {
+        tail[r] = _mm256_setzero_ps();
+        offsets[r] = 0.0f;
+    }
+    if (runs * RunLayout::Blocks < blocks)
+        blockProductsAvx2<GgmlType::Q5_0, Rows>(
+            weights + static_cast<size_t>(runs) * RunLayout::Bytes, x, firstRow,
+            runs * RunLayout::Blocks, blocks, tail, offsets);
+    // The runs' words held the values times 256.
+    for (int r = 0; r < Rows; ++r) {
+        __m256 sum = sums[r][0];
+        for (int c = 1; c < RunChains<Rows>; ++c)
+            sum = _mm256_add_ps(sum, sums[r][c]);
+        out[r * outStride] = quantizedSum256(sum) * (1.0f / 256) + quantizedSum256(tail[r]);
+    }
+}
+
 template <int Rows>
 __attribute__((target("avx2,fma,f16c"), always_inline)) inline void
 arrangedRowAvx2(const std::byte* weights, const WhisperQuantizedKernels::Activations& x,
@@ -312,23 +340,7 @@ arrangedRowAvx2(const std::byte* weights, const WhisperQuantizedKernels::Activat
         runAvx2<Rows>(at, inputs, scales, sums,
                       std::make_integer_sequence<int, RunLayout::Blocks>());
     }
-    __m256 tail[Rows];
-    float offsets[Rows];
-    for (int r = 0; r < Rows; ++r) {
-        tail[r] = _mm256_setzero_ps();
-        offsets[r] = 0.0f;
-    }
-    if (runs * RunLayout::Blocks < blocks)
-        blockProductsAvx2<GgmlType::Q5_0, Rows>(
-            weights + static_cast<size_t>(runs) * RunLayout::Bytes, x, firstRow,
-            runs * RunLayout::Blocks, blocks, tail, offsets);
-    // The runs' words held the values times 256.
-    for (int r = 0; r < Rows; ++r) {
-        __m256 sum = sums[r][0];
-        for (int c = 1; c < RunChains<Rows>; ++c)
-            sum = _mm256_add_ps(sum, sums[r][c]);
-        out[r * outStride] = quantizedSum256(sum) * (1.0f / 256) + quantizedSum256(tail[r]);
-    }
+    arrangedRowSumsAvx2<Rows>(weights, x, firstRow, sums, out, outStride);
 }
 
 // Block B of a run of one of two weight rows whose products with one row of x go side by side;
@@ -375,22 +387,6 @@ runPairAvx2(const std::byte* first, const std::byte* second, const int16_t* inpu
      ...);
 }
 
-// A row's product from the two chains of its runs' sums and the blocks after its last run.
-__attribute__((target("avx2,fma,f16c"))) void
-pairRowSumAvx2(const std::byte* row, const WhisperQuantizedKernels::Activations& x, int firstRow,
-               const __m256 (&sums)[2], float* out) {
-    const int blocks = x.count / BlockValues;
-    const int runs = blocks / RunLayout::Blocks;
-    __m256 tail[1] = {_mm256_setzero_ps()};
-    float offsets[1] = {0.0f};
-    if (runs * RunLayout::Blocks < blocks)
-        blockProductsAvx2<GgmlType::Q5_0, 1>(row + static_cast<size_t>(runs) * RunLayout::Bytes, x,
-                                             firstRow, runs * RunLayout::Blocks, blocks, tail,
-                                             offsets);
-    *out =
-        quantizedSum256(_mm256_add_ps(sums[0], sums[1])) * (1.0f / 256) + quantizedSum256(tail[0]);
-}
-
 // arrangedRowAvx2<1> for two rows at once, `first` and `second`, which may lie far apart: two
 // streams from memory, each with its own prefetches, keep more lines in flight than one.
 __attribute__((target("avx2,fma,f16c"))) void
@@ -399,8 +395,8 @@ arrangedRowPairAvx2(const std::byte* first, const std::byte* second,
                     float* secondOut) {
     const int blocks = x.count / BlockValues;
     const int runs = blocks / RunLayout::Blocks;
-    __m256 firstSums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
-    __m256 secondSums[2] = {_mm256_setzero_ps(), _mm256_setzero_ps()};
+    __m256 firstSums[1][2] = {{_mm256_setzero_ps(), _mm256_setzero_ps()}};
+    __m256 secondSums[1][2] = {{_mm256_setzero_ps(), _mm256_setzero_ps()}};
     for (int run = 0; run < runs; ++run) {
         const size_t offset = static_cast<size_t>(run) * RunLayout::Bytes;
         const std::byte* firstRun = first + offset;
@@ -423,11 +419,11 @@ arrangedRowPairAvx2(const std::byte* first, const std::byte* second,
                                           reinterpret_cast<const __m128i*>(secondRun))),
                                       inputScales));
         runPairAvx2(firstRun, secondRun, x.integers.data() + block * BlockValues, firstScales,
-                    secondScales, firstSums, secondSums,
+                    secondScales, firstSums[0], secondSums[0],
                     std::make_integer_sequence<int, RunLayout::Blocks>());
     }
-    pairRowSumAvx2(first, x, firstRow, firstSums, firstOut);
-    pairRowSumAvx2(second, x, firstRow, secondSums, secondOut);
+    arrangedRowSumsAvx2<1>(first, x, firstRow, firstSums, firstOut, 0);
+    arrangedRowSumsAvx2<1>(second, x, firstRow, secondSums, secondOut, 0);
 }
 
 // The products of `weightRows` arranged rows, back to back at `weights`, in one call: a row's
