@@ -610,6 +610,175 @@ __attribute__((target("avx2,fma,f16c"))) void dequantizeArrangedAvx2(const std::
                                    blocks - done, out + static_cast<size_t>(done) * BlockValues);
 }
 
+// ---- AVX-512 on arranged rows ------------------------------------------------------------------
+
+// The AVX-512 products of arranged rows with one row of x take a run's blocks two at a time, pair
+// p holding blocks firstOfPair(p) and firstOfPair(p) + 2: the 64 bytes of low bits of blocks
+// 4k to 4k + 3 hold those of pairs 2k (low four bits) and 2k + 1 (high four). Unpacked into the
+// high bytes of 16-bit words, which works within 128-bit lanes, a pair's bytes give values 0 to
+// 15 of both blocks in one register and 16 to 31 in another; prepare() lays x out for that.
+constexpr int RunPairs = RunLayout::Blocks / 2;
+
+constexpr int firstOfPair(int pair) {
+    return 4 * (pair / 2) + pair % 2;
+}
+
+// The integers of each row's whole runs again, pair after pair: values 0 to 15 of the pair's
+// first block and of its second, then values 16 to 31 of each.
+void pairInputs(WhisperQuantizedKernels::Activations& in) {
+    const int blocks = in.count / BlockValues;
+    const int runs = blocks / RunLayout::Blocks;
+    constexpr int RunValues = RunLayout::Blocks * BlockValues;
+    constexpr size_t Half = BlockValues / 2 * sizeof(int16_t);
+    in.pairedIntegers.resize(static_cast<size_t>(in.rows) * runs * RunValues);
+    int16_t* target = in.pairedIntegers.data();
+    for (int r = 0; r < in.rows; ++r) {
+        for (int run = 0; run < runs; ++run) {
+            const int16_t* source =
+                in.integers.data() +
+                (static_cast<size_t>(r) * blocks + run * RunLayout::Blocks) * BlockValues;
+            for (int pair = 0; pair < RunPairs; ++pair) {
+                const int16_t* first = source + firstOfPair(pair) * BlockValues;
+                const int16_t* second = first + 2 * BlockValues;
+                for (int half = 0; half < 2; ++half) {
+                    std::memcpy(target, first + half * BlockValues / 2, Half);
+                    std::memcpy(target + BlockValues / 2, second + half * BlockValues / 2, Half);
+                    target += BlockValues;
+                }
+            }
+        }
+    }
+}
+
+// Pair P of a run as signed bytes, its first block in the low 32, from the 64 bytes of low bits
+// that hold it and the run's clear fifth bits in both halves of `clearBits`.
+template <int P>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"), always_inline)) inline __m512i
+runPairBytesAvx512(__m512i lowBits, __m512i clearBits) {
+    const __m512i nibble = _mm512_set1_epi8(0x0f);
+    const __m512i low = P % 2 == 0 ? _mm512_and_si512(lowBits, nibble)
+                                   : _mm512_and_si512(_mm512_srli_epi16(lowBits, 4), nibble);
+    constexpr auto firstBit = static_cast<long long>(0x0101010101010101ull << firstOfPair(P));
+    constexpr auto secondBit =
+        static_cast<long long>(0x0101010101010101ull << (firstOfPair(P) + 2));
+    const __m512i bits = _mm512_set_epi64(secondBit, secondBit, secondBit, secondBit, firstBit,
+                                          firstBit, firstBit, firstBit);
+    const __mmask64 clear = _mm512_test_epi8_mask(clearBits, bits);
+    return _mm512_mask_sub_epi8(low, clear, low, _mm512_set1_epi8(16));
+}
+
+// The loops over the streams are unrolled so that their registers stay registers.
+template <int Streams, int P>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"), always_inline)) inline void
+runPairAvx512(const __m512i (&lowBits)[Streams][2], const __m512i (&clearBits)[Streams],
+              const int16_t* input, const __m512 (&scales)[Streams], __m512 (&sums)[Streams][2]) {
+    constexpr int First = firstOfPair(P);
+    constexpr int Second = First + 2;
+    const __m512i index =
+        _mm512_set_epi32(Second, Second, Second, Second, Second, Second, Second, Second, First,
+                         First, First, First, First, First, First, First);
+    const __m512i inputLow = _mm512_loadu_si512(input + 2 * BlockValues * P);
+    const __m512i inputHigh = _mm512_loadu_si512(input + 2 * BlockValues * P + BlockValues);
+#pragma GCC unroll 2
+    for (int s = 0; s < Streams; ++s) {
+        const __m512i bytes = runPairBytesAvx512<P>(lowBits[s][P / 2], clearBits[s]);
+        // Each 32-bit sum is 256 times four products of at most 16 · 32767: below 2^31, and
+        // with 21 bits of value, exact as a float.
+        const __m512i dot = _mm512_add_epi32(
+            _mm512_madd_epi16(_mm512_unpacklo_epi8(_mm512_setzero_si512(), bytes), inputLow),
+            _mm512_madd_epi16(_mm512_unpackhi_epi8(_mm512_setzero_si512(), bytes), inputHigh));
+        sums[s][P % 2] =
+            _mm512_fmadd_ps(_mm512_maskz_cvtepi32_ps(0xffff, dot),
+                            _mm512_maskz_permutexvar_ps(0xffff, index, scales[s]), sums[s][P % 2]);
+    }
+}
+
+template <int Streams, int... P>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"), always_inline)) inline void
+runPairsAvx512(const std::byte* const (&runs)[Streams], const int16_t* input,
+               const __m512 (&scales)[Streams], __m512 (&sums)[Streams][2],
+               std::integer_sequence<int, P...> /*pairs*/) {
+    __m512i lowBits[Streams][2];
+    __m512i clearBits[Streams];
+#pragma GCC unroll 2
+    for (int s = 0; s < Streams; ++s) {
+        clearBits[s] = _mm512_maskz_broadcast_i64x4(
+            0xff,
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(runs[s] + RunLayout::FifthBits)));
+        lowBits[s][0] = _mm512_loadu_si512(runs[s] + RunLayout::LowBits);
+        lowBits[s][1] = _mm512_loadu_si512(runs[s] + RunLayout::LowBits + 64);
+    }
+    (runPairAvx512<Streams, P>(lowBits, clearBits, input, scales, sums), ...);
+}
+
+// The products of `Streams` arranged rows (one, or two that may lie far apart, as
+// arrangedRowPairAvx2's) with one row of x. A row's sums go the same way in either case, so its
+// product is the same either way.
+template <int Streams>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"), always_inline)) inline void
+arrangedRowsAvx512(const std::byte* const (&rows)[Streams],
+                   const WhisperQuantizedKernels::Activations& x, int firstRow,
+                   float* const (&out)[Streams]) {
+    const int blocks = x.count / BlockValues;
+    const int runs = blocks / RunLayout::Blocks;
+    constexpr int RunValues = RunLayout::Blocks * BlockValues;
+    const int16_t* inputs =
+        x.pairedIntegers.data() + static_cast<size_t>(firstRow) * runs * RunValues;
+    __m512 sums[Streams][2];
+#pragma GCC unroll 2
+    for (int s = 0; s < Streams; ++s)
+        sums[s][0] = sums[s][1] = _mm512_setzero_ps();
+    for (int run = 0; run < runs; ++run) {
+        const std::byte* at[Streams];
+        __m512 scales[Streams];
+        const size_t block = static_cast<size_t>(firstRow) * blocks + run * RunLayout::Blocks;
+        const __m256 inputScales = _mm256_loadu_ps(&x.scales[block]);
+#pragma GCC unroll 2
+        for (int s = 0; s < Streams; ++s) {
+            at[s] = rows[s] + static_cast<size_t>(run) * RunLayout::Bytes;
+#pragma GCC unroll 3
+            for (int line = 0; line < 3; ++line)
+                _mm_prefetch(reinterpret_cast<const char*>(at[s]) + PrefetchDistance + 64 * line,
+                             _MM_HINT_T0);
+            // The eight scales times x's in the low half, where the pairs pick them from.
+            const __m256 products = _mm256_mul_ps(
+                _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at[s]))),
+                inputScales);
+            scales[s] =
+                _mm512_castpd_ps(_mm512_maskz_broadcast_f64x4(0xff, _mm256_castps_pd(products)));
+        }
+        runPairsAvx512<Streams>(at, inputs + static_cast<size_t>(run) * RunValues, scales, sums,
+                                std::make_integer_sequence<int, RunPairs>());
+    }
+    for (int s = 0; s < Streams; ++s) {
+        __m256 tail[1] = {_mm256_setzero_ps()};
+        float offsets[1] = {0.0f};
+        if (runs * RunLayout::Blocks < blocks)
+            blockProductsAvx2<GgmlType::Q5_0, 1>(
+                rows[s] + static_cast<size_t>(runs) * RunLayout::Bytes, x, firstRow,
+                runs * RunLayout::Blocks, blocks, tail, offsets);
+        // The runs' words held the values times 256.
+        *out[s] = quantizedSum512(_mm512_add_ps(sums[s][0], sums[s][1])) * (1.0f / 256) +
+                  quantizedSum256(tail[0]);
+    }
+}
+
+// arrangedProductsAvx2<1> with 512-bit registers: the first and the second half of the rows
+// side by side.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"))) void
+arrangedProductsAvx512(const std::byte* weights, int weightRows,
+                       const WhisperQuantizedKernels::Activations& x, int firstRow, float* out) {
+    const size_t rowBytes =
+        static_cast<size_t>(x.count / BlockValues) * BlockLayout<GgmlType::Q5_0>::Bytes;
+    const int half = weightRows / 2;
+    for (int w = 0; w < half; ++w)
+        arrangedRowsAvx512<2>({weights + w * rowBytes, weights + (w + half) * rowBytes}, x,
+                              firstRow, {out + w, out + w + half});
+    if (weightRows % 2 != 0)
+        arrangedRowsAvx512<1>({weights + (weightRows - 1) * rowBytes}, x, firstRow,
+                              {out + weightRows - 1});
+}
+
 // ---- Plain -----------------------------------------------------------------------------------
 
 // One run's values as f32, as Ggml::dequantize gives the eight blocks.
@@ -678,6 +847,12 @@ void productsOf(const std::byte* weights, int weightRows, const Activations& x, 
     if constexpr (Arranged) {
         switch (x.instructions) {
         case WhisperInstructions::avx512:
+            // With more rows of x, each expansion of a block serves them all already.
+            if constexpr (Rows == 1)
+                arrangedProductsAvx512(weights, weightRows, x, firstRow, out);
+            else
+                arrangedProductsAvx2<Rows>(weights, weightRows, x, firstRow, out, outStride);
+            return;
         case WhisperInstructions::avx2:
             arrangedProductsAvx2<Rows>(weights, weightRows, x, firstRow, out, outStride);
             return;
@@ -769,6 +944,9 @@ void prepare(const float* x, size_t ldx, int n, int count, Activations& activati
     activations.count = count;
     switch (instructions) {
     case WhisperInstructions::avx512:
+        prepareAvx2(x, ldx, n, count, activations);
+        pairInputs(activations);
+        return;
     case WhisperInstructions::avx2:
         prepareAvx2(x, ldx, n, count, activations);
         return;

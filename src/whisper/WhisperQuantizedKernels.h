@@ -36,6 +36,9 @@ struct Activations {
     std::vector<int16_t> integers;
     std::vector<float> scales;
     std::vector<float> sums;
+    // AVX-512 only: the integers of each row's whole runs of eight blocks again, in the order
+    // the products of arranged rows take them.
+    std::vector<int16_t> pairedIntegers;
 };
 
 // The n rows of x (`count` values each, a whole number of blocks; rows `ldx` apart) prepared for
