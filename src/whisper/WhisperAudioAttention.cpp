@@ -9,6 +9,7 @@
 #include <cmath>
 #include <immintrin.h>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -63,6 +64,53 @@ __attribute__((target("avx2,fma,f16c"))) void audioScoresAvx2(const float* q, co
     }
 }
 
+// sum + dimensions d and d + 1 of a panel of keys times theirs of q, eight copies of each in
+// `pairs`.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"))) __m512
+addKeyPair(__m512 sum, const float* pairs, const uint16_t* panel, int d) {
+    const auto at = static_cast<size_t>(d) * Panel;
+    return _mm512_fmadd_ps(
+        _mm512_loadu_ps(pairs + at),
+        _mm512_maskz_cvtph_ps(0xffff,
+                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(panel + at))),
+        sum);
+}
+
+// audioScoresAvx2() sixteen lanes at a time: a vector holds two dimensions of a panel side by
+// side, each multiplied by its own value of q, eight copies of each in `pairs`. The processor
+// prefetches the keys and values well enough by itself here: the prefetches of the AVX2 version
+// only slowed the scores.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"))) void
+audioScoresAvx512(const float* q, const uint16_t* keys, int panels, int headSize, float* scores) {
+    thread_local std::vector<float> pairs;
+    pairs.resize(static_cast<size_t>(headSize) * Panel);
+    for (int d = 0; d < headSize; ++d)
+        std::fill_n(pairs.data() + static_cast<size_t>(d) * Panel, Panel, q[d]);
+    for (int p = 0; p < panels; ++p) {
+        const uint16_t* panel = keys + static_cast<size_t>(p) * headSize * Panel;
+        __m512 sums[4] = {_mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps(),
+                          _mm512_setzero_ps()};
+        int d = 0;
+        for (; d + 8 <= headSize; d += 8) {
+            for (int j = 0; j < 4; ++j)
+                sums[j] = addKeyPair(sums[j], pairs.data(), panel, d + 2 * j);
+        }
+        for (; d + 2 <= headSize; d += 2)
+            sums[0] = addKeyPair(sums[0], pairs.data(), panel, d);
+        const __m512d sum = _mm512_castps_pd(
+            _mm512_add_ps(_mm512_add_ps(sums[0], sums[1]), _mm512_add_ps(sums[2], sums[3])));
+        __m256 lanes = _mm256_add_ps(_mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xff, sum, 0)),
+                                     _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xff, sum, 1)));
+        if (d < headSize)
+            lanes =
+                _mm256_fmadd_ps(_mm256_broadcast_ss(q + d),
+                                _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                    panel + static_cast<size_t>(d) * Panel))),
+                                lanes);
+        _mm256_storeu_ps(scores + p * Panel, lanes);
+    }
+}
+
 void audioScoresPlain(const float* q, const uint16_t* keys, int panels, int headSize,
                       float* scores) {
     for (int f = 0; f < panels * Panel; ++f) {
@@ -114,6 +162,66 @@ __attribute__((target("avx2,fma,f16c"))) void audioValuesAvx2(const float* weigh
     }
 }
 
+// sum + weights[f] · lanes `lanes` of value row f from dimension `first` on.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"))) __m512
+addWeightedValues(__m512 sum, const float* weights, const uint16_t* values, int headSize, int f,
+                  int first, __mmask16 lanes) {
+    return _mm512_fmadd_ps(
+        _mm512_set1_ps(weights[f]),
+        _mm512_maskz_cvtph_ps(
+            lanes,
+            _mm256_maskz_loadu_epi16(lanes, values + static_cast<size_t>(f) * headSize + first)),
+        sum);
+}
+
+// audioValuesAvx2() sixteen lanes at a time, a value row's first 64 dimensions in four vectors and
+// the rest through masks. The frames go in pairs into two sets of sums, added at the end, so that
+// eight chains of additions keep the multiply-adds busy.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"))) void
+audioValuesAvx512(const float* weights, const uint16_t* values, int frames, int headSize,
+                  float* out) {
+    constexpr int Wide = 4 * 16;
+    int first = 0;
+    for (; first + Wide <= headSize; first += Wide) {
+        __m512 even[4];
+        __m512 odd[4];
+        for (int j = 0; j < 4; ++j) {
+            even[j] = _mm512_setzero_ps();
+            odd[j] = _mm512_setzero_ps();
+        }
+        int f = 0;
+        for (; f + 2 <= frames; f += 2) {
+            for (int j = 0; j < 4; ++j) {
+                even[j] = addWeightedValues(even[j], weights, values, headSize, f, first + 16 * j,
+                                            0xffff);
+                odd[j] = addWeightedValues(odd[j], weights, values, headSize, f + 1, first + 16 * j,
+                                           0xffff);
+            }
+        }
+        if (f < frames) {
+            for (int j = 0; j < 4; ++j)
+                even[j] = addWeightedValues(even[j], weights, values, headSize, f, first + 16 * j,
+                                            0xffff);
+        }
+        for (int j = 0; j < 4; ++j)
+            _mm512_storeu_ps(out + first + 16 * j, _mm512_add_ps(even[j], odd[j]));
+    }
+    for (; first < headSize; first += 16) {
+        const auto lanes = static_cast<__mmask16>(
+            first + 16 <= headSize ? 0xffff : (1u << (headSize - first)) - 1);
+        __m512 even = _mm512_setzero_ps();
+        __m512 odd = _mm512_setzero_ps();
+        int f = 0;
+        for (; f + 2 <= frames; f += 2) {
+            even = addWeightedValues(even, weights, values, headSize, f, first, lanes);
+            odd = addWeightedValues(odd, weights, values, headSize, f + 1, first, lanes);
+        }
+        if (f < frames)
+            even = addWeightedValues(even, weights, values, headSize, f, first, lanes);
+        _mm512_mask_storeu_ps(out + first, lanes, _mm512_add_ps(even, odd));
+    }
+}
+
 void audioValuesPlain(const float* weights, const uint16_t* values, int frames, int headSize,
                       float* out) {
     std::fill(out, out + headSize, 0.0f);
@@ -128,6 +236,8 @@ void audioScores(const float* q, const uint16_t* keys, int panels, int headSize,
                  const uint16_t* values, int frames, WhisperInstructions instructions) {
     switch (instructions) {
     case WhisperInstructions::avx512:
+        audioScoresAvx512(q, keys, panels, headSize, scores);
+        return;
     case WhisperInstructions::avx2:
         audioScoresAvx2(q, keys, panels, headSize, scores, values,
                         static_cast<size_t>(frames) * headSize * sizeof(uint16_t));
@@ -142,6 +252,8 @@ void audioValues(const float* weights, const uint16_t* values, int frames, int h
                  WhisperInstructions instructions) {
     switch (instructions) {
     case WhisperInstructions::avx512:
+        audioValuesAvx512(weights, values, frames, headSize, out);
+        return;
     case WhisperInstructions::avx2:
         audioValuesAvx2(weights, values, frames, headSize, out);
         return;

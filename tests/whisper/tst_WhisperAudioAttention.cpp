@@ -84,6 +84,8 @@ private slots:
         add("head of 12", 300, 4, 12, 2, Values::Random);
         add("head of 72", 300, 2, 72, 1, Values::Random);
         add("head of 3", 20, 5, 3, 2, Values::Random);
+        add("head of 13", 41, 3, 13, 2, Values::Random);
+        add("head of 80", 300, 2, 80, 1, Values::Random);
         add("peaked scores", 1500, 4, 64, 2, Values::PeakedScores);
         add("largest halves", 600, 2, 64, 2, Values::LargestHalves);
         add("smallest halves", 600, 2, 64, 2, Values::SmallestHalves);
@@ -129,6 +131,36 @@ private slots:
             attention.attend(pool, c.queries.data(), state, nq, out.data(), ldo, partials,
                              instructions);
             expected.check(out.data(), nq, ldo, state, 7.0f, name);
+        }
+    }
+
+    // A head's parts are fixed by the frames alone, whichever thread takes them: the output is the
+    // same to the bit on any number of threads.
+    void sameOnAnyThreads() {
+        constexpr int Frames = 1500;
+        constexpr int Heads = 3;
+        constexpr int HeadSize = 64;
+        constexpr int Queries = 2;
+        constexpr int State = Heads * HeadSize;
+        std::mt19937 random(45);
+        const Case c = makeCase(Values::Random, Frames, State, Queries, random);
+        for (const auto instructions :
+             {WhisperInstructions::plain, WhisperInstructions::avx2, WhisperInstructions::avx512}) {
+            if (!WhisperCpu::supports(instructions))
+                continue;
+            std::vector<float> first;
+            for (const int threads : {1, 2, 3, 8}) {
+                WhisperThreadPool pool(threads);
+                WhisperAudioAttention attention;
+                attention.keep(pool, c.keys.data(), c.values.data(), Frames, Heads, HeadSize);
+                std::vector<float> out(static_cast<size_t>(Queries) * State);
+                std::vector<float> partials;
+                attention.attend(pool, c.queries.data(), State, Queries, out.data(), State,
+                                 partials, instructions);
+                if (first.empty())
+                    first = out;
+                QVERIFY2(out == first, qPrintable(QStringLiteral("%1 threads").arg(threads)));
+            }
         }
     }
 };
