@@ -68,12 +68,17 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma"))) void kernelAvx512(
         k.bias != nullptr ? _mm512_maskz_loadu_ps(high, k.bias + 16) : _mm512_setzero_ps();
     __m512 left[Rows];
     __m512 right[Rows];
+    // c's own values are added after the steps, asked for now, as in kernelAvx2: loaded first,
+    // they would hold every FMA of the call until they arrived. A row of c is two lines.
 #pragma GCC unroll 16
     for (int r = 0; r < Rows; ++r) {
-        float* c = k.c + r * k.ldc;
-        left[r] = k.accumulate ? _mm512_add_ps(biasLeft, _mm512_maskz_loadu_ps(low, c)) : biasLeft;
-        right[r] = k.accumulate ? _mm512_add_ps(biasRight, _mm512_maskz_loadu_ps(high, c + 16))
-                                : biasRight;
+        left[r] = biasLeft;
+        right[r] = biasRight;
+        if (k.accumulate) {
+            const float* c = k.c + r * k.ldc;
+            _mm_prefetch(reinterpret_cast<const char*>(c), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(c + 16), _MM_HINT_T0);
+        }
     }
     // Rows 3t, 3t + 1 and 3t + 2 of a at bases[t], bases[t] + lda and bases[t] + 2 lda: each
     // broadcast is one load, and the four pointers, the strides and b stay in general registers
@@ -104,6 +109,10 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma"))) void kernelAvx512(
 #pragma GCC unroll 16
     for (int r = 0; r < Rows; ++r) {
         float* c = k.c + r * k.ldc;
+        if (k.accumulate) {
+            left[r] = _mm512_add_ps(left[r], _mm512_maskz_loadu_ps(low, c));
+            right[r] = _mm512_add_ps(right[r], _mm512_maskz_loadu_ps(high, c + 16));
+        }
         if (Edge) {
             _mm512_mask_storeu_ps(c, low, left[r]);
             _mm512_mask_storeu_ps(c + 16, high, right[r]);
