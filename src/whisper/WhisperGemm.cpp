@@ -252,7 +252,7 @@ int rowsPerKernel(WhisperInstructions instructions) {
 }
 
 // Runs the kernels over one pass of depth: for each group of a's rows, every panel, so that the
-// group's values stay in the first-level cache and the panels in the second.
+// group's values and the panels come from the second-level cache.
 void pass(WhisperInstructions instructions, const float* a, size_t lda, int m, int depth,
           const WhisperGemm::Panels& b, int n, float* c, size_t ldc, bool accumulate,
           const float* bias) {
@@ -384,19 +384,27 @@ MappedBytes mappedBytes(size_t bytes) {
 }
 
 Blocking blocking(WhisperInstructions instructions, const WhisperCaches& caches, int k) {
-    // A kernel call's rows of a stay in the first-level cache while the call streams its panel
-    // lines past them from the second. Passes as deep as that allows save the calls' start and
-    // end: every pass after the first reads and writes all of c once more.
+    // A kernel call takes a step's values of its rows of a and a row of its panel at a time, a
+    // few lines that the first-level cache stages, and reads each of them once: what is used
+    // again is a group of a's rows, by the next panels, and a panel, by the next groups, and
+    // both come from the second level. So a pass is as deep as lets one group and one panel
+    // take at most half of it: every pass after the first reads and writes all of c once more
+    // and starts and ends every kernel call anew. Passes kept within the first level (640
+    // values of 12 rows in 32 KB) were 3 % slower for large-v3-turbo's products at 2 and 8
+    // threads on Zen 5.
     const size_t rowBytes = sizeof(float) * static_cast<size_t>(rowsPerKernel(instructions));
-    const auto deepest = static_cast<int>(std::clamp<size_t>(
-        caches.firstLevelData / rowBytes / DepthStep * DepthStep, FewestDepth, MostDepth));
+    const size_t stepBytes = rowBytes + sizeof(float) * PanelWidth;
+    const size_t room = caches.secondLevel / 2;
+    const auto deepest = static_cast<int>(
+        std::clamp<size_t>(room / stepBytes / DepthStep * DepthStep, FewestDepth, MostDepth));
     const int passes = std::max(1, (k + deepest - 1) / deepest);
     const int depth = std::max(1, (k + passes - 1) / passes);
     // Every group of a's rows in a tile streams all of the tile's panels over a pass: they take
-    // at most half of the second level, so that they come from there, not from the third.
+    // the rest of that half, so that they come from the second level, not from the third.
+    const size_t groupBytes = rowBytes * static_cast<size_t>(depth);
     const size_t panelBytes = sizeof(float) * PanelWidth * static_cast<size_t>(depth);
     const auto panels = static_cast<int>(
-        std::clamp<size_t>(caches.secondLevel / 2 / panelBytes, 1, MostTilePanels));
+        std::clamp<size_t>((room - std::min(room, groupBytes)) / panelBytes, 1, MostTilePanels));
     return {depth, panels};
 }
 

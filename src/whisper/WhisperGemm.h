@@ -69,7 +69,7 @@ struct Panels {
 };
 
 // How a product over k values cuts its work for the caches of a core: the values of k per pass
-// (equal passes, as few as the first-level cache allows), and panels of B per tile of
+// (equal passes, as few as the second-level cache allows), and panels of B per tile of
 // multiply() at that depth.
 struct Blocking {
     int depth;

@@ -24,7 +24,6 @@ WhisperInstructions chosenInstructions() {
     return best;
 }
 
-constexpr size_t AssumedFirstLevel = size_t{32} << 10;
 constexpr size_t AssumedSecondLevel = size_t{512} << 10;
 
 // The data and unified caches that the subleaves of `leaf` describe, in the layout Intel's leaf 4
@@ -48,22 +47,18 @@ void readCaches(unsigned leaf, WhisperCaches& caches) {
         const size_t line = (ebx & 0xfffu) + 1;
         const size_t sets = static_cast<size_t>(ecx) + 1;
         const size_t size = ways * partitions * line * sets;
-        if (level == 1 && (type == DataCache || type == UnifiedCache))
-            caches.firstLevelData = size;
-        else if (level == 2 && (type == DataCache || type == UnifiedCache))
+        if (level == 2 && (type == DataCache || type == UnifiedCache))
             caches.secondLevel = size;
     }
 }
 
 WhisperCaches describedCaches() {
-    WhisperCaches caches{0, 0};
+    WhisperCaches caches{0};
     if (__get_cpuid_max(0, nullptr) >= 4)
         readCaches(4, caches);
     constexpr unsigned AmdCacheLeaf = 0x8000001d;
-    if (caches.firstLevelData == 0 && __get_cpuid_max(0x80000000, nullptr) >= AmdCacheLeaf)
+    if (caches.secondLevel == 0 && __get_cpuid_max(0x80000000, nullptr) >= AmdCacheLeaf)
         readCaches(AmdCacheLeaf, caches);
-    if (caches.firstLevelData == 0)
-        caches.firstLevelData = AssumedFirstLevel;
     if (caches.secondLevel == 0)
         caches.secondLevel = AssumedSecondLevel;
     return caches;

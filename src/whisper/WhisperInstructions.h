@@ -13,9 +13,8 @@
 // set without a version of its own shares the case of the next lower one.
 enum class WhisperInstructions { plain, avx2, avx512 };
 
-// The sizes in bytes of the caches one core works from.
+// The size in bytes of the cache one core's products are blocked for.
 struct WhisperCaches {
-    size_t firstLevelData;
     size_t secondLevel;
 };
 
@@ -27,7 +26,7 @@ bool supports(WhisperInstructions instructions);
 // The set the kernels use, read once.
 WhisperInstructions instructions();
 // The caches as the processor describes them (its deterministic cache parameters, cpuid leaf 4 or
-// 0x8000001D), read once; 32 KB and 512 KB for a level it does not describe.
+// 0x8000001D), read once; 512 KB when it does not describe the second level.
 WhisperCaches caches();
 
 } // namespace WhisperCpu

@@ -133,11 +133,10 @@ private slots:
         }
     }
 
-    // Passes over k of equal depth keep a kernel call's rows of a within the first-level cache;
-    // a tile's panels over a pass take at most half of the second.
+    // Passes over k of equal depth keep a group of a's rows and a panel within half of the
+    // second-level cache; the tile's panels take the rest of that half.
     void blockingFollowsTheCaches_data() {
         QTest::addColumn<WhisperInstructions>("instructions");
-        QTest::addColumn<qulonglong>("firstLevel");
         QTest::addColumn<qulonglong>("secondLevel");
         QTest::addColumn<int>("k");
         QTest::addColumn<int>("depth");
@@ -145,34 +144,27 @@ private slots:
         constexpr qulonglong K = 1024;
         const auto avx2 = WhisperInstructions::avx2;
         const auto avx512 = WhisperInstructions::avx512;
-        QTest::newRow("AVX2, 32 KB and 512 KB, large layer")
-            << avx2 << 32 * K << 512 * K << 1280 << 1280 << 1;
-        QTest::newRow("AVX2, 32 KB and 512 KB, tiny layer")
-            << avx2 << 32 * K << 512 * K << 384 << 384 << 5;
+        QTest::newRow("AVX2, 512 KB, large layer") << avx2 << 512 * K << 1280 << 1280 << 1;
+        QTest::newRow("AVX2, 512 KB, tiny layer") << avx2 << 512 * K << 384 << 384 << 5;
         QTest::newRow("AVX2, passes with a shorter last one")
-            << avx2 << 32 * K << 512 * K << 2749 << 917 << 2;
-        QTest::newRow("AVX2, fewer values than a step")
-            << avx2 << 32 * K << 512 * K << 20 << 20 << 8;
-        QTest::newRow("AVX-512, 48 KB and 1 MB")
-            << avx512 << 48 * K << 1024 * K << 1280 << 640 << 6;
-        QTest::newRow("AVX-512, 32 KB and 256 KB")
-            << avx512 << 32 * K << 256 * K << 1280 << 640 << 1;
-        QTest::newRow("plain, 32 KB and 256 KB")
-            << WhisperInstructions::plain << 32 * K << 256 * K << 1280 << 1280 << 1;
-        QTest::newRow("caches smaller than the least blocking")
-            << avx2 << K << K << 1280 << 64 << 1;
-        QTest::newRow("caches larger than the most blocking")
-            << avx2 << 1024 * K << 65536 * K << 5120 << 1707 << 8;
+            << avx2 << 512 * K << 2749 << 1375 << 1;
+        QTest::newRow("AVX2, fewer values than a step") << avx2 << 512 * K << 20 << 20 << 8;
+        QTest::newRow("AVX-512, 1 MB") << avx512 << 1024 * K << 1280 << 1280 << 2;
+        QTest::newRow("AVX-512, 512 KB") << avx512 << 512 * K << 1280 << 1280 << 1;
+        QTest::newRow("AVX-512, 256 KB") << avx512 << 256 * K << 1280 << 640 << 1;
+        QTest::newRow("plain, 256 KB") << WhisperInstructions::plain << 256 * K << 1280 << 640 << 1;
+        QTest::newRow("cache smaller than the least blocking") << avx2 << K << 1280 << 64 << 1;
+        QTest::newRow("cache larger than the most blocking")
+            << avx2 << 65536 * K << 5120 << 1707 << 8;
     }
     void blockingFollowsTheCaches() {
         QFETCH(WhisperInstructions, instructions);
-        QFETCH(qulonglong, firstLevel);
         QFETCH(qulonglong, secondLevel);
         QFETCH(int, k);
         QFETCH(int, depth);
         QFETCH(int, tilePanels);
         const WhisperGemm::Blocking blocking =
-            WhisperGemm::blocking(instructions, {firstLevel, secondLevel}, k);
+            WhisperGemm::blocking(instructions, {secondLevel}, k);
         QCOMPARE(blocking.depth, depth);
         QCOMPARE(blocking.tilePanels, tilePanels);
     }
@@ -217,7 +209,7 @@ private slots:
         QFETCH(int, threads);
         QFETCH(double, slack);
         QFETCH(int, leastTiles);
-        const WhisperCaches caches{32 * 1024, 512 * 1024};
+        const WhisperCaches caches{512 * 1024};
         const WhisperGemm::Blocking blocking = WhisperGemm::blocking(instructions, caches, cols);
         const auto [rowTiles, columnTiles] =
             WhisperGemm::tiling(n, rows, cols, threads, instructions, caches);
