@@ -24,6 +24,9 @@ constexpr int PartHeader = 2;
 constexpr int KeysAhead = 8;
 constexpr size_t Line = 64;
 
+// The kernels' loops over arrays of sums are unrolled by name: left as loops, GCC keeps the arrays
+// in memory, and every multiply-add waits on the store of the one before it.
+
 // scores[f] = q · key f for the frames of `panels` whole panels starting at `keys`; meanwhile the
 // `valueBytes` at `values`, which the weighted values read next, are brought into the cache.
 __attribute__((target("avx2,fma,f16c"))) void audioScoresAvx2(const float* q, const uint16_t* keys,
@@ -48,6 +51,7 @@ __attribute__((target("avx2,fma,f16c"))) void audioScoresAvx2(const float* q, co
                           _mm256_setzero_ps()};
         int d = 0;
         for (; d + 4 <= headSize; d += 4) {
+#pragma GCC unroll 4
             for (int j = 0; j < 4; ++j) {
                 const __m256 key = _mm256_cvtph_ps(
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(panel + (d + j) * Panel)));
@@ -92,6 +96,7 @@ audioScoresAvx512(const float* q, const uint16_t* keys, int panels, int headSize
                           _mm512_setzero_ps()};
         int d = 0;
         for (; d + 8 <= headSize; d += 8) {
+#pragma GCC unroll 4
             for (int j = 0; j < 4; ++j)
                 sums[j] = addKeyPair(sums[j], pairs.data(), panel, d + 2 * j);
         }
@@ -130,17 +135,20 @@ __attribute__((target("avx2,fma,f16c"))) void audioValuesAvx2(const float* weigh
     int first = 0;
     for (; first + Wide <= headSize; first += Wide) {
         __m256 sums[8];
+#pragma GCC unroll 8
         for (__m256& sum : sums)
             sum = _mm256_setzero_ps();
         for (int f = 0; f < frames; ++f) {
             const __m256 weight = _mm256_broadcast_ss(weights + f);
             const uint16_t* row = values + static_cast<size_t>(f) * headSize + first;
+#pragma GCC unroll 8
             for (int j = 0; j < 8; ++j)
                 sums[j] = _mm256_fmadd_ps(
                     weight,
                     _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8 * j))),
                     sums[j]);
         }
+#pragma GCC unroll 8
         for (int j = 0; j < 8; ++j)
             _mm256_storeu_ps(out + first + 8 * j, sums[j]);
     }
@@ -185,12 +193,14 @@ audioValuesAvx512(const float* weights, const uint16_t* values, int frames, int 
     for (; first + Wide <= headSize; first += Wide) {
         __m512 even[4];
         __m512 odd[4];
+#pragma GCC unroll 4
         for (int j = 0; j < 4; ++j) {
             even[j] = _mm512_setzero_ps();
             odd[j] = _mm512_setzero_ps();
         }
         int f = 0;
         for (; f + 2 <= frames; f += 2) {
+#pragma GCC unroll 4
             for (int j = 0; j < 4; ++j) {
                 even[j] = addWeightedValues(even[j], weights, values, headSize, f, first + 16 * j,
                                             0xffff);
@@ -199,10 +209,12 @@ audioValuesAvx512(const float* weights, const uint16_t* values, int frames, int 
             }
         }
         if (f < frames) {
+#pragma GCC unroll 4
             for (int j = 0; j < 4; ++j)
                 even[j] = addWeightedValues(even[j], weights, values, headSize, f, first + 16 * j,
                                             0xffff);
         }
+#pragma GCC unroll 4
         for (int j = 0; j < 4; ++j)
             _mm512_storeu_ps(out + first + 16 * j, _mm512_add_ps(even[j], odd[j]));
     }
