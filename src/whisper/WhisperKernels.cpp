@@ -570,6 +570,66 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) double exponentialsAvx512(float
     return exponentialsAfter(row, i, size, top, lanes, 16);
 }
 
+// blockExp8 with sixteen lanes, the same steps in each, so that both give the same values.
+__attribute__((target("avx512f,avx2,fma,f16c"))) __m512 blockExp16(__m512 values, __m512 top,
+                                                                   __m512 factor) {
+    const __m512 t =
+        maxAvx512(_mm512_mul_ps(_mm512_sub_ps(values, top), factor), _mm512_set1_ps(Exp2Lowest));
+    const __m512 rounded = _mm512_add_ps(t, _mm512_set1_ps(ExpRounding));
+    const __m512 f = _mm512_sub_ps(t, _mm512_sub_ps(rounded, _mm512_set1_ps(ExpRounding)));
+    __m512 q = _mm512_set1_ps(Exp2Polynomial[0]);
+#pragma GCC unroll 8
+    for (size_t power = 1; power < Exp2Polynomial.size(); ++power)
+        q = _mm512_fmadd_ps(q, f, _mm512_set1_ps(Exp2Polynomial[power]));
+    const __m512 y = _mm512_fmadd_ps(q, f, _mm512_set1_ps(1.0f));
+    const __m512i power = _mm512_maskz_slli_epi32(0xffff, _mm512_castps_si512(rounded), 23);
+    return _mm512_mul_ps(y, _mm512_castsi512_ps(power));
+}
+
+// blockExponentialsAvx2 with sixteen lanes: two vectors a step, the last values through a mask.
+__attribute__((target("avx512f,avx2,fma,f16c"))) double
+blockExponentialsAvx512(float* row, int size, float scale, float& top) {
+    const int whole = size / 16 * 16;
+    const auto last = static_cast<__mmask16>((1u << (size - whole)) - 1u);
+    const __m512 lowest = _mm512_set1_ps(-std::numeric_limits<float>::infinity());
+    __m512 tops[2] = {lowest, lowest};
+    int i = 0;
+    for (; i + 32 <= whole; i += 32) {
+        tops[0] = maxAvx512(tops[0], _mm512_loadu_ps(row + i));
+        tops[1] = maxAvx512(tops[1], _mm512_loadu_ps(row + i + 16));
+    }
+    if (i < whole)
+        tops[0] = maxAvx512(tops[0], _mm512_loadu_ps(row + i));
+    tops[1] = _mm512_mask_max_ps(tops[1], last, tops[1], _mm512_maskz_loadu_ps(last, row + whole));
+    alignas(64) float lanes[16];
+    _mm512_store_ps(lanes, maxAvx512(tops[0], tops[1]));
+    top = std::max(top, *std::max_element(lanes, lanes + 16));
+    const __m512 shift = _mm512_set1_ps(top);
+    const __m512 factor = _mm512_set1_ps(scale * Log2E);
+    __m512 sums[2] = {_mm512_setzero_ps(), _mm512_setzero_ps()};
+    for (i = 0; i + 32 <= whole; i += 32) {
+#pragma GCC unroll 2
+        for (int part = 0; part < 2; ++part) {
+            float* values = row + i + 16 * part;
+            const __m512 e = blockExp16(_mm512_loadu_ps(values), shift, factor);
+            _mm512_storeu_ps(values, e);
+            sums[part] = _mm512_add_ps(sums[part], e);
+        }
+    }
+    if (i < whole) {
+        const __m512 e = blockExp16(_mm512_loadu_ps(row + i), shift, factor);
+        _mm512_storeu_ps(row + i, e);
+        sums[0] = _mm512_add_ps(sums[0], e);
+    }
+    if (whole < size) {
+        const __m512 e = blockExp16(_mm512_maskz_loadu_ps(last, row + whole), shift, factor);
+        _mm512_mask_storeu_ps(row + whole, last, e);
+        sums[1] = _mm512_mask_add_ps(sums[1], last, sums[1], e);
+    }
+    _mm512_store_ps(lanes, _mm512_add_ps(sums[0], sums[1]));
+    return horizontalSum(_mm256_add_ps(_mm256_load_ps(lanes), _mm256_load_ps(lanes + 8)));
+}
+
 __attribute__((target("avx2,fma"))) void scaleAvx2(float* row, int size, float factor) {
     const __m256 factors = _mm256_set1_ps(factor);
     int i = 0;
@@ -881,6 +941,7 @@ double blockExponentials(float* row, int size, float scale, float& top,
                          WhisperInstructions instructions) {
     switch (instructions) {
     case WhisperInstructions::avx512:
+        return blockExponentialsAvx512(row, size, scale, top);
     case WhisperInstructions::avx2:
         return blockExponentialsAvx2(row, size, scale, top);
     case WhisperInstructions::plain:

@@ -75,7 +75,9 @@ private slots:
         add("one vector", 8, Row::Random);
         add("a vector and one", 9, Row::Random);
         add("two vectors less one", 15, Row::Random);
+        add("sixteen lanes", 16, Row::Random);
         add("two vectors and one", 17, Row::Random);
+        add("two sixteen-lane vectors less one", 31, Row::Random);
         add("four vectors and one", 33, Row::Random);
         add("a block", 256, Row::Random);
         add("a window", 1500, Row::Random);
