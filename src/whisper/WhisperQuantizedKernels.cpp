@@ -176,6 +176,9 @@ prepareAvx2(const float* x, size_t ldx, int n, int count,
 
 // Adds the products of blocks [first, last) of the row at `weights` (which starts at block
 // `first`) with rows [firstRow, firstRow + Rows) of x to `sums` and `offsets`.
+// The loops over the rows of x are unrolled here and in the other kernels with sums per row:
+// left as loops, GCC keeps the sums in memory, and each multiply-add waits on the store of the
+// one before it.
 template <GgmlType Type, int Rows>
 __attribute__((target("avx2,fma,f16c"))) void
 blockProductsAvx2(const std::byte* weights, const WhisperQuantizedKernels::Activations& x,
@@ -190,6 +193,7 @@ blockProductsAvx2(const std::byte* weights, const WhisperQuantizedKernels::Activ
         blockWordsAvx2<Type>(block, low, high);
         const __m256 scale = _mm256_set1_ps(_cvtsh_ss(blockHalf(block)));
         const float offset = Layout::HasOffset ? _cvtsh_ss(blockHalf(block + 2)) : 0.0f;
+#pragma GCC unroll 4
         for (int r = 0; r < Rows; ++r) {
             const size_t at = static_cast<size_t>(firstRow + r) * blocks + b;
             const int16_t* input = x.integers.data() + at * BlockValues;
@@ -260,6 +264,7 @@ runBlockAvx2(const std::byte* run, __m256i clearBits, const int16_t* const (&inp
     __m256i low;
     __m256i high;
     runBlockWordsAvx2(runBlockBytesAvx2<B>(run, clearBits), low, high);
+#pragma GCC unroll 4
     for (int r = 0; r < Rows; ++r) {
         // Each 32-bit sum is 256 times four products of at most 16 · 32767: below 2^31, and
         // with 21 bits of value, exact as a float.
@@ -503,6 +508,7 @@ productsAvx512(const std::byte* weights, const WhisperQuantizedKernels::Activati
         const __m512i values = blockWordsAvx512<Type>(block);
         const float scale = _cvtsh_ss(blockHalf(block));
         const float offset = Layout::HasOffset ? _cvtsh_ss(blockHalf(block + 2)) : 0.0f;
+#pragma GCC unroll 4
         for (int r = 0; r < Rows; ++r) {
             const size_t at = static_cast<size_t>(firstRow + r) * blocks + b;
             const __m512i input = _mm512_loadu_si512(x.integers.data() + at * BlockValues);
