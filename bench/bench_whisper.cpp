@@ -350,6 +350,31 @@ __attribute__((target("avx2"))) uint64_t readAvx2(const std::byte* data, size_t 
     return static_cast<uint64_t>(_mm256_extract_epi64(all, 0));
 }
 
+// readAvx2 in two streams, the two halves of the bytes side by side, each line asked for 1 KB
+// ahead: the engine's products read their rows so, and at 8 threads this form reads 5-40 %
+// more than one stream left to the hardware's prefetcher (Zen 5), whose rate the engine's
+// decoder then passed.
+__attribute__((target("avx2"))) uint64_t readTwoStreamsAvx2(const std::byte* data, size_t bytes) {
+    constexpr size_t Ahead = 1024;
+    const std::byte* second = data + bytes / 2;
+    __m256i chains[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
+                         _mm256_setzero_si256()};
+    for (size_t i = 0; i < bytes / 2; i += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(data + i + Ahead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(second + i + Ahead), _MM_HINT_T0);
+        for (int c = 0; c < 2; ++c) {
+            chains[c] = _mm256_xor_si256(
+                chains[c], _mm256_load_si256(reinterpret_cast<const __m256i*>(data + i + 32 * c)));
+            chains[2 + c] = _mm256_xor_si256(
+                chains[2 + c],
+                _mm256_load_si256(reinterpret_cast<const __m256i*>(second + i + 32 * c)));
+        }
+    }
+    const __m256i all = _mm256_xor_si256(_mm256_xor_si256(chains[0], chains[1]),
+                                         _mm256_xor_si256(chains[2], chains[3]));
+    return static_cast<uint64_t>(_mm256_extract_epi64(all, 0));
+}
+
 uint64_t readPlain(const std::byte* data, size_t bytes) {
     uint64_t chains[4] = {};
     for (size_t i = 0; i < bytes; i += 32) {
@@ -364,7 +389,8 @@ uint64_t readPlain(const std::byte* data, size_t bytes) {
 
 // Probes of the memory bandwidth (GB/s) of `threads` threads, each streaming through a part of
 // its own of buffers eight times the size of a large last-level cache: reading only (bytes read
-// per second), or copying with memcpy (bytes copied per second; the memory moves twice that).
+// per second; the better of one stream and two streams a thread), or copying with memcpy (bytes
+// copied per second; the memory moves twice that).
 // The buffers are written when made, so no probe pays for page faults, and lie in huge pages
 // where the system grants them, as the engine's do (WhisperGemm::CacheLineAllocator): on 4 KB
 // pages a stream pays for page walks, which cost a third of the bandwidth of two threads in a
@@ -384,10 +410,14 @@ public:
         const bool avx2 = WhisperCpu::supports(WhisperInstructions::avx2);
         std::atomic<uint64_t> sink{0};
         double best = 0.0;
-        for (int pass = 0; pass < 3; ++pass) {
+        // With AVX2, passes of one stream a thread take turns with passes of two.
+        const int passes = avx2 ? 6 : 3;
+        for (int pass = 0; pass < passes; ++pass) {
             const double seconds = slowest(timedOnThreads(threads_, [&](int t) {
                 const std::byte* source = from_.data() + part_ * static_cast<size_t>(t);
-                sink ^= avx2 ? readAvx2(source, part_) : readPlain(source, part_);
+                sink ^= !avx2           ? readPlain(source, part_)
+                        : pass % 2 == 0 ? readAvx2(source, part_)
+                                        : readTwoStreamsAvx2(source, part_);
             }));
             best = std::max(best, static_cast<double>(part_) * threads_ / seconds / 1e9);
         }
