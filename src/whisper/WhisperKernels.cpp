@@ -626,8 +626,7 @@ blockExponentialsAvx512(float* row, int size, float scale, float& top) {
         _mm512_mask_storeu_ps(row + whole, last, e);
         sums[1] = _mm512_mask_add_ps(sums[1], last, sums[1], e);
     }
-    _mm512_store_ps(lanes, _mm512_add_ps(sums[0], sums[1]));
-    return horizontalSum(_mm256_add_ps(_mm256_load_ps(lanes), _mm256_load_ps(lanes + 8)));
+    return horizontalSum512(_mm512_add_ps(sums[0], sums[1]));
 }
 
 __attribute__((target("avx2,fma"))) void scaleAvx2(float* row, int size, float factor) {
