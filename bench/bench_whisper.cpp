@@ -201,6 +201,8 @@ std::string cacheSizes() {
 
 const char* instructionsName(WhisperInstructions instructions) {
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
+        return "AVX-512 VNNI";
     case WhisperInstructions::avx512:
         return "AVX-512";
     case WhisperInstructions::avx2:
@@ -312,7 +314,7 @@ float mulAddChainsSse(long rounds) {
 // nominal figure (cores × lanes × 2 × units × the stated clock) is not.
 double fmaPeakGflops(int threads) {
     const WhisperInstructions instructions = WhisperCpu::instructions();
-    const int lanes = instructions == WhisperInstructions::avx512 ? 16
+    const int lanes = instructions >= WhisperInstructions::avx512 ? 16
                       : instructions == WhisperInstructions::avx2 ? 8
                                                                   : 4;
     constexpr long Rounds = 10'000'000;
@@ -322,7 +324,7 @@ double fmaPeakGflops(int threads) {
     for (int run = 0; run < 3; ++run) {
         const std::vector<double> seconds = timedOnThreads(threads, [&](int /*thread*/) {
             const float result =
-                instructions == WhisperInstructions::avx512 ? fmaChainsAvx512(Rounds)
+                instructions >= WhisperInstructions::avx512 ? fmaChainsAvx512(Rounds)
                 : instructions == WhisperInstructions::avx2 ? fmaChainsAvx2(Rounds)
                                                             : mulAddChainsSse(Rounds);
             sink = sink + result;

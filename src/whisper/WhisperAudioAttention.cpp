@@ -247,6 +247,7 @@ void audioValuesPlain(const float* weights, const uint16_t* values, int frames, 
 void audioScores(const float* q, const uint16_t* keys, int panels, int headSize, float* scores,
                  const uint16_t* values, int frames, WhisperInstructions instructions) {
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
         audioScoresAvx512(q, keys, panels, headSize, scores);
         return;
@@ -263,6 +264,7 @@ void audioScores(const float* q, const uint16_t* keys, int panels, int headSize,
 void audioValues(const float* weights, const uint16_t* values, int frames, int headSize, float* out,
                  WhisperInstructions instructions) {
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
         audioValuesAvx512(weights, values, frames, headSize, out);
         return;

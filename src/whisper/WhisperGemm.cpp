@@ -241,6 +241,7 @@ const KernelTable<Avx2Rows>& avx2Kernels() {
 // Rows of a per kernel call.
 int rowsPerKernel(WhisperInstructions instructions) {
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
         return Avx512Rows;
     case WhisperInstructions::avx2:
@@ -271,6 +272,7 @@ void pass(WhisperInstructions instructions, const float* a, size_t lda, int m, i
                         bias != nullptr ? bias + column : nullptr,
                         std::min(PanelWidth, n - column)};
             switch (instructions) {
+            case WhisperInstructions::avx512vnni:
             case WhisperInstructions::avx512: {
                 const auto& table = avx512Kernels();
                 (block.columns == PanelWidth ? table.full : table.edge)[rows - 1](block);
@@ -432,6 +434,7 @@ void packPanel(const float* rows, size_t ld, int count, int cols, float* panel,
                WhisperInstructions instructions) {
     int whole = 0;
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
     case WhisperInstructions::avx2:
         whole = cols / Transposed * Transposed;

@@ -10,7 +10,8 @@ namespace {
 WhisperInstructions chosenInstructions() {
     WhisperInstructions best = WhisperInstructions::plain;
     for (const WhisperInstructions candidate :
-         {WhisperInstructions::avx2, WhisperInstructions::avx512}) {
+         {WhisperInstructions::avx2, WhisperInstructions::avx512,
+          WhisperInstructions::avx512vnni}) {
         if (WhisperCpu::supports(candidate))
             best = candidate;
     }
@@ -19,6 +20,8 @@ WhisperInstructions chosenInstructions() {
         return best;
     if (std::strcmp(asked, "plain") == 0)
         return WhisperInstructions::plain;
+    if (std::strcmp(asked, "avx512") == 0)
+        return std::min(best, WhisperInstructions::avx512);
     if (std::strcmp(asked, "avx2") == 0)
         return std::min(best, WhisperInstructions::avx2);
     return best;
@@ -74,7 +77,10 @@ bool supports(WhisperInstructions instructions) {
     static const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") &&
                                __builtin_cpu_supports("avx512bw") &&
                                __builtin_cpu_supports("avx512vl");
+    static const bool avx512vnni = avx512 && __builtin_cpu_supports("avx512vnni");
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
+        return avx512vnni;
     case WhisperInstructions::avx512:
         return avx512;
     case WhisperInstructions::avx2:

@@ -764,6 +764,7 @@ namespace WhisperKernels {
 
 void gelu(float* x, int count, WhisperInstructions instructions) {
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
         geluAvx512(x, count);
         return;
@@ -780,6 +781,7 @@ void gelu(float* x, int count, WhisperInstructions instructions) {
 void layerNorm(const float* row, int size, const float* weight, const float* bias, float* out,
                WhisperInstructions instructions) {
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
         layerNormAvx512(row, size, weight, bias, out);
         return;
@@ -798,6 +800,7 @@ void layerNorm(const float* row, int size, const float* weight, const float* bia
 void addScaled(float* target, const float* source, float scale, int count,
                WhisperInstructions instructions) {
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
         addScaledAvx512(target, source, scale, count);
         return;
@@ -829,6 +832,7 @@ void weightedSum(const float* rows, size_t ld, const float* weights, size_t weig
 
 void convertHalves(const uint16_t* in, float* out, int count, WhisperInstructions instructions) {
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
         convertHalvesAvx512(in, out, count);
         return;
@@ -844,6 +848,7 @@ void convertHalves(const uint16_t* in, float* out, int count, WhisperInstruction
 
 void convertToHalves(const float* in, uint16_t* out, int count, WhisperInstructions instructions) {
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
     case WhisperInstructions::avx2:
         convertToHalvesF16c(in, out, count);
@@ -857,6 +862,7 @@ void convertToHalves(const float* in, uint16_t* out, int count, WhisperInstructi
 
 float dotHalf(const uint16_t* w, const float* x, int count, WhisperInstructions instructions) {
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
         return dotHalfAvx512(w, x, count);
     case WhisperInstructions::avx2:
@@ -873,6 +879,7 @@ float dotHalf(const uint16_t* w, const float* x, int count, WhisperInstructions 
 void dotHalves(const uint16_t* first, const uint16_t* second, const float* x, int count, float* out,
                WhisperInstructions instructions) {
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
         dotHalvesAvx512(first, second, x, count, out);
         return;
@@ -888,6 +895,7 @@ void dotHalves(const uint16_t* first, const uint16_t* second, const float* x, in
 
 float dot(const float* w, const float* x, int count, WhisperInstructions instructions) {
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
         return dotF32Avx512(w, x, count);
     case WhisperInstructions::avx2:
@@ -903,6 +911,7 @@ float dot(const float* w, const float* x, int count, WhisperInstructions instruc
 
 double logSumExp(const float* values, int count, WhisperInstructions instructions) {
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
     case WhisperInstructions::avx2: {
         const float top = largestAvx2(values, count);
@@ -920,6 +929,7 @@ double logSumExp(const float* values, int count, WhisperInstructions instruction
 
 double exponentials(float* row, int size, WhisperInstructions instructions) {
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
         return exponentialsAvx512(row, size);
     case WhisperInstructions::avx2:
@@ -939,6 +949,7 @@ double exponentials(float* row, int size, WhisperInstructions instructions) {
 double blockExponentials(float* row, int size, float scale, float& top,
                          WhisperInstructions instructions) {
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
         return blockExponentialsAvx512(row, size, scale, top);
     case WhisperInstructions::avx2:
@@ -979,6 +990,7 @@ void mergeExponentials(const float* tops, const float* sums, const float* values
 
 void scale(float* row, int size, float factor, WhisperInstructions instructions) {
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
     case WhisperInstructions::avx2:
         scaleAvx2(row, size, factor);

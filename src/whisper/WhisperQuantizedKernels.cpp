@@ -852,6 +852,7 @@ void productsOf(const std::byte* weights, int weightRows, const Activations& x, 
     const float* rows = x.x + static_cast<size_t>(firstRow) * x.ldx;
     if constexpr (Arranged) {
         switch (x.instructions) {
+        case WhisperInstructions::avx512vnni:
         case WhisperInstructions::avx512:
             // With more rows of x, each expansion of a block serves them all already.
             if constexpr (Rows == 1)
@@ -872,6 +873,7 @@ void productsOf(const std::byte* weights, int weightRows, const Activations& x, 
         for (int w = 0; w < weightRows; ++w) {
             const std::byte* row = weights + w * rowBytes;
             switch (x.instructions) {
+            case WhisperInstructions::avx512vnni:
             case WhisperInstructions::avx512:
                 productsAvx512<Type, Rows>(row, x, firstRow, out + w, outStride);
                 break;
@@ -929,6 +931,7 @@ template <GgmlType Type>
 void dequantizeOfType(const std::byte* weights, int blocks, float* out,
                       WhisperInstructions instructions) {
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
         dequantizeAvx512<Type>(weights, blocks, out);
         return;
@@ -949,6 +952,7 @@ void prepare(const float* x, size_t ldx, int n, int count, Activations& activati
     activations.rows = n;
     activations.count = count;
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
         prepareAvx2(x, ldx, n, count, activations);
         pairInputs(activations);
@@ -1073,6 +1077,7 @@ void dequantizeArranged(GgmlType type, const std::byte* weights, int count, floa
     }
     const int blocks = count / BlockValues;
     switch (instructions) {
+    case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
     case WhisperInstructions::avx2:
         dequantizeArrangedAvx2(weights, blocks, out);
