@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <immintrin.h>
 #include <limits>
 #include <sys/mman.h>
@@ -57,29 +59,59 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma"))) __mmask16 columnMa
     return columns <= 0 ? 0 : static_cast<__mmask16>((1u << columns) - 1u);
 }
 
+// The sums of an AVX-512 kernel's Rows rows × 32 columns start from the bias. c's own values are
+// added after the steps, asked for now, as in kernelAvx2: loaded first, they would hold every
+// multiply-add of the call until they arrived. A row of c is two lines.
+template <int Rows>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma"), always_inline)) inline void
+startSums(const float* bias, __mmask16 low, __mmask16 high, const float* c, size_t ldc,
+          bool accumulate, __m512 (&left)[Rows], __m512 (&right)[Rows]) {
+    const __m512 biasLeft =
+        bias != nullptr ? _mm512_maskz_loadu_ps(low, bias) : _mm512_setzero_ps();
+    const __m512 biasRight =
+        bias != nullptr ? _mm512_maskz_loadu_ps(high, bias + 16) : _mm512_setzero_ps();
+#pragma GCC unroll 16
+    for (int r = 0; r < Rows; ++r) {
+        left[r] = biasLeft;
+        right[r] = biasRight;
+        if (accumulate) {
+            const float* row = c + r * ldc;
+            _mm_prefetch(reinterpret_cast<const char*>(row), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(row + 16), _MM_HINT_T0);
+        }
+    }
+}
+
+// Adds c's own values when `accumulate` and stores the sums; Edge through the masks.
+template <int Rows, bool Edge>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma"), always_inline)) inline void
+storeSums(__m512 (&left)[Rows], __m512 (&right)[Rows], __mmask16 low, __mmask16 high, float* c,
+          size_t ldc, bool accumulate) {
+#pragma GCC unroll 16
+    for (int r = 0; r < Rows; ++r) {
+        float* row = c + r * ldc;
+        if (accumulate) {
+            left[r] = _mm512_add_ps(left[r], _mm512_maskz_loadu_ps(low, row));
+            right[r] = _mm512_add_ps(right[r], _mm512_maskz_loadu_ps(high, row + 16));
+        }
+        if (Edge) {
+            _mm512_mask_storeu_ps(row, low, left[r]);
+            _mm512_mask_storeu_ps(row + 16, high, right[r]);
+        } else {
+            _mm512_storeu_ps(row, left[r]);
+            _mm512_storeu_ps(row + 16, right[r]);
+        }
+    }
+}
+
 // Rows × 32 columns; Edge loads and stores fewer columns through masks.
 template <int Rows, bool Edge>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma"))) void kernelAvx512(const Block& k) {
     const __mmask16 low = Edge ? columnMask(k.columns) : 0xffff;
     const __mmask16 high = Edge ? columnMask(k.columns - 16) : 0xffff;
-    const __m512 biasLeft =
-        k.bias != nullptr ? _mm512_maskz_loadu_ps(low, k.bias) : _mm512_setzero_ps();
-    const __m512 biasRight =
-        k.bias != nullptr ? _mm512_maskz_loadu_ps(high, k.bias + 16) : _mm512_setzero_ps();
     __m512 left[Rows];
     __m512 right[Rows];
-    // c's own values are added after the steps, asked for now, as in kernelAvx2: loaded first,
-    // they would hold every FMA of the call until they arrived. A row of c is two lines.
-#pragma GCC unroll 16
-    for (int r = 0; r < Rows; ++r) {
-        left[r] = biasLeft;
-        right[r] = biasRight;
-        if (k.accumulate) {
-            const float* c = k.c + r * k.ldc;
-            _mm_prefetch(reinterpret_cast<const char*>(c), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(c + 16), _MM_HINT_T0);
-        }
-    }
+    startSums<Rows>(k.bias, low, high, k.c, k.ldc, k.accumulate, left, right);
     // Rows 3t, 3t + 1 and 3t + 2 of a at bases[t], bases[t] + lda and bases[t] + 2 lda: each
     // broadcast is one load, and the four pointers, the strides and b stay in general registers
     // (a pointer per row would not fit, and some would be reloaded at every step).
@@ -106,21 +138,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma"))) void kernelAvx512(
         for (int t = 0; t < Bases; ++t)
             ++bases[t];
     }
-#pragma GCC unroll 16
-    for (int r = 0; r < Rows; ++r) {
-        float* c = k.c + r * k.ldc;
-        if (k.accumulate) {
-            left[r] = _mm512_add_ps(left[r], _mm512_maskz_loadu_ps(low, c));
-            right[r] = _mm512_add_ps(right[r], _mm512_maskz_loadu_ps(high, c + 16));
-        }
-        if (Edge) {
-            _mm512_mask_storeu_ps(c, low, left[r]);
-            _mm512_mask_storeu_ps(c + 16, high, right[r]);
-        } else {
-            _mm512_storeu_ps(c, left[r]);
-            _mm512_storeu_ps(c + 16, right[r]);
-        }
-    }
+    storeSums<Rows, Edge>(left, right, low, high, k.c, k.ldc, k.accumulate);
 }
 
 __attribute__((target("avx2,fma"))) __m256i laneMask(int columns) {
@@ -346,6 +364,166 @@ __attribute__((target("avx2,fma"))) void packPanelAvx2(const float* rows, size_t
     }
 }
 
+// ---- The integer road --------------------------------------------------------------------------
+
+constexpr int IntegerPairs = WhisperGemm::IntegerBlock / 2;
+// 32-bit words of a block of an integer panel before its scales.
+constexpr size_t IntegerWords = static_cast<size_t>(IntegerPairs) * PanelWidth;
+constexpr size_t IntegerBlockBytes = (IntegerWords + PanelWidth) * sizeof(float);
+// Rows of x per integer kernel call: 2 × 6 integer sums of a block and 2 × 6 f32 sums stay in
+// registers. One core, 1500 × 1280 by 1280 × 1280: 6 rows 1.41 times the f32 kernel's rate, 7
+// rows 1.44, 12 rows with the f32 sums in c 1.29.
+constexpr int VnniRows = 6;
+
+// One integer kernel call: c[rows × columns] = x's rows · a panel over `blocks` blocks, plus c's
+// own values when `accumulate`, plus `bias` (columns values) on every row when given.
+struct IntegerCall {
+    const int16_t* a;
+    const float* scales;
+    int blocks;
+    const std::byte* b;
+    float* c;
+    size_t ldc;
+    bool accumulate;
+    const float* bias;
+    int columns;
+};
+
+// Rows × 32 columns: a block's products in 32-bit integers, 16 vpdpwssd steps (the first a
+// vpmaddwd, which needs no zeroed sums), then into the f32 sums times both scales. The columns
+// past the last weight row hold zeros, so only c and the bias go through masks at the edge.
+template <int Rows, bool Edge>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vnni,avx2,fma"))) void
+integerKernelVnni(const IntegerCall& k) {
+    const __mmask16 low = Edge ? columnMask(k.columns) : 0xffff;
+    const __mmask16 high = Edge ? columnMask(k.columns - 16) : 0xffff;
+    __m512 left[Rows];
+    __m512 right[Rows];
+    startSums<Rows>(k.bias, low, high, k.c, k.ldc, k.accumulate, left, right);
+    const size_t lda = static_cast<size_t>(k.blocks) * WhisperGemm::IntegerBlock;
+    const std::byte* block = k.b;
+    for (int b = 0; b < k.blocks; ++b, block += IntegerBlockBytes) {
+        const int16_t* a = k.a + static_cast<size_t>(b) * WhisperGemm::IntegerBlock;
+        __m512i sumsLeft[Rows];
+        __m512i sumsRight[Rows];
+#pragma GCC unroll 16
+        for (int p = 0; p < IntegerPairs; ++p) {
+            const std::byte* words = block + static_cast<size_t>(p) * PanelWidth * sizeof(float);
+            const __m512i b0 = _mm512_loadu_si512(words);
+            const __m512i b1 = _mm512_loadu_si512(words + 64);
+#pragma GCC unroll 8
+            for (int r = 0; r < Rows; ++r) {
+                int32_t pair = 0;
+                std::memcpy(&pair, a + r * lda + 2 * p, sizeof pair);
+                const __m512i x = _mm512_set1_epi32(pair);
+                if (p == 0) {
+                    sumsLeft[r] = _mm512_madd_epi16(x, b0);
+                    sumsRight[r] = _mm512_madd_epi16(x, b1);
+                } else {
+                    sumsLeft[r] = _mm512_dpwssd_epi32(sumsLeft[r], x, b0);
+                    sumsRight[r] = _mm512_dpwssd_epi32(sumsRight[r], x, b1);
+                }
+            }
+        }
+        const auto* weightScales = reinterpret_cast<const float*>(block + IntegerWords * 4);
+        const __m512 scaleLeft = _mm512_loadu_ps(weightScales);
+        const __m512 scaleRight = _mm512_loadu_ps(weightScales + 16);
+#pragma GCC unroll 8
+        for (int r = 0; r < Rows; ++r) {
+            const __m512 scale = _mm512_set1_ps(k.scales[r * k.blocks + b]);
+            left[r] =
+                _mm512_fmadd_ps(_mm512_mul_ps(_mm512_maskz_cvtepi32_ps(0xffff, sumsLeft[r]), scale),
+                                scaleLeft, left[r]);
+            right[r] = _mm512_fmadd_ps(
+                _mm512_mul_ps(_mm512_maskz_cvtepi32_ps(0xffff, sumsRight[r]), scale), scaleRight,
+                right[r]);
+        }
+    }
+    storeSums<Rows, Edge>(left, right, low, high, k.c, k.ldc, k.accumulate);
+}
+
+// The same sums in the same order, one value at a time.
+void integerKernelPlain(const IntegerCall& k, int rows) {
+    const size_t lda = static_cast<size_t>(k.blocks) * WhisperGemm::IntegerBlock;
+    for (int r = 0; r < rows; ++r) {
+        float* c = k.c + r * k.ldc;
+        for (int j = 0; j < k.columns; ++j) {
+            float sum = k.bias != nullptr ? k.bias[j] : 0.0f;
+            for (int b = 0; b < k.blocks; ++b) {
+                const std::byte* block = k.b + static_cast<size_t>(b) * IntegerBlockBytes;
+                const int16_t* a =
+                    k.a + r * lda + static_cast<size_t>(b) * WhisperGemm::IntegerBlock;
+                int32_t integer = 0;
+                for (int p = 0; p < IntegerPairs; ++p) {
+                    int16_t w[2];
+                    std::memcpy(w, block + (static_cast<size_t>(p) * PanelWidth + j) * 4, sizeof w);
+                    integer += a[2 * p] * w[0] + a[2 * p + 1] * w[1];
+                }
+                float weightScale = 0.0f;
+                std::memcpy(&weightScale, block + (IntegerWords + j) * 4, sizeof weightScale);
+                const float scaled = static_cast<float>(integer) * k.scales[r * k.blocks + b];
+                sum = std::fma(scaled, weightScale, sum);
+            }
+            c[j] = k.accumulate ? sum + c[j] : sum;
+        }
+    }
+}
+
+using IntegerKernel = void (*)(const IntegerCall&);
+
+template <size_t... Index>
+std::array<std::array<IntegerKernel, VnniRows>, 2> integerKernels(std::index_sequence<Index...>) {
+    return {{{integerKernelVnni<Index + 1, false>...}, {integerKernelVnni<Index + 1, true>...}}};
+}
+
+// Rows of x per integer kernel call.
+int integerRowsPerKernel(WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::avx512vnni:
+        return VnniRows;
+    case WhisperInstructions::avx512:
+    case WhisperInstructions::avx2:
+    case WhisperInstructions::plain:
+        break;
+    }
+    return 1;
+}
+
+// The integer kernels over rows [0, m) of x and `n` columns of panels: for each group of rows,
+// every panel, over all of k.
+void integerProduct(WhisperInstructions instructions, const WhisperGemm::IntegerRows& x, int cols,
+                    int m, const std::byte* panels, size_t panelBytes, int n, float* c, size_t ldc,
+                    bool accumulate, const float* bias) {
+    const int blocks = cols / WhisperGemm::IntegerBlock;
+    const int groupRows = integerRowsPerKernel(instructions);
+    for (int first = 0; first < m; first += groupRows) {
+        const int rows = std::min(groupRows, m - first);
+        for (int column = 0; column < n; column += PanelWidth) {
+            const IntegerCall call{x.integers + static_cast<size_t>(first) * cols,
+                                   x.scales + static_cast<size_t>(first) * blocks,
+                                   blocks,
+                                   panels + static_cast<size_t>(column / PanelWidth) * panelBytes,
+                                   c + static_cast<size_t>(first) * ldc + column,
+                                   ldc,
+                                   accumulate,
+                                   bias != nullptr ? bias + column : nullptr,
+                                   std::min(PanelWidth, n - column)};
+            switch (instructions) {
+            case WhisperInstructions::avx512vnni: {
+                static const auto table = integerKernels(std::make_index_sequence<VnniRows>());
+                table[call.columns == PanelWidth ? 0 : 1][rows - 1](call);
+                break;
+            }
+            case WhisperInstructions::avx512:
+            case WhisperInstructions::avx2:
+            case WhisperInstructions::plain:
+                integerKernelPlain(call, rows);
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 namespace WhisperGemm {
@@ -355,6 +533,73 @@ namespace {
 size_t pageRounded(size_t bytes) {
     constexpr size_t Page = 4096;
     return (bytes + Page - 1) / Page * Page;
+}
+
+// Runs the tiles of a product of n rows of x by `rows` weight rows on the pool, then the pieces
+// of `alongside`: tile(first, count, firstPanel, columns) for rows [first, first + count) of x
+// (whole kernels of rows but in the last tile) and `columns` columns from panel firstPanel on.
+void runTiles(WhisperThreadPool& pool, Tiling tiling, int kernelRows, int n, int rows,
+              const Alongside& alongside,
+              const std::function<void(int first, int count, int firstPanel, int columns)>& tile) {
+    const int panels = (rows + PanelWidth - 1) / PanelWidth;
+    const int groups = (n + kernelRows - 1) / kernelRows;
+    const auto [rowTiles, columnTiles] = tiling;
+    const size_t tiles = static_cast<size_t>(rowTiles) * columnTiles;
+    pool.parallelForEach(tiles + alongside.pieces, [&](size_t begin, size_t end) {
+        for (size_t index = begin; index < end; ++index) {
+            if (index >= tiles) {
+                alongside.run(index - tiles);
+                continue;
+            }
+            const int rowTile = static_cast<int>(index) / columnTiles;
+            const int columnTile = static_cast<int>(index) % columnTiles;
+            const int first = groups * rowTile / rowTiles * kernelRows;
+            const int count = std::min(n, groups * (rowTile + 1) / rowTiles * kernelRows) - first;
+            const int firstPanel = panels * columnTile / columnTiles;
+            const int columns =
+                std::min(rows, panels * (columnTile + 1) / columnTiles * PanelWidth) -
+                firstPanel * PanelWidth;
+            tile(first, count, firstPanel, columns);
+        }
+    });
+}
+
+// tiling() for kernels of `kernelRows` rows of x and tiles of at most `tilePanels` panels.
+Tiling tilingOf(int n, int rows, int threads, int kernelRows, int tilePanels) {
+    const int groups = std::max(1, (n + kernelRows - 1) / kernelRows);
+    const int panels = std::max(1, (rows + PanelWidth - 1) / PanelWidth);
+    const int fewestColumnTiles = (panels + tilePanels - 1) / tilePanels;
+    const int fewestRowTiles = std::min(groups, (n + TileRows - 1) / TileRows);
+    const int threadCount = std::max(1, threads);
+    const long leastTiles =
+        threadCount > 1 ? std::min(long{LeastTilesPerThread} * threadCount, long{groups} * panels)
+                        : 1;
+    // Row tiles enough for the least tiles even with every panel a tile of its own.
+    const int mostRowTiles =
+        std::min(groups, std::max(fewestRowTiles + ExtraRowTilesPerThread * threadCount,
+                                  static_cast<int>((leastTiles + panels - 1) / panels)));
+    // The time a product takes is the largest tile times the tiles a thread runs, in groups of
+    // kernel rows by panels; ties go to fewer, larger tiles.
+    Tiling best{fewestRowTiles, fewestColumnTiles};
+    long bestTime = std::numeric_limits<long>::max();
+    for (int columnTiles = fewestColumnTiles; columnTiles <= panels; ++columnTiles) {
+        for (int rowTiles = fewestRowTiles; rowTiles <= mostRowTiles; ++rowTiles) {
+            const long tiles = long{rowTiles} * columnTiles;
+            if (tiles > static_cast<long>(WhisperThreadPool::MostPieces))
+                break;
+            if (tiles < leastTiles)
+                continue;
+            const long largest = long{(groups + rowTiles - 1) / rowTiles} *
+                                 ((panels + columnTiles - 1) / columnTiles);
+            const long time = (tiles + threadCount - 1) / threadCount * largest;
+            if (time < bestTime ||
+                (time == bestTime && tiles < long{best.rowTiles} * best.columnTiles)) {
+                best = {rowTiles, columnTiles};
+                bestTime = time;
+            }
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -457,77 +702,99 @@ void packPanel(const float* rows, size_t ld, int count, int cols, float* panel,
 
 Tiling tiling(int n, int rows, int cols, int threads, WhisperInstructions instructions,
               const WhisperCaches& caches) {
-    const int kernelRows = rowsPerKernel(instructions);
-    const int groups = std::max(1, (n + kernelRows - 1) / kernelRows);
-    const int panels = std::max(1, (rows + PanelWidth - 1) / PanelWidth);
-    const int tilePanels = blocking(instructions, caches, cols).tilePanels;
-    const int fewestColumnTiles = (panels + tilePanels - 1) / tilePanels;
-    const int fewestRowTiles = std::min(groups, (n + TileRows - 1) / TileRows);
-    const int threadCount = std::max(1, threads);
-    const long leastTiles =
-        threadCount > 1 ? std::min(long{LeastTilesPerThread} * threadCount, long{groups} * panels)
-                        : 1;
-    // Row tiles enough for the least tiles even with every panel a tile of its own.
-    const int mostRowTiles =
-        std::min(groups, std::max(fewestRowTiles + ExtraRowTilesPerThread * threadCount,
-                                  static_cast<int>((leastTiles + panels - 1) / panels)));
-    // The time a product takes is the largest tile times the tiles a thread runs, in groups of
-    // kernel rows by panels; ties go to fewer, larger tiles.
-    Tiling best{fewestRowTiles, fewestColumnTiles};
-    long bestTime = std::numeric_limits<long>::max();
-    for (int columnTiles = fewestColumnTiles; columnTiles <= panels; ++columnTiles) {
-        for (int rowTiles = fewestRowTiles; rowTiles <= mostRowTiles; ++rowTiles) {
-            const long tiles = long{rowTiles} * columnTiles;
-            if (tiles > static_cast<long>(WhisperThreadPool::MostPieces))
-                break;
-            if (tiles < leastTiles)
-                continue;
-            const long largest = long{(groups + rowTiles - 1) / rowTiles} *
-                                 ((panels + columnTiles - 1) / columnTiles);
-            const long time = (tiles + threadCount - 1) / threadCount * largest;
-            if (time < bestTime ||
-                (time == bestTime && tiles < long{best.rowTiles} * best.columnTiles)) {
-                best = {rowTiles, columnTiles};
-                bestTime = time;
-            }
-        }
-    }
-    return best;
+    return tilingOf(n, rows, threads, rowsPerKernel(instructions),
+                    blocking(instructions, caches, cols).tilePanels);
 }
 
 void multiply(const float* packed, int rows, int cols, const float* x, size_t ldx, int n, float* y,
               size_t ldy, bool accumulate, const float* bias, WhisperThreadPool& pool,
               const Alongside& alongside) {
     const WhisperInstructions instructions = WhisperCpu::instructions();
-    const int panels = (rows + PanelWidth - 1) / PanelWidth;
     const auto [rowTiles, columnTiles] =
         tiling(n, rows, cols, pool.threads(), instructions, WhisperCpu::caches());
     const Panels weights = packedPanels(packed, cols);
-    const int kernelRows = rowsPerKernel(instructions);
-    const int groups = (n + kernelRows - 1) / kernelRows;
-    const size_t tiles = static_cast<size_t>(rowTiles) * columnTiles;
-    pool.parallelForEach(tiles + alongside.pieces, [&](size_t begin, size_t end) {
-        for (size_t tile = begin; tile < end; ++tile) {
-            if (tile >= tiles) {
-                alongside.run(tile - tiles);
-                continue;
+    runTiles(pool, {rowTiles, columnTiles}, rowsPerKernel(instructions), n, rows, alongside,
+             [&](int first, int count, int firstPanel, int columns) {
+                 const int firstColumn = firstPanel * PanelWidth;
+                 const Panels part{weights.data +
+                                       static_cast<size_t>(firstPanel) * weights.panelStride,
+                                   weights.rowStride, weights.panelStride};
+                 product(x + static_cast<size_t>(first) * ldx, ldx, count, cols, part, columns,
+                         y + static_cast<size_t>(first) * ldy + firstColumn, ldy, accumulate,
+                         bias != nullptr ? bias + firstColumn : nullptr, instructions);
+             });
+}
+
+size_t integerPanelBytes(int cols) {
+    return static_cast<size_t>(cols / IntegerBlock) * IntegerBlockBytes;
+}
+
+size_t integerPackedSize(int rows, int cols) {
+    const size_t panels = (static_cast<size_t>(rows) + PanelWidth - 1) / PanelWidth;
+    return panels * integerPanelBytes(cols);
+}
+
+void packIntegerPanel(const int16_t* integers, const float* scales, size_t ld, int count, int cols,
+                      std::byte* panel, WhisperInstructions instructions) {
+    const int blocks = cols / IntegerBlock;
+    const size_t scalesLd = ld / IntegerBlock;
+    for (int b = 0; b < blocks; ++b) {
+        std::byte* target = panel + static_cast<size_t>(b) * IntegerBlockBytes;
+        // A pair of integers is a 32-bit word: the block is 16 words of each weight row,
+        // transposed. The words are moved, never computed on, so they may pass as floats.
+        const int16_t* words = integers + static_cast<size_t>(b) * IntegerBlock;
+        switch (instructions) {
+        case WhisperInstructions::avx512vnni:
+        case WhisperInstructions::avx512:
+        case WhisperInstructions::avx2:
+            for (int column = 0; column < IntegerPairs; column += Transposed) {
+                for (int first = 0; first < PanelWidth; first += Transposed)
+                    transposeBlock(reinterpret_cast<const float*>(words), ld / 2, count, first,
+                                   column, reinterpret_cast<float*>(target));
             }
-            const int rowTile = static_cast<int>(tile) / columnTiles;
-            const int columnTile = static_cast<int>(tile) % columnTiles;
-            // Whole kernels of rows but in the last tile.
-            const int first = groups * rowTile / rowTiles * kernelRows;
-            const int count = std::min(n, groups * (rowTile + 1) / rowTiles * kernelRows) - first;
-            const int firstPanel = panels * columnTile / columnTiles;
-            const int firstColumn = firstPanel * PanelWidth;
-            const int columns =
-                std::min(rows, panels * (columnTile + 1) / columnTiles * PanelWidth) - firstColumn;
-            const Panels part{weights.data + static_cast<size_t>(firstPanel) * weights.panelStride,
-                              weights.rowStride, weights.panelStride};
-            product(x + static_cast<size_t>(first) * ldx, ldx, count, cols, part, columns,
-                    y + static_cast<size_t>(first) * ldy + firstColumn, ldy, accumulate,
-                    bias != nullptr ? bias + firstColumn : nullptr, instructions);
+            break;
+        case WhisperInstructions::plain:
+            for (int p = 0; p < IntegerPairs; ++p) {
+                for (int r = 0; r < PanelWidth; ++r) {
+                    std::byte* word = target + (static_cast<size_t>(p) * PanelWidth + r) * 4;
+                    if (r < count)
+                        std::memcpy(word, words + r * ld + 2 * p, 4);
+                    else
+                        std::memset(word, 0, 4);
+                }
+            }
+            break;
         }
-    });
+        auto* blockScales = reinterpret_cast<float*>(target + IntegerWords * 4);
+        for (int r = 0; r < PanelWidth; ++r)
+            blockScales[r] = r < count ? scales[r * scalesLd + b] : 0.0f;
+    }
+}
+
+void multiplyIntegers(const std::byte* packed, int rows, int cols, const IntegerRows& x, int n,
+                      float* y, size_t ldy, bool accumulate, const float* bias,
+                      WhisperThreadPool& pool, const Alongside& alongside,
+                      WhisperInstructions instructions) {
+    const int kernelRows = integerRowsPerKernel(instructions);
+    const size_t panelBytes = integerPanelBytes(cols);
+    // One pass over all of k: a group of rows and a panel take 80 bytes a value of k, and for the
+    // encoder's products (k ≤ 1280 on every model) the tile's panels take the rest of half the
+    // second level, as in blocking().
+    const size_t room = WhisperCpu::caches().secondLevel / 2;
+    const size_t groupBytes = sizeof(int16_t) * static_cast<size_t>(kernelRows) * cols;
+    const auto tilePanels = static_cast<int>(
+        std::clamp<size_t>((room - std::min(room, groupBytes)) / panelBytes, 1, MostTilePanels));
+    const int blocks = cols / IntegerBlock;
+    runTiles(pool, tilingOf(n, rows, pool.threads(), kernelRows, tilePanels), kernelRows, n, rows,
+             alongside, [&](int first, int count, int firstPanel, int columns) {
+                 const int firstColumn = firstPanel * PanelWidth;
+                 const IntegerRows part{x.integers + static_cast<size_t>(first) * cols,
+                                        x.scales + static_cast<size_t>(first) * blocks};
+                 integerProduct(instructions, part, cols, count,
+                                packed + static_cast<size_t>(firstPanel) * panelBytes, panelBytes,
+                                columns, y + static_cast<size_t>(first) * ldy + firstColumn, ldy,
+                                accumulate, bias != nullptr ? bias + firstColumn : nullptr);
+             });
 }
 
 } // namespace WhisperGemm

@@ -59,6 +59,8 @@ template <class T> struct CacheLineAllocator {
 };
 using Floats = std::vector<float, CacheLineAllocator<float>>;
 using Halves = std::vector<uint16_t, CacheLineAllocator<uint16_t>>;
+using Integers = std::vector<int16_t, CacheLineAllocator<int16_t>>;
+using Bytes = std::vector<std::byte, CacheLineAllocator<std::byte>>;
 
 // B [k × n]: element (i, j) at data[(j / PanelWidth) · panelStride + i · rowStride + j %
 // PanelWidth]. Columns of the last panel past n are not read.
@@ -118,5 +120,40 @@ struct Alongside {
 void multiply(const float* packed, int rows, int cols, const float* x, size_t ldx, int n, float* y,
               size_t ldy, bool accumulate, const float* bias, WhisperThreadPool& pool,
               const Alongside& alongside = {});
+
+// The integer road, for weights whose blocks of IntegerBlock values are 16-bit integers times a
+// scale each (WhisperQuantizedKernels::hasIntegerBlocks) and x kept the same way: a block's
+// products are exact 32-bit integer sums, added to f32 sums times x's scale times the weight's.
+// AVX512-VNNI multiplies 32 pairs of 16-bit integers an instruction, about 1.6 times the values
+// per cycle of f32 multiply-adds on Zen 5; other sets take a plain version.
+constexpr int IntegerBlock = 32;
+// A panel of PanelWidth weight rows over `cols` values (a whole number of blocks): for each
+// block, its 16 pairs of values as rows of PanelWidth 32-bit words, the pair of weight row j in
+// word j (the operand order of vpdpwssd), then the block's PanelWidth scales, zero past the last
+// weight row.
+size_t integerPanelBytes(int cols);
+size_t integerPackedSize(int rows, int cols);
+// Packs `count` ≤ PanelWidth weight rows as the panel at `panel`: row r's integers at
+// integers + r · ld, its block scales at scales + r · ld / IntegerBlock.
+void packIntegerPanel(const int16_t* integers, const float* scales, size_t ld, int count, int cols,
+                      std::byte* panel,
+                      WhisperInstructions instructions = WhisperCpu::instructions());
+
+// n rows of x as integers per block with their scales
+// (WhisperQuantizedKernels::quantizeRows): row i's integers at integers + i · cols, its scales
+// at scales + i · cols / IntegerBlock.
+struct IntegerRows {
+    const int16_t* integers;
+    const float* scales;
+};
+
+// multiply() on the integer road: y[n × rows] = x · Wᵀ (+ y's own values, + bias) with the
+// weights' integer panels, back to back at `packed`, and x as integers of `cols` values a row.
+// A value of y is made by one thread over all of k in one order, so however the work is cut,
+// it is the same.
+void multiplyIntegers(const std::byte* packed, int rows, int cols, const IntegerRows& x, int n,
+                      float* y, size_t ldy, bool accumulate, const float* bias,
+                      WhisperThreadPool& pool, const Alongside& alongside = {},
+                      WhisperInstructions instructions = WhisperCpu::instructions());
 
 } // namespace WhisperGemm

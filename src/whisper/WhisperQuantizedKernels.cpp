@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <immintrin.h>
@@ -122,6 +123,16 @@ __attribute__((target("avx2,fma,f16c"))) void blockWordsAvx2(const std::byte* bl
     }
 }
 
+// Steps per unit of a block of x whose largest magnitude is `magnitude`; below 1e-34 or so the
+// quotient would overflow to infinity, which makes zeros NaN, so the steps stay within what a
+// float holds.
+float inputSteps(float magnitude) {
+    return magnitude > 0.0f
+               ? std::min(static_cast<float>(WhisperQuantizedKernels::InputSteps) / magnitude,
+                          std::numeric_limits<float>::max())
+               : 0.0f;
+}
+
 // One block of 32 values of x as 16-bit integers, its scale and its sum.
 __attribute__((target("avx2,fma,f16c"))) void inputBlockAvx2(const float* x, int16_t* integers,
                                                              float& scale, float& sum) {
@@ -135,13 +146,7 @@ __attribute__((target("avx2,fma,f16c"))) void inputBlockAvx2(const float* x, int
     half = _mm_max_ps(half, _mm_movehl_ps(half, half));
     half = _mm_max_ss(half, _mm_movehdup_ps(half));
     const float magnitude = _mm_cvtss_f32(half);
-    // Steps per unit; below 1e-34 or so the quotient would overflow to infinity, which makes
-    // zeros NaN, so the steps stay within what a float holds.
-    const float steps =
-        magnitude > 0.0f
-            ? std::min(static_cast<float>(WhisperQuantizedKernels::InputSteps) / magnitude,
-                       std::numeric_limits<float>::max())
-            : 0.0f;
+    const float steps = inputSteps(magnitude);
     scale = steps > 0.0f ? 1.0f / steps : 0.0f;
     sum = quantizedSum256(
         _mm256_add_ps(_mm256_add_ps(values[0], values[1]), _mm256_add_ps(values[2], values[3])));
@@ -553,6 +558,17 @@ dequantizeAvx512(const std::byte* weights, int blocks, float* out) {
 }
 
 template <GgmlType Type>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"))) void
+blockIntegersAvx512(const std::byte* weights, int blocks, int16_t* integers, float* scales) {
+    for (int b = 0; b < blocks; ++b) {
+        const std::byte* block = weights + static_cast<size_t>(b) * BlockLayout<Type>::Bytes;
+        _mm512_storeu_si512(integers + static_cast<size_t>(b) * BlockValues,
+                            blockWordsAvx512<Type>(block));
+        scales[b] = _cvtsh_ss(blockHalf(block));
+    }
+}
+
+template <GgmlType Type>
 __attribute__((target("avx2,fma,f16c"))) void dequantizeAvx2(const std::byte* weights, int blocks,
                                                              float* out) {
     using Layout = BlockLayout<Type>;
@@ -841,6 +857,39 @@ void dequantizeArrangedPlain(const std::byte* weights, int blocks, float* out) {
                      static_cast<int64_t>(blocks - done) * BlockValues);
 }
 
+template <GgmlType Type>
+void blockIntegersPlain(const std::byte* weights, int blocks, int16_t* integers, float* scales) {
+    using Layout = BlockLayout<Type>;
+    for (int b = 0; b < blocks; ++b) {
+        const std::byte* block = weights + static_cast<size_t>(b) * Layout::Bytes;
+        int16_t* out = integers + static_cast<size_t>(b) * BlockValues;
+        scales[b] = Ggml::halfToFloat(blockHalf(block));
+        for (int j = 0; j < BlockValues; ++j) {
+            if constexpr (Type == GgmlType::Q8_0) {
+                out[j] = static_cast<int8_t>(block[Layout::Values + j]);
+            } else {
+                // Values 0 to 15 in the low nibbles, 16 to 31 in the high ones.
+                const int low =
+                    (static_cast<int>(block[Layout::Values + j % 16]) >> (4 * (j / 16))) & 0x0f;
+                const int fifth =
+                    static_cast<int>((blockFifthBits(block + Layout::FifthBits) >> j) & 1);
+                out[j] = static_cast<int16_t>(low + 16 * fifth - 16);
+            }
+        }
+    }
+}
+
+// One block of 32 values of x as inputBlockAvx2() makes it, but for the block's sum.
+void inputBlockPlain(const float* x, int16_t* integers, float& scale) {
+    float magnitude = 0.0f;
+    for (int j = 0; j < BlockValues; ++j)
+        magnitude = std::max(magnitude, std::fabs(x[j]));
+    const float steps = inputSteps(magnitude);
+    scale = steps > 0.0f ? 1.0f / steps : 0.0f;
+    for (int j = 0; j < BlockValues; ++j)
+        integers[j] = static_cast<int16_t>(std::nearbyint(x[j] * steps));
+}
+
 using WhisperQuantizedKernels::Activations;
 
 // Rows [firstRow, firstRow + Rows) of x with `weightRows` rows back to back at `weights`.
@@ -1085,6 +1134,57 @@ void dequantizeArranged(GgmlType type, const std::byte* weights, int count, floa
     case WhisperInstructions::plain:
         dequantizeArrangedPlain(weights, blocks, out);
         return;
+    }
+}
+
+bool hasIntegerBlocks(GgmlType type) {
+    return type == GgmlType::Q5_0 || type == GgmlType::Q8_0;
+}
+
+template <GgmlType Type>
+void blockIntegersOfType(const std::byte* weights, int blocks, int16_t* integers, float* scales,
+                         WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::avx512vnni:
+    case WhisperInstructions::avx512:
+        blockIntegersAvx512<Type>(weights, blocks, integers, scales);
+        return;
+    case WhisperInstructions::avx2:
+    case WhisperInstructions::plain:
+        blockIntegersPlain<Type>(weights, blocks, integers, scales);
+        return;
+    }
+}
+
+void blockIntegers(GgmlType type, const std::byte* weights, int blocks, int16_t* integers,
+                   float* scales, WhisperInstructions instructions) {
+    if (type == GgmlType::Q8_0)
+        blockIntegersOfType<GgmlType::Q8_0>(weights, blocks, integers, scales, instructions);
+    else if (type == GgmlType::Q5_0)
+        blockIntegersOfType<GgmlType::Q5_0>(weights, blocks, integers, scales, instructions);
+}
+
+void quantizeRows(const float* x, size_t ldx, int first, int last, int count, int16_t* integers,
+                  float* scales, WhisperInstructions instructions) {
+    const int blocks = count / BlockValues;
+    for (int r = first; r < last; ++r) {
+        for (int b = 0; b < blocks; ++b) {
+            const size_t at = static_cast<size_t>(r) * blocks + b;
+            const float* values = x + r * ldx + static_cast<size_t>(b) * BlockValues;
+            int16_t* out = integers + at * BlockValues;
+            switch (instructions) {
+            case WhisperInstructions::avx512vnni:
+            case WhisperInstructions::avx512:
+            case WhisperInstructions::avx2: {
+                float sum = 0.0f;
+                inputBlockAvx2(values, out, scales[at], sum);
+                break;
+            }
+            case WhisperInstructions::plain:
+                inputBlockPlain(values, out, scales[at]);
+                break;
+            }
+        }
     }
 }
 

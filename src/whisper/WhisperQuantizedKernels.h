@@ -75,4 +75,19 @@ void arrangedProducts(GgmlType type, const std::byte* weights, int weightRows, c
 void dequantizeArranged(GgmlType type, const std::byte* weights, int count, float* out,
                         WhisperInstructions instructions = WhisperCpu::instructions());
 
+// Types whose blocks are 16-bit integers times one scale each, with no offset (q5_0, q8_0): the
+// encoder's products with many rows of x take their weights as those integers.
+bool hasIntegerBlocks(GgmlType type);
+
+// The `blocks` blocks of a row of such a type at `weights` as their integers, 32 a block, into
+// `integers`, and their scales into `scales`: integer times scale is dequantize()'s value.
+void blockIntegers(GgmlType type, const std::byte* weights, int blocks, int16_t* integers,
+                   float* scales, WhisperInstructions instructions = WhisperCpu::instructions());
+
+// Rows [first, last) of x (`count` values each, a whole number of blocks; rows `ldx` apart) as
+// 16-bit integers times a scale per block, rounded as prepare() rounds them: row r's integers at
+// integers + r · count, its scales at scales + r · count / 32.
+void quantizeRows(const float* x, size_t ldx, int first, int last, int count, int16_t* integers,
+                  float* scales, WhisperInstructions instructions = WhisperCpu::instructions());
+
 } // namespace WhisperQuantizedKernels

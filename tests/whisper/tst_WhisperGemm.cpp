@@ -300,6 +300,127 @@ private slots:
                     QStringLiteral("piece %1 ran %2 times").arg(piece).arg(runs[piece].load())));
     }
 
+    // The integer road against double-precision sums of the same integers and scales: rows of x
+    // that fill no kernel, panels cut short, one block and several, the largest integers
+    // (±32767 by −16 and 15, or by −128 and 127 as q8_0 has them) with scales far apart, the
+    // pieces of another step alongside. Every set packs the same bytes and every kernel gives
+    // the same values, on any number of threads (one order of sums for each value of y).
+    void integerProductMatchesDouble_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("accumulate");
+        QTest::addColumn<bool>("largest");
+        QTest::newRow("one row of x, one block") << 1 << 32 << 32 << 1 << false << false;
+        QTest::newRow("rows filling no kernel, a panel and a row")
+            << 7 << 33 << 64 << 2 << true << false;
+        QTest::newRow("a kernel and one row more, a short panel")
+            << 13 << 5 << 96 << 3 << false << false;
+        QTest::newRow("largest integers, scales far apart") << 12 << 40 << 128 << 2 << true << true;
+        QTest::newRow("many tiles over many threads") << 150 << 100 << 160 << 8 << false << false;
+    }
+    void integerProductMatchesDouble() {
+        QFETCH(int, n);
+        QFETCH(int, rows);
+        QFETCH(int, cols);
+        QFETCH(int, threads);
+        QFETCH(bool, accumulate);
+        QFETCH(bool, largest);
+        const int blocks = cols / WhisperGemm::IntegerBlock;
+        std::mt19937 random(static_cast<unsigned>(n * 131 + rows * 7 + cols));
+        std::uniform_int_distribution<int> input(-32767, 32767);
+        std::uniform_int_distribution<int> weight(largest ? -128 : -16, largest ? 127 : 15);
+        std::uniform_real_distribution<float> scale(0.5f, 2.0f);
+        std::vector<int16_t> x(static_cast<size_t>(n) * cols);
+        std::vector<int16_t> w(static_cast<size_t>(rows) * cols);
+        for (int16_t& v : x)
+            v = static_cast<int16_t>(largest ? (input(random) < 0 ? -32767 : 32767)
+                                             : input(random));
+        for (int16_t& v : w)
+            v = static_cast<int16_t>(largest ? (weight(random) < 0 ? -128 : 127) : weight(random));
+        // Scales of x from 1e-30 to 1e10 and of the weights from 1e-8 to 1e8 when `largest`.
+        std::vector<float> xScales(static_cast<size_t>(n) * blocks);
+        std::vector<float> wScales(static_cast<size_t>(rows) * blocks);
+        for (size_t i = 0; i < xScales.size(); ++i)
+            xScales[i] = scale(random) * (largest ? (i % 3 == 0   ? 1e-30f
+                                                     : i % 3 == 1 ? 1.0f
+                                                                  : 1e10f)
+                                                  : 1e-4f);
+        for (size_t i = 0; i < wScales.size(); ++i)
+            wScales[i] = scale(random) * (largest ? (i % 2 == 0 ? 1e-8f : 1e8f) : 1e-2f);
+        const auto bias = randomValues(static_cast<size_t>(rows), random);
+        const size_t ldy = static_cast<size_t>(rows) + 1;
+        const std::vector<float> initial = randomValues(ldy * n, random);
+
+        const size_t panelBytes = WhisperGemm::integerPanelBytes(cols);
+        const auto pack = [&](WhisperInstructions instructions) {
+            WhisperGemm::Bytes packed(WhisperGemm::integerPackedSize(rows, cols), std::byte{1});
+            for (int first = 0; first < rows; first += WhisperGemm::PanelWidth)
+                WhisperGemm::packIntegerPanel(
+                    w.data() + static_cast<size_t>(first) * cols,
+                    wScales.data() + static_cast<size_t>(first) * blocks, static_cast<size_t>(cols),
+                    std::min(WhisperGemm::PanelWidth, rows - first), cols,
+                    packed.data() +
+                        static_cast<size_t>(first / WhisperGemm::PanelWidth) * panelBytes,
+                    instructions);
+            return packed;
+        };
+        const WhisperGemm::Bytes packed = pack(WhisperInstructions::plain);
+        const WhisperInstructions sets[] = {WhisperInstructions::avx2, WhisperInstructions::avx512,
+                                            WhisperInstructions::avx512vnni};
+        for (const WhisperInstructions instructions : sets) {
+            if (WhisperCpu::supports(instructions))
+                QVERIFY(pack(instructions) == packed);
+        }
+
+        const auto run = [&](WhisperInstructions instructions, int poolThreads) {
+            std::vector<float> y = initial;
+            WhisperThreadPool pool(poolThreads);
+            std::vector<std::atomic<int>> runs(5);
+            const WhisperGemm::Alongside pieces{runs.size(),
+                                                [&runs](size_t piece) { ++runs[piece]; }};
+            WhisperGemm::multiplyIntegers(packed.data(), rows, cols, {x.data(), xScales.data()}, n,
+                                          y.data(), ldy, accumulate, bias.data(), pool, pieces,
+                                          instructions);
+            for (const std::atomic<int>& count : runs)
+                [&] { QCOMPARE(count.load(), 1); }();
+            return y;
+        };
+        const std::vector<float> plain = run(WhisperInstructions::plain, 1);
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < rows; ++j) {
+                double sum = accumulate ? initial[i * ldy + j] : 0.0;
+                double magnitude = std::fabs(sum) + std::fabs(bias[j]);
+                sum += bias[j];
+                for (int b = 0; b < blocks; ++b) {
+                    double integer = 0.0;
+                    for (int p = 0; p < WhisperGemm::IntegerBlock; ++p) {
+                        const size_t at = static_cast<size_t>(b) * WhisperGemm::IntegerBlock + p;
+                        integer += static_cast<double>(x[i * cols + at]) * w[j * cols + at];
+                    }
+                    const double term = integer * xScales[i * blocks + b] * wScales[j * blocks + b];
+                    sum += term;
+                    magnitude += std::fabs(term);
+                }
+                const double actual = plain[i * ldy + j];
+                QVERIFY2(std::fabs(actual - sum) <= 1e-6 * magnitude,
+                         qPrintable(QStringLiteral("y[%1][%2] = %3, expected %4")
+                                        .arg(i)
+                                        .arg(j)
+                                        .arg(actual)
+                                        .arg(sum)));
+            }
+            QCOMPARE(plain[i * ldy + rows], initial[i * ldy + rows]);
+        }
+        for (const WhisperInstructions instructions : sets) {
+            if (!WhisperCpu::supports(instructions))
+                continue;
+            for (const int poolThreads : {1, threads})
+                QVERIFY(run(instructions, poolThreads) == plain);
+        }
+    }
+
     // Buffers on both sides of the size that gets a mapping of its own: aligned as the products
     // need, every value kept through the growth that moves a buffer from one kind to the other,
     // and the last page writable (a mapping cut short would end the run here).

@@ -294,6 +294,104 @@ private slots:
             }
         }
     }
+    // The integers of the blocks of types without offsets, as the encoder's integer products
+    // take them: integer times scale is the dequantised value, bit for bit, with every version,
+    // and the integers stay within what the type holds (−16 … 15, −128 … 127).
+    void integerBlocksMatchDequantize_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("kind");
+        const std::pair<GgmlType, const char*> types[] = {{GgmlType::Q5_0, "q5_0"},
+                                                          {GgmlType::Q8_0, "q8_0"}};
+        const std::pair<Blocks, const char*> kinds[] = {{Blocks::Random, "random"},
+                                                        {Blocks::SomeZeroScales, "some zero"},
+                                                        {Blocks::Largest, "largest values"},
+                                                        {Blocks::Smallest, "smallest values"},
+                                                        {Blocks::HugeScales, "largest scales"}};
+        for (const auto& [type, typeName] : types) {
+            for (const auto& [kind, kindName] : kinds)
+                QTest::addRow("%s, %s", typeName, kindName)
+                    << static_cast<int>(type) << static_cast<int>(kind);
+        }
+    }
+    void integerBlocksMatchDequantize() {
+        QFETCH(int, type);
+        QFETCH(int, kind);
+        const auto ggmlType = static_cast<GgmlType>(type);
+        constexpr int Blocks = 3;
+        std::mt19937 random(static_cast<unsigned>(type * 17 + kind));
+        const auto row = quantizedRow(ggmlType, Blocks, static_cast<::Blocks>(kind), random);
+        std::vector<float> dequantized(Blocks * 32);
+        Ggml::dequantize(ggmlType, row.data(), dequantized.data(), Blocks * 32);
+        QVERIFY(WhisperQuantizedKernels::hasIntegerBlocks(ggmlType));
+        const int most = ggmlType == GgmlType::Q8_0 ? 127 : 15;
+        for (const WhisperInstructions instructions :
+             {WhisperInstructions::plain, WhisperInstructions::avx2, WhisperInstructions::avx512,
+              WhisperInstructions::avx512vnni}) {
+            if (!WhisperCpu::supports(instructions))
+                continue;
+            std::vector<int16_t> integers(Blocks * 32, 1000);
+            std::vector<float> scales(Blocks, -1.0f);
+            WhisperQuantizedKernels::blockIntegers(ggmlType, row.data(), Blocks, integers.data(),
+                                                   scales.data(), instructions);
+            for (int i = 0; i < Blocks * 32; ++i) {
+                QVERIFY(integers[i] >= -most - 1 && integers[i] <= most);
+                QVERIFY2(static_cast<float>(integers[i]) * scales[i / 32] == dequantized[i],
+                         qPrintable(QStringLiteral("version %1, value %2: %3 × %4 against %5")
+                                        .arg(static_cast<int>(instructions))
+                                        .arg(i)
+                                        .arg(integers[i])
+                                        .arg(scales[i / 32])
+                                        .arg(dequantized[i])));
+            }
+        }
+        QVERIFY(!WhisperQuantizedKernels::hasIntegerBlocks(GgmlType::Q5_1));
+    }
+
+    // Rows of x as integers per block by every version, a part of the rows at a time: the same
+    // integers and scales as prepare() makes, bit for bit, for blocks of zeros, spikes, values
+    // too small for a step, level blocks, the largest and the smallest normal floats, and values
+    // half-way between two steps (rounded to even).
+    void quantizedRowsMatchPrepare() {
+        constexpr int Count = 96;
+        constexpr int Rows = 13;
+        std::mt19937 random(45);
+        std::vector<float> x;
+        for (const Inputs kind :
+             {Inputs::Random, Inputs::ZeroBlocks, Inputs::Spikes, Inputs::Tiny, Inputs::Level}) {
+            const auto rows = inputRows(Count, 2, kind, random);
+            x.insert(x.end(), rows.begin(), rows.end());
+        }
+        for (const float extreme :
+             {std::numeric_limits<float>::max(), std::numeric_limits<float>::min()}) {
+            for (int i = 0; i < Count; ++i)
+                x.push_back(i % 3 == 0 ? -extreme : extreme / static_cast<float>(i % 7 + 1));
+        }
+        for (int i = 0; i < Count; ++i)
+            x.push_back(i % 32 == 0 ? 32767.0f : static_cast<float>(i % 32 - 16) + 0.5f);
+        QCOMPARE(x.size(), size_t{Rows * Count});
+        for (const WhisperInstructions instructions :
+             {WhisperInstructions::plain, WhisperInstructions::avx2, WhisperInstructions::avx512,
+              WhisperInstructions::avx512vnni}) {
+            // prepare() keeps no integers for the plain version: it is held to the AVX2 ones.
+            if (!WhisperCpu::supports(instructions) ||
+                !WhisperCpu::supports(WhisperInstructions::avx2))
+                continue;
+            WhisperQuantizedKernels::Activations prepared;
+            WhisperQuantizedKernels::prepare(x.data(), Count, Rows, Count, prepared,
+                                             WhisperInstructions::avx2 > instructions
+                                                 ? WhisperInstructions::avx2
+                                                 : instructions);
+            std::vector<int16_t> integers(x.size(), 1000);
+            std::vector<float> scales(x.size() / 32, -1.0f);
+            for (const auto& [first, last] : {std::pair{0, 5}, std::pair{5, 6}, std::pair{6, Rows}})
+                WhisperQuantizedKernels::quantizeRows(x.data(), Count, first, last, Count,
+                                                      integers.data(), scales.data(), instructions);
+            QVERIFY(std::equal(integers.begin(), integers.end(), prepared.integers.begin(),
+                               prepared.integers.end()));
+            QVERIFY(std::equal(scales.begin(), scales.end(), prepared.scales.begin(),
+                               prepared.scales.end()));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWhisperQuantizedKernels)
