@@ -3,6 +3,8 @@
 #include "whisper/WhisperGemm.h"
 #include "whisper/WhisperModel.h"
 #include "whisper/WhisperOps.h"
+#include "whisper/WhisperQuantizedKernels.h"
+#include "whisper/WhisperThreadPool.h"
 
 #include <algorithm>
 
@@ -41,21 +43,54 @@ WhisperEncoder::WhisperEncoder(const WhisperModel& model, WhisperThreadPool& poo
     }
 }
 
+WhisperGemm::Alongside WhisperEncoder::packing(size_t index) {
+    const Weights& weights = m_order[index];
+    if (weights.matrix->multipliesIntegers()) {
+        std::byte* const target =
+            weights.matrix->integerPackTarget(weights.part, m_integerPacked[index % 2]);
+        return {WhisperMatrix::packPieces(weights.part), [&weights, target](size_t piece) {
+                    weights.matrix->packIntegerPiece(weights.part, target, piece);
+                }};
+    }
+    float* const target = weights.matrix->packTarget(weights.part, m_packed[index % 2]);
+    return {WhisperMatrix::packPieces(weights.part), [&weights, target](size_t piece) {
+                weights.matrix->packPiece(weights.part, target, piece);
+            }};
+}
+
+void WhisperEncoder::quantizeInput(const float* x, int cols) {
+    if (x == m_quantized)
+        return;
+    const int context = m_model.hparams.audioContext;
+    m_inputIntegers.resize(static_cast<size_t>(context) * cols);
+    m_inputScales.resize(static_cast<size_t>(context) * cols / WhisperGemm::IntegerBlock);
+    m_pool.parallelFor(static_cast<size_t>(context), 1, [&](size_t begin, size_t end) {
+        WhisperQuantizedKernels::quantizeRows(x, static_cast<size_t>(cols), static_cast<int>(begin),
+                                              static_cast<int>(end), cols, m_inputIntegers.data(),
+                                              m_inputScales.data());
+    });
+    m_quantized = x;
+}
+
 void WhisperEncoder::multiplyNext(const float* x, float* y, const float* bias, bool accumulate) {
     const Weights& weights = m_order[m_next];
-    const float* packed = m_packed[m_next % 2].data();
+    const size_t index = m_next;
     ++m_next;
-    WhisperGemm::Alongside alongside;
-    if (m_next < m_order.size()) {
-        const Weights& after = m_order[m_next];
-        float* const target = after.matrix->packTarget(after.part, m_packed[m_next % 2]);
-        alongside = {WhisperMatrix::packPieces(after.part), [&after, target](size_t piece) {
-                         after.matrix->packPiece(after.part, target, piece);
-                     }};
+    const WhisperGemm::Alongside alongside =
+        m_next < m_order.size() ? packing(m_next) : WhisperGemm::Alongside{};
+    const int rows = weights.part.rows;
+    const int cols = weights.part.columns;
+    const int context = m_model.hparams.audioContext;
+    if (weights.matrix->multipliesIntegers()) {
+        quantizeInput(x, cols);
+        WhisperGemm::multiplyIntegers(m_integerPacked[index % 2].data(), rows, cols,
+                                      {m_inputIntegers.data(), m_inputScales.data()}, context, y,
+                                      static_cast<size_t>(rows), accumulate, bias, m_pool,
+                                      alongside);
+        return;
     }
-    WhisperGemm::multiply(packed, weights.part.rows, weights.part.columns, x,
-                          static_cast<size_t>(weights.part.columns), m_model.hparams.audioContext,
-                          y, static_cast<size_t>(weights.part.rows), accumulate, bias, m_pool,
+    WhisperGemm::multiply(m_packed[index % 2].data(), rows, cols, x, static_cast<size_t>(cols),
+                          context, y, static_cast<size_t>(rows), accumulate, bias, m_pool,
                           alongside);
 }
 
@@ -112,25 +147,34 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
                                                h.audioHeads, headSize, false,    0};
     // The first weights in a round of their own; each product packs the next.
     m_next = 0;
-    if (!m_order.empty())
-        (void)m_order.front().matrix->packed(m_order.front().part, m_packed[0], m_pool);
+    if (!m_order.empty()) {
+        const WhisperGemm::Alongside first = packing(0);
+        m_pool.parallelForEach(first.pieces, [&](size_t begin, size_t end) {
+            for (size_t piece = begin; piece < end; ++piece)
+                first.run(piece);
+        });
+    }
     for (const WhisperLayerWeights& layer : m_model.encoderLayers) {
         WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.attentionNorm, normed.data());
+        m_quantized = nullptr;
         const WhisperAttentionWeights& a = layer.attention;
         multiplyNext(normed.data(), q.data(), a.queryBias.data());
         multiplyNext(normed.data(), k.data(), nullptr);
         multiplyNext(normed.data(), v.data(), a.valueBias.data());
         // Each query block and head is replaced by its result after it has been read.
         WhisperOps::attention(m_pool, attention, q.data(), state, hidden);
+        m_quantized = nullptr;
         // The residual connections add straight onto x.
         multiplyNext(q.data(), x.data(), a.outBias.data(), true);
 
         WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.mlpNorm, normed.data());
+        m_quantized = nullptr;
         // The MLP goes in blocks of `state` hidden units, so that its 4× wider hidden layer stays
         // small.
         for (int first = 0; first < 4 * state; first += state) {
             multiplyNext(normed.data(), hidden.data(), layer.mlpInBias.data() + first);
             WhisperOps::gelu(m_pool, hidden.data(), x.size());
+            m_quantized = nullptr;
             multiplyNext(hidden.data(), x.data(), first == 0 ? layer.mlpOutBias.data() : nullptr,
                          true);
         }

@@ -30,6 +30,11 @@ private:
     // `accumulate`, with the next weights of m_order, packed during the product before. The
     // weights after them are packed in the same round, by the threads that have no tile left.
     void multiplyNext(const float* x, float* y, const float* bias, bool accumulate = false);
+    // The packing of the weights of m_order at `index` into their buffer, as pieces of a round:
+    // f32 panels, or integer panels for a matrix that multipliesIntegers().
+    WhisperGemm::Alongside packing(size_t index);
+    // x [audioContext × cols] as integers for the integer products, unless it is already.
+    void quantizeInput(const float* x, int cols);
 
     const WhisperModel& m_model;
     WhisperThreadPool& m_pool;
@@ -41,4 +46,11 @@ private:
     // turns: one is multiplied with while the next weights are packed into the other. Kept
     // between windows.
     WhisperGemm::Floats m_packed[2];
+    // The same for weights packed as integers.
+    WhisperGemm::Bytes m_integerPacked[2];
+    // The input of the products as integers, and the buffer it was made from; encode() forgets
+    // the buffer whenever it writes it anew.
+    WhisperGemm::Integers m_inputIntegers;
+    WhisperGemm::Floats m_inputScales;
+    const float* m_quantized = nullptr;
 };

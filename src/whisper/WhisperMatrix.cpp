@@ -262,3 +262,34 @@ void WhisperMatrix::packPiece(const Part& part, float* target, size_t piece) con
     WhisperGemm::packPanel(converted.data(), static_cast<size_t>(part.columns), count, part.columns,
                            panel);
 }
+
+bool WhisperMatrix::multipliesIntegers(WhisperInstructions instructions) const {
+    return instructions == WhisperInstructions::avx512vnni && m_data != nullptr && !m_arranged &&
+           WhisperQuantizedKernels::hasIntegerBlocks(m_type);
+}
+
+std::byte* WhisperMatrix::integerPackTarget(const Part& part, WhisperGemm::Bytes& buffer) const {
+    buffer.resize(std::max(buffer.size(), WhisperGemm::integerPackedSize(part.rows, part.columns)));
+    return buffer.data();
+}
+
+void WhisperMatrix::packIntegerPiece(const Part& part, std::byte* target, size_t piece) const {
+    const size_t first = piece * WhisperGemm::PanelWidth;
+    const int count = std::min(WhisperGemm::PanelWidth, part.rows - static_cast<int>(first));
+    const int blocks = part.columns / WhisperGemm::IntegerBlock;
+    // The panel's rows as integers and block scales, row-major.
+    thread_local WhisperGemm::Integers integers;
+    thread_local std::vector<float> scales;
+    integers.resize(static_cast<size_t>(WhisperGemm::PanelWidth) * part.columns);
+    scales.resize(static_cast<size_t>(WhisperGemm::PanelWidth) * blocks);
+    const auto columnBytes = static_cast<size_t>(part.firstColumn / Ggml::blockElements(m_type) *
+                                                 Ggml::blockBytes(m_type));
+    for (int r = 0; r < count; ++r)
+        WhisperQuantizedKernels::blockIntegers(
+            m_type, m_data + (part.firstRow + first + r) * m_rowBytes + columnBytes, blocks,
+            integers.data() + static_cast<size_t>(r) * part.columns,
+            scales.data() + static_cast<size_t>(r) * blocks);
+    WhisperGemm::packIntegerPanel(integers.data(), scales.data(), static_cast<size_t>(part.columns),
+                                  count, part.columns,
+                                  target + piece * WhisperGemm::integerPanelBytes(part.columns));
+}

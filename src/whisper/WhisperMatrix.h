@@ -86,6 +86,14 @@ public:
     [[nodiscard]] float* packTarget(const Part& part, WhisperGemm::Floats& buffer) const;
     [[nodiscard]] static size_t packPieces(const Part& part);
     void packPiece(const Part& part, float* target, size_t piece) const;
+    // True when the products with many rows of x take the matrix as integers
+    // (WhisperGemm::multiplyIntegers): rows of a type of integer blocks
+    // (WhisperQuantizedKernels::hasIntegerBlocks) as the file has them, with `instructions`
+    // AVX512-VNNI. Its parts are then packed by the two below, in the pieces of packPieces().
+    [[nodiscard]] bool
+    multipliesIntegers(WhisperInstructions instructions = WhisperCpu::instructions()) const;
+    [[nodiscard]] std::byte* integerPackTarget(const Part& part, WhisperGemm::Bytes& buffer) const;
+    void packIntegerPiece(const Part& part, std::byte* target, size_t piece) const;
     // multiply() with the packed matrix that packed(whole()) gave, whatever the number of rows;
     // with `accumulate`, the product and bias are added to y's own values.
     void multiplyPacked(const float* packed, const float* x, int n, float* y,
