@@ -1,6 +1,7 @@
 #include "transcription/HashedDownload.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
 #include <QNetworkAccessManager>
 
 namespace {
@@ -94,6 +95,11 @@ QCoro::Task<HashedDownload::Result> HashedDownload::run() {
         reply->abort();
     co_await reply;
     QObject::disconnect(connection);
+    // The reply can finish inside its own signals (take() aborts it from readyRead), and its
+    // finished signal resumes this task there. Back in the event loop first, so that the caller,
+    // which may drop the network manager and with it the reply as soon as this returns, never
+    // runs inside them.
+    co_await QCoro::sleepFor(std::chrono::milliseconds{0});
     const std::optional<int> status = statusOf(*reply);
     m_result.httpStatus = status.value_or(0);
     if (!m_result.failure) {

@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include <httplib.h>
+#include <malloc.h>
+#include <memory>
 #include <thread>
 
 using Failure = HashedDownload::Failure;
@@ -162,6 +164,29 @@ private slots:
         QCOMPARE(result.detail, QStringLiteral("No space left on device"));
         QCOMPARE(pieces, 1);
         QCOMPARE(result.received, 0);
+    }
+
+    // A refused status stops the transfer from inside the reply's own signals. The caller that
+    // drops its network manager (and with it the reply) as soon as the download ends must not
+    // run inside them: freed memory is filled with a pattern here, so a reply used after it is
+    // gone crashes the test.
+    void theCallerMayDropTheNetworkAtOnce() {
+        mallopt(M_PERTURB, 0xa5);
+        auto network = std::make_unique<QNetworkAccessManager>();
+        HashedDownload download(
+            *network, QNetworkRequest(url("/missing")),
+            HashedDownload::Expected::atMost(kBody.size()),
+            [](const QByteArray&) -> std::optional<QString> { return std::nullopt; });
+        std::optional<HashedDownload::Result> result;
+        const auto dropAtOnce = [&]() -> QCoro::Task<> {
+            result = co_await download.run();
+            network.reset();
+        };
+        QCoro::waitFor(dropAtOnce());
+        mallopt(M_PERTURB, 0);
+        QVERIFY(result);
+        QCOMPARE(result->failure, OptionalFailure(Failure::httpStatus));
+        QCOMPARE(result->httpStatus, 404);
     }
 
     void anUnreachableHostIsANetworkFailure() {
