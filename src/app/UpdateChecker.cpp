@@ -7,8 +7,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-
-#include <memory>
+#include <QPointer>
+#include <QScopeGuard>
 
 Q_LOGGING_CATEGORY(lcUpdater, "com.murvane.mac.Updater")
 
@@ -38,8 +38,13 @@ QCoro::Task<UpdateChecker::Result> UpdateChecker::check() {
     request.setTransferTimeout(timeoutMs);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
-    std::unique_ptr<QNetworkReply> reply(m_network.get(request));
-    co_await reply.get();
+    // This task ends inside the reply's finished signal, where the reply must not be deleted.
+    QNetworkReply* const reply = m_network.get(request);
+    const auto release = qScopeGuard([guarded = QPointer<QNetworkReply>(reply)] {
+        if (guarded)
+            guarded->deleteLater();
+    });
+    co_await reply;
     if (reply->error() != QNetworkReply::NoError) {
         qCInfo(lcUpdater) << "update check failed:" << reply->errorString();
         co_return Result{std::nullopt, Error::network};
