@@ -9,6 +9,7 @@
 #include <cstring>
 #include <immintrin.h>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -629,6 +630,429 @@ blockExponentialsAvx512(float* row, int size, float scale, float& top) {
     return horizontalSum512(_mm512_add_ps(sums[0], sums[1]));
 }
 
+// The encoder attention's kernels. Sums of exponentials are kept in single precision over
+// SumKeys keys at most, then added in double.
+constexpr int SumKeys = 64;
+// Lane l of a query group, value d, lies at queries[(l / 32 · size + d) · 32 + l % 32]
+// (attentionScores()): the offset of lane l's first value.
+size_t laneOffset(int lane, int size) {
+    return static_cast<size_t>(lane / 32) * 32 * static_cast<size_t>(size) + lane % 32;
+}
+
+// sums[l] += the lanes of `partial` (Lanes floats) in double.
+template <int Lanes> void addSums(const float* partial, double* sums) {
+    for (int l = 0; l < Lanes; ++l)
+        sums[l] += partial[l];
+}
+
+// On AVX-512 a group's lanes are three vectors.
+constexpr int LaneVectors = WhisperKernels::AttentionLanes / 16;
+// Keys of attentionScoresAvx512's tile: with the lanes' three vectors, 24 accumulators.
+constexpr int ScoreKeys = 8;
+// Queries of attentionValuesAvx512's tile, by 32 values: 24 accumulators.
+constexpr int ValueRows = 12;
+
+// The lanes 16 · vector … of a group that see key j, when the first sees keys before `reach`.
+__attribute__((target("avx512f,avx2,fma,f16c"))) __mmask16 seenLanes(int j, int reach, int vector) {
+    const __m512i lanes =
+        _mm512_add_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                         _mm512_set1_epi32(16 * vector + reach));
+    return _mm512_cmpgt_epi32_mask(lanes, _mm512_set1_epi32(j));
+}
+
+// Keys × the group's lanes of scores, from key `first` of the block on; the largest scores the
+// lanes see raised into tops. Rows 3t … 3t + 2 of the keys through bases[t], as in the products'
+// kernels.
+template <int Keys, bool AllSeen>
+__attribute__((target("avx512f,avx2,fma,f16c"))) inline void
+scoreTileAvx512(const float* keys, size_t ld, int size, const float* queries, int first, int reach,
+                float* scores, __m512* tops) {
+    __m512 sums[Keys][LaneVectors];
+#pragma GCC unroll 8
+    for (int r = 0; r < Keys; ++r) {
+#pragma GCC unroll 3
+        for (int v = 0; v < LaneVectors; ++v)
+            sums[r][v] = _mm512_setzero_ps();
+    }
+    constexpr int Bases = (Keys + 2) / 3;
+    const float* bases[Bases];
+#pragma GCC unroll 3
+    for (int t = 0; t < Bases; ++t)
+        bases[t] = keys + 3 * t * ld;
+    const size_t second = laneOffset(32, size);
+    const float* query = queries;
+    const float* const end = queries + static_cast<size_t>(size) * 32;
+#pragma GCC unroll 4
+    for (; query != end; query += 32) {
+        const __m512 q[LaneVectors] = {_mm512_loadu_ps(query), _mm512_loadu_ps(query + 16),
+                                       _mm512_loadu_ps(query + second)};
+#pragma GCC unroll 8
+        for (int r = 0; r < Keys; ++r) {
+            const __m512 k = _mm512_set1_ps(bases[r / 3][(r % 3) * ld]);
+#pragma GCC unroll 3
+            for (int v = 0; v < LaneVectors; ++v)
+                sums[r][v] = _mm512_fmadd_ps(k, q[v], sums[r][v]);
+        }
+#pragma GCC unroll 3
+        for (int t = 0; t < Bases; ++t)
+            ++bases[t];
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < Keys; ++r) {
+#pragma GCC unroll 3
+        for (int v = 0; v < LaneVectors; ++v) {
+            _mm512_storeu_ps(scores + r * WhisperKernels::AttentionLanes + 16 * v, sums[r][v]);
+            if (AllSeen)
+                tops[v] = maxAvx512(tops[v], sums[r][v]);
+            else
+                tops[v] = _mm512_mask_max_ps(tops[v], seenLanes(first + r, reach, v), tops[v],
+                                             sums[r][v]);
+        }
+    }
+}
+
+template <int Keys>
+__attribute__((target("avx512f,avx2,fma,f16c"))) inline void
+scoreTilesAvx512(const float* keys, size_t ld, int size, const float* queries, int first, int reach,
+                 float* scores, __m512* tops) {
+    if (first + Keys <= reach)
+        scoreTileAvx512<Keys, true>(keys, ld, size, queries, first, reach, scores, tops);
+    else
+        scoreTileAvx512<Keys, false>(keys, ld, size, queries, first, reach, scores, tops);
+}
+
+// The last keys of a block, fewer than a tile.
+template <int Keys, class Tiles> inline void lastTile(int rest, const Tiles& tiles) {
+    if constexpr (Keys > 0) {
+        if (rest == Keys)
+            tiles(std::integral_constant<int, Keys>());
+        else
+            lastTile<Keys - 1>(rest, tiles);
+    }
+}
+
+__attribute__((target("avx512f,avx2,fma,f16c"))) void
+attentionScoresAvx512(const float* keys, size_t ld, int count, int size, const float* queries,
+                      int reach, float* scores, float* tops) {
+    __m512 top[LaneVectors];
+#pragma GCC unroll 3
+    for (int v = 0; v < LaneVectors; ++v)
+        top[v] = _mm512_loadu_ps(tops + 16 * v);
+    int first = 0;
+    for (; first + ScoreKeys <= count; first += ScoreKeys)
+        scoreTilesAvx512<ScoreKeys>(keys + first * ld, ld, size, queries, first, reach,
+                                    scores + first * WhisperKernels::AttentionLanes, top);
+    lastTile<ScoreKeys - 1>(count - first, [&](auto keyCount) {
+        scoreTilesAvx512<decltype(keyCount)::value>(
+            keys + first * ld, ld, size, queries, first, reach,
+            scores + first * WhisperKernels::AttentionLanes, top);
+    });
+#pragma GCC unroll 3
+    for (int v = 0; v < LaneVectors; ++v)
+        _mm512_storeu_ps(tops + 16 * v, top[v]);
+}
+
+__attribute__((target("avx512f,avx2,fma,f16c"))) void
+attentionExponentialsAvx512(float* scores, int count, const float* tops, float scale, int reach,
+                            double* sums) {
+    const __m512 factor = _mm512_set1_ps(scale * Log2E);
+    __m512 top[LaneVectors];
+#pragma GCC unroll 3
+    for (int v = 0; v < LaneVectors; ++v)
+        top[v] = _mm512_loadu_ps(tops + 16 * v);
+    std::fill(sums, sums + WhisperKernels::AttentionLanes, 0.0);
+    for (int first = 0; first < count; first += SumKeys) {
+        __m512 sum[LaneVectors];
+#pragma GCC unroll 3
+        for (int v = 0; v < LaneVectors; ++v)
+            sum[v] = _mm512_setzero_ps();
+        const int last = std::min(count, first + SumKeys);
+        // Keys before `reach` are seen by every lane.
+        const int allSeen = std::clamp(reach, first, last);
+        for (int j = first; j < allSeen; ++j) {
+            float* row = scores + static_cast<size_t>(j) * WhisperKernels::AttentionLanes;
+#pragma GCC unroll 3
+            for (int v = 0; v < LaneVectors; ++v) {
+                const __m512 e = blockExp16(_mm512_loadu_ps(row + 16 * v), top[v], factor);
+                _mm512_storeu_ps(row + 16 * v, e);
+                sum[v] = _mm512_add_ps(sum[v], e);
+            }
+        }
+        for (int j = allSeen; j < last; ++j) {
+            float* row = scores + static_cast<size_t>(j) * WhisperKernels::AttentionLanes;
+#pragma GCC unroll 3
+            for (int v = 0; v < LaneVectors; ++v) {
+                const __m512 e =
+                    _mm512_maskz_mov_ps(seenLanes(j, reach, v),
+                                        blockExp16(_mm512_loadu_ps(row + 16 * v), top[v], factor));
+                _mm512_storeu_ps(row + 16 * v, e);
+                sum[v] = _mm512_add_ps(sum[v], e);
+            }
+        }
+        alignas(64) float partial[WhisperKernels::AttentionLanes];
+#pragma GCC unroll 3
+        for (int v = 0; v < LaneVectors; ++v)
+            _mm512_store_ps(partial + 16 * v, sum[v]);
+        addSums<WhisperKernels::AttentionLanes>(partial, sums);
+    }
+}
+
+// Rows × 32 values; Edge loads and stores fewer values through masks.
+template <int Rows, bool Edge>
+__attribute__((target("avx512f,avx2,fma,f16c"))) void
+valueTileAvx512(const float* weights, int count, const float* values, size_t ld, int columns,
+                float* out, size_t ldo, bool accumulate) {
+    const auto low =
+        static_cast<__mmask16>(Edge ? (1u << std::clamp(columns, 0, 16)) - 1u : 0xffffu);
+    const auto high =
+        static_cast<__mmask16>(Edge ? (1u << std::clamp(columns - 16, 0, 16)) - 1u : 0xffffu);
+    __m512 left[Rows];
+    __m512 right[Rows];
+#pragma GCC unroll 12
+    for (int r = 0; r < Rows; ++r) {
+        left[r] = _mm512_setzero_ps();
+        right[r] = _mm512_setzero_ps();
+    }
+    const float* weight = weights;
+    const float* value = values;
+#pragma GCC unroll 4
+    for (int j = 0; j < count; ++j) {
+        const __m512 v0 = Edge ? _mm512_maskz_loadu_ps(low, value) : _mm512_loadu_ps(value);
+        const __m512 v1 =
+            Edge ? _mm512_maskz_loadu_ps(high, value + 16) : _mm512_loadu_ps(value + 16);
+#pragma GCC unroll 12
+        for (int r = 0; r < Rows; ++r) {
+            const __m512 w = _mm512_set1_ps(weight[r]);
+            left[r] = _mm512_fmadd_ps(w, v0, left[r]);
+            right[r] = _mm512_fmadd_ps(w, v1, right[r]);
+        }
+        weight += WhisperKernels::AttentionLanes;
+        value += ld;
+    }
+#pragma GCC unroll 12
+    for (int r = 0; r < Rows; ++r) {
+        float* o = out + r * ldo;
+        if (accumulate) {
+            left[r] = _mm512_add_ps(left[r], _mm512_maskz_loadu_ps(low, o));
+            right[r] = _mm512_add_ps(right[r], _mm512_maskz_loadu_ps(high, o + 16));
+        }
+        _mm512_mask_storeu_ps(o, low, left[r]);
+        _mm512_mask_storeu_ps(o + 16, high, right[r]);
+    }
+}
+
+using ValueTile = void (*)(const float*, int, const float*, size_t, int, float*, size_t, bool);
+
+// The value tiles of 1 … ValueRows rows, full or at the last panel's edge.
+template <template <int, bool> class Tile, int Rows, size_t... Index>
+constexpr std::array<ValueTile, Rows> valueTiles(bool edge, std::index_sequence<Index...>) {
+    return edge ? std::array<ValueTile, Rows>{Tile<Index + 1, true>::tile...}
+                : std::array<ValueTile, Rows>{Tile<Index + 1, false>::tile...};
+}
+
+template <int Rows, bool Edge> struct ValueTileAvx512 {
+    static constexpr ValueTile tile = valueTileAvx512<Rows, Edge>;
+};
+
+// Tiles of up to TileRows lanes by `width` values over the group's rows and the values' panels.
+template <int TileRows, int Width, template <int, bool> class Tile>
+void attentionValueTiles(const float* weights, int rows, int count, const float* values,
+                         size_t rowStride, size_t panelStride, int size, float* out, size_t ldo,
+                         bool accumulate) {
+    static constexpr auto Full =
+        valueTiles<Tile, TileRows>(false, std::make_index_sequence<TileRows>());
+    static constexpr auto Edges =
+        valueTiles<Tile, TileRows>(true, std::make_index_sequence<TileRows>());
+    for (int first = 0; first < rows; first += TileRows) {
+        const int tileRows = std::min(TileRows, rows - first);
+        for (int column = 0; column < size; column += Width) {
+            const int columns = std::min(Width, size - column);
+            (columns == Width ? Full : Edges)[tileRows - 1](
+                weights + first, count, values + column / 32 * panelStride + column % 32, rowStride,
+                columns, out + static_cast<size_t>(first) * ldo + column, ldo, accumulate);
+        }
+    }
+}
+
+// On AVX2 the group's lanes go in two halves of three vectors.
+constexpr int HalfLanes = WhisperKernels::AttentionLanes / 2;
+constexpr int HalfVectors = HalfLanes / 8;
+// Keys of attentionScoresAvx2's tile: with a half's three vectors, 12 accumulators.
+constexpr int Avx2ScoreKeys = 4;
+// Queries of attentionValuesAvx2's tile, by 16 values: 12 accumulators.
+constexpr int Avx2ValueRows = 6;
+
+// The lanes 8 · vector … of a group that see key j, when the first sees keys before `reach`.
+__attribute__((target("avx2,fma"))) __m256 seenLanes8(int j, int reach, int vector) {
+    const __m256i lanes = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                           _mm256_set1_epi32(8 * vector + reach));
+    return _mm256_castsi256_ps(_mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(j)));
+}
+
+// scoreTileAvx512 over half the lanes, from lane 24 · half on.
+template <int Keys, bool AllSeen>
+__attribute__((target("avx2,fma"))) inline void
+scoreTileAvx2(const float* keys, size_t ld, int size, const float* queries, int half, int first,
+              int reach, float* scores, __m256* tops) {
+    __m256 sums[Keys][HalfVectors];
+#pragma GCC unroll 4
+    for (int r = 0; r < Keys; ++r) {
+#pragma GCC unroll 3
+        for (int v = 0; v < HalfVectors; ++v)
+            sums[r][v] = _mm256_setzero_ps();
+    }
+    size_t offsets[HalfVectors];
+#pragma GCC unroll 3
+    for (int v = 0; v < HalfVectors; ++v)
+        offsets[v] = laneOffset(HalfLanes * half + 8 * v, size);
+    const float* query = queries;
+    const float* const end = queries + static_cast<size_t>(size) * 32;
+    const float* key = keys;
+#pragma GCC unroll 4
+    for (; query != end; query += 32) {
+        __m256 q[HalfVectors];
+#pragma GCC unroll 3
+        for (int v = 0; v < HalfVectors; ++v)
+            q[v] = _mm256_loadu_ps(query + offsets[v]);
+#pragma GCC unroll 4
+        for (int r = 0; r < Keys; ++r) {
+            const __m256 k = _mm256_broadcast_ss(key + r * ld);
+#pragma GCC unroll 3
+            for (int v = 0; v < HalfVectors; ++v)
+                sums[r][v] = _mm256_fmadd_ps(k, q[v], sums[r][v]);
+        }
+        ++key;
+    }
+#pragma GCC unroll 4
+    for (int r = 0; r < Keys; ++r) {
+#pragma GCC unroll 3
+        for (int v = 0; v < HalfVectors; ++v) {
+            _mm256_storeu_ps(scores + r * WhisperKernels::AttentionLanes + HalfLanes * half + 8 * v,
+                             sums[r][v]);
+            const __m256 raised = _mm256_max_ps(tops[v], sums[r][v]);
+            tops[v] = AllSeen ? raised
+                              : _mm256_blendv_ps(tops[v], raised,
+                                                 seenLanes8(first + r, reach, 3 * half + v));
+        }
+    }
+}
+
+template <int Keys>
+__attribute__((target("avx2,fma"))) inline void
+scoreTilesAvx2(const float* keys, size_t ld, int size, const float* queries, int half, int first,
+               int reach, float* scores, __m256* tops) {
+    if (first + Keys <= reach)
+        scoreTileAvx2<Keys, true>(keys, ld, size, queries, half, first, reach, scores, tops);
+    else
+        scoreTileAvx2<Keys, false>(keys, ld, size, queries, half, first, reach, scores, tops);
+}
+
+__attribute__((target("avx2,fma"))) void attentionScoresAvx2(const float* keys, size_t ld,
+                                                             int count, int size,
+                                                             const float* queries, int reach,
+                                                             float* scores, float* tops) {
+    for (int half = 0; half < 2; ++half) {
+        __m256 top[HalfVectors];
+#pragma GCC unroll 3
+        for (int v = 0; v < HalfVectors; ++v)
+            top[v] = _mm256_loadu_ps(tops + HalfLanes * half + 8 * v);
+        int first = 0;
+        for (; first + Avx2ScoreKeys <= count; first += Avx2ScoreKeys)
+            scoreTilesAvx2<Avx2ScoreKeys>(keys + first * ld, ld, size, queries, half, first, reach,
+                                          scores + first * WhisperKernels::AttentionLanes, top);
+        lastTile<Avx2ScoreKeys - 1>(count - first, [&](auto keyCount) {
+            scoreTilesAvx2<decltype(keyCount)::value>(
+                keys + first * ld, ld, size, queries, half, first, reach,
+                scores + first * WhisperKernels::AttentionLanes, top);
+        });
+#pragma GCC unroll 3
+        for (int v = 0; v < HalfVectors; ++v)
+            _mm256_storeu_ps(tops + HalfLanes * half + 8 * v, top[v]);
+    }
+}
+
+__attribute__((target("avx2,fma"))) void attentionExponentialsAvx2(float* scores, int count,
+                                                                   const float* tops, float scale,
+                                                                   int reach, double* sums) {
+    const __m256 factor = _mm256_set1_ps(scale * Log2E);
+    std::fill(sums, sums + WhisperKernels::AttentionLanes, 0.0);
+    for (int first = 0; first < count; first += SumKeys) {
+        const int last = std::min(count, first + SumKeys);
+        // Half the lanes at a time: their tops and sums stay in registers.
+        for (int half = 0; half < 2; ++half) {
+            __m256 top[HalfVectors];
+            __m256 sum[HalfVectors];
+#pragma GCC unroll 3
+            for (int v = 0; v < HalfVectors; ++v) {
+                top[v] = _mm256_loadu_ps(tops + HalfLanes * half + 8 * v);
+                sum[v] = _mm256_setzero_ps();
+            }
+            for (int j = first; j < last; ++j) {
+                float* row = scores + static_cast<size_t>(j) * WhisperKernels::AttentionLanes +
+                             HalfLanes * half;
+#pragma GCC unroll 3
+                for (int v = 0; v < HalfVectors; ++v) {
+                    __m256 e = blockExp8(_mm256_loadu_ps(row + 8 * v), top[v], factor);
+                    if (j >= reach)
+                        e = _mm256_and_ps(e, seenLanes8(j, reach, 3 * half + v));
+                    _mm256_storeu_ps(row + 8 * v, e);
+                    sum[v] = _mm256_add_ps(sum[v], e);
+                }
+            }
+            alignas(32) float partial[HalfLanes];
+#pragma GCC unroll 3
+            for (int v = 0; v < HalfVectors; ++v)
+                _mm256_store_ps(partial + 8 * v, sum[v]);
+            addSums<HalfLanes>(partial, sums + HalfLanes * half);
+        }
+    }
+}
+
+// Rows × 16 values; Edge loads and stores fewer values through masks.
+template <int Rows, bool Edge>
+__attribute__((target("avx2,fma"))) void valueTileAvx2(const float* weights, int count,
+                                                       const float* values, size_t ld, int columns,
+                                                       float* out, size_t ldo, bool accumulate) {
+    const __m256i low = firstLanes(Edge ? columns : 8);
+    const __m256i high = firstLanes(Edge ? columns - 8 : 8);
+    __m256 left[Rows];
+    __m256 right[Rows];
+#pragma GCC unroll 6
+    for (int r = 0; r < Rows; ++r) {
+        left[r] = _mm256_setzero_ps();
+        right[r] = _mm256_setzero_ps();
+    }
+    const float* weight = weights;
+    const float* value = values;
+#pragma GCC unroll 4
+    for (int j = 0; j < count; ++j) {
+        const __m256 v0 = Edge ? _mm256_maskload_ps(value, low) : _mm256_loadu_ps(value);
+        const __m256 v1 = Edge ? _mm256_maskload_ps(value + 8, high) : _mm256_loadu_ps(value + 8);
+#pragma GCC unroll 6
+        for (int r = 0; r < Rows; ++r) {
+            const __m256 w = _mm256_broadcast_ss(weight + r);
+            left[r] = _mm256_fmadd_ps(w, v0, left[r]);
+            right[r] = _mm256_fmadd_ps(w, v1, right[r]);
+        }
+        weight += WhisperKernels::AttentionLanes;
+        value += ld;
+    }
+#pragma GCC unroll 6
+    for (int r = 0; r < Rows; ++r) {
+        float* o = out + r * ldo;
+        if (accumulate) {
+            left[r] = _mm256_add_ps(left[r], _mm256_maskload_ps(o, low));
+            right[r] = _mm256_add_ps(right[r], _mm256_maskload_ps(o + 8, high));
+        }
+        _mm256_maskstore_ps(o, low, left[r]);
+        _mm256_maskstore_ps(o + 8, high, right[r]);
+    }
+}
+
+template <int Rows, bool Edge> struct ValueTileAvx2 {
+    static constexpr ValueTile tile = valueTileAvx2<Rows, Edge>;
+};
+
 __attribute__((target("avx2,fma"))) void scaleAvx2(float* row, int size, float factor) {
     const __m256 factors = _mm256_set1_ps(factor);
     int i = 0;
@@ -1005,6 +1429,85 @@ void scale(float* row, int size, float factor, WhisperInstructions instructions)
 void softmax(float* row, int size, WhisperInstructions instructions) {
     const double sum = exponentials(row, size, instructions);
     scale(row, size, static_cast<float>(1.0 / sum), instructions);
+}
+
+void attentionScores(const float* keys, size_t ld, int count, int size, const float* queries,
+                     int reach, float* scores, float* tops, WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::avx512vnni:
+    case WhisperInstructions::avx512:
+        attentionScoresAvx512(keys, ld, count, size, queries, reach, scores, tops);
+        return;
+    case WhisperInstructions::avx2:
+        attentionScoresAvx2(keys, ld, count, size, queries, reach, scores, tops);
+        return;
+    case WhisperInstructions::plain:
+        break;
+    }
+    for (int j = 0; j < count; ++j) {
+        float* row = scores + static_cast<size_t>(j) * AttentionLanes;
+        for (int l = 0; l < AttentionLanes; ++l) {
+            const float* query = queries + laneOffset(l, size);
+            float sum = 0.0f;
+            for (int d = 0; d < size; ++d)
+                sum += keys[static_cast<size_t>(j) * ld + d] * query[static_cast<size_t>(d) * 32];
+            row[l] = sum;
+            if (j < reach + l)
+                tops[l] = std::max(tops[l], sum);
+        }
+    }
+}
+
+void attentionExponentials(float* scores, int count, const float* tops, float scale, int reach,
+                           double* sums, WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::avx512vnni:
+    case WhisperInstructions::avx512:
+        attentionExponentialsAvx512(scores, count, tops, scale, reach, sums);
+        return;
+    case WhisperInstructions::avx2:
+        attentionExponentialsAvx2(scores, count, tops, scale, reach, sums);
+        return;
+    case WhisperInstructions::plain:
+        break;
+    }
+    std::fill(sums, sums + AttentionLanes, 0.0);
+    for (int j = 0; j < count; ++j) {
+        float* row = scores + static_cast<size_t>(j) * AttentionLanes;
+        for (int l = 0; l < AttentionLanes; ++l) {
+            row[l] = j < reach + l ? std::exp((row[l] - tops[l]) * scale) : 0.0f;
+            sums[l] += row[l];
+        }
+    }
+}
+
+void attentionValues(const float* weights, int rows, int count, const float* values,
+                     size_t rowStride, size_t panelStride, int size, float* out, size_t ldo,
+                     bool accumulate, WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::avx512vnni:
+    case WhisperInstructions::avx512:
+        attentionValueTiles<ValueRows, 32, ValueTileAvx512>(
+            weights, rows, count, values, rowStride, panelStride, size, out, ldo, accumulate);
+        return;
+    case WhisperInstructions::avx2:
+        attentionValueTiles<Avx2ValueRows, 16, ValueTileAvx2>(
+            weights, rows, count, values, rowStride, panelStride, size, out, ldo, accumulate);
+        return;
+    case WhisperInstructions::plain:
+        break;
+    }
+    for (int i = 0; i < rows; ++i) {
+        for (int c = 0; c < size; ++c) {
+            const float* value = values + static_cast<size_t>(c / 32) * panelStride + c % 32;
+            float sum = 0.0f;
+            for (int j = 0; j < count; ++j)
+                sum += weights[static_cast<size_t>(j) * AttentionLanes + i] *
+                       value[static_cast<size_t>(j) * rowStride];
+            float& o = out[static_cast<size_t>(i) * ldo + c];
+            o = (accumulate ? o : 0.0f) + sum;
+        }
+    }
 }
 
 } // namespace WhisperKernels

@@ -71,4 +71,30 @@ void mergeExponentials(const float* tops, const float* sums, const float* values
                        int parts, int size, float* out,
                        WhisperInstructions instructions = WhisperCpu::instructions());
 
+// The encoder attention of a group of AttentionLanes queries of one head, a block of keys at a
+// time, with the queries kept transposed (a lane per query), so that each query's largest score
+// and the sum of its exponentials are taken lane by lane. Key j of a block is seen by the lanes l
+// with j < reach + l: by all of them when reach is at least the block's keys.
+constexpr int AttentionLanes = 48;
+// scores[j · AttentionLanes + l] = Σ_d keys[j · ld + d] · query(l, d) for the `count` keys of
+// `size` values; each tops[l] raised to the largest score that lane l sees. The queries come in
+// two panels of 32 lanes, as WhisperGemm::packPanel() packs rows: query(l, d) at
+// queries[(l / 32 · size + d) · 32 + l % 32].
+void attentionScores(const float* keys, size_t ld, int count, int size, const float* queries,
+                     int reach, float* scores, float* tops,
+                     WhisperInstructions instructions = WhisperCpu::instructions());
+// Each score s that lane l sees becomes e^((s − tops[l]) · scale), each other one 0; sums[l] =
+// the sum of lane l's, added in double over runs of keys summed in single precision. Every
+// tops[l] is at least the scores its lane sees.
+void attentionExponentials(float* scores, int count, const float* tops, float scale, int reach,
+                           double* sums,
+                           WhisperInstructions instructions = WhisperCpu::instructions());
+// out[i · ldo + c] = Σ_j weights[j · AttentionLanes + i] · value(j, c) for the lanes i < rows and
+// c < size, plus out's own values when `accumulate`; value(j, c) lies at
+// values[(c / 32) · panelStride + j · rowStride + c % 32] (panels of 32 values).
+void attentionValues(const float* weights, int rows, int count, const float* values,
+                     size_t rowStride, size_t panelStride, int size, float* out, size_t ldo,
+                     bool accumulate,
+                     WhisperInstructions instructions = WhisperCpu::instructions());
+
 } // namespace WhisperKernels

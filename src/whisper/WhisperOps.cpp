@@ -16,12 +16,14 @@ namespace WhisperOps {
 namespace {
 
 constexpr size_t ElementGrain = 16384;
-// A piece of the attention: a group of queries of one head goes over the keys a block at a time,
-// so that the block's keys, values and scores stay in the second-level cache while the group's
-// rows run past them (a multiple of both kernels' rows). A block is whole panels of keys.
-constexpr int QueryGroup = 48;
-constexpr int KeyBlock = 256;
-static_assert(KeyBlock % WhisperGemm::PanelWidth == 0);
+// A piece of the attention: a group of queries of one head, a lane each in the attention's
+// kernels, goes over the keys a block at a time; the block's scores stay in the second-level
+// cache. Every block's values product ends by adding onto the group's results: blocks of 768 made
+// large-v3-turbo's attention 5 to 7 % faster than blocks of 256 at 2 and 8 threads (Zen 5), and
+// as fast as blocks of 1024 or 1536.
+constexpr int QueryGroup = WhisperKernels::AttentionLanes;
+constexpr int KeyBlock = 768;
+
 constexpr int FewQueries = 8;
 // Keys a piece of the few-query attention takes at least.
 constexpr int FewQueryRows = 16;
@@ -51,19 +53,9 @@ size_t lines(size_t count) {
     return (count + LineValues - 1) / LineValues * LineValues;
 }
 
-// The keys of the head whose values start at `column`, packed as the products take them: as
-// packed weights of nk rows (B = Kᵀ).
-void packKeys(const AttentionInput& in, int column, float* keys, WhisperInstructions instructions) {
-    for (int first = 0; first < in.nk; first += WhisperGemm::PanelWidth)
-        WhisperGemm::packPanel(in.k + static_cast<size_t>(first) * in.ldk + column,
-                               static_cast<size_t>(in.ldk),
-                               std::min(WhisperGemm::PanelWidth, in.nk - first), in.headSize,
-                               keys + static_cast<size_t>(first) * in.headSize, instructions);
-}
-
-// The head's values as packed weights of headSize rows (B = V), each panel's rows copied as they
-// lie. Read where they lie, rows as far apart as the encoder's (5 KB) would meet in a quarter of
-// the first-level cache's sets.
+// The head's values in panels of 32, as attentionValues() takes them, each panel's rows copied
+// as they lie. Read where they lie, rows as far apart as the encoder's (5 KB) would meet in a
+// quarter of the first-level cache's sets.
 void packValues(const AttentionInput& in, int column, float* values) {
     for (int first = 0; first < in.headSize; first += WhisperGemm::PanelWidth) {
         const int width = std::min(WhisperGemm::PanelWidth, in.headSize - first);
@@ -139,52 +131,55 @@ void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float*
     }
 }
 
-// The queries first … first + QueryGroup − 1 (fewer at the end) of head `head`, its keys and
-// values packed at `keys` and `values`, into `out`. For each block of keys, the group's scores
-// (at `blockScores`), their exponentials around the largest score so far and the weighted values,
-// added to the group's results (at `results`); when a block raises a row's largest score, what
-// the row has gathered is scaled down to it first.
-void attendGroup(const AttentionInput& in, int head, int first, const float* keys,
-                 const float* values, float* blockScores, float* results, float* out, int ldo,
+// The queries first … first + QueryGroup − 1 (fewer at the end) of head `head`, its values
+// packed at `values`, into `out`. The group's queries are packed at `queries` in panels of lanes,
+// a lane each.
+// For each block of keys, read where they lie, the group's scores (at `blockScores`, a row of
+// lanes a key), their exponentials around the largest score so far and the weighted values,
+// added to the group's results (at `results`); when a block raises a lane's largest score, what
+// its row has gathered is scaled down to it first.
+void attendGroup(const AttentionInput& in, int head, int first, const float* values, float* queries,
+                 float* blockScores, float* results, float* out, int ldo,
                  WhisperInstructions instructions) {
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
     const int rows = std::min(QueryGroup, in.nq - first);
     const int column = head * in.headSize;
+    for (int lane = 0; lane < QueryGroup; lane += WhisperGemm::PanelWidth) {
+        const int count = std::clamp(rows - lane, 0, WhisperGemm::PanelWidth);
+        WhisperGemm::packPanel(in.q + static_cast<size_t>(first + std::min(lane, rows)) * in.ldq +
+                                   column,
+                               static_cast<size_t>(in.ldq), count, in.headSize,
+                               queries + static_cast<size_t>(lane) * in.headSize, instructions);
+    }
     std::array<float, QueryGroup> tops{};
+    std::array<double, QueryGroup> blockSums{};
     std::array<double, QueryGroup> sums{};
     tops.fill(-std::numeric_limits<float>::infinity());
     // The keys the group's last row sees; its first row sees at least one.
     const int reach = in.causal ? std::min(in.nk, in.causalStart + first + rows) : in.nk;
     for (int key = 0; key < reach; key += KeyBlock) {
         const int count = std::min(KeyBlock, reach - key);
-        WhisperGemm::product(
-            in.q + static_cast<size_t>(first) * in.ldq + column, static_cast<size_t>(in.ldq), rows,
-            in.headSize,
-            WhisperGemm::packedPanels(keys + static_cast<size_t>(key) * in.headSize, in.headSize),
-            count, blockScores, KeyBlock, false, nullptr, instructions);
+        // The group's first row sees the block's keys before `seen`, its row i i more.
+        const int seen = in.causal ? in.causalStart + first + 1 - key : count;
+        const std::array<float, QueryGroup> before = tops;
+        WhisperKernels::attentionScores(in.k + static_cast<size_t>(key) * in.ldk + column,
+                                        static_cast<size_t>(in.ldk), count, in.headSize, queries,
+                                        seen, blockScores, tops.data(), instructions);
+        WhisperKernels::attentionExponentials(blockScores, count, tops.data(), scale, seen,
+                                              blockSums.data(), instructions);
         for (int i = 0; i < rows; ++i) {
-            float* row = blockScores + static_cast<size_t>(i) * KeyBlock;
-            const int visible =
-                in.causal ? std::clamp(in.causalStart + first + i + 1 - key, 0, count) : count;
-            std::fill(row + visible, row + count, 0.0f);
-            if (visible == 0)
-                continue;
-            const float before = tops[i];
-            const double sum =
-                WhisperKernels::blockExponentials(row, visible, scale, tops[i], instructions);
-            if (sums[i] > 0.0 && tops[i] > before) {
-                const float shrink = std::exp((before - tops[i]) * scale);
+            if (sums[i] > 0.0 && tops[i] > before[i]) {
+                const float shrink = std::exp((before[i] - tops[i]) * scale);
                 sums[i] *= shrink;
                 WhisperKernels::scale(results + static_cast<size_t>(i) * in.headSize, in.headSize,
                                       shrink, instructions);
             }
-            sums[i] += sum;
+            sums[i] += blockSums[i];
         }
-        const WhisperGemm::Panels blockValues{
-            values + static_cast<size_t>(key) * WhisperGemm::PanelWidth, WhisperGemm::PanelWidth,
-            static_cast<size_t>(WhisperGemm::PanelWidth) * in.nk};
-        WhisperGemm::product(blockScores, KeyBlock, rows, count, blockValues, in.headSize, results,
-                             static_cast<size_t>(in.headSize), key > 0, nullptr, instructions);
+        WhisperKernels::attentionValues(
+            blockScores, rows, count, values + static_cast<size_t>(key) * WhisperGemm::PanelWidth,
+            WhisperGemm::PanelWidth, static_cast<size_t>(WhisperGemm::PanelWidth) * in.nk,
+            in.headSize, results, static_cast<size_t>(in.headSize), key > 0, instructions);
     }
     // The softmax's division goes to the results, headSize values a row instead of nk.
     for (int i = 0; i < rows; ++i) {
@@ -202,15 +197,18 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
         fewQueryAttention(pool, in, out, ldo, scores, instructions);
         return;
     }
-    // Each head's keys and values are packed once, so that the pieces need none of their own and
-    // go to the threads one at a time. `scores` holds as many packed heads as fit beside the
-    // threads' areas (at least one), so that the caller's scratch space bounds the memory the
-    // attention takes; a head's place is packed anew for a later head once its pieces are done.
-    const size_t keysSize = lines(WhisperGemm::packedSize(in.nk, in.headSize));
-    const size_t headArea = keysSize + lines(WhisperGemm::packedSize(in.headSize, in.nk));
-    // Each thread at work has an area of `scores` of its own past the heads, taken for a piece.
+    // Each head's values are packed once, so that the pieces need none of their own and go to
+    // the threads one at a time; its keys are read where they lie, a few rows at a time. `scores`
+    // holds as many packed heads as fit beside the threads' areas (at least one), so that the
+    // caller's scratch space bounds the memory the attention takes; a head's place is packed anew
+    // for a later head once its pieces are done.
+    const size_t headArea = lines(WhisperGemm::packedSize(in.headSize, in.nk));
+    // Each thread at work has an area of `scores` of its own past the heads, taken for a piece:
+    // a block's scores, the group's results and its transposed queries.
     const size_t blockSize = lines(static_cast<size_t>(QueryGroup) * KeyBlock);
-    const size_t areaSize = blockSize + lines(static_cast<size_t>(QueryGroup) * in.headSize);
+    const size_t groupSize = lines(static_cast<size_t>(QueryGroup) * in.headSize);
+    const size_t areaSize =
+        blockSize + groupSize + lines(WhisperGemm::packedSize(QueryGroup, in.headSize));
     const auto areas = static_cast<size_t>(pool.threads());
     const size_t room = std::max(scores.size(), areas * areaSize + headArea) - areas * areaSize;
     const int resident = std::max(1, static_cast<int>(std::min<size_t>(room / headArea, in.heads)));
@@ -218,8 +216,8 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
     scores.resize(std::max(scores.size(), packedSize + areas * areaSize));
     const int groups = (in.nq + QueryGroup - 1) / QueryGroup;
 
-    // One round for all heads. A head's keys and values are packed by items of their own (groups
-    // -1 and -2) before its pieces (groups 0 …); a place is packed for its next head after the
+    // One round for all heads. A head's values are packed by an item of its own (group -1)
+    // before its pieces (groups 0 …); a place is packed for its next head after the
     // pieces of the head that follows its last one, when those are done and long before the next
     // head's pieces come. So the threads that pack go on to pieces, and no round ends between
     // heads. An item that needs another done waits for it; every item needs only items before
@@ -229,11 +227,8 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
         int group;
     };
     std::vector<Item> items;
-    items.reserve(static_cast<size_t>(groups + 2) * in.heads);
-    const auto addPacking = [&](int head) {
-        items.push_back({head, -1});
-        items.push_back({head, -2});
-    };
+    items.reserve(static_cast<size_t>(groups + 1) * in.heads);
+    const auto addPacking = [&](int head) { items.push_back({head, -1}); };
     for (int head = 0; head < resident; ++head)
         addPacking(head);
     const int packedAhead = std::max(1, resident - 1);
@@ -243,7 +238,7 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
         if (head + packedAhead >= resident && head + packedAhead < in.heads)
             addPacking(head + packedAhead);
     }
-    // Per head: its keys and values packed (0 to 2), its pieces done (0 to groups).
+    // Per head: its values packed (0 or 1), its pieces done (0 to groups).
     std::vector<std::atomic<int>> packed(static_cast<size_t>(in.heads));
     std::vector<std::atomic<int>> done(static_cast<size_t>(in.heads));
     const auto awaitCount = [](std::atomic<int>& counter, int count) {
@@ -263,20 +258,17 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
         float* const blockScores = scores.data() + packedSize + area * areaSize;
         for (size_t index = begin; index < end; ++index) {
             const auto [head, group] = items[index];
-            float* const keys = scores.data() + static_cast<size_t>(head % resident) * headArea;
+            float* const values = scores.data() + static_cast<size_t>(head % resident) * headArea;
             if (group < 0) {
                 if (head >= resident)
                     awaitCount(done[head - resident], groups);
-                if (group == -1)
-                    packKeys(in, head * in.headSize, keys, instructions);
-                else
-                    packValues(in, head * in.headSize, keys + keysSize);
+                packValues(in, head * in.headSize, values);
                 advance(packed[head]);
                 continue;
             }
-            awaitCount(packed[head], 2);
-            attendGroup(in, head, group * QueryGroup, keys, keys + keysSize, blockScores,
-                        blockScores + blockSize, out, ldo, instructions);
+            awaitCount(packed[head], 1);
+            attendGroup(in, head, group * QueryGroup, values, blockScores + blockSize + groupSize,
+                        blockScores, blockScores + blockSize, out, ldo, instructions);
             advance(done[head]);
         }
         taken[area].store(false);

@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -21,6 +22,11 @@ constexpr std::pair<WhisperInstructions, const char*> Versions[] = {
 // exponentials, [-87, 0] from the largest, evenly; values a hundred apart, of which all but the
 // largest underflow; a row of one value repeated; values of ±10³⁰.
 enum class Row { Random, FullRange, FarApart, Equal, Huge };
+
+// What an attention block's keys and queries hold: random values in [-1, 1]; values in
+// [-40, 40], whose scores run to thousands and whose exponentials but a lane's largest few
+// underflow; keys of 0, whose scores are all 0.
+enum class Block { Random, Huge, Zero };
 
 std::vector<float> makeRow(Row kind, int size, std::mt19937& random) {
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -59,8 +65,8 @@ bool closeToExp(float actual, double argument) {
 
 } // namespace
 
-// The exponentials and GELU against double, for every version the processor runs: rows around
-// the vectors' widths and the values at the ends of the range.
+// The exponentials, GELU and the attention's kernels against double, for every version the
+// processor runs: rows around the vectors' widths and the values at the ends of the range.
 class TestWhisperKernels : public QObject {
     Q_OBJECT
 private slots:
@@ -141,6 +147,197 @@ private slots:
             }
             QVERIFY2(std::fabs(firstSum - expectedFirst) <= expectedFirst * 1e-6, name);
             QVERIFY2(std::fabs(secondSum - expectedSecond) <= expectedSecond * 1e-6 + 1e-300, name);
+        }
+    }
+
+    // The encoder attention's kernels over one block of keys against double, for every version
+    // the processor runs: keys around the tiles of the scores (eight keys on AVX-512, four on
+    // AVX2) and the runs their sums are kept in (64), head sizes around the vectors and the
+    // panels of the values, blocks every lane sees and blocks of a causal prompt that lanes see
+    // part of or none of, and scores of up to 10⁵ and of 0.
+    void attentionKernelsMatchDouble_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("reach");
+        QTest::addColumn<int>("kind");
+        const auto add = [](const char* name, int count, int size, int reach, Block kind) {
+            QTest::newRow(name) << count << size << reach << static_cast<int>(kind);
+        };
+        constexpr int All = 1 << 20;
+        add("one key", 1, 64, All, Block::Random);
+        add("a tile less a key", 7, 64, All, Block::Random);
+        add("a tile and a key", 9, 64, All, Block::Random);
+        add("a run of sums and a key", 65, 64, All, Block::Random);
+        add("a block", 200, 64, All, Block::Random);
+        add("head of 3", 20, 3, All, Block::Random);
+        add("head of 48", 20, 48, All, Block::Random);
+        add("head of 72", 20, 72, All, Block::Random);
+        add("first lane sees one key", 20, 64, 1, Block::Random);
+        add("first lanes see none", 20, 64, -10, Block::Random);
+        add("no lane sees any", 9, 64, -47, Block::Random);
+        add("huge scores", 40, 64, All, Block::Huge);
+        add("zero scores", 40, 64, All, Block::Zero);
+    }
+    // Scores, each lane's largest and their exponentials, then a values product added onto
+    // results. The vector versions' FMAs run in one order, so that the scores of keys taken in two
+    // calls and the results of fewer rows are the same to the bit, and AVX2's are AVX-512's.
+    void attentionKernelsMatchDouble() {
+        QFETCH(int, count);
+        QFETCH(int, size);
+        QFETCH(int, reach);
+        QFETCH(int, kind);
+        using WhisperKernels::AttentionLanes;
+        std::mt19937 random(static_cast<unsigned>(count * 97 + size * 5 + reach + kind));
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        const float magnitude = static_cast<Block>(kind) == Block::Huge ? 40.0f : 1.0f;
+        const size_t ld = static_cast<size_t>(size) + 5;
+        std::vector<float> keys(ld * count);
+        for (float& k : keys)
+            k = static_cast<Block>(kind) == Block::Zero ? 0.0f : magnitude * unit(random);
+        std::vector<double> query(static_cast<size_t>(AttentionLanes) * size);
+        std::vector<float> queries(static_cast<size_t>(64) * size);
+        for (int l = 0; l < AttentionLanes; ++l) {
+            for (int d = 0; d < size; ++d) {
+                const float q = magnitude * unit(random);
+                query[static_cast<size_t>(l) * size + d] = q;
+                queries[static_cast<size_t>(l / 32 * size + d) * 32 + l % 32] = q;
+            }
+        }
+        // The values in two-panel rows of 32, a panel's rows a line apart past the other's.
+        const size_t panelStride = static_cast<size_t>(32) * count + 16;
+        std::vector<float> values(panelStride * ((size + 31) / 32));
+        for (float& v : values)
+            v = unit(random);
+        const auto value = [&](int j, int c) {
+            return static_cast<double>(values[c / 32 * panelStride + j * 32 + c % 32]);
+        };
+        // Lanes 0, 5, … carry a largest score from an earlier block.
+        std::vector<float> before(AttentionLanes, -std::numeric_limits<float>::infinity());
+        for (int l = 0; l < AttentionLanes; l += 5)
+            before[l] = 0.5f;
+        const auto seen = [&](int j, int l) { return j < reach + l; };
+        const float scale = 0.125f;
+        const int rows = 13;
+        const size_t ldo = static_cast<size_t>(size) + 3;
+
+        std::vector<float> lastScores;
+        std::vector<float> lastResults;
+        for (const auto& [instructions, name] : Versions) {
+            if (!WhisperCpu::supports(instructions))
+                continue;
+            const auto where = [&](const char* what, int j, int l, double actual, double expected) {
+                return QStringLiteral("%1: %2 of key %3, lane %4: %5 for %6")
+                    .arg(QLatin1String(name), QLatin1String(what))
+                    .arg(j)
+                    .arg(l)
+                    .arg(actual, 0, 'g', 9)
+                    .arg(expected, 0, 'g', 9);
+            };
+            std::vector<float> scores(static_cast<size_t>(AttentionLanes) * count);
+            std::vector<float> tops = before;
+            WhisperKernels::attentionScores(keys.data(), ld, count, size, queries.data(), reach,
+                                            scores.data(), tops.data(), instructions);
+            for (int l = 0; l < AttentionLanes; ++l) {
+                float top = before[l];
+                for (int j = 0; j < count; ++j) {
+                    double expected = 0.0;
+                    double sizes = 0.0;
+                    for (int d = 0; d < size; ++d) {
+                        const double term = keys[j * ld + d] * query[l * size + d];
+                        expected += term;
+                        sizes += std::fabs(term);
+                    }
+                    const float actual = scores[static_cast<size_t>(j) * AttentionLanes + l];
+                    QVERIFY2(std::fabs(actual - expected) <= 1e-6 * sizes,
+                             qPrintable(where("score", j, l, actual, expected)));
+                    if (seen(j, l))
+                        top = std::max(top, actual);
+                }
+                QVERIFY2(tops[l] == top,
+                         qPrintable(where("largest score", count, l, tops[l], top)));
+            }
+            if (!lastScores.empty()) {
+                QVERIFY2(scores == lastScores, name);
+            }
+            // The same keys in two calls, the second's keys counted from its own first.
+            if (instructions != WhisperInstructions::plain && count > 1) {
+                const int split = count / 2 + 1;
+                std::vector<float> parts(scores.size());
+                std::vector<float> partTops = before;
+                WhisperKernels::attentionScores(keys.data(), ld, split, size, queries.data(), reach,
+                                                parts.data(), partTops.data(), instructions);
+                WhisperKernels::attentionScores(keys.data() + split * ld, ld, count - split, size,
+                                                queries.data(), reach - split,
+                                                parts.data() + split * AttentionLanes,
+                                                partTops.data(), instructions);
+                QVERIFY2(parts == scores && partTops == tops, name);
+            }
+
+            std::vector<float> exponentials = scores;
+            std::vector<double> sums(AttentionLanes, -1.0);
+            WhisperKernels::attentionExponentials(exponentials.data(), count, tops.data(), scale,
+                                                  reach, sums.data(), instructions);
+            for (int l = 0; l < AttentionLanes; ++l) {
+                double expectedSum = 0.0;
+                for (int j = 0; j < count; ++j) {
+                    const size_t at = static_cast<size_t>(j) * AttentionLanes + l;
+                    const double argument = (static_cast<double>(scores[at]) - tops[l]) * scale;
+                    if (!seen(j, l)) {
+                        QVERIFY2(
+                            exponentials[at] == 0.0f,
+                            qPrintable(where("unseen exponential", j, l, exponentials[at], 0.0)));
+                        continue;
+                    }
+                    QVERIFY2(closeToExp(exponentials[at], argument),
+                             qPrintable(
+                                 where("exponential", j, l, exponentials[at], std::exp(argument))));
+                    expectedSum += exponentials[at];
+                }
+                QVERIFY2(std::fabs(sums[l] - expectedSum) <= expectedSum * 1e-6,
+                         qPrintable(where("sum", count, l, sums[l], expectedSum)));
+            }
+
+            // Random weights onto results that hold values already; the rows past `rows` and the
+            // values past `size` stay as they were.
+            std::vector<float> weights(static_cast<size_t>(AttentionLanes) * count);
+            std::mt19937 weightRandom(7);
+            for (float& w : weights)
+                w = 0.5f * (unit(weightRandom) + 1.0f);
+            std::vector<float> results(ldo * (rows + 1), 3.0f);
+            WhisperKernels::attentionValues(weights.data(), rows, count, values.data(), 32,
+                                            panelStride, size, results.data(), ldo, true,
+                                            instructions);
+            for (int i = 0; i <= rows; ++i) {
+                for (int c = 0; c < static_cast<int>(ldo); ++c) {
+                    double expected = 3.0;
+                    double sizes = 3.0;
+                    for (int j = 0; i < rows && c < size && j < count; ++j) {
+                        const double term = weights[j * AttentionLanes + i] * value(j, c);
+                        expected += term;
+                        sizes += std::fabs(term);
+                    }
+                    const float actual = results[i * ldo + c];
+                    QVERIFY2(std::fabs(actual - expected) <= 1e-6 * sizes,
+                             qPrintable(where("result", c, i, actual, expected)));
+                }
+            }
+            if (!lastResults.empty()) {
+                QVERIFY2(results == lastResults, name);
+            }
+            // All the lanes' rows, not added onto the results: the first rows as before, less
+            // the 3 they started from.
+            if (instructions != WhisperInstructions::plain) {
+                std::vector<float> all(ldo * AttentionLanes, 3.0f);
+                WhisperKernels::attentionValues(weights.data(), AttentionLanes, count,
+                                                values.data(), 32, panelStride, size, all.data(),
+                                                ldo, false, instructions);
+                for (int i = 0; i < rows; ++i) {
+                    for (int c = 0; c < size; ++c)
+                        QVERIFY2(all[i * ldo + c] + 3.0f == results[i * ldo + c], name);
+                }
+                lastScores = scores;
+                lastResults = results;
+            }
         }
     }
 

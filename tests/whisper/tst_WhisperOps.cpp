@@ -103,30 +103,32 @@ private slots:
         add("least of a group", {8, 40, 2, 64, false, 0}, Values::Random);
         add("one group, one key", {48, 1, 2, 64, false, 0}, Values::Random);
         add("a group and a query", {49, 100, 2, 64, false, 0}, Values::Random);
-        add("a block less a key", {50, 255, 2, 64, false, 0}, Values::Random);
-        add("one block", {50, 256, 2, 64, false, 0}, Values::Random);
-        add("a block and a key", {50, 257, 2, 64, false, 0}, Values::Random);
-        add("several blocks", {100, 600, 3, 64, false, 0}, Values::Random);
+        add("a block less a key", {50, 767, 2, 64, false, 0}, Values::Random);
+        add("one block", {50, 768, 2, 64, false, 0}, Values::Random);
+        add("a block and a key", {50, 769, 2, 64, false, 0}, Values::Random);
+        add("several blocks", {97, 1601, 2, 64, false, 0}, Values::Random);
         add("head of 48", {60, 300, 2, 48, false, 0}, Values::Random);
         add("head of 72", {60, 300, 2, 72, false, 0}, Values::Random);
         add("head of 3", {20, 300, 3, 3, false, 0}, Values::Random);
         add("a prompt", {20, 20, 2, 64, true, 0}, Values::Random);
         add("a prompt past a block", {300, 300, 2, 64, true, 0}, Values::Random);
         add("a prompt after 540 tokens", {60, 600, 2, 64, true, 540}, Values::Random);
+        add("a prompt over a block's end", {60, 800, 2, 64, true, 740}, Values::Random);
         add("peaked scores", {60, 600, 2, 64, false, 0}, Values::PeakedScores);
-        add("rising scores", {60, 600, 2, 64, false, 0}, Values::RisingScores);
-        add("falling scores", {60, 600, 2, 64, false, 0}, Values::FallingScores);
+        add("rising scores", {60, 1600, 2, 64, false, 0}, Values::RisingScores);
+        add("falling scores", {60, 1600, 2, 64, false, 0}, Values::FallingScores);
         add("huge scores", {60, 600, 2, 64, false, 0}, Values::HugeScores);
         add("zero keys", {60, 600, 2, 64, false, 0}, Values::ZeroKeys);
         add("written over the queries", {100, 300, 3, 64, false, 0}, Values::Random, true);
         add("few written over the queries", {3, 300, 3, 64, false, 0}, Values::Random, true);
         // Scratch space given by the caller bounds the heads packed at once: three heads' packed
-        // keys and values here take about 40,000 values each beside 46,000 for the threads, so
-        // 150,000 holds two heads (the last packed where the first was, once the first is done)
-        // and 10⁷ all three; the other rows give none and have one head at a time.
-        add("two heads at a time", {100, 300, 3, 64, false, 0}, Values::Random, false, 150'000);
+        // values here take about 19,000 values each beside 132,000 for the threads, so 180,000
+        // holds two heads (the last packed where the first was, once the first is done) and 10⁷
+        // all three; five of 38,000 in 260,000 go three at a time. The other rows give none and
+        // have one head at a time.
+        add("two heads at a time", {100, 300, 3, 64, false, 0}, Values::Random, false, 180'000);
         add("all heads at once", {100, 300, 3, 64, false, 0}, Values::Random, false, 10'000'000);
-        add("runs over a prompt", {60, 600, 5, 64, true, 540}, Values::Random, false, 300'000);
+        add("runs over a prompt", {60, 600, 5, 64, true, 540}, Values::Random, false, 260'000);
     }
     void attentionMatchesDouble() {
         QFETCH(Shape, shape);
