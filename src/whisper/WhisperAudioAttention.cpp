@@ -290,6 +290,17 @@ void WhisperAudioAttention::keep(WhisperThreadPool& pool, const float* keys, con
     m_headSize = headSize;
     const size_t state = static_cast<size_t>(heads) * headSize;
     const auto padded = static_cast<size_t>(paddedFrames());
+    // Buffers of a huge page or more take whole huge pages: the system backs only whole ones
+    // with a huge page, and the rest of a buffer on 4 KB pages cost a token's attention a few
+    // per cent in page walks.
+    const auto reserveWholePages = [](WhisperGemm::Halves& halves, size_t count) {
+        const size_t bytes = count * sizeof(uint16_t);
+        if (bytes >= WhisperGemm::HugePage)
+            halves.reserve((bytes + WhisperGemm::HugePage - 1) / WhisperGemm::HugePage *
+                           WhisperGemm::HugePage / sizeof(uint16_t));
+    };
+    reserveWholePages(m_keys, padded * state);
+    reserveWholePages(m_values, static_cast<size_t>(frames) * state);
     m_keys.assign(padded * state, 0);
     m_values.resize(static_cast<size_t>(frames) * state);
     pool.parallelFor(padded / Panel, 4, [&](size_t begin, size_t end) {

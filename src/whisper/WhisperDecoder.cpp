@@ -37,8 +37,8 @@ void WhisperDecoder::releaseAudio() {
     for (WhisperAudioAttention& attention : m_cross)
         attention.release();
     for (size_t l = 0; l < m_selfKeys.size(); ++l) {
-        std::vector<float>().swap(m_selfKeys[l]);
-        std::vector<float>().swap(m_selfValues[l]);
+        WhisperGemm::Floats().swap(m_selfKeys[l]);
+        WhisperGemm::Floats().swap(m_selfValues[l]);
     }
 }
 

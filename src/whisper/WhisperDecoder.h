@@ -46,8 +46,10 @@ private:
     WhisperThreadPool& m_pool;
     int m_position = 0;
     std::vector<WhisperAudioAttention> m_cross;
-    std::vector<std::vector<float>> m_selfKeys;
-    std::vector<std::vector<float>> m_selfValues;
+    // In huge pages where the system grants them (WhisperGemm::CacheLineAllocator), as every
+    // token reads them from memory.
+    std::vector<WhisperGemm::Floats> m_selfKeys;
+    std::vector<WhisperGemm::Floats> m_selfValues;
     WhisperGemm::Floats m_scores;
     std::vector<float> m_crossPartials;
 };
