@@ -290,12 +290,14 @@ void WhisperAudioAttention::keep(WhisperThreadPool& pool, const float* keys, con
     m_headSize = headSize;
     const size_t state = static_cast<size_t>(heads) * headSize;
     const auto padded = static_cast<size_t>(paddedFrames());
-    // Buffers of a huge page or more take whole huge pages: the system backs only whole ones
-    // with a huge page, and the rest of a buffer on 4 KB pages cost a token's attention a few
-    // per cent in page walks.
+    // A buffer whose last huge page it would fill half or more takes whole huge pages: the system
+    // backs only whole ones with a huge page, and the rest of a buffer on 4 KB pages cost a
+    // token's attention a few per cent in page walks. A tail that fills less stays on small
+    // pages, where a huge page would hold mostly memory nothing uses (small's 2.3 MB buffers).
     const auto reserveWholePages = [](WhisperGemm::Halves& halves, size_t count) {
         const size_t bytes = count * sizeof(uint16_t);
-        if (bytes >= WhisperGemm::HugePage)
+        if (bytes >= WhisperGemm::HugePage &&
+            bytes % WhisperGemm::HugePage >= WhisperGemm::HugePage / 2)
             halves.reserve((bytes + WhisperGemm::HugePage - 1) / WhisperGemm::HugePage *
                            WhisperGemm::HugePage / sizeof(uint16_t));
     };
