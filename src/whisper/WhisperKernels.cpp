@@ -395,6 +395,13 @@ __attribute__((target("avx2,fma"))) float horizontalMax(__m256 v) {
     return _mm_cvtss_f32(half);
 }
 
+__attribute__((target("avx512f,avx2,fma,f16c"))) float horizontalMax512(__m512 v) {
+    const __m512d lanes = _mm512_castps_pd(v);
+    const __m256 low = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xff, lanes, 0));
+    const __m256 high = _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xff, lanes, 1));
+    return horizontalMax(_mm256_max_ps(low, high));
+}
+
 // The largest value, eight lanes at a time (a plain loop keeps the running maximum in memory).
 __attribute__((target("avx2,fma"))) float largestAvx2(const float* row, int size) {
     __m256 tops = _mm256_set1_ps(-std::numeric_limits<float>::infinity());
@@ -544,9 +551,7 @@ __attribute__((target("avx512f,avx2,fma,f16c"))) float largestAvx512(const float
         tops[1] = _mm512_mask_max_ps(tops[1], last, tops[1], _mm512_maskz_loadu_ps(last, row + i));
     }
     const __m512 top = maxAvx512(maxAvx512(tops[0], tops[1]), maxAvx512(tops[2], tops[3]));
-    alignas(64) float lanes[16];
-    _mm512_store_ps(lanes, top);
-    return *std::max_element(lanes, lanes + 16);
+    return horizontalMax512(top);
 }
 
 __attribute__((target("avx512f,avx2,fma,f16c"))) double exponentialsAvx512(float* row, int size) {
@@ -602,9 +607,7 @@ blockExponentialsAvx512(float* row, int size, float scale, float& top) {
     if (i < whole)
         tops[0] = maxAvx512(tops[0], _mm512_loadu_ps(row + i));
     tops[1] = _mm512_mask_max_ps(tops[1], last, tops[1], _mm512_maskz_loadu_ps(last, row + whole));
-    alignas(64) float lanes[16];
-    _mm512_store_ps(lanes, maxAvx512(tops[0], tops[1]));
-    top = std::max(top, *std::max_element(lanes, lanes + 16));
+    top = std::max(top, horizontalMax512(maxAvx512(tops[0], tops[1])));
     const __m512 shift = _mm512_set1_ps(top);
     const __m512 factor = _mm512_set1_ps(scale * Log2E);
     __m512 sums[2] = {_mm512_setzero_ps(), _mm512_setzero_ps()};
