@@ -825,7 +825,9 @@ constexpr int PlainBlocks = RunLayout::Blocks;
 template <GgmlType Type, int Rows, bool Arranged = false>
 void productsPlain(const std::byte* weights, int blocks, const float* x, size_t ldx, float* out,
                    size_t outStride) {
-    std::array<float, Rows> sums{};
+    // In double: a float sum of a run's 256 products drifts by up to 256 roundings when they are
+    // alike, more than the integer versions' rounding of x.
+    std::array<double, Rows> sums{};
     std::array<float, PlainBlocks * BlockValues> values{};
     for (int b = 0; b < blocks; b += PlainBlocks) {
         const int count = std::min(PlainBlocks, blocks - b) * BlockValues;
@@ -836,14 +838,14 @@ void productsPlain(const std::byte* weights, int blocks, const float* x, size_t 
             Ggml::dequantize(Type, at, values.data(), count);
         for (int r = 0; r < Rows; ++r) {
             const float* input = x + r * ldx + static_cast<size_t>(b) * BlockValues;
-            float sum = 0.0f;
+            double sum = 0.0;
             for (int j = 0; j < count; ++j)
-                sum += values[j] * input[j];
+                sum += static_cast<double>(values[j]) * input[j];
             sums[r] += sum;
         }
     }
     for (int r = 0; r < Rows; ++r)
-        out[r * outStride] = sums[r];
+        out[r * outStride] = static_cast<float>(sums[r]);
 }
 
 void dequantizeArrangedPlain(const std::byte* weights, int blocks, float* out) {
