@@ -10,7 +10,8 @@
 
 namespace {
 
-// Below this many rows of x, products run as matrix-vector products on the pool.
+// Below this many rows of x, products run as matrix-vector products on the pool, in pieces of
+// whole groups of RowGrain rows.
 constexpr int VectorRows = 8;
 constexpr size_t RowGrain = 16;
 
@@ -33,6 +34,10 @@ size_t WhisperMatrix::bytes() const {
                              : m_rowBytes * static_cast<size_t>(m_rows);
 }
 
+int WhisperMatrix::arrangedRows() const {
+    return WhisperQuantizedKernels::arrangedGroupRows(m_type);
+}
+
 size_t WhisperMatrix::arrangedBytes() const {
     return m_data != nullptr && !m_arranged && WhisperQuantizedKernels::arranges(m_type) ? bytes()
                                                                                          : 0;
@@ -42,9 +47,7 @@ void WhisperMatrix::arrangeRows(int first, int last, std::byte* into,
                                 const GgmlModelFile* file) const {
     if (arrangedBytes() == 0)
         return;
-    for (auto r = static_cast<size_t>(first); r < static_cast<size_t>(last); ++r)
-        WhisperQuantizedKernels::arrange(m_type, m_data + r * m_rowBytes, m_cols,
-                                         into + r * m_rowBytes);
+    WhisperQuantizedKernels::arrange(m_type, m_data, m_rows, first, last, m_cols, into);
     if (file != nullptr)
         file->release(m_data + static_cast<size_t>(first) * m_rowBytes,
                       static_cast<size_t>(last - first) * m_rowBytes);
@@ -83,7 +86,7 @@ void WhisperMatrix::row(int r, float* out) const {
     if (m_type == GgmlType::F16)
         WhisperKernels::convertHalves(reinterpret_cast<const uint16_t*>(source), out, m_cols);
     else if (m_arranged)
-        WhisperQuantizedKernels::dequantizeArranged(m_type, source, m_cols, out);
+        WhisperQuantizedKernels::dequantizeArranged(m_type, m_data, m_rows, r, m_cols, out);
     else
         WhisperQuantizedKernels::dequantize(m_type, source, m_cols, out);
 }
@@ -92,14 +95,14 @@ void WhisperMatrix::rowProducts(size_t first, size_t last, const float* x, int n
                                 const WhisperQuantizedKernels::Activations& activations, float* y,
                                 size_t stride, const float* bias) const {
     if (m_data != nullptr && WhisperQuantizedKernels::handles(m_type)) {
-        const std::byte* weights = m_data + first * m_rowBytes;
-        const auto rows = static_cast<int>(last - first);
         if (m_arranged)
-            WhisperQuantizedKernels::arrangedProducts(m_type, weights, rows, activations, y + first,
-                                                      stride);
+            WhisperQuantizedKernels::arrangedProducts(
+                m_type, m_data, m_rows, static_cast<int>(first), static_cast<int>(last),
+                activations, y + first, stride);
         else
-            WhisperQuantizedKernels::products(m_type, weights, rows, activations, y + first,
-                                              stride);
+            WhisperQuantizedKernels::products(m_type, m_data + first * m_rowBytes,
+                                              static_cast<int>(last - first), activations,
+                                              y + first, stride);
         if (bias != nullptr) {
             for (int i = 0; i < n; ++i) {
                 float* row = y + static_cast<size_t>(i) * stride;
@@ -182,7 +185,11 @@ void WhisperMatrix::multiplyAll(std::initializer_list<Output> outputs, const flo
         const int cols = outputs.begin()->matrix.m_cols;
         WhisperQuantizedKernels::prepare(x, static_cast<size_t>(cols), n, cols, activations);
     }
-    pool.parallelForShrinking(rows, RowGrain, [&](size_t begin, size_t end) {
+    // Pieces of whole groups of RowGrain rows, which arranged rows are laid out in.
+    const size_t groups = (rows + RowGrain - 1) / RowGrain;
+    pool.parallelForShrinking(groups, 1, [&](size_t firstGroup, size_t lastGroup) {
+        const size_t begin = firstGroup * RowGrain;
+        const size_t end = std::min(rows, lastGroup * RowGrain);
         size_t first = 0;
         for (const Output& output : outputs) {
             const WhisperMatrix& matrix = output.matrix;
@@ -253,7 +260,8 @@ void WhisperMatrix::packPiece(const Part& part, float* target, size_t piece) con
             WhisperKernels::convertHalves(reinterpret_cast<const uint16_t*>(source), out,
                                           part.columns);
         else if (m_arranged && part.columns == m_cols)
-            WhisperQuantizedKernels::dequantizeArranged(m_type, source, m_cols, out);
+            WhisperQuantizedKernels::dequantizeArranged(
+                m_type, m_data, m_rows, static_cast<int>(part.firstRow + first + r), m_cols, out);
         else if (m_arranged)
             columnsOfRow(static_cast<int>(part.firstRow + first + r), part, out);
         else

@@ -29,11 +29,14 @@ public:
 
     // Bytes arrange() needs: bytes() for rows WhisperQuantizedKernels::arranges(), else 0.
     [[nodiscard]] size_t arrangedBytes() const;
+    // Rows that arrangeRows() lays out together (WhisperQuantizedKernels::arrangedGroupRows).
+    [[nodiscard]] int arrangedRows() const;
     // Lays rows [first, last) out anew for the products with one or a few rows of x
-    // (WhisperQuantizedKernels::arrange) at `into`, which holds arrangedBytes() with row r at
-    // r · bytes() / rows(). The rows' pages in `file`, when given, are released as they are
-    // copied, so that the model keeps about its size in memory. Parts of a matrix may be laid out
-    // on several threads at once.
+    // (WhisperQuantizedKernels::arrange) at `into`, which holds arrangedBytes() with row r's share
+    // at r · bytes() / rows(); `first` is a multiple of arrangedRows(), and `last` too or rows().
+    // The rows' pages in `file`, when given, are released as they are copied, so that the model
+    // keeps about its size in memory. Parts of a matrix may be laid out on several threads at
+    // once.
     void arrangeRows(int first, int last, std::byte* into,
                      const GgmlModelFile* file = nullptr) const;
     // Reads its rows from `into`, where arrangeRows() laid out all of them, from now on; `into`

@@ -134,8 +134,11 @@ void arrangeDecoder(WhisperModel& model) {
         places.push_back(at);
         if (bytes == 0)
             continue;
-        const int rowsAtOnce = static_cast<int>(
-            std::max<size_t>(1, (size_t{1} << 20) / (bytes / static_cast<size_t>(matrix->rows()))));
+        const int group = matrix->arrangedRows();
+        const int rowsAtOnce =
+            group * static_cast<int>(std::max<size_t>(
+                        1, (size_t{1} << 20) / (bytes / static_cast<size_t>(matrix->rows())) /
+                               static_cast<size_t>(group)));
         for (int first = 0; first < matrix->rows(); first += rowsAtOnce)
             pieces.push_back({matrix, at, first, std::min(first + rowsAtOnce, matrix->rows())});
         at += bytes;

@@ -801,6 +801,206 @@ arrangedProductsAvx512(const std::byte* weights, int weightRows,
                               {out + weightRows - 1});
 }
 
+// ---- AVX512-VNNI on rows arranged side by side ------------------------------------------------
+
+// Sixteen q5_0 rows as arrange() lays them out for the AVX512-VNNI products, in the bytes of the
+// sixteen rows, so that a 32-bit lane of a register is a row. Each block of 32 values becomes a
+// unit of
+// - four 64-byte lines of low bits: dword r of line L holds row r's bytes 4L to 4L + 3 of the
+//   block as the file has them, that is, the low four bits of values 4L to 4L + 3 in its low
+//   nibbles and of values 16 + 4L to 19 + 4L in its high ones;
+// - eight 64-bit masks of fifth bits: bit 4r + i of mask q is the fifth bit of value 4q + i of
+//   row r, where quad q lies in the low nibbles of line q (q < 4) or the high ones of line q - 4;
+// - the sixteen rows' f16 scales.
+// Units go two by two, the low bits of both, then their masks, then their scales: eleven whole
+// lines. A last block of an odd count is a unit alone.
+struct GroupLayout {
+    static constexpr int Rows = 16;
+    static constexpr size_t LowBits = 256;
+    static constexpr size_t Masks = 64;
+    static constexpr size_t Scales = 32;
+    static constexpr size_t Unit = LowBits + Masks + Scales;
+    static_assert(Unit == Rows * BlockLayout<GgmlType::Q5_0>::Bytes);
+
+    // Where block b's parts lie in a group of `blocks` blocks.
+    static size_t pairStart(int b) { return 2 * Unit * static_cast<size_t>(b / 2); }
+    static size_t pairUnits(int b, int blocks) { return b / 2 * 2 + 1 < blocks ? 2 : 1; }
+    static size_t lowBits(int b) { return pairStart(b) + LowBits * static_cast<size_t>(b % 2); }
+    static size_t masks(int b, int blocks) {
+        return pairStart(b) + LowBits * pairUnits(b, blocks) + Masks * static_cast<size_t>(b % 2);
+    }
+    static size_t scales(int b, int blocks) {
+        return pairStart(b) + (LowBits + Masks) * pairUnits(b, blocks) +
+               Scales * static_cast<size_t>(b % 2);
+    }
+};
+
+uint64_t groupMask(const std::byte* p) {
+    uint64_t value = 0;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// The 16 rows of `blocks` blocks at `rows` (q5_0 as the file has them) laid out as a group.
+void arrangeGroup(const std::byte* rows, int blocks, std::byte* out) {
+    using Block = BlockLayout<GgmlType::Q5_0>;
+    const size_t rowBytes = static_cast<size_t>(blocks) * Block::Bytes;
+    for (int b = 0; b < blocks; ++b) {
+        std::byte* lowBits = out + GroupLayout::lowBits(b);
+        uint64_t masks[8] = {};
+        for (int r = 0; r < GroupLayout::Rows; ++r) {
+            const std::byte* block = rows + r * rowBytes + static_cast<size_t>(b) * Block::Bytes;
+            std::memcpy(out + GroupLayout::scales(b, blocks) + 2 * r, block, 2);
+            for (int line = 0; line < 4; ++line)
+                std::memcpy(lowBits + 64 * line + 4 * r, block + Block::Values + 4 * line, 4);
+            const uint32_t fifth = blockFifthBits(block + Block::FifthBits);
+            for (int q = 0; q < 8; ++q)
+                masks[q] |= static_cast<uint64_t>((fifth >> (4 * q)) & 0x0f) << (4 * r);
+        }
+        std::memcpy(out + GroupLayout::masks(b, blocks), masks, sizeof masks);
+    }
+}
+
+// Row r of a group of `blocks` blocks at `group` as the file has it, into `out`.
+void groupRow(const std::byte* group, int blocks, int r, std::byte* out) {
+    using Block = BlockLayout<GgmlType::Q5_0>;
+    for (int b = 0; b < blocks; ++b) {
+        std::byte* block = out + static_cast<size_t>(b) * Block::Bytes;
+        std::memcpy(block, group + GroupLayout::scales(b, blocks) + 2 * r, 2);
+        const std::byte* lowBits = group + GroupLayout::lowBits(b);
+        for (int line = 0; line < 4; ++line)
+            std::memcpy(block + Block::Values + 4 * line, lowBits + 64 * line + 4 * r, 4);
+        uint32_t fifth = 0;
+        for (int q = 0; q < 8; ++q) {
+            const uint64_t mask = groupMask(group + GroupLayout::masks(b, blocks) + 8 * q);
+            fifth |= static_cast<uint32_t>((mask >> (4 * r)) & 0x0f) << (4 * q);
+        }
+        std::memcpy(block + Block::FifthBits, &fifth, sizeof fifth);
+    }
+}
+
+// x for the group products, from prepare()'s integers: each block's integers v split into a
+// signed high byte and an unsigned low one, v = 256 · high + low (32 high bytes, then 32 low),
+// and the block's offset, −16 · Σ v: the group's bytes hold the q5_0 values plus 16.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"))) void
+splitInputs(WhisperQuantizedKernels::Activations& in) {
+    const size_t blocks = static_cast<size_t>(in.rows) * (in.count / BlockValues);
+    in.splitIntegers.resize(blocks * 2 * BlockValues);
+    in.offsets.resize(blocks);
+    for (size_t b = 0; b < blocks; ++b) {
+        const __m512i values = _mm512_loadu_si512(in.integers.data() + b * BlockValues);
+        auto* target = reinterpret_cast<__m256i*>(in.splitIntegers.data() + b * 2 * BlockValues);
+        _mm256_storeu_si256(
+            target, _mm512_maskz_cvtepi16_epi8(~__mmask32{0},
+                                               _mm512_maskz_srai_epi16(~__mmask32{0}, values, 8)));
+        _mm256_storeu_si256(target + 1, _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, values));
+        const __m512i pairs = _mm512_madd_epi16(values, _mm512_set1_epi16(1));
+        const __m256i halves = _mm256_add_epi32(_mm512_maskz_extracti64x4_epi64(0xff, pairs, 0),
+                                                _mm512_maskz_extracti64x4_epi64(0xff, pairs, 1));
+        __m128i sum =
+            _mm_add_epi32(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4e));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xb1));
+        in.offsets[b] = -16 * _mm_cvtsi128_si32(sum);
+    }
+}
+
+int32_t inputQuad(const uint8_t* p) {
+    int32_t value = 0;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// Block b of a group with rows [firstRow, firstRow + Rows) of x, added to `sums`. Each row's
+// integer sum is exact: the products of the high bytes are at most 32 · 31 · 128, of the low ones
+// 32 · 31 · 255, and the whole, the block's q5_0 values times v, is below 2^24 in magnitude, so
+// also exact as a float.
+template <int Rows>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vnni,avx2,fma,f16c"),
+               always_inline)) inline void
+groupBlockVnni(const std::byte* group, int blocks, int b,
+               const WhisperQuantizedKernels::Activations& x, int firstRow, __m512 (&sums)[Rows]) {
+    const int rowBlocks = x.count / BlockValues;
+    const std::byte* lowBits = group + GroupLayout::lowBits(b);
+    const std::byte* masks = group + GroupLayout::masks(b, blocks);
+    const __m512i nibble = _mm512_set1_epi8(0x0f);
+    const __m512i sixteen = _mm512_set1_epi8(16);
+    const uint8_t* inputs[Rows];
+    __m512i high[Rows];
+    __m512i low[Rows];
+#pragma GCC unroll 4
+    for (int r = 0; r < Rows; ++r) {
+        const size_t at = static_cast<size_t>(firstRow + r) * rowBlocks + b;
+        inputs[r] = x.splitIntegers.data() + at * 2 * BlockValues;
+        high[r] = _mm512_setzero_si512();
+        low[r] = _mm512_set1_epi32(x.offsets[at]);
+    }
+#pragma GCC unroll 4
+    for (int line = 0; line < 4; ++line) {
+        const __m512i bits = _mm512_loadu_si512(lowBits + 64 * line);
+#pragma GCC unroll 2
+        for (int half = 0; half < 2; ++half) {
+            const int q = line + 4 * half;
+            __m512i values = half == 0 ? _mm512_and_si512(bits, nibble)
+                                       : _mm512_and_si512(_mm512_srli_epi16(bits, 4), nibble);
+            values = _mm512_mask_add_epi8(values, _cvtu64_mask64(groupMask(masks + 8 * q)), values,
+                                          sixteen);
+#pragma GCC unroll 4
+            for (int r = 0; r < Rows; ++r) {
+                high[r] = _mm512_dpbusd_epi32(high[r], values,
+                                              _mm512_set1_epi32(inputQuad(inputs[r] + 4 * q)));
+                low[r] = _mm512_dpbusd_epi32(
+                    low[r], _mm512_set1_epi32(inputQuad(inputs[r] + BlockValues + 4 * q)), values);
+            }
+        }
+    }
+    const __m512 weightScales =
+        _mm512_maskz_cvtph_ps(0xffff, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                                          group + GroupLayout::scales(b, blocks))));
+#pragma GCC unroll 4
+    for (int r = 0; r < Rows; ++r) {
+        const size_t at = static_cast<size_t>(firstRow + r) * rowBlocks + b;
+        const __m512i dot = _mm512_add_epi32(_mm512_maskz_slli_epi32(0xffff, high[r], 8), low[r]);
+        sums[r] =
+            _mm512_fmadd_ps(_mm512_maskz_cvtepi32_ps(0xffff, dot),
+                            _mm512_mul_ps(weightScales, _mm512_set1_ps(x.scales[at])), sums[r]);
+    }
+}
+
+// The products of the 16 rows of each of `Streams` groups with rows [firstRow, firstRow + Rows) of
+// x: row w's of group s with row r at outs[s][w + r · outStride]. Two groups, which may lie far
+// apart, go side by side as two streams from memory; a group's sums go the same way either way.
+template <int Rows, int Streams>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vnni,avx2,fma,f16c"))) void
+groupProductsVnni(const std::byte* const (&groups)[Streams],
+                  const WhisperQuantizedKernels::Activations& x, int firstRow,
+                  float* const (&outs)[Streams], size_t outStride) {
+    const int blocks = x.count / BlockValues;
+    __m512 sums[Streams][Rows];
+    for (int s = 0; s < Streams; ++s)
+        for (int r = 0; r < Rows; ++r)
+            sums[s][r] = _mm512_setzero_ps();
+    int b = 0;
+    for (; b + 1 < blocks; b += 2) {
+#pragma GCC unroll 2
+        for (int s = 0; s < Streams; ++s) {
+            const char* pair = reinterpret_cast<const char*>(groups[s] + GroupLayout::pairStart(b));
+            for (int line = 0; line < 11; ++line) {
+                _mm_prefetch(pair + PrefetchDistance + 64 * line, _MM_HINT_T0);
+            }
+            groupBlockVnni<Rows>(groups[s], blocks, b, x, firstRow, sums[s]);
+            groupBlockVnni<Rows>(groups[s], blocks, b + 1, x, firstRow, sums[s]);
+        }
+    }
+#pragma GCC unroll 2
+    for (int s = 0; s < Streams; ++s) {
+        if (b < blocks)
+            groupBlockVnni<Rows>(groups[s], blocks, b, x, firstRow, sums[s]);
+        for (int r = 0; r < Rows; ++r)
+            _mm512_storeu_ps(outs[s] + r * outStride, sums[s][r]);
+    }
+}
+
 // ---- Plain -----------------------------------------------------------------------------------
 
 // One run's values as f32, as Ggml::dequantize gives the eight blocks.
@@ -892,6 +1092,63 @@ void inputBlockPlain(const float* x, int16_t* integers, float& scale) {
         integers[j] = static_cast<int16_t>(std::nearbyint(x[j] * steps));
 }
 
+// One row laid out in runs of eight blocks (RunLayout), the blocks after the last run as they are.
+void arrangeRow(GgmlType type, const std::byte* row, int count, std::byte* out) {
+    const int blocks = count / BlockValues;
+    const int runs = WhisperQuantizedKernels::arranges(type) ? blocks / RunLayout::Blocks : 0;
+    using Block = BlockLayout<GgmlType::Q5_0>;
+    for (int run = 0; run < runs; ++run) {
+        const std::byte* source = row + static_cast<size_t>(run) * RunLayout::Bytes;
+        std::byte* target = out + static_cast<size_t>(run) * RunLayout::Bytes;
+        // SSE2, which every x86-64 processor has. A block's clear fifth bits go to bit b of its
+        // values' bytes: each of its four bytes spread over the eight bytes of the values it
+        // holds (runByte() puts its second and third bytes' values in the run's third and second
+        // eight bytes), a mask picks bit j % 8 of the byte of value j.
+        const __m128i select = _mm_set1_epi64x(static_cast<int64_t>(0x8040201008040201ull));
+        __m128i clearBits[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+        for (int b = 0; b < RunLayout::Blocks; ++b) {
+            const std::byte* block = source + b * Block::Bytes;
+            std::memcpy(target + 2 * b, block, 2);
+            const auto bits = static_cast<int>(~blockFifthBits(block + Block::FifthBits));
+            __m128i spread = _mm_cvtsi32_si128(bits);
+            spread = _mm_unpacklo_epi8(spread, spread);
+            spread = _mm_unpacklo_epi16(spread, spread);
+            const __m128i halves[2] = {_mm_shuffle_epi32(spread, 0xa0),
+                                       _mm_shuffle_epi32(spread, 0xf5)};
+            const __m128i bit = _mm_set1_epi8(static_cast<char>(1 << b));
+            for (int h = 0; h < 2; ++h) {
+                const __m128i set = _mm_cmpeq_epi8(_mm_and_si128(halves[h], select), select);
+                clearBits[h] = _mm_or_si128(clearBits[h], _mm_and_si128(set, bit));
+            }
+        }
+        std::memcpy(target + RunLayout::FifthBits, clearBits, sizeof clearBits);
+        // The file keeps values j and j + 16 of a block in the low and high four bits of byte j;
+        // runByte() wants values 0 to 7, 16 to 23, 8 to 15 and 24 to 31.
+        const __m128i nibble = _mm_set1_epi8(0x0f);
+        const auto values = [&](int b, __m128i(&out)[2]) {
+            const __m128i packed = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(source + b * Block::Bytes + Block::Values));
+            const __m128i low = _mm_and_si128(packed, nibble);
+            const __m128i high = _mm_and_si128(_mm_srli_epi16(packed, 4), nibble);
+            out[0] = _mm_unpacklo_epi64(low, high);
+            out[1] = _mm_unpackhi_epi64(low, high);
+        };
+        for (int pair = 0; pair < RunLayout::Blocks / 2; ++pair) {
+            __m128i first[2];
+            __m128i second[2];
+            values(2 * pair, first);
+            values(2 * pair + 1, second);
+            const __m128i lowBits[2] = {_mm_or_si128(first[0], _mm_slli_epi16(second[0], 4)),
+                                        _mm_or_si128(first[1], _mm_slli_epi16(second[1], 4))};
+            std::memcpy(target + RunLayout::LowBits + 32 * static_cast<size_t>(pair), lowBits,
+                        sizeof lowBits);
+        }
+    }
+    const size_t done = static_cast<size_t>(runs) * RunLayout::Bytes;
+    const auto bytes = static_cast<size_t>(Ggml::rowBytes(type, count).value_or(0));
+    std::memcpy(out + done, row + done, bytes - done);
+}
+
 using WhisperQuantizedKernels::Activations;
 
 // Rows [firstRow, firstRow + Rows) of x with `weightRows` rows back to back at `weights`.
@@ -970,6 +1227,50 @@ void productsOfType(const std::byte* weights, int weightRows, const Activations&
     }
 }
 
+// The products of `count` whole groups back to back at `groups` with all rows of x, a few rows of
+// x at a time: row w's with row i of x at out[w + i · outStride]. With one row of x, the first
+// and the second half of the groups go side by side.
+template <int Rows>
+void groupRunProducts(const std::byte* groups, int count, const Activations& x, int firstRow,
+                      float* out, size_t outStride) {
+    constexpr int Group = GroupLayout::Rows;
+    const size_t groupBytes =
+        Group * static_cast<size_t>(x.count / BlockValues) * BlockLayout<GgmlType::Q5_0>::Bytes;
+    int g = 0;
+    if constexpr (Rows == 1) {
+        const int half = count / 2;
+        for (; g < half; ++g)
+            groupProductsVnni<Rows, 2>({groups + g * groupBytes, groups + (g + half) * groupBytes},
+                                       x, firstRow, {out + g * Group, out + (g + half) * Group},
+                                       outStride);
+        g = 2 * half;
+    }
+    for (; g < count; ++g)
+        groupProductsVnni<Rows, 1>({groups + g * groupBytes}, x, firstRow, {out + g * Group},
+                                   outStride);
+}
+
+void groupProducts(const std::byte* groups, int count, const Activations& x, float* out,
+                   size_t outStride) {
+    for (int first = 0; first < x.rows; first += RowGroup) {
+        float* target = out + static_cast<size_t>(first) * outStride;
+        switch (std::min(RowGroup, x.rows - first)) {
+        case 1:
+            groupRunProducts<1>(groups, count, x, first, target, outStride);
+            break;
+        case 2:
+            groupRunProducts<2>(groups, count, x, first, target, outStride);
+            break;
+        case 3:
+            groupRunProducts<3>(groups, count, x, first, target, outStride);
+            break;
+        default:
+            groupRunProducts<4>(groups, count, x, first, target, outStride);
+            break;
+        }
+    }
+}
+
 } // namespace
 
 namespace WhisperQuantizedKernels {
@@ -1004,6 +1305,10 @@ void prepare(const float* x, size_t ldx, int n, int count, Activations& activati
     activations.count = count;
     switch (instructions) {
     case WhisperInstructions::avx512vnni:
+        prepareAvx2(x, ldx, n, count, activations);
+        pairInputs(activations);
+        splitInputs(activations);
+        return;
     case WhisperInstructions::avx512:
         prepareAvx2(x, ldx, n, count, activations);
         pairInputs(activations);
@@ -1056,85 +1361,100 @@ bool arranges(GgmlType type) {
     return type == GgmlType::Q5_0;
 }
 
-void arrange(GgmlType type, const std::byte* row, int count, std::byte* out) {
-    const int blocks = count / BlockValues;
-    const int runs = arranges(type) ? blocks / RunLayout::Blocks : 0;
-    using Block = BlockLayout<GgmlType::Q5_0>;
-    for (int run = 0; run < runs; ++run) {
-        const std::byte* source = row + static_cast<size_t>(run) * RunLayout::Bytes;
-        std::byte* target = out + static_cast<size_t>(run) * RunLayout::Bytes;
-        // SSE2, which every x86-64 processor has. A block's clear fifth bits go to bit b of its
-        // values' bytes: each of its four bytes spread over the eight bytes of the values it
-        // holds (runByte() puts its second and third bytes' values in the run's third and second
-        // eight bytes), a mask picks bit j % 8 of the byte of value j.
-        const __m128i select = _mm_set1_epi64x(static_cast<int64_t>(0x8040201008040201ull));
-        __m128i clearBits[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
-        for (int b = 0; b < RunLayout::Blocks; ++b) {
-            const std::byte* block = source + b * Block::Bytes;
-            std::memcpy(target + 2 * b, block, 2);
-            const auto bits = static_cast<int>(~blockFifthBits(block + Block::FifthBits));
-            __m128i spread = _mm_cvtsi32_si128(bits);
-            spread = _mm_unpacklo_epi8(spread, spread);
-            spread = _mm_unpacklo_epi16(spread, spread);
-            const __m128i halves[2] = {_mm_shuffle_epi32(spread, 0xa0),
-                                       _mm_shuffle_epi32(spread, 0xf5)};
-            const __m128i bit = _mm_set1_epi8(static_cast<char>(1 << b));
-            for (int h = 0; h < 2; ++h) {
-                const __m128i set = _mm_cmpeq_epi8(_mm_and_si128(halves[h], select), select);
-                clearBits[h] = _mm_or_si128(clearBits[h], _mm_and_si128(set, bit));
-            }
-        }
-        std::memcpy(target + RunLayout::FifthBits, clearBits, sizeof clearBits);
-        // The file keeps values j and j + 16 of a block in the low and high four bits of byte j;
-        // runByte() wants values 0 to 7, 16 to 23, 8 to 15 and 24 to 31.
-        const __m128i nibble = _mm_set1_epi8(0x0f);
-        const auto values = [&](int b, __m128i(&out)[2]) {
-            const __m128i packed = _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(source + b * Block::Bytes + Block::Values));
-            const __m128i low = _mm_and_si128(packed, nibble);
-            const __m128i high = _mm_and_si128(_mm_srli_epi16(packed, 4), nibble);
-            out[0] = _mm_unpacklo_epi64(low, high);
-            out[1] = _mm_unpackhi_epi64(low, high);
-        };
-        for (int pair = 0; pair < RunLayout::Blocks / 2; ++pair) {
-            __m128i first[2];
-            __m128i second[2];
-            values(2 * pair, first);
-            values(2 * pair + 1, second);
-            const __m128i lowBits[2] = {_mm_or_si128(first[0], _mm_slli_epi16(second[0], 4)),
-                                        _mm_or_si128(first[1], _mm_slli_epi16(second[1], 4))};
-            std::memcpy(target + RunLayout::LowBits + 32 * static_cast<size_t>(pair), lowBits,
-                        sizeof lowBits);
-        }
+int arrangedGroupRows(GgmlType type, WhisperInstructions instructions) {
+    switch (instructions) {
+    case WhisperInstructions::avx512vnni:
+        return arranges(type) ? GroupLayout::Rows : 1;
+    case WhisperInstructions::avx512:
+    case WhisperInstructions::avx2:
+    case WhisperInstructions::plain:
+        return 1;
     }
-    const size_t done = static_cast<size_t>(runs) * RunLayout::Bytes;
-    const auto bytes = static_cast<size_t>(Ggml::rowBytes(type, count).value_or(0));
-    std::memcpy(out + done, row + done, bytes - done);
+    return 1;
 }
 
-void arrangedProducts(GgmlType type, const std::byte* weights, int weightRows, const Activations& x,
-                      float* out, size_t outStride) {
-    if (arranges(type))
-        productsOfType<GgmlType::Q5_0, true>(weights, weightRows, x, out, outStride);
-    else
-        products(type, weights, weightRows, x, out, outStride);
+void arrange(GgmlType type, const std::byte* matrix, int matrixRows, int first, int last, int count,
+             std::byte* out, WhisperInstructions instructions) {
+    const auto rowBytes = static_cast<size_t>(Ggml::rowBytes(type, count).value_or(0));
+    const int group = arrangedGroupRows(type, instructions);
+    const int grouped = std::min(last, matrixRows / group * group);
+    int r = first;
+    for (; group > 1 && r < grouped; r += group)
+        arrangeGroup(matrix + r * rowBytes, count / BlockValues, out + r * rowBytes);
+    for (; r < last; ++r)
+        arrangeRow(type, matrix + r * rowBytes, count, out + r * rowBytes);
 }
 
-void dequantizeArranged(GgmlType type, const std::byte* weights, int count, float* out,
-                        WhisperInstructions instructions) {
+void arrangedProducts(GgmlType type, const std::byte* matrix, int matrixRows, int first, int last,
+                      const Activations& x, float* out, size_t outStride) {
+    const auto rowBytes = static_cast<size_t>(Ggml::rowBytes(type, x.count).value_or(0));
     if (!arranges(type)) {
-        dequantize(type, weights, count, out, instructions);
+        products(type, matrix + first * rowBytes, last - first, x, out, outStride);
+        return;
+    }
+    int r = first;
+    switch (x.instructions) {
+    case WhisperInstructions::avx512vnni: {
+        constexpr int Group = GroupLayout::Rows;
+        const int grouped = std::min(last, matrixRows / Group * Group);
+        // Part of a group: the whole group's products, of which the part's are kept.
+        const auto part = [&](int end) {
+            const int start = r / Group * Group;
+            std::vector<float> whole(static_cast<size_t>(Group) * x.rows);
+            groupProducts(matrix + start * rowBytes, 1, x, whole.data(), Group);
+            for (int i = 0; i < x.rows; ++i)
+                for (int w = r; w < end; ++w)
+                    out[w - first + i * outStride] = whole[w - start + i * Group];
+            r = end;
+        };
+        if (r < grouped && r % Group != 0)
+            part(std::min(last, (r / Group + 1) * Group));
+        const int whole = std::max(0, grouped - r) / Group;
+        groupProducts(matrix + r * rowBytes, whole, x, out + (r - first), outStride);
+        r += whole * Group;
+        if (r < grouped)
+            part(grouped);
+        break;
+    }
+    case WhisperInstructions::avx512:
+    case WhisperInstructions::avx2:
+    case WhisperInstructions::plain:
+        break;
+    }
+    if (r < last)
+        productsOfType<GgmlType::Q5_0, true>(matrix + r * rowBytes, last - r, x, out + (r - first),
+                                             outStride);
+}
+
+void dequantizeArranged(GgmlType type, const std::byte* matrix, int matrixRows, int r, int count,
+                        float* out, WhisperInstructions instructions) {
+    const auto rowBytes = static_cast<size_t>(Ggml::rowBytes(type, count).value_or(0));
+    const std::byte* row = matrix + r * rowBytes;
+    if (!arranges(type)) {
+        dequantize(type, row, count, out, instructions);
         return;
     }
     const int blocks = count / BlockValues;
     switch (instructions) {
-    case WhisperInstructions::avx512vnni:
+    case WhisperInstructions::avx512vnni: {
+        constexpr int Group = GroupLayout::Rows;
+        if (r < matrixRows / Group * Group) {
+            // The row as the file had it, from its group.
+            thread_local std::vector<std::byte> fileRow;
+            fileRow.resize(rowBytes);
+            groupRow(matrix + r / Group * Group * rowBytes, blocks, r % Group, fileRow.data());
+            dequantizeAvx512<GgmlType::Q5_0>(fileRow.data(), blocks, out);
+            return;
+        }
+        dequantizeArrangedAvx2(row, blocks, out);
+        return;
+    }
     case WhisperInstructions::avx512:
     case WhisperInstructions::avx2:
-        dequantizeArrangedAvx2(weights, blocks, out);
+        dequantizeArrangedAvx2(row, blocks, out);
         return;
     case WhisperInstructions::plain:
-        dequantizeArrangedPlain(weights, blocks, out);
+        dequantizeArrangedPlain(row, blocks, out);
         return;
     }
 }

@@ -39,6 +39,11 @@ struct Activations {
     // AVX-512 only: the integers of each row's whole runs of eight blocks again, in the order
     // the products of arranged rows take them.
     std::vector<int16_t> pairedIntegers;
+    // AVX512-VNNI only, for the products of rows arranged side by side: each block's integers v
+    // again as 32 signed high bytes and 32 unsigned low ones, v = 256 · high + low, and its
+    // offset, −16 · Σ v.
+    std::vector<uint8_t> splitIntegers;
+    std::vector<int32_t> offsets;
 };
 
 // The n rows of x (`count` values each, a whole number of blocks; rows `ldx` apart) prepared for
@@ -58,22 +63,34 @@ void dequantize(GgmlType type, const std::byte* weights, int count, float* out,
                 WhisperInstructions instructions = WhisperCpu::instructions());
 
 // Rows read by products with one or a few rows of x can be laid out anew once, in as many bytes,
-// into an order the vector versions expand with fewer instructions: q5_0 rows, whose runs of
-// eight blocks get their scales side by side, their fifth bits one bit a block in each value's
-// byte, and two blocks' low bits in the two halves of the same 32 bytes (blocks after the last
-// whole run stay as they are). True for those types.
+// into an order the vector versions expand with fewer instructions: q5_0 rows. For AVX512-VNNI,
+// sixteen rows at a time go side by side, a row in each 32-bit lane of a register, and are
+// multiplied as unsigned bytes; the rows after the last whole group of sixteen, and the rows for
+// the other versions, go alone: their runs of eight blocks get their scales side by side, their
+// fifth bits one bit a block in each value's byte, and two blocks' low bits in the two halves of
+// the same 32 bytes (blocks after the last whole run stay as they are). True for those types.
 bool arranges(GgmlType type);
 
-// The row of `count` values of `type` at `row`, arranged into `out` (as many bytes); a row of a
-// type arranges() is false for is copied as it is.
-void arrange(GgmlType type, const std::byte* row, int count, std::byte* out);
+// The rows arrange() lays out together for the version for `instructions`: 16 or 1.
+int arrangedGroupRows(GgmlType type, WhisperInstructions instructions = WhisperCpu::instructions());
 
-// products() and dequantize() for rows that arrange() laid out: the same values, and the same
-// products up to the order the vector versions add them in.
-void arrangedProducts(GgmlType type, const std::byte* weights, int weightRows, const Activations& x,
-                      float* out, size_t outStride);
-void dequantizeArranged(GgmlType type, const std::byte* weights, int count, float* out,
-                        WhisperInstructions instructions = WhisperCpu::instructions());
+// Rows [first, last) of the `matrixRows` rows of `count` values of `type` at `matrix`, arranged
+// for the version for `instructions` into the matrix's arranged bytes at `out` (as many; each
+// row's share starts where the row starts in `matrix`). `first` is a multiple of
+// arrangedGroupRows(), and `last` too or `matrixRows`. Rows of a type arranges() is false for are
+// copied as they are.
+void arrange(GgmlType type, const std::byte* matrix, int matrixRows, int first, int last, int count,
+             std::byte* out, WhisperInstructions instructions = WhisperCpu::instructions());
+
+// products() and dequantize() for rows of a matrix of `matrixRows` rows that arrange() laid out
+// at `matrix` for the version x is prepared for (or `instructions`): the same values, and the
+// same products up to the order the vector versions add them in. The products of rows
+// [first, last) go to out[w - first + i · outStride] for row w and row i of x; a row's product
+// does not depend on which rows are multiplied with it.
+void arrangedProducts(GgmlType type, const std::byte* matrix, int matrixRows, int first, int last,
+                      const Activations& x, float* out, size_t outStride);
+void dequantizeArranged(GgmlType type, const std::byte* matrix, int matrixRows, int row, int count,
+                        float* out, WhisperInstructions instructions = WhisperCpu::instructions());
 
 // Types whose blocks are 16-bit integers times one scale each, with no offset (q5_0, q8_0): the
 // encoder's products with many rows of x take their weights as those integers.

@@ -271,6 +271,13 @@ private slots:
         std::vector<float> actual(expected.size());
         file.multiply(x.data(), n, expected.data(), pool);
         arranged.multiply(x.data(), n, actual.data(), pool);
+        // The same bits on any number of threads, however the rows fall into pieces.
+        for (const int threads : {1, 3}) {
+            WhisperThreadPool other(threads);
+            std::vector<float> again(actual.size());
+            arranged.multiply(x.data(), n, again.data(), other);
+            QVERIFY(again == actual);
+        }
         for (size_t i = 0; i < actual.size(); ++i) {
             const int r = static_cast<int>(i % Rows);
             file.row(r, fileRow.data());

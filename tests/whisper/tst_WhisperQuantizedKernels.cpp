@@ -167,25 +167,20 @@ private slots:
         QFETCH(int, rows);
         const auto ggmlType = static_cast<GgmlType>(type);
         std::mt19937 random(static_cast<unsigned>(type * 1000 + blocks * 10 + kind + 7 * inputs));
-        // Five weight rows back to back: with one row of x, the arranged products take two
-        // pairs of rows side by side and one row alone.
-        constexpr int WeightRows = 5;
+        // 37 weight rows back to back. Arranged for AVX512-VNNI: two groups of sixteen side by
+        // side and five rows alone; for the others, with one row of x, pairs of rows side by side
+        // and one row alone.
+        constexpr int WeightRows = 37;
         const auto weights =
             quantizedRow(ggmlType, WeightRows * blocks, static_cast<Blocks>(kind), random);
-        const size_t rowBytes = weights.size() / WeightRows;
         const int count = 32 * blocks;
         const int values = WeightRows * count;
         std::vector<float> dequantized(static_cast<size_t>(values));
         Ggml::dequantize(ggmlType, weights.data(), dequantized.data(), values);
         std::vector<float> rowValues[WeightRows];
-        std::vector<std::byte> arranged(weights.size());
-        for (int w = 0; w < WeightRows; ++w) {
+        for (int w = 0; w < WeightRows; ++w)
             rowValues[w].assign(dequantized.begin() + w * count,
                                 dequantized.begin() + (w + 1) * count);
-            WhisperQuantizedKernels::arrange(ggmlType, weights.data() + w * rowBytes, count,
-                                             arranged.data() + w * rowBytes);
-        }
-        QCOMPARE(arranged == weights, !WhisperQuantizedKernels::arranges(ggmlType) || blocks < 8);
 
         // Rows of x with a stride wider than the row; the results of weight row w and row r of x
         // at w + r · OutStride, the values between them left as they were.
@@ -205,7 +200,8 @@ private slots:
         };
 
         const WhisperInstructions versions[] = {
-            WhisperInstructions::plain, WhisperInstructions::avx2, WhisperInstructions::avx512};
+            WhisperInstructions::plain, WhisperInstructions::avx2, WhisperInstructions::avx512,
+            WhisperInstructions::avx512vnni};
         std::vector<float> results[std::size(versions)];
         WhisperQuantizedKernels::Activations activations;
         for (size_t v = 0; v < std::size(versions); ++v) {
@@ -216,10 +212,20 @@ private slots:
             WhisperQuantizedKernels::dequantize(ggmlType, weights.data(), values, expanded.data(),
                                                 instructions);
             QVERIFY(expanded == dequantized);
+            // Laid out in two parts, as the model's load does on several threads.
+            std::vector<std::byte> arranged(weights.size());
+            const int split = WhisperQuantizedKernels::arrangedGroupRows(ggmlType, instructions);
+            WhisperQuantizedKernels::arrange(ggmlType, weights.data(), WeightRows, 0, split, count,
+                                             arranged.data(), instructions);
+            WhisperQuantizedKernels::arrange(ggmlType, weights.data(), WeightRows, split,
+                                             WeightRows, count, arranged.data(), instructions);
+            if (split == 1)
+                QCOMPARE(arranged == weights,
+                         !WhisperQuantizedKernels::arranges(ggmlType) || blocks < 8);
             std::fill(expanded.begin(), expanded.end(), 0.0f);
             for (int w = 0; w < WeightRows; ++w)
                 WhisperQuantizedKernels::dequantizeArranged(
-                    ggmlType, arranged.data() + w * rowBytes, count,
+                    ggmlType, arranged.data(), WeightRows, w, count,
                     expanded.data() + static_cast<size_t>(w) * count, instructions);
             QVERIFY(expanded == dequantized);
             std::vector<float>& out = results[v];
@@ -230,20 +236,34 @@ private slots:
             QVERIFY(untouched(out));
             // The arranged rows: the same sums, added in another order by the vector versions.
             std::vector<float> fromArranged(out.size(), -1.0f);
-            WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), WeightRows,
-                                                      activations, fromArranged.data(), OutStride);
+            WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), WeightRows, 0,
+                                                      WeightRows, activations, fromArranged.data(),
+                                                      OutStride);
             QVERIFY(untouched(fromArranged));
-            // A row's product with one row of x does not hang on the rows multiplied with it
-            // (how a round's pieces fall): each row alone gives the same bits.
+            // A row's product does not hang on the rows multiplied with it (how a round's pieces
+            // fall): pieces that cut groups give the same bits, and so does each row alone with
+            // one row of x.
+            for (const int cut : {5, 16, 19, 32}) {
+                std::vector<float> pieces(out.size(), -1.0f);
+                WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), WeightRows, 0,
+                                                          cut, activations, pieces.data(),
+                                                          OutStride);
+                WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), WeightRows,
+                                                          cut, WeightRows, activations,
+                                                          pieces.data() + cut, OutStride);
+                QVERIFY2(pieces == fromArranged, qPrintable(QStringLiteral("version %1, cut at %2")
+                                                                .arg(static_cast<int>(instructions))
+                                                                .arg(cut)));
+            }
             WhisperQuantizedKernels::Activations firstRow;
             WhisperQuantizedKernels::prepare(x.data(), ldx, 1, count, firstRow, instructions);
             std::vector<float> together(WeightRows);
-            WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), WeightRows,
-                                                      firstRow, together.data(), 1);
+            WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), WeightRows, 0,
+                                                      WeightRows, firstRow, together.data(), 1);
             for (int w = 0; w < WeightRows; ++w) {
                 float alone = 0.0f;
-                WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data() + w * rowBytes,
-                                                          1, firstRow, &alone, 1);
+                WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), WeightRows, w,
+                                                          w + 1, firstRow, &alone, 1);
                 QVERIFY2(alone == together[w],
                          qPrintable(QStringLiteral("version %1, row %2: alone %3, with others %4")
                                         .arg(static_cast<int>(instructions))
@@ -277,20 +297,24 @@ private slots:
                 }
             }
         }
-        // The two integer versions differ only in the order of their f32 sums.
+        // The integer versions differ only in the order of their f32 sums.
         const std::vector<float>& avx2 = results[1];
-        const std::vector<float>& avx512 = results[2];
-        if (avx2.empty() || avx512.empty())
-            return;
-        for (int w = 0; w < WeightRows; ++w) {
-            for (int r = 0; r < rows; ++r) {
-                const double bound = 1e-6 * magnitude(rowValues[w], xRow(r));
-                QVERIFY2(std::fabs(static_cast<double>(avx512[at(w, r)]) - avx2[at(w, r)]) <= bound,
-                         qPrintable(QStringLiteral("%1 × %2: AVX-512 %3, AVX2 %4")
-                                        .arg(w)
-                                        .arg(r)
-                                        .arg(avx512[at(w, r)])
-                                        .arg(avx2[at(w, r)])));
+        for (size_t v = 2; v < std::size(versions) && !avx2.empty(); ++v) {
+            const std::vector<float>& wider = results[v];
+            if (wider.empty())
+                continue;
+            for (int w = 0; w < WeightRows; ++w) {
+                for (int r = 0; r < rows; ++r) {
+                    const double bound = 1e-6 * magnitude(rowValues[w], xRow(r));
+                    QVERIFY2(std::fabs(static_cast<double>(wider[at(w, r)]) - avx2[at(w, r)]) <=
+                                 bound,
+                             qPrintable(QStringLiteral("version %1, %2 × %3: %4, AVX2 %5")
+                                            .arg(static_cast<int>(versions[v]))
+                                            .arg(w)
+                                            .arg(r)
+                                            .arg(wider[at(w, r)])
+                                            .arg(avx2[at(w, r)])));
+                }
             }
         }
     }
