@@ -179,9 +179,16 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
                          true);
         }
     }
-    // Made when the layers' buffers are gone, so that it adds nothing to the peak of memory.
+    // Made when the layers' buffers are gone, so that it adds nothing to the peak of memory. The
+    // integer panels and x's integers go too: they would stay resident while the decoder's
+    // buffers for the window are made, the peak of a transcription.
     for (WhisperGemm::Floats* buffer : {&q, &k, &v, &hidden})
         WhisperGemm::Floats().swap(*buffer);
+    for (WhisperGemm::Bytes& buffer : m_integerPacked)
+        WhisperGemm::Bytes().swap(buffer);
+    WhisperGemm::Integers().swap(m_inputIntegers);
+    WhisperGemm::Floats().swap(m_inputScales);
+    m_quantized = nullptr;
     std::vector<float> output(x.size());
     WhisperOps::layerNorm(m_pool, x.data(), context, state, m_model.encoderNorm, output.data());
     return output;

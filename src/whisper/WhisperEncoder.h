@@ -46,7 +46,7 @@ private:
     // turns: one is multiplied with while the next weights are packed into the other. Kept
     // between windows.
     WhisperGemm::Floats m_packed[2];
-    // The same for weights packed as integers.
+    // The same for weights packed as integers, given back at the end of each window.
     WhisperGemm::Bytes m_integerPacked[2];
     // The input of the products as integers, and the buffer it was made from; encode() forgets
     // the buffer whenever it writes it anew.

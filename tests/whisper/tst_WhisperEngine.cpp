@@ -130,6 +130,8 @@ private slots:
         QCOMPARE(encoded.size(), m_encoded.size());
         QVERIFY2(relativeError(encoded, m_encoded) < 1e-3,
                  qPrintable(QString::number(relativeError(encoded, m_encoded))));
+        // The next window on the same encoder, whose buffers were given back, ends the same.
+        QVERIFY(encoder.encode(m_mel) == encoded);
     }
 
     void decoderLogitsMatchReference() {
