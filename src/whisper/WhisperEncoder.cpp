@@ -38,18 +38,35 @@ WhisperGemm::Alongside WhisperEncoder::packing(size_t index) {
             }};
 }
 
-void WhisperEncoder::quantizeInput(const float* x, int cols) {
-    if (x == m_quantized)
-        return;
+void WhisperEncoder::forget(const float* x) {
+    for (IntegerCopy& copy : m_copies) {
+        if (copy.source == x)
+            copy.source = nullptr;
+    }
+}
+
+const WhisperEncoder::IntegerCopy& WhisperEncoder::quantized(const float* x) {
+    for (size_t c = 0; c < 2; ++c) {
+        if (m_copies[c].source == x) {
+            m_lastCopy = c;
+            return m_copies[c];
+        }
+    }
+    // The copy not used last: in the MLP, `normed`'s stays while `hidden`'s is made anew.
+    const size_t index = 1 - m_lastCopy;
+    IntegerCopy& copy = m_copies[index];
+    const int state = m_model.hparams.audioState;
     const int context = m_model.hparams.audioContext;
-    m_inputIntegers.resize(static_cast<size_t>(context) * cols);
-    m_inputScales.resize(static_cast<size_t>(context) * cols / WhisperGemm::IntegerBlock);
+    copy.integers.resize(static_cast<size_t>(context) * state);
+    copy.scales.resize(static_cast<size_t>(context) * state / WhisperGemm::IntegerBlock);
+    copy.source = x;
+    m_lastCopy = index;
     m_pool.parallelFor(static_cast<size_t>(context), 1, [&](size_t begin, size_t end) {
-        WhisperQuantizedKernels::quantizeRows(x, static_cast<size_t>(cols), static_cast<int>(begin),
-                                              static_cast<int>(end), cols, m_inputIntegers.data(),
-                                              m_inputScales.data());
+        WhisperQuantizedKernels::quantizeRows(x, static_cast<size_t>(state),
+                                              static_cast<int>(begin), static_cast<int>(end), state,
+                                              copy.integers.data(), copy.scales.data());
     });
-    m_quantized = x;
+    return copy;
 }
 
 void WhisperEncoder::multiplyNext(const float* x, float* y, const float* bias, bool accumulate) {
@@ -61,10 +78,11 @@ void WhisperEncoder::multiplyNext(const float* x, float* y, const float* bias, b
     const int rows = weights.part.rows;
     const int cols = weights.part.columns;
     const int context = m_model.hparams.audioContext;
+    forget(y);
     if (weights.matrix->multipliesIntegers()) {
-        quantizeInput(x, cols);
+        const IntegerCopy& copy = quantized(x);
         WhisperGemm::multiplyIntegers(m_integerPacked[index % 2].data(), rows, cols,
-                                      {m_inputIntegers.data(), m_inputScales.data()}, context, y,
+                                      {copy.integers.data(), copy.scales.data()}, context, y,
                                       static_cast<size_t>(rows), accumulate, bias, m_pool,
                                       alongside);
         return;
@@ -156,25 +174,25 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
     m_next = 0;
     for (const WhisperLayerWeights& layer : m_model.encoderLayers) {
         WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.attentionNorm, normed.data());
-        m_quantized = nullptr;
+        forget(normed.data());
         const WhisperAttentionWeights& a = layer.attention;
         multiplyNext(normed.data(), q.data(), a.queryBias.data());
         multiplyNext(normed.data(), k.data(), nullptr);
         multiplyNext(normed.data(), v.data(), a.valueBias.data());
         // Each query block and head is replaced by its result after it has been read.
         WhisperOps::attention(m_pool, attention, q.data(), state, hidden);
-        m_quantized = nullptr;
+        forget(q.data());
         // The residual connections add straight onto x.
         multiplyNext(q.data(), x.data(), a.outBias.data(), true);
 
         WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.mlpNorm, normed.data());
-        m_quantized = nullptr;
+        forget(normed.data());
         // The MLP goes in blocks of `state` hidden units, so that its 4× wider hidden layer stays
         // small.
         for (int first = 0; first < 4 * state; first += state) {
             multiplyNext(normed.data(), hidden.data(), layer.mlpInBias.data() + first);
             WhisperOps::gelu(m_pool, hidden.data(), x.size());
-            m_quantized = nullptr;
+            forget(hidden.data());
             multiplyNext(hidden.data(), x.data(), first == 0 ? layer.mlpOutBias.data() : nullptr,
                          true);
         }
@@ -186,9 +204,8 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
         WhisperGemm::Floats().swap(*buffer);
     for (WhisperGemm::Bytes& buffer : m_integerPacked)
         WhisperGemm::Bytes().swap(buffer);
-    WhisperGemm::Integers().swap(m_inputIntegers);
-    WhisperGemm::Floats().swap(m_inputScales);
-    m_quantized = nullptr;
+    for (IntegerCopy& copy : m_copies)
+        copy = IntegerCopy();
     std::vector<float> output(x.size());
     WhisperOps::layerNorm(m_pool, x.data(), context, state, m_model.encoderNorm, output.data());
     return output;

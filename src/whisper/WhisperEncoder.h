@@ -33,8 +33,17 @@ private:
     // The packing of the weights of m_order at `index` into their buffer, as pieces of a round:
     // f32 panels, or integer panels for a matrix that multipliesIntegers().
     WhisperGemm::Alongside packing(size_t index);
-    // x [audioContext × cols] as integers for the integer products, unless it is already.
-    void quantizeInput(const float* x, int cols);
+    // x [audioContext × audioState] as integers for the integer products, and the buffer they
+    // were made from.
+    struct IntegerCopy {
+        const float* source = nullptr;
+        WhisperGemm::Integers integers;
+        WhisperGemm::Floats scales;
+    };
+    // x's copy, made in a round of its own unless x has one.
+    const IntegerCopy& quantized(const float* x);
+    // Forgets x's copy; called whenever x is written anew.
+    void forget(const float* x);
 
     const WhisperModel& m_model;
     WhisperThreadPool& m_pool;
@@ -48,9 +57,8 @@ private:
     WhisperGemm::Floats m_packed[2];
     // The same for weights packed as integers, given back at the end of each window.
     WhisperGemm::Bytes m_integerPacked[2];
-    // The input of the products as integers, and the buffer it was made from; encode() forgets
-    // the buffer whenever it writes it anew.
-    WhisperGemm::Integers m_inputIntegers;
-    WhisperGemm::Floats m_inputScales;
-    const float* m_quantized = nullptr;
+    // Two copies, so that the MLP's products, which take `normed` and `hidden` by turns, quantise
+    // `normed` once a layer. Given back at the end of each window.
+    IntegerCopy m_copies[2];
+    size_t m_lastCopy = 0;
 };
