@@ -86,9 +86,13 @@ public:
     }
 
 private:
-    static std::vector<float> converted(const GgmlTensor& tensor) {
+    // The tensor as f32 values of the model's own. The pages of the mapping that held it are given
+    // back: the convolutions' kernels and the positions, 21 MB of large-v3-turbo, were resident
+    // twice.
+    std::vector<float> converted(const GgmlTensor& tensor) const {
         std::vector<float> result(static_cast<size_t>(tensor.elementCount()));
         Ggml::dequantize(tensor.type, tensor.data, result.data(), tensor.elementCount());
+        m_file.release(tensor.data, tensor.byteSize);
         return result;
     }
 

@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 
 // Compares the engine with an independent NumPy forward pass over a random-weight model in the
 // tiny layout whose tensors use every supported type (f32, f16, q8_0, q5_0, q5_1), then checks
@@ -47,6 +49,27 @@ class TestWhisperEngine : public QObject {
             scale = std::max(scale, std::fabs(static_cast<double>(expected[i])));
         }
         return difference / scale;
+    }
+
+    // Whole pages of [data, data + size), and how many of them are in this process's page tables
+    // (/proc/self/pagemap, bit 63).
+    static std::pair<size_t, size_t> residentPages(const std::byte* data, size_t size) {
+        const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + page - 1) / page;
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) / page;
+        std::vector<uint64_t> entries(end > first ? end - first : 0);
+        const int pagemap = open("/proc/self/pagemap", O_RDONLY);
+        const auto bytes = static_cast<ssize_t>(entries.size() * sizeof(uint64_t));
+        const bool read =
+            pagemap >= 0 && pread(pagemap, entries.data(), bytes,
+                                  static_cast<off_t>(first * sizeof(uint64_t))) == bytes;
+        if (pagemap >= 0)
+            close(pagemap);
+        if (!read)
+            return {0, 0};
+        const auto present = static_cast<size_t>(std::count_if(
+            entries.begin(), entries.end(), [](uint64_t entry) { return (entry >> 63) != 0; }));
+        return {entries.size(), present};
     }
 
     static WhisperDecodingOptions exactGreedyOptions() {
@@ -122,6 +145,35 @@ private slots:
         QCOMPARE(computed.size(), m_mel.size());
         QVERIFY2(relativeError(computed, m_mel) < 1e-4,
                  qPrintable(QString::number(relativeError(computed, m_mel))));
+    }
+
+    // A loaded model keeps f32 copies of the vectors, the f32 matrices and the convolutions'
+    // kernels: the pages of the file that held them are given back. Matrices multiplied where
+    // they lie in the file stay.
+    void loadGivesBackTheCopiedTensors_data() {
+        QTest::addColumn<QString>("tensor");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("encoder positions, f32") << "encoder.positional_embedding" << false;
+        QTest::newRow("decoder positions, f32") << "decoder.positional_embedding" << false;
+        QTest::newRow("second convolution, f16") << "encoder.conv2.weight" << false;
+        QTest::newRow("encoder matrix, f16") << "encoder.blocks.0.mlp.0.weight" << true;
+        QTest::newRow("encoder matrix, q5_0") << "encoder.blocks.2.mlp.0.weight" << true;
+    }
+
+    void loadGivesBackTheCopiedTensors() {
+        QFETCH(QString, tensor);
+        QFETCH(bool, kept);
+        auto opened = GgmlModelFile::open(path(QStringLiteral("model.bin")));
+        QVERIFY(opened.file);
+        const std::shared_ptr<const GgmlModelFile> file = std::move(opened.file);
+        file->prefault();
+        const auto loaded = WhisperModel::load(file);
+        QVERIFY(loaded.model);
+        const GgmlTensor* found = file->tensor(tensor.toStdString());
+        QVERIFY(found);
+        const auto [pages, present] = residentPages(found->data, found->byteSize);
+        QVERIFY(pages > 0);
+        QCOMPARE(present, kept ? pages : size_t{0});
     }
 
     void encoderMatchesReference() {
