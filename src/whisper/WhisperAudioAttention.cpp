@@ -18,24 +18,18 @@ constexpr int Panel = WhisperAudioAttention::PanelFrames;
 // exponentials.
 constexpr int PartHeader = 2;
 
-// Panels ahead of the one in use whose keys the scores ask the memory for. A part's keys and
-// values come from memory once per token, and the processor's own prefetching, which starts anew
-// with each of the two streams, leaves it waiting for them.
+// Panels ahead of the one in use whose keys the AVX2 scores ask the memory for: the keys come
+// from memory once per token, and the processor's own prefetching leaves that kernel waiting.
 constexpr int KeysAhead = 8;
 constexpr size_t Line = 64;
 
 // The kernels' loops over arrays of sums are unrolled by name: left as loops, GCC keeps the arrays
 // in memory, and every multiply-add waits on the store of the one before it.
 
-// scores[f] = q · key f for the frames of `panels` whole panels starting at `keys`; meanwhile the
-// `valueBytes` at `values`, which the weighted values read next, are brought into the cache.
-__attribute__((target("avx2,fma,f16c"))) void audioScoresAvx2(const float* q, const uint16_t* keys,
-                                                              int panels, int headSize,
-                                                              float* scores, const uint16_t* values,
-                                                              size_t valueBytes) {
+// scores[f] = q · key f for the frames of `panels` whole panels starting at `keys`.
+__attribute__((target("avx2,fma,f16c"))) void
+audioScoresAvx2(const float* q, const uint16_t* keys, int panels, int headSize, float* scores) {
     const size_t panelBytes = static_cast<size_t>(headSize) * Panel * sizeof(uint16_t);
-    const size_t valueLines = (valueBytes + Line - 1) / Line;
-    const size_t valueLinesPerPanel = (valueLines + panels - 1) / std::max(1, panels);
     for (int p = 0; p < panels; ++p) {
         const uint16_t* panel = keys + static_cast<size_t>(p) * headSize * Panel;
         // Prefetches never fault, so those past the last panel need no check; the address is
@@ -43,10 +37,6 @@ __attribute__((target("avx2,fma,f16c"))) void audioScoresAvx2(const float* q, co
         const uintptr_t keysAhead = reinterpret_cast<uintptr_t>(panel) + KeysAhead * panelBytes;
         for (size_t line = 0; line < panelBytes; line += Line)
             _mm_prefetch(reinterpret_cast<const char*>(keysAhead + line), _MM_HINT_T0);
-        const size_t firstValueLine = static_cast<size_t>(p) * valueLinesPerPanel;
-        for (size_t line = firstValueLine;
-             line < std::min(valueLines, firstValueLine + valueLinesPerPanel); ++line)
-            _mm_prefetch(reinterpret_cast<const char*>(values) + line * Line, _MM_HINT_T1);
         __m256 sums[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(),
                           _mm256_setzero_ps()};
         int d = 0;
@@ -245,15 +235,14 @@ void audioValuesPlain(const float* weights, const uint16_t* values, int frames, 
 }
 
 void audioScores(const float* q, const uint16_t* keys, int panels, int headSize, float* scores,
-                 const uint16_t* values, int frames, WhisperInstructions instructions) {
+                 WhisperInstructions instructions) {
     switch (instructions) {
     case WhisperInstructions::avx512vnni:
     case WhisperInstructions::avx512:
         audioScoresAvx512(q, keys, panels, headSize, scores);
         return;
     case WhisperInstructions::avx2:
-        audioScoresAvx2(q, keys, panels, headSize, scores, values,
-                        static_cast<size_t>(frames) * headSize * sizeof(uint16_t));
+        audioScoresAvx2(q, keys, panels, headSize, scores);
         return;
     case WhisperInstructions::plain:
         audioScoresPlain(q, keys, panels, headSize, scores);
@@ -340,21 +329,33 @@ size_t WhisperAudioAttention::bytes() const {
 }
 
 void WhisperAudioAttention::attend(WhisperThreadPool& pool, const float* q, int ldq, int nq,
-                                   float* out, int ldo, std::vector<float>& partials,
+                                   float* out, int ldo, std::vector<float>& scratch,
                                    WhisperInstructions instructions) const {
     const int parts = (m_frames + PartFrames - 1) / PartFrames;
     const auto partSize = static_cast<size_t>(m_headSize + PartHeader);
     const auto padded = static_cast<size_t>(paddedFrames());
-    partials.resize(static_cast<size_t>(nq) * m_heads * parts * partSize);
+    // The scores of every query row, head and frame, then each part's results.
+    const size_t scoresSize = static_cast<size_t>(nq) * m_heads * padded;
+    scratch.resize(scoresSize + static_cast<size_t>(nq) * m_heads * parts * partSize);
+    float* const allScores = scratch.data();
+    float* const partials = scratch.data() + scoresSize;
     const float scale = 1.0f / std::sqrt(static_cast<float>(m_headSize));
     const auto pieces = static_cast<size_t>(m_heads) * parts;
+    const auto scoresOf = [&](int i, size_t h, size_t first) {
+        return allScores + (static_cast<size_t>(i) * m_heads + h) * padded + first;
+    };
+    const auto partialOf = [&](int i, size_t h, size_t part) {
+        return partials + ((static_cast<size_t>(i) * m_heads + h) * parts + part) * partSize;
+    };
+    const auto framesOf = [&](size_t part) {
+        return std::min(PartFrames, m_frames - static_cast<int>(part) * PartFrames);
+    };
     // Each part's exponentials are taken around its own largest score; the merge brings them to
     // the head's largest. A head is merged by the piece that finishes its last part, in the
     // round, while the other threads still attend to other heads.
     const auto merge = [&](size_t h) {
         for (int i = 0; i < nq; ++i) {
-            const float* head =
-                partials.data() + (static_cast<size_t>(i) * m_heads + h) * parts * partSize;
+            const float* head = partialOf(i, h, 0);
             WhisperKernels::mergeExponentials(
                 head, head + 1, head + PartHeader, partSize, parts, m_headSize,
                 out + static_cast<size_t>(i) * ldo + h * m_headSize, instructions);
@@ -362,31 +363,39 @@ void WhisperAudioAttention::attend(WhisperThreadPool& pool, const float* q, int 
     };
     std::vector<std::atomic<int>> partsDone(static_cast<size_t>(m_heads));
     pool.parallelForShrinking(pieces, 1, [&](size_t begin, size_t end) {
-        thread_local std::vector<float> scores;
         thread_local std::vector<float> query;
-        scores.resize(PartFrames);
         query.resize(static_cast<size_t>(m_headSize));
+        // The range's parts lie one after another in the keys and in the values, so its scores
+        // from all its keys and then its weighted values from all its values read each one
+        // stream. Keys and values a part at a time switched between the two every 32 KB, and a
+        // 2-thread token was 2 to 4 % slower (large-v3-turbo, Zen 5).
         for (size_t piece = begin; piece < end; ++piece) {
             const size_t h = piece / parts;
             const size_t part = piece % parts;
             const size_t first = part * PartFrames;
-            const int count = std::min(PartFrames, m_frames - static_cast<int>(first));
             const uint16_t* keys = m_keys.data() + (h * padded + first) * m_headSize;
-            const uint16_t* values =
-                m_values.data() + (h * static_cast<size_t>(m_frames) + first) * m_headSize;
             for (int i = 0; i < nq; ++i) {
                 const float* row = q + static_cast<size_t>(i) * ldq + h * m_headSize;
                 for (int d = 0; d < m_headSize; ++d)
                     query[d] = scale * row[d];
-                audioScores(query.data(), keys, (count + Panel - 1) / Panel, m_headSize,
-                            scores.data(), values, count, instructions);
-                float* partial = partials.data() +
-                                 ((static_cast<size_t>(i) * m_heads + h) * parts + part) * partSize;
+                audioScores(query.data(), keys, (framesOf(part) + Panel - 1) / Panel, m_headSize,
+                            scoresOf(i, h, first), instructions);
+            }
+        }
+        for (size_t piece = begin; piece < end; ++piece) {
+            const size_t h = piece / parts;
+            const size_t part = piece % parts;
+            const size_t first = part * PartFrames;
+            const int count = framesOf(part);
+            const uint16_t* values =
+                m_values.data() + (h * static_cast<size_t>(m_frames) + first) * m_headSize;
+            for (int i = 0; i < nq; ++i) {
+                float* scores = scoresOf(i, h, first);
+                float* partial = partialOf(i, h, part);
                 partial[0] = -std::numeric_limits<float>::infinity();
                 partial[1] = static_cast<float>(WhisperKernels::blockExponentials(
-                    scores.data(), count, 1.0f, partial[0], instructions));
-                audioValues(scores.data(), values, count, m_headSize, partial + PartHeader,
-                            instructions);
+                    scores, count, 1.0f, partial[0], instructions));
+                audioValues(scores, values, count, m_headSize, partial + PartHeader, instructions);
             }
             // The parts of the head that this range holds, counted at its last one here.
             if (piece + 1 == end || (piece + 1) % parts == 0) {

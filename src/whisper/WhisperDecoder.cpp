@@ -95,7 +95,7 @@ bool WhisperDecoder::forward(const int* tokens, int count, std::vector<float>& h
                               normed.data());
         const WhisperAttentionWeights& c = layer.crossAttention;
         c.query.multiply(normed.data(), count, q.data(), m_pool, c.queryBias.data());
-        m_cross[l].attend(m_pool, q.data(), state, count, attended.data(), state, m_crossPartials);
+        m_cross[l].attend(m_pool, q.data(), state, count, attended.data(), state, m_crossScratch);
         c.out.multiply(attended.data(), count, normed.data(), m_pool, c.outBias.data());
         for (size_t i = 0; i < size; ++i)
             x[i] += normed[i];

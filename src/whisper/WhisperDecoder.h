@@ -51,5 +51,5 @@ private:
     std::vector<WhisperGemm::Floats> m_selfKeys;
     std::vector<WhisperGemm::Floats> m_selfValues;
     WhisperGemm::Floats m_scores;
-    std::vector<float> m_crossPartials;
+    std::vector<float> m_crossScratch;
 };

@@ -127,8 +127,8 @@ private slots:
             // The output's rows are wider than the state; what lies past it stays untouched.
             const int ldo = state + 3;
             std::vector<float> out(static_cast<size_t>(nq) * ldo, 7.0f);
-            std::vector<float> partials;
-            attention.attend(pool, c.queries.data(), state, nq, out.data(), ldo, partials,
+            std::vector<float> scratch;
+            attention.attend(pool, c.queries.data(), state, nq, out.data(), ldo, scratch,
                              instructions);
             expected.check(out.data(), nq, ldo, state, 7.0f, name);
         }
@@ -154,13 +154,37 @@ private slots:
                 WhisperAudioAttention attention;
                 attention.keep(pool, c.keys.data(), c.values.data(), Frames, Heads, HeadSize);
                 std::vector<float> out(static_cast<size_t>(Queries) * State);
-                std::vector<float> partials;
-                attention.attend(pool, c.queries.data(), State, Queries, out.data(), State,
-                                 partials, instructions);
+                std::vector<float> scratch;
+                attention.attend(pool, c.queries.data(), State, Queries, out.data(), State, scratch,
+                                 instructions);
                 if (first.empty())
                     first = out;
                 QVERIFY2(out == first, qPrintable(QStringLiteral("%1 threads").arg(threads)));
             }
+        }
+    }
+
+    // The decoder keeps one scratch space for prompts of several rows and single tokens alike:
+    // whatever an earlier call of another size left in it, the output is the same to the bit as
+    // with a fresh one.
+    void sameWithScratchKept() {
+        constexpr int Frames = 700;
+        constexpr int Heads = 4;
+        constexpr int HeadSize = 64;
+        constexpr int State = Heads * HeadSize;
+        std::mt19937 random(46);
+        const Case c = makeCase(Values::Random, Frames, State, 9, random);
+        WhisperThreadPool pool(2);
+        WhisperAudioAttention attention;
+        attention.keep(pool, c.keys.data(), c.values.data(), Frames, Heads, HeadSize);
+        std::vector<float> kept;
+        for (const int nq : {9, 1, 3, 1}) {
+            std::vector<float> out(static_cast<size_t>(nq) * State);
+            std::vector<float> fresh;
+            attention.attend(pool, c.queries.data(), State, nq, out.data(), State, fresh);
+            std::vector<float> again(out.size());
+            attention.attend(pool, c.queries.data(), State, nq, again.data(), State, kept);
+            QVERIFY2(again == out, qPrintable(QStringLiteral("%1 rows").arg(nq)));
         }
     }
 };
