@@ -8,6 +8,26 @@
 
 #include <algorithm>
 
+namespace {
+
+// Rows of three neighbouring input frames (zero beyond both ends) for a kernel-3 convolution
+// with padding 1: patch t holds frames stride·t − 1 .. stride·t + 1.
+std::vector<float> patches(const float* input, int frames, int channels, int stride, int outputs) {
+    std::vector<float> result(static_cast<size_t>(outputs) * 3 * channels, 0.0f);
+    for (int t = 0; t < outputs; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            const int frame = stride * t - 1 + k;
+            if (frame < 0 || frame >= frames)
+                continue;
+            std::copy_n(input + static_cast<size_t>(frame) * channels, channels,
+                        result.data() + (static_cast<size_t>(t) * 3 + k) * channels);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
 WhisperEncoder::WhisperEncoder(const WhisperModel& model, WhisperThreadPool& pool)
     : m_model(model)
     , m_pool(pool) {
@@ -92,11 +112,7 @@ void WhisperEncoder::multiplyNext(const float* x, float* y, const float* bias, b
                           alongside);
 }
 
-// The two convolutions with their GELUs: [audioContext × audioState]. A kernel-3 convolution
-// with padding 1 is a product whose row t is input frames stride·t − 1 … stride·t + 1 side by
-// side; time-major, after a zero frame, those lie side by side already, so the products read
-// their rows in place, stride frames apart, and no rows of patches are made. The second kernel
-// is packed beside the first product, and the layers' first weights beside the second.
+// The two convolutions with their GELUs: [audioContext × audioState].
 WhisperGemm::Floats WhisperEncoder::convolve(const std::vector<float>& mel) {
     const WhisperHyperParameters& h = m_model.hparams;
     const int state = h.audioState;
@@ -104,50 +120,27 @@ WhisperGemm::Floats WhisperEncoder::convolve(const std::vector<float>& mel) {
     const int frames = 2 * context;
     const int mels = h.melCount;
 
-    // The frames between a zero frame before and one after them.
-    WhisperGemm::Floats timeMajor(static_cast<size_t>(frames + 2) * mels);
+    std::vector<float> timeMajor(static_cast<size_t>(frames) * mels);
     for (int m = 0; m < mels; ++m)
         for (int t = 0; t < frames; ++t)
-            timeMajor[static_cast<size_t>(t + 1) * mels + m] =
-                mel[static_cast<size_t>(m) * frames + t];
+            timeMajor[static_cast<size_t>(t) * mels + m] = mel[static_cast<size_t>(m) * frames + t];
 
-    // Buffers of their own, freed before the layers' buffers are made (the second kernel is three
-    // times a layer matrix), and not filled beforehand: the threads that pack or multiply write
-    // them first.
-    const auto unfilled = [](size_t count) {
-        return WhisperGemm::mappedBytes(sizeof(float) * count);
-    };
-    const WhisperMatrix& conv1 = m_model.conv1;
-    const WhisperMatrix& conv2 = m_model.conv2;
-    const WhisperGemm::MappedBytes kernel1 =
-        unfilled(WhisperGemm::packedSize(conv1.rows(), conv1.cols()));
-    const WhisperGemm::MappedBytes kernel2 =
-        unfilled(WhisperGemm::packedSize(conv2.rows(), conv2.cols()));
-    auto* const packed1 = reinterpret_cast<float*>(kernel1.get());
-    auto* const packed2 = reinterpret_cast<float*>(kernel2.get());
-    const WhisperMatrix::Part whole1 = conv1.whole();
-    const WhisperMatrix::Part whole2 = conv2.whole();
-    m_pool.parallelForEach(WhisperMatrix::packPieces(whole1), [&](size_t begin, size_t end) {
-        for (size_t piece = begin; piece < end; ++piece)
-            conv1.packPiece(whole1, packed1, piece);
-    });
+    // The kernels packed in a buffer of their own, freed before the layers' buffers are made:
+    // the second one is three times a layer matrix.
+    WhisperGemm::Floats kernels;
+    std::vector<float> first(static_cast<size_t>(frames) * state);
+    m_model.conv1.multiplyPacked(m_model.conv1.packed(m_model.conv1.whole(), kernels, m_pool),
+                                 patches(timeMajor.data(), frames, mels, 1, frames).data(), frames,
+                                 first.data(), m_pool, m_model.conv1Bias.data());
+    WhisperOps::gelu(m_pool, first.data(), first.size());
 
-    // The first convolution's frames after a zero frame.
-    const WhisperGemm::MappedBytes firstBytes = unfilled(static_cast<size_t>(frames + 1) * state);
-    auto* const first = reinterpret_cast<float*>(firstBytes.get());
-    std::fill_n(first, state, 0.0f);
-    WhisperGemm::multiply(packed1, conv1.rows(), conv1.cols(), timeMajor.data(),
-                          static_cast<size_t>(mels), frames, first + state,
-                          static_cast<size_t>(state), false, m_model.conv1Bias.data(), m_pool,
-                          {WhisperMatrix::packPieces(whole2),
-                           [&](size_t piece) { conv2.packPiece(whole2, packed2, piece); }});
-    WhisperOps::gelu(m_pool, first + state, static_cast<size_t>(frames) * state);
-
+    // The first convolution's output is not needed once its patches are made.
+    const std::vector<float> secondPatches = patches(first.data(), frames, state, 2, context);
+    std::vector<float>().swap(first);
     WhisperGemm::Floats x(static_cast<size_t>(context) * state);
-    WhisperGemm::multiply(packed2, conv2.rows(), conv2.cols(), first,
-                          2 * static_cast<size_t>(state), context, x.data(),
-                          static_cast<size_t>(state), false, m_model.conv2Bias.data(), m_pool,
-                          m_order.empty() ? WhisperGemm::Alongside{} : packing(0));
+    m_model.conv2.multiplyPacked(m_model.conv2.packed(m_model.conv2.whole(), kernels, m_pool),
+                                 secondPatches.data(), context, x.data(), m_pool,
+                                 m_model.conv2Bias.data());
     WhisperOps::gelu(m_pool, x.data(), x.size());
     return x;
 }
@@ -170,8 +163,15 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
     const WhisperOps::AttentionInput attention{q.data(),     state,    k.data(), state,
                                                v.data(),     state,    context,  context,
                                                h.audioHeads, headSize, false,    0};
-    // The first weights are packed beside the second convolution; each product packs the next.
+    // The first weights in a round of their own; each product packs the next.
     m_next = 0;
+    if (!m_order.empty()) {
+        const WhisperGemm::Alongside first = packing(0);
+        m_pool.parallelForEach(first.pieces, [&](size_t begin, size_t end) {
+            for (size_t piece = begin; piece < end; ++piece)
+                first.run(piece);
+        });
+    }
     for (const WhisperLayerWeights& layer : m_model.encoderLayers) {
         WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.attentionNorm, normed.data());
         forget(normed.data());
