@@ -879,32 +879,6 @@ void groupRow(const std::byte* group, int blocks, int r, std::byte* out) {
     }
 }
 
-// x for the group products, from prepare()'s integers: each block's integers v split into a
-// signed high byte and an unsigned low one, v = 256 · high + low (32 high bytes, then 32 low),
-// and the block's offset, −16 · Σ v: the group's bytes hold the q5_0 values plus 16.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"))) void
-splitInputs(WhisperQuantizedKernels::Activations& in) {
-    const size_t blocks = static_cast<size_t>(in.rows) * (in.count / BlockValues);
-    in.splitIntegers.resize(blocks * 2 * BlockValues);
-    in.offsets.resize(blocks);
-    for (size_t b = 0; b < blocks; ++b) {
-        const __m512i values = _mm512_loadu_si512(in.integers.data() + b * BlockValues);
-        auto* target = reinterpret_cast<__m256i*>(in.splitIntegers.data() + b * 2 * BlockValues);
-        _mm256_storeu_si256(
-            target, _mm512_maskz_cvtepi16_epi8(~__mmask32{0},
-                                               _mm512_maskz_srai_epi16(~__mmask32{0}, values, 8)));
-        _mm256_storeu_si256(target + 1, _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, values));
-        const __m512i pairs = _mm512_madd_epi16(values, _mm512_set1_epi16(1));
-        const __m256i halves = _mm256_add_epi32(_mm512_maskz_extracti64x4_epi64(0xff, pairs, 0),
-                                                _mm512_maskz_extracti64x4_epi64(0xff, pairs, 1));
-        __m128i sum =
-            _mm_add_epi32(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1));
-        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4e));
-        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xb1));
-        in.offsets[b] = -16 * _mm_cvtsi128_si32(sum);
-    }
-}
-
 int32_t inputQuad(const uint8_t* p) {
     int32_t value = 0;
     std::memcpy(&value, p, sizeof value);
@@ -999,6 +973,281 @@ groupProductsVnni(const std::byte* const (&groups)[Streams],
         for (int r = 0; r < Rows; ++r)
             _mm512_storeu_ps(outs[s] + r * outStride, sums[s][r]);
     }
+}
+
+// ---- AVX2 on rows arranged side by side -------------------------------------------------------
+
+// Eight q5_0 rows as arrange() lays them out for the AVX2 products, in the bytes of the eight
+// rows, so that a 32-bit lane of a register is a row. Each block of 32 values becomes a unit of
+// five 32-byte lines and the eight rows' f16 scales. Byte 4r + i of every line belongs to row r
+// and its values 4q + i (quad q, q from 0 to 7), each value a five-bit code, the q5_0 value plus
+// 16: line q holds quad q's code in its bits 0 to 4 for q < 5, and the lines' top three bits hold
+// quads 5, 6 and 7 (fiveBitBytes()). A quad's 32 codes, unsigned bytes, then come out of the lines
+// with a mask for quads 0 to 4, and two or three shifts, masks and ors for the others: some 23
+// instructions for the eight quads, where fifth bits kept apart would take 36.
+// Units go two by two, the lines of both, then their scales. A last block of an odd count is a
+// unit alone.
+struct Avx2GroupLayout {
+    static constexpr int Rows = 8;
+    static constexpr int LineCount = 5;
+    static constexpr size_t Lines = 32 * LineCount;
+    static constexpr size_t Scales = 2 * Rows;
+    static constexpr size_t Unit = Lines + Scales;
+    static_assert(Unit == Rows * BlockLayout<GgmlType::Q5_0>::Bytes);
+
+    // Where block b's parts lie in a group of `blocks` blocks.
+    static size_t pairStart(int b) { return 2 * Unit * static_cast<size_t>(b / 2); }
+    static size_t pairUnits(int b, int blocks) { return b / 2 * 2 + 1 < blocks ? 2 : 1; }
+    static size_t lines(int b) { return pairStart(b) + Lines * static_cast<size_t>(b % 2); }
+    static size_t scales(int b, int blocks) {
+        return pairStart(b) + Lines * pairUnits(b, blocks) + Scales * static_cast<size_t>(b % 2);
+    }
+};
+
+// The five lines' bytes for the codes c of quads 0 to 7 of one row and one place in the quads:
+// codes 0 to 4 in the low five bits, the others' bits in the top three.
+std::array<uint8_t, 5> fiveBitBytes(const std::array<int, 8>& c) {
+    return {static_cast<uint8_t>(c[0] | (c[5] & 7) << 5),
+            static_cast<uint8_t>(c[1] | (c[5] >> 3) << 5 | (c[6] & 1) << 7),
+            static_cast<uint8_t>(c[2] | ((c[6] >> 1) & 7) << 5),
+            static_cast<uint8_t>(c[3] | (c[6] >> 4) << 5 | (c[7] & 3) << 6),
+            static_cast<uint8_t>(c[4] | (c[7] >> 2) << 5)};
+}
+
+// The codes fiveBitBytes() took.
+std::array<int, 8> fiveBitCodes(const std::array<uint8_t, 5>& b) {
+    return {b[0] & 0x1f,
+            b[1] & 0x1f,
+            b[2] & 0x1f,
+            b[3] & 0x1f,
+            b[4] & 0x1f,
+            b[0] >> 5 | ((b[1] >> 5) & 3) << 3,
+            b[1] >> 7 | (b[2] >> 5) << 1 | ((b[3] >> 5) & 1) << 4,
+            b[3] >> 6 | (b[4] >> 5) << 2};
+}
+
+// The 8 rows of `blocks` blocks at `rows` (q5_0 as the file has them) laid out as a group.
+void arrangeGroupAvx2(const std::byte* rows, int blocks, std::byte* out) {
+    using Block = BlockLayout<GgmlType::Q5_0>;
+    using Layout = Avx2GroupLayout;
+    const size_t rowBytes = static_cast<size_t>(blocks) * Block::Bytes;
+    for (int b = 0; b < blocks; ++b) {
+        std::byte* lines = out + Layout::lines(b);
+        for (int r = 0; r < Layout::Rows; ++r) {
+            const std::byte* block = rows + r * rowBytes + static_cast<size_t>(b) * Block::Bytes;
+            std::memcpy(out + Layout::scales(b, blocks) + 2 * r, block, 2);
+            const uint32_t fifth = blockFifthBits(block + Block::FifthBits);
+            for (int i = 0; i < 4; ++i) {
+                // Value j = 4q + i: its low bits in byte j % 16 of the file's sixteen, the low
+                // nibble for j < 16.
+                std::array<int, 8> codes{};
+                for (int q = 0; q < 8; ++q) {
+                    const int j = 4 * q + i;
+                    const auto low = static_cast<int>(block[Block::Values + j % 16]);
+                    codes[q] = ((low >> (4 * (j / 16))) & 0x0f) | static_cast<int>((fifth >> j) & 1)
+                                                                      << 4;
+                }
+                const std::array<uint8_t, 5> bytes = fiveBitBytes(codes);
+                for (int line = 0; line < 5; ++line)
+                    lines[32 * line + 4 * r + i] = static_cast<std::byte>(bytes[line]);
+            }
+        }
+    }
+}
+
+// Row r of a group of `blocks` blocks at `group` as the file has it, into `out`.
+void groupRowAvx2(const std::byte* group, int blocks, int r, std::byte* out) {
+    using Block = BlockLayout<GgmlType::Q5_0>;
+    using Layout = Avx2GroupLayout;
+    for (int b = 0; b < blocks; ++b) {
+        std::byte* block = out + static_cast<size_t>(b) * Block::Bytes;
+        std::memcpy(block, group + Layout::scales(b, blocks) + 2 * r, 2);
+        const std::byte* lines = group + Layout::lines(b);
+        std::array<uint8_t, 16> lowBits{};
+        uint32_t fifth = 0;
+        for (int i = 0; i < 4; ++i) {
+            std::array<uint8_t, 5> bytes{};
+            for (int line = 0; line < 5; ++line)
+                bytes[line] = static_cast<uint8_t>(lines[32 * line + 4 * r + i]);
+            const std::array<int, 8> codes = fiveBitCodes(bytes);
+            for (int q = 0; q < 8; ++q) {
+                const int j = 4 * q + i;
+                lowBits[j % 16] |= static_cast<uint8_t>((codes[q] & 0x0f) << (4 * (j / 16)));
+                fifth |= static_cast<uint32_t>(codes[q] >> 4) << j;
+            }
+        }
+        std::memcpy(block + Block::Values, lowBits.data(), lowBits.size());
+        std::memcpy(block + Block::FifthBits, &fifth, sizeof fifth);
+    }
+}
+
+// x for the group products, from prepare()'s integers: each block's integers v split into a
+// signed high byte and an unsigned low one, v = 256 · high + low (32 high bytes, then 32 low),
+// and the block's offset, −16 · Σ v: the groups' bytes hold the q5_0 values plus 16.
+__attribute__((target("avx2,fma,f16c"))) void
+splitInputs(WhisperQuantizedKernels::Activations& in) {
+    const size_t blocks = static_cast<size_t>(in.rows) * (in.count / BlockValues);
+    in.splitIntegers.resize(blocks * 2 * BlockValues);
+    in.offsets.resize(blocks);
+    const __m256i lowByte = _mm256_set1_epi16(0xff);
+    for (size_t b = 0; b < blocks; ++b) {
+        const int16_t* source = in.integers.data() + b * BlockValues;
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 16));
+        // Packing works within 128-bit lanes; the permutation puts the values back in order.
+        const __m256i high = _mm256_permute4x64_epi64(
+            _mm256_packs_epi16(_mm256_srai_epi16(first, 8), _mm256_srai_epi16(second, 8)), 0xd8);
+        const __m256i low =
+            _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_and_si256(first, lowByte),
+                                                         _mm256_and_si256(second, lowByte)),
+                                     0xd8);
+        auto* target = reinterpret_cast<__m256i*>(in.splitIntegers.data() + b * 2 * BlockValues);
+        _mm256_storeu_si256(target, high);
+        _mm256_storeu_si256(target + 1, low);
+        const __m256i ones = _mm256_set1_epi16(1);
+        const __m256i pairs =
+            _mm256_add_epi32(_mm256_madd_epi16(first, ones), _mm256_madd_epi16(second, ones));
+        __m128i sum =
+            _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4e));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xb1));
+        in.offsets[b] = -16 * _mm_cvtsi128_si32(sum);
+    }
+}
+
+// The bits of a line from bit `Shift` on, where `Mask` picks them.
+template <int Shift, int Mask>
+__attribute__((target("avx2,fma,f16c"), always_inline)) inline __m256i lineBitsAvx2(__m256i line) {
+    // The shift moves 16-bit words; the bits that cross from the other byte fall to the mask.
+    const __m256i moved = Shift == 0 ? line : _mm256_srli_epi16(line, Shift);
+    return _mm256_and_si256(moved, _mm256_set1_epi8(static_cast<char>(Mask)));
+}
+
+// Quads q and q + 1 of a block, as codes, with rows of x: their products with x's high bytes
+// added as 16-bit sums to `high`, those with its low bytes to `dots`. A pair of products is at
+// most 2 · 31 · 128 with high bytes, so four quads' pairs go to one 16-bit sum, and at most
+// 2 · 31 · 255 with low bytes, so two.
+template <int Rows>
+__attribute__((target("avx2,fma,f16c"), always_inline)) inline void
+groupQuadsAvx2(__m256i first, __m256i second, int q, const uint8_t* const (&inputs)[Rows],
+               __m256i (&high)[Rows], __m256i (&dots)[Rows]) {
+#pragma GCC unroll 4
+    for (int r = 0; r < Rows; ++r) {
+        const uint8_t* in = inputs[r];
+        high[r] = _mm256_add_epi16(
+            high[r],
+            _mm256_add_epi16(
+                _mm256_maddubs_epi16(first, _mm256_set1_epi32(inputQuad(in + 4 * q))),
+                _mm256_maddubs_epi16(second, _mm256_set1_epi32(inputQuad(in + 4 * q + 4)))));
+        const __m256i low = _mm256_add_epi16(
+            _mm256_maddubs_epi16(_mm256_set1_epi32(inputQuad(in + BlockValues + 4 * q)), first),
+            _mm256_maddubs_epi16(_mm256_set1_epi32(inputQuad(in + BlockValues + 4 * q + 4)),
+                                 second));
+        dots[r] = _mm256_add_epi32(dots[r], _mm256_madd_epi16(low, _mm256_set1_epi16(1)));
+    }
+}
+
+// The sums of products with x's high bytes, times 256, into `dots`.
+template <int Rows>
+__attribute__((target("avx2,fma,f16c"), always_inline)) inline void
+addHighAvx2(__m256i (&high)[Rows], __m256i (&dots)[Rows]) {
+#pragma GCC unroll 4
+    for (int r = 0; r < Rows; ++r) {
+        dots[r] = _mm256_add_epi32(dots[r], _mm256_madd_epi16(high[r], _mm256_set1_epi16(256)));
+        high[r] = _mm256_setzero_si256();
+    }
+}
+
+// A block of a group, its lines at `lines` and its scales at `scales`, with rows of x, added to
+// `sums`: `inputs`, `offsets` and `inputScales` point at each row's split integers, offset and
+// scale of the block. Each row's integer sum is exact as groupBlockVnni's is.
+template <int Rows>
+__attribute__((target("avx2,fma,f16c"), always_inline)) inline void
+groupBlockAvx2(const std::byte* lines, const std::byte* scales,
+               const uint8_t* const (&inputs)[Rows], const int32_t* const (&offsets)[Rows],
+               const float* const (&inputScales)[Rows], __m256 (&sums)[Rows]) {
+    __m256i dots[Rows];
+    __m256i high[Rows];
+#pragma GCC unroll 4
+    for (int r = 0; r < Rows; ++r) {
+        dots[r] = _mm256_set1_epi32(*offsets[r]);
+        high[r] = _mm256_setzero_si256();
+    }
+    const auto* line = reinterpret_cast<const __m256i*>(lines);
+    const __m256i line0 = _mm256_loadu_si256(line);
+    const __m256i line1 = _mm256_loadu_si256(line + 1);
+    groupQuadsAvx2<Rows>(lineBitsAvx2<0, 0x1f>(line0), lineBitsAvx2<0, 0x1f>(line1), 0, inputs,
+                         high, dots);
+    const __m256i line2 = _mm256_loadu_si256(line + 2);
+    const __m256i line3 = _mm256_loadu_si256(line + 3);
+    groupQuadsAvx2<Rows>(lineBitsAvx2<0, 0x1f>(line2), lineBitsAvx2<0, 0x1f>(line3), 2, inputs,
+                         high, dots);
+    addHighAvx2<Rows>(high, dots);
+    // The codes of quads 5, 6 and 7 as fiveBitBytes() spreads them.
+    const __m256i line4 = _mm256_loadu_si256(line + 4);
+    const __m256i quad5 =
+        _mm256_or_si256(lineBitsAvx2<5, 0x07>(line0), lineBitsAvx2<2, 0x18>(line1));
+    groupQuadsAvx2<Rows>(lineBitsAvx2<0, 0x1f>(line4), quad5, 4, inputs, high, dots);
+    const __m256i quad6 =
+        _mm256_or_si256(_mm256_or_si256(lineBitsAvx2<7, 0x01>(line1), lineBitsAvx2<4, 0x0e>(line2)),
+                        lineBitsAvx2<1, 0x10>(line3));
+    const __m256i quad7 =
+        _mm256_or_si256(lineBitsAvx2<6, 0x03>(line3), lineBitsAvx2<3, 0x1c>(line4));
+    groupQuadsAvx2<Rows>(quad6, quad7, 6, inputs, high, dots);
+    addHighAvx2<Rows>(high, dots);
+    const __m256 weightScales =
+        _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(scales)));
+#pragma GCC unroll 4
+    for (int r = 0; r < Rows; ++r)
+        sums[r] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(dots[r]),
+                                  _mm256_mul_ps(weightScales, _mm256_broadcast_ss(inputScales[r])),
+                                  sums[r]);
+}
+
+// The products of the 8 rows of the group at `group` with rows [firstRow, firstRow + Rows) of x:
+// row w's with row r at out[w + r · outStride]. One group at a time: two side by side, as the
+// AVX512-VNNI products take them, need more registers than AVX2 has and run slower.
+template <int Rows>
+__attribute__((target("avx2,fma,f16c"))) void
+groupProductsAvx2(const std::byte* group, const WhisperQuantizedKernels::Activations& x,
+                  int firstRow, float* out, size_t outStride) {
+    using Layout = Avx2GroupLayout;
+    const int blocks = x.count / BlockValues;
+    __m256 sums[Rows];
+    const uint8_t* inputs[Rows];
+    const int32_t* offsets[Rows];
+    const float* inputScales[Rows];
+    for (int r = 0; r < Rows; ++r) {
+        sums[r] = _mm256_setzero_ps();
+        const size_t at = static_cast<size_t>(firstRow + r) * blocks;
+        inputs[r] = x.splitIntegers.data() + at * 2 * BlockValues;
+        offsets[r] = x.offsets.data() + at;
+        inputScales[r] = x.scales.data() + at;
+    }
+    const auto nextBlock = [&] {
+        for (int r = 0; r < Rows; ++r) {
+            inputs[r] += 2 * BlockValues;
+            ++offsets[r];
+            ++inputScales[r];
+        }
+    };
+    int b = 0;
+    for (; b + 1 < blocks; b += 2) {
+        const std::byte* pair = group + Layout::pairStart(b);
+        for (int line = 0; line < 6; ++line)
+            _mm_prefetch(reinterpret_cast<const char*>(pair) + PrefetchDistance + 64 * line,
+                         _MM_HINT_T0);
+        groupBlockAvx2<Rows>(pair, pair + 2 * Layout::Lines, inputs, offsets, inputScales, sums);
+        nextBlock();
+        groupBlockAvx2<Rows>(pair + Layout::Lines, pair + 2 * Layout::Lines + Layout::Scales,
+                             inputs, offsets, inputScales, sums);
+        nextBlock();
+    }
+    if (b < blocks)
+        groupBlockAvx2<Rows>(group + Layout::lines(b), group + Layout::scales(b, blocks), inputs,
+                             offsets, inputScales, sums);
+    for (int r = 0; r < Rows; ++r)
+        _mm256_storeu_ps(out + r * outStride, sums[r]);
 }
 
 // ---- Plain -----------------------------------------------------------------------------------
@@ -1160,7 +1409,6 @@ void productsOf(const std::byte* weights, int weightRows, const Activations& x, 
     const float* rows = x.x + static_cast<size_t>(firstRow) * x.ldx;
     if constexpr (Arranged) {
         switch (x.instructions) {
-        case WhisperInstructions::avx512vnni:
         case WhisperInstructions::avx512:
             // With more rows of x, each expansion of a block serves them all already.
             if constexpr (Rows == 1)
@@ -1168,6 +1416,9 @@ void productsOf(const std::byte* weights, int weightRows, const Activations& x, 
             else
                 arrangedProductsAvx2<Rows>(weights, weightRows, x, firstRow, out, outStride);
             return;
+        case WhisperInstructions::avx512vnni:
+            // Only the rows after the last whole group come here, few enough for the AVX2
+            // version, which takes x as prepare() gives it.
         case WhisperInstructions::avx2:
             arrangedProductsAvx2<Rows>(weights, weightRows, x, firstRow, out, outStride);
             return;
@@ -1227,48 +1478,89 @@ void productsOfType(const std::byte* weights, int weightRows, const Activations&
     }
 }
 
-// The products of `count` whole groups back to back at `groups` with all rows of x, a few rows of
-// x at a time: row w's with row i of x at out[w + i · outStride]. With one row of x, the first
-// and the second half of the groups go side by side.
-template <int Rows>
+// The rows a group of `Set` lays out side by side.
+template <WhisperInstructions Set>
+constexpr int GroupRows =
+    Set == WhisperInstructions::avx512vnni ? GroupLayout::Rows : Avx2GroupLayout::Rows;
+
+// The products of `count` whole groups of `Set` back to back at `groups` with rows
+// [firstRow, firstRow + Rows) of x: row w's with row i of x at out[w + i · outStride]. For
+// AVX512-VNNI with one row of x, the first and the second half of the groups go side by side.
+template <WhisperInstructions Set, int Rows>
 void groupRunProducts(const std::byte* groups, int count, const Activations& x, int firstRow,
                       float* out, size_t outStride) {
-    constexpr int Group = GroupLayout::Rows;
+    constexpr int Group = GroupRows<Set>;
     const size_t groupBytes =
         Group * static_cast<size_t>(x.count / BlockValues) * BlockLayout<GgmlType::Q5_0>::Bytes;
     int g = 0;
-    if constexpr (Rows == 1) {
-        const int half = count / 2;
-        for (; g < half; ++g)
-            groupProductsVnni<Rows, 2>({groups + g * groupBytes, groups + (g + half) * groupBytes},
-                                       x, firstRow, {out + g * Group, out + (g + half) * Group},
+    if constexpr (Set == WhisperInstructions::avx512vnni) {
+        if constexpr (Rows == 1) {
+            const int half = count / 2;
+            for (; g < half; ++g)
+                groupProductsVnni<Rows, 2>(
+                    {groups + g * groupBytes, groups + (g + half) * groupBytes}, x, firstRow,
+                    {out + g * Group, out + (g + half) * Group}, outStride);
+            g = 2 * half;
+        }
+        for (; g < count; ++g)
+            groupProductsVnni<Rows, 1>({groups + g * groupBytes}, x, firstRow, {out + g * Group},
                                        outStride);
-        g = 2 * half;
+    } else {
+        for (; g < count; ++g)
+            groupProductsAvx2<Rows>(groups + g * groupBytes, x, firstRow, out + g * Group,
+                                    outStride);
     }
-    for (; g < count; ++g)
-        groupProductsVnni<Rows, 1>({groups + g * groupBytes}, x, firstRow, {out + g * Group},
-                                   outStride);
 }
 
+// The products of `count` whole groups of `Set` with all rows of x, a few rows of x at a time.
+template <WhisperInstructions Set>
 void groupProducts(const std::byte* groups, int count, const Activations& x, float* out,
                    size_t outStride) {
     for (int first = 0; first < x.rows; first += RowGroup) {
         float* target = out + static_cast<size_t>(first) * outStride;
         switch (std::min(RowGroup, x.rows - first)) {
         case 1:
-            groupRunProducts<1>(groups, count, x, first, target, outStride);
+            groupRunProducts<Set, 1>(groups, count, x, first, target, outStride);
             break;
         case 2:
-            groupRunProducts<2>(groups, count, x, first, target, outStride);
+            groupRunProducts<Set, 2>(groups, count, x, first, target, outStride);
             break;
         case 3:
-            groupRunProducts<3>(groups, count, x, first, target, outStride);
+            groupRunProducts<Set, 3>(groups, count, x, first, target, outStride);
             break;
         default:
-            groupRunProducts<4>(groups, count, x, first, target, outStride);
+            groupRunProducts<Set, 4>(groups, count, x, first, target, outStride);
             break;
         }
     }
+}
+
+// The products of the grouped rows of [r, last) of an arranged q5_0 matrix of `matrixRows` rows
+// at `matrix`, into out[w - first + i · outStride] for row w and row i of x; r is left at the
+// first row after them. A part of a group takes the whole group's products and keeps its own.
+template <WhisperInstructions Set>
+void groupedProducts(const std::byte* matrix, int matrixRows, int& r, int first, int last,
+                     const Activations& x, float* out, size_t outStride) {
+    constexpr int Group = GroupRows<Set>;
+    const size_t rowBytes =
+        static_cast<size_t>(x.count / BlockValues) * BlockLayout<GgmlType::Q5_0>::Bytes;
+    const int grouped = std::min(last, matrixRows / Group * Group);
+    const auto part = [&](int end) {
+        const int start = r / Group * Group;
+        std::vector<float> whole(static_cast<size_t>(Group) * x.rows);
+        groupProducts<Set>(matrix + start * rowBytes, 1, x, whole.data(), Group);
+        for (int i = 0; i < x.rows; ++i)
+            for (int w = r; w < end; ++w)
+                out[w - first + i * outStride] = whole[w - start + i * Group];
+        r = end;
+    };
+    if (r < grouped && r % Group != 0)
+        part(std::min(last, (r / Group + 1) * Group));
+    const int whole = std::max(0, grouped - r) / Group;
+    groupProducts<Set>(matrix + r * rowBytes, whole, x, out + (r - first), outStride);
+    r += whole * Group;
+    if (r < grouped)
+        part(grouped);
 }
 
 } // namespace
@@ -1305,16 +1597,13 @@ void prepare(const float* x, size_t ldx, int n, int count, Activations& activati
     activations.count = count;
     switch (instructions) {
     case WhisperInstructions::avx512vnni:
+    case WhisperInstructions::avx2:
         prepareAvx2(x, ldx, n, count, activations);
-        pairInputs(activations);
         splitInputs(activations);
         return;
     case WhisperInstructions::avx512:
         prepareAvx2(x, ldx, n, count, activations);
         pairInputs(activations);
-        return;
-    case WhisperInstructions::avx2:
-        prepareAvx2(x, ldx, n, count, activations);
         return;
     case WhisperInstructions::plain:
         return;
@@ -1365,8 +1654,9 @@ int arrangedGroupRows(GgmlType type, WhisperInstructions instructions) {
     switch (instructions) {
     case WhisperInstructions::avx512vnni:
         return arranges(type) ? GroupLayout::Rows : 1;
-    case WhisperInstructions::avx512:
     case WhisperInstructions::avx2:
+        return arranges(type) ? Avx2GroupLayout::Rows : 1;
+    case WhisperInstructions::avx512:
     case WhisperInstructions::plain:
         return 1;
     }
@@ -1379,8 +1669,19 @@ void arrange(GgmlType type, const std::byte* matrix, int matrixRows, int first, 
     const int group = arrangedGroupRows(type, instructions);
     const int grouped = std::min(last, matrixRows / group * group);
     int r = first;
-    for (; group > 1 && r < grouped; r += group)
-        arrangeGroup(matrix + r * rowBytes, count / BlockValues, out + r * rowBytes);
+    for (; group > 1 && r < grouped; r += group) {
+        switch (instructions) {
+        case WhisperInstructions::avx512vnni:
+            arrangeGroup(matrix + r * rowBytes, count / BlockValues, out + r * rowBytes);
+            break;
+        case WhisperInstructions::avx2:
+            arrangeGroupAvx2(matrix + r * rowBytes, count / BlockValues, out + r * rowBytes);
+            break;
+        case WhisperInstructions::avx512:
+        case WhisperInstructions::plain:
+            break;
+        }
+    }
     for (; r < last; ++r)
         arrangeRow(type, matrix + r * rowBytes, count, out + r * rowBytes);
 }
@@ -1394,30 +1695,15 @@ void arrangedProducts(GgmlType type, const std::byte* matrix, int matrixRows, in
     }
     int r = first;
     switch (x.instructions) {
-    case WhisperInstructions::avx512vnni: {
-        constexpr int Group = GroupLayout::Rows;
-        const int grouped = std::min(last, matrixRows / Group * Group);
-        // Part of a group: the whole group's products, of which the part's are kept.
-        const auto part = [&](int end) {
-            const int start = r / Group * Group;
-            std::vector<float> whole(static_cast<size_t>(Group) * x.rows);
-            groupProducts(matrix + start * rowBytes, 1, x, whole.data(), Group);
-            for (int i = 0; i < x.rows; ++i)
-                for (int w = r; w < end; ++w)
-                    out[w - first + i * outStride] = whole[w - start + i * Group];
-            r = end;
-        };
-        if (r < grouped && r % Group != 0)
-            part(std::min(last, (r / Group + 1) * Group));
-        const int whole = std::max(0, grouped - r) / Group;
-        groupProducts(matrix + r * rowBytes, whole, x, out + (r - first), outStride);
-        r += whole * Group;
-        if (r < grouped)
-            part(grouped);
+    case WhisperInstructions::avx512vnni:
+        groupedProducts<WhisperInstructions::avx512vnni>(matrix, matrixRows, r, first, last, x, out,
+                                                         outStride);
         break;
-    }
-    case WhisperInstructions::avx512:
     case WhisperInstructions::avx2:
+        groupedProducts<WhisperInstructions::avx2>(matrix, matrixRows, r, first, last, x, out,
+                                                   outStride);
+        break;
+    case WhisperInstructions::avx512:
     case WhisperInstructions::plain:
         break;
     }
@@ -1449,8 +1735,19 @@ void dequantizeArranged(GgmlType type, const std::byte* matrix, int matrixRows, 
         dequantizeArrangedAvx2(row, blocks, out);
         return;
     }
+    case WhisperInstructions::avx2: {
+        constexpr int Group = Avx2GroupLayout::Rows;
+        if (r < matrixRows / Group * Group) {
+            thread_local std::vector<std::byte> fileRow;
+            fileRow.resize(rowBytes);
+            groupRowAvx2(matrix + r / Group * Group * rowBytes, blocks, r % Group, fileRow.data());
+            dequantizeAvx2<GgmlType::Q5_0>(fileRow.data(), blocks, out);
+            return;
+        }
+        dequantizeArrangedAvx2(row, blocks, out);
+        return;
+    }
     case WhisperInstructions::avx512:
-    case WhisperInstructions::avx2:
         dequantizeArrangedAvx2(row, blocks, out);
         return;
     case WhisperInstructions::plain:

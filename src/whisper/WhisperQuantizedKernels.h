@@ -36,12 +36,12 @@ struct Activations {
     std::vector<int16_t> integers;
     std::vector<float> scales;
     std::vector<float> sums;
-    // AVX-512 only: the integers of each row's whole runs of eight blocks again, in the order
-    // the products of arranged rows take them.
+    // AVX-512 without VNNI only: the integers of each row's whole runs of eight blocks again, in
+    // the order the products of arranged rows take them.
     std::vector<int16_t> pairedIntegers;
-    // AVX512-VNNI only, for the products of rows arranged side by side: each block's integers v
-    // again as 32 signed high bytes and 32 unsigned low ones, v = 256 · high + low, and its
-    // offset, −16 · Σ v.
+    // AVX2 and AVX512-VNNI, for the products of rows arranged side by side: each block's
+    // integers v again as 32 signed high bytes and 32 unsigned low ones, v = 256 · high + low,
+    // and its offset, −16 · Σ v.
     std::vector<uint8_t> splitIntegers;
     std::vector<int32_t> offsets;
 };
@@ -63,15 +63,16 @@ void dequantize(GgmlType type, const std::byte* weights, int count, float* out,
                 WhisperInstructions instructions = WhisperCpu::instructions());
 
 // Rows read by products with one or a few rows of x can be laid out anew once, in as many bytes,
-// into an order the vector versions expand with fewer instructions: q5_0 rows. For AVX512-VNNI,
-// sixteen rows at a time go side by side, a row in each 32-bit lane of a register, and are
-// multiplied as unsigned bytes; the rows after the last whole group of sixteen, and the rows for
-// the other versions, go alone: their runs of eight blocks get their scales side by side, their
-// fifth bits one bit a block in each value's byte, and two blocks' low bits in the two halves of
-// the same 32 bytes (blocks after the last whole run stay as they are). True for those types.
+// into an order the vector versions expand with fewer instructions: q5_0 rows. For AVX512-VNNI
+// sixteen rows at a time, for AVX2 eight, go side by side, a row in each 32-bit lane of a
+// register, and are multiplied as unsigned bytes; the rows after the last whole group, and the
+// rows for the other versions, go alone: their runs of eight blocks get their scales side by side,
+// their fifth bits one bit a block in each value's byte, and two blocks' low bits in the two
+// halves of the same 32 bytes (blocks after the last whole run stay as they are). True for those
+// types.
 bool arranges(GgmlType type);
 
-// The rows arrange() lays out together for the version for `instructions`: 16 or 1.
+// The rows arrange() lays out together for the version for `instructions`: 16, 8 or 1.
 int arrangedGroupRows(GgmlType type, WhisperInstructions instructions = WhisperCpu::instructions());
 
 // Rows [first, last) of the `matrixRows` rows of `count` values of `type` at `matrix`, arranged

@@ -168,8 +168,8 @@ private slots:
         const auto ggmlType = static_cast<GgmlType>(type);
         std::mt19937 random(static_cast<unsigned>(type * 1000 + blocks * 10 + kind + 7 * inputs));
         // 37 weight rows back to back. Arranged for AVX512-VNNI: two groups of sixteen side by
-        // side and five rows alone; for the others, with one row of x, pairs of rows side by side
-        // and one row alone.
+        // side and five rows alone; for AVX2, four groups of eight and five rows alone; for the
+        // others, with one row of x, pairs of rows side by side and one row alone.
         constexpr int WeightRows = 37;
         const auto weights =
             quantizedRow(ggmlType, WeightRows * blocks, static_cast<Blocks>(kind), random);
