@@ -1535,6 +1535,27 @@ void groupProducts(const std::byte* groups, int count, const Activations& x, flo
     }
 }
 
+// True when row r of a matrix of `matrixRows` rows arranged for `Set` lies in a whole group.
+template <WhisperInstructions Set> bool inGroup(int r, int matrixRows) {
+    return r < matrixRows / GroupRows<Set> * GroupRows<Set>;
+}
+
+// Row r of a matrix of `blocks` blocks a row arranged for `Set`, which lies in a whole group, as
+// the file had it, in a buffer of the thread's.
+template <WhisperInstructions Set>
+const std::byte* groupFileRow(const std::byte* matrix, int r, int blocks) {
+    constexpr int Group = GroupRows<Set>;
+    const size_t rowBytes = static_cast<size_t>(blocks) * BlockLayout<GgmlType::Q5_0>::Bytes;
+    thread_local std::vector<std::byte> fileRow;
+    fileRow.resize(rowBytes);
+    const std::byte* group = matrix + r / Group * Group * rowBytes;
+    if constexpr (Set == WhisperInstructions::avx512vnni)
+        groupRow(group, blocks, r % Group, fileRow.data());
+    else
+        groupRowAvx2(group, blocks, r % Group, fileRow.data());
+    return fileRow.data();
+}
+
 // The products of the grouped rows of [r, last) of an arranged q5_0 matrix of `matrixRows` rows
 // at `matrix`, into out[w - first + i · outStride] for row w and row i of x; r is left at the
 // first row after them. A part of a group takes the whole group's products and keeps its own.
@@ -1722,31 +1743,21 @@ void dequantizeArranged(GgmlType type, const std::byte* matrix, int matrixRows, 
     }
     const int blocks = count / BlockValues;
     switch (instructions) {
-    case WhisperInstructions::avx512vnni: {
-        constexpr int Group = GroupLayout::Rows;
-        if (r < matrixRows / Group * Group) {
-            // The row as the file had it, from its group.
-            thread_local std::vector<std::byte> fileRow;
-            fileRow.resize(rowBytes);
-            groupRow(matrix + r / Group * Group * rowBytes, blocks, r % Group, fileRow.data());
-            dequantizeAvx512<GgmlType::Q5_0>(fileRow.data(), blocks, out);
+    case WhisperInstructions::avx512vnni:
+        if (inGroup<WhisperInstructions::avx512vnni>(r, matrixRows)) {
+            dequantizeAvx512<GgmlType::Q5_0>(
+                groupFileRow<WhisperInstructions::avx512vnni>(matrix, r, blocks), blocks, out);
             return;
         }
         dequantizeArrangedAvx2(row, blocks, out);
         return;
-    }
-    case WhisperInstructions::avx2: {
-        constexpr int Group = Avx2GroupLayout::Rows;
-        if (r < matrixRows / Group * Group) {
-            thread_local std::vector<std::byte> fileRow;
-            fileRow.resize(rowBytes);
-            groupRowAvx2(matrix + r / Group * Group * rowBytes, blocks, r % Group, fileRow.data());
-            dequantizeAvx2<GgmlType::Q5_0>(fileRow.data(), blocks, out);
+    case WhisperInstructions::avx2:
+        if (inGroup<WhisperInstructions::avx2>(r, matrixRows)) {
+            dequantizeAvx2<GgmlType::Q5_0>(
+                groupFileRow<WhisperInstructions::avx2>(matrix, r, blocks), blocks, out);
             return;
         }
-        dequantizeArrangedAvx2(row, blocks, out);
-        return;
-    }
+        [[fallthrough]];
     case WhisperInstructions::avx512:
         dequantizeArrangedAvx2(row, blocks, out);
         return;
