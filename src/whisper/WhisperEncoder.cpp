@@ -125,22 +125,20 @@ WhisperGemm::Floats WhisperEncoder::convolve(const std::vector<float>& mel) {
         for (int t = 0; t < frames; ++t)
             timeMajor[static_cast<size_t>(t) * mels + m] = mel[static_cast<size_t>(m) * frames + t];
 
-    // The kernels packed in a buffer of their own, freed before the layers' buffers are made:
-    // the second one is three times a layer matrix.
-    WhisperGemm::Floats kernels;
     std::vector<float> first(static_cast<size_t>(frames) * state);
-    m_model.conv1.multiplyPacked(m_model.conv1.packed(m_model.conv1.whole(), kernels, m_pool),
-                                 patches(timeMajor.data(), frames, mels, 1, frames).data(), frames,
-                                 first.data(), m_pool, m_model.conv1Bias.data());
+    WhisperGemm::multiply(m_model.conv1.data(), state, 3 * mels,
+                          patches(timeMajor.data(), frames, mels, 1, frames).data(),
+                          3 * static_cast<size_t>(mels), frames, first.data(),
+                          static_cast<size_t>(state), false, m_model.conv1Bias.data(), m_pool);
     WhisperOps::gelu(m_pool, first.data(), first.size());
 
     // The first convolution's output is not needed once its patches are made.
     const std::vector<float> secondPatches = patches(first.data(), frames, state, 2, context);
     std::vector<float>().swap(first);
     WhisperGemm::Floats x(static_cast<size_t>(context) * state);
-    m_model.conv2.multiplyPacked(m_model.conv2.packed(m_model.conv2.whole(), kernels, m_pool),
-                                 secondPatches.data(), context, x.data(), m_pool,
-                                 m_model.conv2Bias.data());
+    WhisperGemm::multiply(m_model.conv2.data(), state, 3 * state, secondPatches.data(),
+                          3 * static_cast<size_t>(state), context, x.data(),
+                          static_cast<size_t>(state), false, m_model.conv2Bias.data(), m_pool);
     WhisperOps::gelu(m_pool, x.data(), x.size());
     return x;
 }

@@ -73,16 +73,25 @@ public:
     }
 
     // A convolution kernel stored as [outputs, inputs, 3] (ggml extents [3, inputs, outputs]),
-    // rearranged to [outputs, 3, inputs].
-    WhisperMatrix convolution(const std::string& name, int outputs, int inputs) const {
-        const std::vector<float> kernel = values(name, {3, inputs, outputs});
-        std::vector<float> arranged(kernel.size());
-        for (int o = 0; o < outputs; ++o)
-            for (int i = 0; i < inputs; ++i)
-                for (int k = 0; k < 3; ++k)
-                    arranged[(static_cast<size_t>(o) * 3 + k) * inputs + i] =
-                        kernel[(static_cast<size_t>(o) * inputs + i) * 3 + k];
-        return {std::move(arranged), outputs, 3 * inputs};
+    // rearranged to [outputs, 3, inputs] and packed as the weights of a linear layer.
+    WhisperGemm::Floats convolution(const std::string& name, int outputs, int inputs) const {
+        const int cols = 3 * inputs;
+        std::vector<float> arranged(static_cast<size_t>(outputs) * cols);
+        {
+            const std::vector<float> kernel = values(name, {3, inputs, outputs});
+            for (int o = 0; o < outputs; ++o)
+                for (int i = 0; i < inputs; ++i)
+                    for (int k = 0; k < 3; ++k)
+                        arranged[(static_cast<size_t>(o) * 3 + k) * inputs + i] =
+                            kernel[(static_cast<size_t>(o) * inputs + i) * 3 + k];
+        }
+        WhisperGemm::Floats packed(WhisperGemm::packedSize(outputs, cols));
+        for (int first = 0; first < outputs; first += WhisperGemm::PanelWidth)
+            WhisperGemm::packPanel(arranged.data() + static_cast<size_t>(first) * cols,
+                                   static_cast<size_t>(cols),
+                                   std::min(WhisperGemm::PanelWidth, outputs - first), cols,
+                                   packed.data() + static_cast<size_t>(first) * cols);
+        return packed;
     }
 
 private:

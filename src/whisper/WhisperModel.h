@@ -40,18 +40,20 @@ struct WhisperLayerWeights {
 // The weights of a Whisper model in f32, taken from a ggml file by their standard names, with
 // every shape checked against the hyperparameters. f16 and quantised matrices stay in the
 // memory-mapped file, which the model keeps open; vectors, f32 matrices and the convolution
-// kernels are converted to f32 once here. The decoder's q5_0 matrices, read once per token, are
-// laid out anew for its products in memory of the model's own, and their pages in the mapping
-// given back.
+// kernels are converted to f32 once here, the kernels packed. The decoder's q5_0 matrices, read
+// once per token, are laid out anew for its products in memory of the model's own, and their pages
+// in the mapping given back.
 struct WhisperModel {
     std::shared_ptr<const GgmlModelFile> file;
     WhisperHyperParameters hparams;
 
-    // Convolution kernels as matrices [state × (3 · inputs)], columns ordered by kernel tap,
-    // then input channel, so that a row of consecutive input frames is one patch.
-    WhisperMatrix conv1;
+    // Convolution kernels as the weights of linear layers [audioState × (3 · inputs)], columns
+    // ordered by kernel tap, then input channel, so that a row of consecutive input frames is one
+    // patch; packed once for WhisperGemm::multiply(). The inputs are melCount for conv1 and
+    // audioState for conv2.
+    WhisperGemm::Floats conv1;
     std::vector<float> conv1Bias;
-    WhisperMatrix conv2;
+    WhisperGemm::Floats conv2;
     std::vector<float> conv2Bias;
     std::vector<float> encoderPositions; // [audioContext × audioState]
     std::vector<WhisperLayerWeights> encoderLayers;
