@@ -1,32 +1,13 @@
 #include "whisper/WhisperEncoder.h"
 
 #include "whisper/WhisperGemm.h"
+#include "whisper/WhisperKernels.h"
 #include "whisper/WhisperModel.h"
 #include "whisper/WhisperOps.h"
 #include "whisper/WhisperQuantizedKernels.h"
 #include "whisper/WhisperThreadPool.h"
 
 #include <algorithm>
-
-namespace {
-
-// Rows of three neighbouring input frames (zero beyond both ends) for a kernel-3 convolution
-// with padding 1: patch t holds frames stride·t − 1 .. stride·t + 1.
-std::vector<float> patches(const float* input, int frames, int channels, int stride, int outputs) {
-    std::vector<float> result(static_cast<size_t>(outputs) * 3 * channels, 0.0f);
-    for (int t = 0; t < outputs; ++t) {
-        for (int k = 0; k < 3; ++k) {
-            const int frame = stride * t - 1 + k;
-            if (frame < 0 || frame >= frames)
-                continue;
-            std::copy_n(input + static_cast<size_t>(frame) * channels, channels,
-                        result.data() + (static_cast<size_t>(t) * 3 + k) * channels);
-        }
-    }
-    return result;
-}
-
-} // namespace
 
 WhisperEncoder::WhisperEncoder(const WhisperModel& model, WhisperThreadPool& pool)
     : m_model(model)
@@ -112,99 +93,106 @@ void WhisperEncoder::multiplyNext(const float* x, float* y, const float* bias, b
                           alongside);
 }
 
-// The two convolutions with their GELUs: [audioContext × audioState].
-WhisperGemm::Floats WhisperEncoder::convolve(const std::vector<float>& mel) {
+// The two convolutions with their GELUs and the positions added, into x [audioContext ×
+// audioState]. A kernel-3 convolution with padding 1 is a product whose row t is input frames
+// stride·t − 1 … stride·t + 1 side by side; time-major, after a zero frame, those lie side by side
+// already, so the products read their rows in place, stride frames apart, and no rows of patches
+// are made. The first convolution's output goes to `scratch` (2 · audioContext + 1 rows); the
+// first weights of the layers are packed beside its product.
+void WhisperEncoder::convolve(const std::vector<float>& mel, float* x, float* scratch) {
     const WhisperHyperParameters& h = m_model.hparams;
     const int state = h.audioState;
     const int context = h.audioContext;
     const int frames = 2 * context;
     const int mels = h.melCount;
 
-    std::vector<float> timeMajor(static_cast<size_t>(frames) * mels);
-    for (int m = 0; m < mels; ++m)
-        for (int t = 0; t < frames; ++t)
-            timeMajor[static_cast<size_t>(t) * mels + m] = mel[static_cast<size_t>(m) * frames + t];
+    // The frames between a zero frame before and one after them, a few frames a piece.
+    WhisperGemm::Floats timeMajor(static_cast<size_t>(frames + 2) * mels);
+    m_pool.parallelFor(static_cast<size_t>(frames), 64, [&](size_t begin, size_t end) {
+        for (size_t m = 0; m < static_cast<size_t>(mels); ++m)
+            for (size_t t = begin; t < end; ++t)
+                timeMajor[(t + 1) * mels + m] = mel[m * frames + t];
+    });
 
-    std::vector<float> first(static_cast<size_t>(frames) * state);
-    WhisperGemm::multiply(m_model.conv1.data(), state, 3 * mels,
-                          patches(timeMajor.data(), frames, mels, 1, frames).data(),
-                          3 * static_cast<size_t>(mels), frames, first.data(),
-                          static_cast<size_t>(state), false, m_model.conv1Bias.data(), m_pool);
-    WhisperOps::gelu(m_pool, first.data(), first.size());
+    float* const first = scratch;
+    std::fill_n(first, state, 0.0f);
+    WhisperGemm::multiply(m_model.conv1.data(), state, 3 * mels, timeMajor.data(),
+                          static_cast<size_t>(mels), frames, first + state,
+                          static_cast<size_t>(state), false, m_model.conv1Bias.data(), m_pool,
+                          m_order.empty() ? WhisperGemm::Alongside{} : packing(0));
+    WhisperOps::gelu(m_pool, first + state, static_cast<size_t>(frames) * state);
 
-    // The first convolution's output is not needed once its patches are made.
-    const std::vector<float> secondPatches = patches(first.data(), frames, state, 2, context);
-    std::vector<float>().swap(first);
-    WhisperGemm::Floats x(static_cast<size_t>(context) * state);
-    WhisperGemm::multiply(m_model.conv2.data(), state, 3 * state, secondPatches.data(),
-                          3 * static_cast<size_t>(state), context, x.data(),
-                          static_cast<size_t>(state), false, m_model.conv2Bias.data(), m_pool);
-    WhisperOps::gelu(m_pool, x.data(), x.size());
-    return x;
+    WhisperGemm::multiply(m_model.conv2.data(), state, 3 * state, first,
+                          2 * static_cast<size_t>(state), context, x, static_cast<size_t>(state),
+                          false, m_model.conv2Bias.data(), m_pool);
+    const float* const positions = m_model.encoderPositions.data();
+    m_pool.parallelFor(static_cast<size_t>(context), 1, [&](size_t begin, size_t end) {
+        for (size_t t = begin; t < end; ++t) {
+            float* const row = x + t * state;
+            WhisperKernels::gelu(row, state);
+            for (size_t i = 0; i < static_cast<size_t>(state); ++i)
+                row[i] += positions[t * state + i];
+        }
+    });
 }
 
 std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
     const WhisperHyperParameters& h = m_model.hparams;
     const int state = h.audioState;
     const int context = h.audioContext;
-    WhisperGemm::Floats x = convolve(mel);
-    for (size_t i = 0; i < x.size(); ++i)
-        x[i] += m_model.encoderPositions[i];
-
-    WhisperGemm::Floats normed(x.size());
-    WhisperGemm::Floats q(x.size());
-    WhisperGemm::Floats k(x.size());
-    WhisperGemm::Floats v(x.size());
+    const size_t size = static_cast<size_t>(context) * state;
+    // The window's activations, not filled beforehand: the pool's threads write each before it is
+    // read. The first convolution's output (2 · audioContext + 1 rows) goes where q, k and v will
+    // be, so a window maps no memory for it.
+    const WhisperGemm::MappedBytes residual = WhisperGemm::mappedBytes(2 * size * sizeof(float));
+    WhisperGemm::MappedBytes attentionInputs = WhisperGemm::mappedBytes(3 * size * sizeof(float));
+    float* const x = reinterpret_cast<float*>(residual.get());
+    float* const normed = x + size;
+    float* const q = reinterpret_cast<float*>(attentionInputs.get());
+    float* const k = q + size;
+    float* const v = k + size;
     // The MLP's hidden units; free during the attention, whose scratch space it is.
-    WhisperGemm::Floats hidden(x.size());
+    WhisperGemm::Floats hidden(size);
     const int headSize = state / h.audioHeads;
-    const WhisperOps::AttentionInput attention{q.data(),     state,    k.data(), state,
-                                               v.data(),     state,    context,  context,
-                                               h.audioHeads, headSize, false,    0};
-    // The first weights in a round of their own; each product packs the next.
+    const WhisperOps::AttentionInput attention{
+        q, state, k, state, v, state, context, context, h.audioHeads, headSize, false, 0};
+    // The first weights are packed beside the first convolution; each product packs the next.
     m_next = 0;
-    if (!m_order.empty()) {
-        const WhisperGemm::Alongside first = packing(0);
-        m_pool.parallelForEach(first.pieces, [&](size_t begin, size_t end) {
-            for (size_t piece = begin; piece < end; ++piece)
-                first.run(piece);
-        });
-    }
+    convolve(mel, x, q);
     for (const WhisperLayerWeights& layer : m_model.encoderLayers) {
-        WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.attentionNorm, normed.data());
-        forget(normed.data());
+        WhisperOps::layerNorm(m_pool, x, context, state, layer.attentionNorm, normed);
+        forget(normed);
         const WhisperAttentionWeights& a = layer.attention;
-        multiplyNext(normed.data(), q.data(), a.queryBias.data());
-        multiplyNext(normed.data(), k.data(), nullptr);
-        multiplyNext(normed.data(), v.data(), a.valueBias.data());
+        multiplyNext(normed, q, a.queryBias.data());
+        multiplyNext(normed, k, nullptr);
+        multiplyNext(normed, v, a.valueBias.data());
         // Each query block and head is replaced by its result after it has been read.
-        WhisperOps::attention(m_pool, attention, q.data(), state, hidden);
-        forget(q.data());
+        WhisperOps::attention(m_pool, attention, q, state, hidden);
+        forget(q);
         // The residual connections add straight onto x.
-        multiplyNext(q.data(), x.data(), a.outBias.data(), true);
+        multiplyNext(q, x, a.outBias.data(), true);
 
-        WhisperOps::layerNorm(m_pool, x.data(), context, state, layer.mlpNorm, normed.data());
-        forget(normed.data());
+        WhisperOps::layerNorm(m_pool, x, context, state, layer.mlpNorm, normed);
+        forget(normed);
         // The MLP goes in blocks of `state` hidden units, so that its 4× wider hidden layer stays
         // small.
         for (int first = 0; first < 4 * state; first += state) {
-            multiplyNext(normed.data(), hidden.data(), layer.mlpInBias.data() + first);
-            WhisperOps::gelu(m_pool, hidden.data(), x.size());
+            multiplyNext(normed, hidden.data(), layer.mlpInBias.data() + first);
+            WhisperOps::gelu(m_pool, hidden.data(), size);
             forget(hidden.data());
-            multiplyNext(hidden.data(), x.data(), first == 0 ? layer.mlpOutBias.data() : nullptr,
-                         true);
+            multiplyNext(hidden.data(), x, first == 0 ? layer.mlpOutBias.data() : nullptr, true);
         }
     }
     // Made when the layers' buffers are gone, so that it adds nothing to the peak of memory. The
     // integer panels and x's integers go too: they would stay resident while the decoder's
     // buffers for the window are made, the peak of a transcription.
-    for (WhisperGemm::Floats* buffer : {&q, &k, &v, &hidden})
-        WhisperGemm::Floats().swap(*buffer);
+    attentionInputs.reset();
+    WhisperGemm::Floats().swap(hidden);
     for (WhisperGemm::Bytes& buffer : m_integerPacked)
         WhisperGemm::Bytes().swap(buffer);
     for (IntegerCopy& copy : m_copies)
         copy = IntegerCopy();
-    std::vector<float> output(x.size());
-    WhisperOps::layerNorm(m_pool, x.data(), context, state, m_model.encoderNorm, output.data());
+    std::vector<float> output(size);
+    WhisperOps::layerNorm(m_pool, x, context, state, m_model.encoderNorm, output.data());
     return output;
 }

@@ -25,7 +25,9 @@ private:
         WhisperMatrix::Part part;
     };
 
-    WhisperGemm::Floats convolve(const std::vector<float>& mel);
+    // The convolutions of the mel spectrogram into x, with the positions added; `scratch` holds
+    // (2 · audioContext + 1) · audioState values.
+    void convolve(const std::vector<float>& mel, float* x, float* scratch);
     // y[audioContext × part rows] = x · Wᵀ, plus `bias` when given, plus y's own values when
     // `accumulate`, with the next weights of m_order, packed during the product before. The
     // weights after them are packed in the same round, by the threads that have no tile left.
