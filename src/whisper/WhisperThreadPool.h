@@ -42,8 +42,8 @@ private:
     void runPieces(size_t count, size_t pieces, const std::function<void(size_t, size_t)>& work,
                    const size_t* bounds = nullptr);
     void run();
-    // Runs pieces of the round `round` until none is left.
-    void takePieces(uint32_t round);
+    // Runs pieces of the current round until none is left.
+    void takePieces();
     // Waits until `value` differs from `seen`: spins first, then sleeps on it, counted in
     // `sleepers` so that a change wakes it.
     static void await(const std::atomic<uint32_t>& value, uint32_t seen,
@@ -61,8 +61,9 @@ private:
     // the others. The round number, which the workers wait on:
     alignas(64) std::atomic<uint32_t> m_round{0};
     std::atomic<int> m_sleepingWorkers{0};
-    // Round number (high 32 bits), pieces (16 bits) and next piece (low 16 bits): a piece is
-    // taken only in its own round.
+    // The round's pieces (high 32 bits) and the next piece to take (low 32 bits), set anew for
+    // each round once the last one's pieces are all done. Each thread adds to it at most twice a
+    // round past the pieces, far from carrying into the high bits.
     alignas(64) std::atomic<uint64_t> m_claims{0};
     // Pieces finished in the current round, which the caller waits on.
     alignas(64) std::atomic<uint32_t> m_finished{0};
