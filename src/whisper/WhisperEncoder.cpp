@@ -33,9 +33,11 @@ WhisperGemm::Alongside WhisperEncoder::packing(size_t index) {
                     weights.matrix->packIntegerPiece(weights.part, target, piece);
                 }};
     }
+    // The panels are read a product later, by all threads: written past the caches.
     float* const target = weights.matrix->packTarget(weights.part, m_packed[index % 2]);
     return {WhisperMatrix::packPieces(weights.part), [&weights, target](size_t piece) {
-                weights.matrix->packPiece(weights.part, target, piece);
+                weights.matrix->packPiece(weights.part, target, piece,
+                                          WhisperGemm::PanelStores::streamed);
             }};
 }
 

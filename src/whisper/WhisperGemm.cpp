@@ -364,6 +364,90 @@ __attribute__((target("avx2,fma"))) void packPanelAvx2(const float* rows, size_t
     }
 }
 
+// Columns packPanelAvx512() moves at a time: a panel row's half, one cache line.
+constexpr int LineColumns = 16;
+
+// Rows first … first + 15 of the panel's rows (zero past `count`), columns column … column + 15,
+// transposed into the panel: each column becomes one line, stored whole, past the caches when
+// Streamed. The masked forms: the unmasked ones leave lanes "undefined", which GCC 12 takes for
+// uninitialised values.
+template <bool Streamed>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma"))) void
+transposeLines(const float* rows, size_t ld, int count, int first, int column, float* panel) {
+    constexpr __mmask16 All = 0xffff;
+    __m512 in[LineColumns];
+#pragma GCC unroll 16
+    for (int i = 0; i < LineColumns; ++i)
+        in[i] = first + i < count
+                    ? _mm512_loadu_ps(rows + static_cast<size_t>(first + i) * ld + column)
+                    : _mm512_setzero_ps();
+    // Pairs of rows interleaved, then quads: quads[4q + j] holds, in its 128-bit lane l, column
+    // 4l + j of rows 4q … 4q + 3.
+    __m512 pairs[LineColumns];
+#pragma GCC unroll 8
+    for (int i = 0; i < LineColumns; i += 2) {
+        pairs[i] = _mm512_maskz_unpacklo_ps(All, in[i], in[i + 1]);
+        pairs[i + 1] = _mm512_maskz_unpackhi_ps(All, in[i], in[i + 1]);
+    }
+    __m512 quads[LineColumns];
+#pragma GCC unroll 4
+    for (int i = 0; i < LineColumns; i += 4) {
+        quads[i] = _mm512_maskz_shuffle_ps(All, pairs[i], pairs[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
+        quads[i + 1] =
+            _mm512_maskz_shuffle_ps(All, pairs[i], pairs[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
+        quads[i + 2] =
+            _mm512_maskz_shuffle_ps(All, pairs[i + 1], pairs[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
+        quads[i + 3] =
+            _mm512_maskz_shuffle_ps(All, pairs[i + 1], pairs[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
+    }
+    // The lanes gathered: halves[j] columns j and 8 + j of rows 0 … 7, halves[4 + j] columns
+    // 4 + j and 12 + j; halves[8 + j] and halves[12 + j] the same of rows 8 … 15.
+    __m512 halves[LineColumns];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        halves[j] =
+            _mm512_maskz_shuffle_f32x4(All, quads[j], quads[4 + j], _MM_SHUFFLE(2, 0, 2, 0));
+        halves[4 + j] =
+            _mm512_maskz_shuffle_f32x4(All, quads[j], quads[4 + j], _MM_SHUFFLE(3, 1, 3, 1));
+        halves[8 + j] =
+            _mm512_maskz_shuffle_f32x4(All, quads[8 + j], quads[12 + j], _MM_SHUFFLE(2, 0, 2, 0));
+        halves[12 + j] =
+            _mm512_maskz_shuffle_f32x4(All, quads[8 + j], quads[12 + j], _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    float* target = panel + static_cast<size_t>(column) * PanelWidth + first;
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        const __m512 lines[4] = {
+            _mm512_maskz_shuffle_f32x4(All, halves[j], halves[8 + j], _MM_SHUFFLE(2, 0, 2, 0)),
+            _mm512_maskz_shuffle_f32x4(All, halves[4 + j], halves[12 + j], _MM_SHUFFLE(2, 0, 2, 0)),
+            _mm512_maskz_shuffle_f32x4(All, halves[j], halves[8 + j], _MM_SHUFFLE(3, 1, 3, 1)),
+            _mm512_maskz_shuffle_f32x4(All, halves[4 + j], halves[12 + j],
+                                       _MM_SHUFFLE(3, 1, 3, 1))};
+#pragma GCC unroll 4
+        for (int l = 0; l < 4; ++l) {
+            float* line = target + static_cast<size_t>(4 * l + j) * PanelWidth;
+            if (Streamed)
+                _mm512_stream_ps(line, lines[l]);
+            else
+                _mm512_storeu_ps(line, lines[l]);
+        }
+    }
+}
+
+// packPanel() over `cols` columns, a whole number of lines; Streamed needs `panel` on a cache
+// line. Streamed stores are fenced before it returns, so that the panel is written for whichever
+// thread reads it once the packing is known to be done.
+template <bool Streamed>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma"))) void
+packPanelAvx512(const float* rows, size_t ld, int count, int cols, float* panel) {
+    for (int column = 0; column < cols; column += LineColumns) {
+        for (int first = 0; first < PanelWidth; first += LineColumns)
+            transposeLines<Streamed>(rows, ld, count, first, column, panel);
+    }
+    if (Streamed)
+        _mm_sfence();
+}
+
 // ---- The integer road --------------------------------------------------------------------------
 
 constexpr int IntegerPairs = WhisperGemm::IntegerBlock / 2;
@@ -675,12 +759,24 @@ Panels packedPanels(const float* packed, int cols) {
     return {packed, PanelWidth, static_cast<size_t>(PanelWidth) * cols};
 }
 
-void packPanel(const float* rows, size_t ld, int count, int cols, float* panel,
+void packPanel(const float* rows, size_t ld, int count, int cols, float* panel, PanelStores stores,
                WhisperInstructions instructions) {
     int whole = 0;
     switch (instructions) {
     case WhisperInstructions::avx512vnni:
-    case WhisperInstructions::avx512:
+    case WhisperInstructions::avx512: {
+        whole = cols / LineColumns * LineColumns;
+        if (stores == PanelStores::streamed && reinterpret_cast<uintptr_t>(panel) % CacheLine == 0)
+            packPanelAvx512<true>(rows, ld, count, whole, panel);
+        else
+            packPanelAvx512<false>(rows, ld, count, whole, panel);
+        // A block of Transposed columns that fills no line.
+        const int blocks = (cols - whole) / Transposed * Transposed;
+        packPanelAvx2(rows + whole, ld, count, blocks,
+                      panel + static_cast<size_t>(whole) * PanelWidth);
+        whole += blocks;
+        break;
+    }
     case WhisperInstructions::avx2:
         whole = cols / Transposed * Transposed;
         packPanelAvx2(rows, ld, count, whole, panel);

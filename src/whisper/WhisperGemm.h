@@ -90,9 +90,17 @@ void product(const float* a, size_t lda, int m, int k, const Panels& b, int n, f
 // the last weight row zero.
 size_t packedSize(int rows, int cols);
 Panels packedPanels(const float* packed, int cols);
+// How packPanel() writes a panel: `cached` for a panel read soon, by the thread that packs it;
+// `streamed` for weights packed a product ahead, which other threads read later: with AVX-512 its
+// lines are then written whole past the caches, to memory, without first being read from there
+// (large-v3-turbo's encoder packs 6.5 MB a product; written through the caches, the packing
+// held its rounds 80 to 130 ms a window past their last tiles at 8 threads). AVX2 writes a line
+// in halves and writes through the caches either way.
+enum class PanelStores { cached, streamed };
 // Packs `count` ≤ PanelWidth weight rows (cols values each, ld apart) as the panel at `panel`,
 // the rows past them zero.
 void packPanel(const float* rows, size_t ld, int count, int cols, float* panel,
+               PanelStores stores = PanelStores::cached,
                WhisperInstructions instructions = WhisperCpu::instructions());
 
 // How multiply() cuts y into tiles of x rows by weight rows (of `cols` values) for `threads`

@@ -238,14 +238,15 @@ size_t WhisperMatrix::packPieces(const Part& part) {
 }
 
 // A piece is a panel.
-void WhisperMatrix::packPiece(const Part& part, float* target, size_t piece) const {
+void WhisperMatrix::packPiece(const Part& part, float* target, size_t piece,
+                              WhisperGemm::PanelStores stores) const {
     const size_t first = piece * WhisperGemm::PanelWidth;
     const int count = std::min(WhisperGemm::PanelWidth, part.rows - static_cast<int>(first));
     float* panel = target + first * part.columns;
     if (m_data == nullptr) {
         WhisperGemm::packPanel(m_values.data() + (part.firstRow + first) * m_cols +
                                    part.firstColumn,
-                               static_cast<size_t>(m_cols), count, part.columns, panel);
+                               static_cast<size_t>(m_cols), count, part.columns, panel, stores);
         return;
     }
     // The panel's rows as f32, row-major.
@@ -268,7 +269,7 @@ void WhisperMatrix::packPiece(const Part& part, float* target, size_t piece) con
             WhisperQuantizedKernels::dequantize(m_type, source, part.columns, out);
     }
     WhisperGemm::packPanel(converted.data(), static_cast<size_t>(part.columns), count, part.columns,
-                           panel);
+                           panel, stores);
 }
 
 bool WhisperMatrix::multipliesIntegers(WhisperInstructions instructions) const {

@@ -85,10 +85,12 @@ public:
                                       WhisperThreadPool& pool) const;
     // packed() as pieces of a round that runs them beside other work: packTarget() makes room for
     // the part in `buffer` and gives where its panels go; packPiece() converts piece `piece` of
-    // packPieces() there, on any thread, the pieces in any order.
+    // packPieces() there, on any thread, the pieces in any order, its panel written as `stores`
+    // says (WhisperGemm::packPanel).
     [[nodiscard]] float* packTarget(const Part& part, WhisperGemm::Floats& buffer) const;
     [[nodiscard]] static size_t packPieces(const Part& part);
-    void packPiece(const Part& part, float* target, size_t piece) const;
+    void packPiece(const Part& part, float* target, size_t piece,
+                   WhisperGemm::PanelStores stores = WhisperGemm::PanelStores::cached) const;
     // True when the products with many rows of x take the matrix as integers
     // (WhisperGemm::multiplyIntegers): rows of a type of integer blocks
     // (WhisperQuantizedKernels::hasIntegerBlocks) as the file has them, with `instructions`

@@ -149,7 +149,8 @@ void attendGroup(const AttentionInput& in, int head, int first, const float* val
         WhisperGemm::packPanel(in.q + static_cast<size_t>(first + std::min(lane, rows)) * in.ldq +
                                    column,
                                static_cast<size_t>(in.ldq), count, in.headSize,
-                               queries + static_cast<size_t>(lane) * in.headSize, instructions);
+                               queries + static_cast<size_t>(lane) * in.headSize,
+                               WhisperGemm::PanelStores::cached, instructions);
     }
     std::array<float, QueryGroup> tops{};
     std::array<double, QueryGroup> blockSums{};

@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -236,6 +239,66 @@ private slots:
                                 .arg(columnTiles)
                                 .arg(most)
                                 .arg(share)));
+    }
+
+    // A panel holds the same bits whatever the set and the stores: whole lines of 16 columns, a
+    // block of 8 past them, single columns past that, fewer rows than a panel, and the extremes of
+    // f32 (signed zero, the smallest subnormal, the largest finite values, infinities) moved
+    // unchanged. A streamed panel not on a cache line is written through the caches, and nothing
+    // before or after the panel is touched.
+    void panelsAreTheSameWithEverySet_data() {
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("whole lines, a full panel") << 64 << 32 << 0;
+        QTest::newRow("a layer's rows, fewer than a panel") << 1280 << 17 << 0;
+        QTest::newRow("a block past whole lines") << 24 << 32 << 0;
+        QTest::newRow("lines, a block and single columns, one row") << 45 << 1 << 0;
+        QTest::newRow("fewer columns than a block") << 5 << 9 << 0;
+        QTest::newRow("not on a cache line") << 48 << 30 << 1;
+    }
+    void panelsAreTheSameWithEverySet() {
+        QFETCH(int, cols);
+        QFETCH(int, count);
+        QFETCH(int, offset);
+        std::mt19937 random(static_cast<unsigned>(cols * 33 + count));
+        const size_t ld = static_cast<size_t>(cols) + 3;
+        auto rows = randomValues(ld * WhisperGemm::PanelWidth, random);
+        using Limits = std::numeric_limits<float>;
+        const float extremes[] = {
+            -0.0f,          Limits::denorm_min(), -Limits::denorm_min(), Limits::max(),
+            -Limits::max(), Limits::infinity(),   -Limits::infinity()};
+        for (size_t i = 0; i < std::size(extremes); ++i)
+            rows[(i % count) * ld + (i * 13) % cols] = extremes[i];
+        const size_t size = WhisperGemm::packedSize(WhisperGemm::PanelWidth, cols) + 2 * offset;
+        // The layout itself: row r, column c at c · PanelWidth + r, zero past `count`.
+        WhisperGemm::Floats expected(size, 7.0f);
+        for (int c = 0; c < cols; ++c) {
+            for (int r = 0; r < WhisperGemm::PanelWidth; ++r)
+                expected[offset + static_cast<size_t>(c) * WhisperGemm::PanelWidth + r] =
+                    r < count ? rows[r * ld + c] : 0.0f;
+        }
+        const std::pair<WhisperInstructions, const char*> versions[] = {
+            {WhisperInstructions::plain, "plain"},
+            {WhisperInstructions::avx2, "AVX2"},
+            {WhisperInstructions::avx512, "AVX-512"},
+            {WhisperInstructions::avx512vnni, "AVX512-VNNI"}};
+        for (const auto& [instructions, name] : versions) {
+            if (!WhisperCpu::supports(instructions))
+                continue;
+            for (const WhisperGemm::PanelStores stores :
+                 {WhisperGemm::PanelStores::cached, WhisperGemm::PanelStores::streamed}) {
+                WhisperGemm::Floats panel(size, 7.0f);
+                WhisperGemm::packPanel(rows.data(), ld, count, cols, panel.data() + offset, stores,
+                                       instructions);
+                QVERIFY2(
+                    std::memcmp(panel.data(), expected.data(), size * sizeof(float)) == 0,
+                    qPrintable(QStringLiteral("%1, %2 stores")
+                                   .arg(name)
+                                   .arg(stores == WhisperGemm::PanelStores::cached ? "cached"
+                                                                                   : "streamed")));
+            }
+        }
     }
 
     // Weights packed in panels and multiplied on a pool: weight rows that fill no whole panel,
