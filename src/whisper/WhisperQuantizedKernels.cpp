@@ -632,180 +632,11 @@ __attribute__((target("avx2,fma,f16c"))) void dequantizeArrangedAvx2(const std::
                                    blocks - done, out + static_cast<size_t>(done) * BlockValues);
 }
 
-// ---- AVX-512 on arranged rows ------------------------------------------------------------------
-
-// The AVX-512 products of arranged rows with one row of x take a run's blocks two at a time, pair
-// p holding blocks firstOfPair(p) and firstOfPair(p) + 2: the 64 bytes of low bits of blocks
-// 4k to 4k + 3 hold those of pairs 2k (low four bits) and 2k + 1 (high four). Unpacked into the
-// high bytes of 16-bit words, which works within 128-bit lanes, a pair's bytes give values 0 to
-// 15 of both blocks in one register and 16 to 31 in another; prepare() lays x out for that.
-constexpr int RunPairs = RunLayout::Blocks / 2;
-
-constexpr int firstOfPair(int pair) {
-    return 4 * (pair / 2) + pair % 2;
-}
-
-// The integers of each row's whole runs again, pair after pair: values 0 to 15 of the pair's
-// first block and of its second, then values 16 to 31 of each.
-void pairInputs(WhisperQuantizedKernels::Activations& in) {
-    const int blocks = in.count / BlockValues;
-    const int runs = blocks / RunLayout::Blocks;
-    constexpr int RunValues = RunLayout::Blocks * BlockValues;
-    constexpr size_t Half = BlockValues / 2 * sizeof(int16_t);
-    in.pairedIntegers.resize(static_cast<size_t>(in.rows) * runs * RunValues);
-    int16_t* target = in.pairedIntegers.data();
-    for (int r = 0; r < in.rows; ++r) {
-        for (int run = 0; run < runs; ++run) {
-            const int16_t* source =
-                in.integers.data() +
-                (static_cast<size_t>(r) * blocks + run * RunLayout::Blocks) * BlockValues;
-            for (int pair = 0; pair < RunPairs; ++pair) {
-                const int16_t* first = source + firstOfPair(pair) * BlockValues;
-                const int16_t* second = first + 2 * BlockValues;
-                for (int half = 0; half < 2; ++half) {
-                    std::memcpy(target, first + half * BlockValues / 2, Half);
-                    std::memcpy(target + BlockValues / 2, second + half * BlockValues / 2, Half);
-                    target += BlockValues;
-                }
-            }
-        }
-    }
-}
-
-// Pair P of a run as signed bytes, its first block in the low 32, from the 64 bytes of low bits
-// that hold it and the run's clear fifth bits in both halves of `clearBits`.
-template <int P>
-__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"), always_inline)) inline __m512i
-runPairBytesAvx512(__m512i lowBits, __m512i clearBits) {
-    const __m512i nibble = _mm512_set1_epi8(0x0f);
-    const __m512i low = P % 2 == 0 ? _mm512_and_si512(lowBits, nibble)
-                                   : _mm512_and_si512(_mm512_srli_epi16(lowBits, 4), nibble);
-    constexpr auto firstBit = static_cast<long long>(0x0101010101010101ull << firstOfPair(P));
-    constexpr auto secondBit =
-        static_cast<long long>(0x0101010101010101ull << (firstOfPair(P) + 2));
-    const __m512i bits = _mm512_set_epi64(secondBit, secondBit, secondBit, secondBit, firstBit,
-                                          firstBit, firstBit, firstBit);
-    const __mmask64 clear = _mm512_test_epi8_mask(clearBits, bits);
-    return _mm512_mask_sub_epi8(low, clear, low, _mm512_set1_epi8(16));
-}
-
-// The loops over the streams are unrolled so that their registers stay registers.
-template <int Streams, int P>
-__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"), always_inline)) inline void
-runPairAvx512(const __m512i (&lowBits)[Streams][2], const __m512i (&clearBits)[Streams],
-              const int16_t* input, const __m512 (&scales)[Streams], __m512 (&sums)[Streams][2]) {
-    constexpr int First = firstOfPair(P);
-    constexpr int Second = First + 2;
-    const __m512i index =
-        _mm512_set_epi32(Second, Second, Second, Second, Second, Second, Second, Second, First,
-                         First, First, First, First, First, First, First);
-    const __m512i inputLow = _mm512_loadu_si512(input + 2 * BlockValues * P);
-    const __m512i inputHigh = _mm512_loadu_si512(input + 2 * BlockValues * P + BlockValues);
-#pragma GCC unroll 2
-    for (int s = 0; s < Streams; ++s) {
-        const __m512i bytes = runPairBytesAvx512<P>(lowBits[s][P / 2], clearBits[s]);
-        // Each 32-bit sum is 256 times four products of at most 16 · 32767: below 2^31, and
-        // with 21 bits of value, exact as a float.
-        const __m512i dot = _mm512_add_epi32(
-            _mm512_madd_epi16(_mm512_unpacklo_epi8(_mm512_setzero_si512(), bytes), inputLow),
-            _mm512_madd_epi16(_mm512_unpackhi_epi8(_mm512_setzero_si512(), bytes), inputHigh));
-        sums[s][P % 2] =
-            _mm512_fmadd_ps(_mm512_maskz_cvtepi32_ps(0xffff, dot),
-                            _mm512_maskz_permutexvar_ps(0xffff, index, scales[s]), sums[s][P % 2]);
-    }
-}
-
-template <int Streams, int... P>
-__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"), always_inline)) inline void
-runPairsAvx512(const std::byte* const (&runs)[Streams], const int16_t* input,
-               const __m512 (&scales)[Streams], __m512 (&sums)[Streams][2],
-               std::integer_sequence<int, P...> /*pairs*/) {
-    __m512i lowBits[Streams][2];
-    __m512i clearBits[Streams];
-#pragma GCC unroll 2
-    for (int s = 0; s < Streams; ++s) {
-        clearBits[s] = _mm512_maskz_broadcast_i64x4(
-            0xff,
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(runs[s] + RunLayout::FifthBits)));
-        lowBits[s][0] = _mm512_loadu_si512(runs[s] + RunLayout::LowBits);
-        lowBits[s][1] = _mm512_loadu_si512(runs[s] + RunLayout::LowBits + 64);
-    }
-    (runPairAvx512<Streams, P>(lowBits, clearBits, input, scales, sums), ...);
-}
-
-// The products of `Streams` arranged rows (one, or two that may lie far apart, as
-// arrangedRowPairAvx2's) with one row of x. A row's sums go the same way in either case, so its
-// product is the same either way.
-template <int Streams>
-__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"), always_inline)) inline void
-arrangedRowsAvx512(const std::byte* const (&rows)[Streams],
-                   const WhisperQuantizedKernels::Activations& x, int firstRow,
-                   float* const (&out)[Streams]) {
-    const int blocks = x.count / BlockValues;
-    const int runs = blocks / RunLayout::Blocks;
-    constexpr int RunValues = RunLayout::Blocks * BlockValues;
-    const int16_t* inputs =
-        x.pairedIntegers.data() + static_cast<size_t>(firstRow) * runs * RunValues;
-    __m512 sums[Streams][2];
-#pragma GCC unroll 2
-    for (int s = 0; s < Streams; ++s)
-        sums[s][0] = sums[s][1] = _mm512_setzero_ps();
-    for (int run = 0; run < runs; ++run) {
-        const std::byte* at[Streams];
-        __m512 scales[Streams];
-        const size_t block = static_cast<size_t>(firstRow) * blocks + run * RunLayout::Blocks;
-        const __m256 inputScales = _mm256_loadu_ps(&x.scales[block]);
-#pragma GCC unroll 2
-        for (int s = 0; s < Streams; ++s) {
-            at[s] = rows[s] + static_cast<size_t>(run) * RunLayout::Bytes;
-#pragma GCC unroll 3
-            for (int line = 0; line < 3; ++line)
-                _mm_prefetch(reinterpret_cast<const char*>(at[s]) + PrefetchDistance + 64 * line,
-                             _MM_HINT_T0);
-            // The eight scales times x's in the low half, where the pairs pick them from.
-            const __m256 products = _mm256_mul_ps(
-                _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at[s]))),
-                inputScales);
-            scales[s] =
-                _mm512_castpd_ps(_mm512_maskz_broadcast_f64x4(0xff, _mm256_castps_pd(products)));
-        }
-        runPairsAvx512<Streams>(at, inputs + static_cast<size_t>(run) * RunValues, scales, sums,
-                                std::make_integer_sequence<int, RunPairs>());
-    }
-    for (int s = 0; s < Streams; ++s) {
-        __m256 tail[1] = {_mm256_setzero_ps()};
-        float offsets[1] = {0.0f};
-        if (runs * RunLayout::Blocks < blocks)
-            blockProductsAvx2<GgmlType::Q5_0, 1>(
-                rows[s] + static_cast<size_t>(runs) * RunLayout::Bytes, x, firstRow,
-                runs * RunLayout::Blocks, blocks, tail, offsets);
-        // The runs' words held the values times 256.
-        *out[s] = quantizedSum512(_mm512_add_ps(sums[s][0], sums[s][1])) * (1.0f / 256) +
-                  quantizedSum256(tail[0]);
-    }
-}
-
-// arrangedProductsAvx2<1> with 512-bit registers: the first and the second half of the rows
-// side by side.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"))) void
-arrangedProductsAvx512(const std::byte* weights, int weightRows,
-                       const WhisperQuantizedKernels::Activations& x, int firstRow, float* out) {
-    const size_t rowBytes =
-        static_cast<size_t>(x.count / BlockValues) * BlockLayout<GgmlType::Q5_0>::Bytes;
-    const int half = weightRows / 2;
-    for (int w = 0; w < half; ++w)
-        arrangedRowsAvx512<2>({weights + w * rowBytes, weights + (w + half) * rowBytes}, x,
-                              firstRow, {out + w, out + w + half});
-    if (weightRows % 2 != 0)
-        arrangedRowsAvx512<1>({weights + (weightRows - 1) * rowBytes}, x, firstRow,
-                              {out + weightRows - 1});
-}
-
 // ---- AVX512-VNNI on rows arranged side by side ------------------------------------------------
 
-// Sixteen q5_0 rows as arrange() lays them out for the AVX512-VNNI products, in the bytes of the
-// sixteen rows, so that a 32-bit lane of a register is a row. Each block of 32 values becomes a
-// unit of
+// Sixteen q5_0 rows as arrange() lays them out for the AVX-512 products (groupBlockVnni() and
+// groupBlockAvx512()), in the bytes of the sixteen rows, so that a 32-bit lane of a register is a
+// row. Each block of 32 values becomes a unit of
 // - four 64-byte lines of low bits: dword r of line L holds row r's bytes 4L to 4L + 3 of the
 //   block as the file has them, that is, the low four bits of values 4L to 4L + 3 in its low
 //   nibbles and of values 16 + 4L to 19 + 4L in its high ones;
@@ -970,6 +801,119 @@ groupProductsVnni(const std::byte* const (&groups)[Streams],
     for (int s = 0; s < Streams; ++s) {
         if (b < blocks)
             groupBlockVnni<Rows>(groups[s], blocks, b, x, firstRow, sums[s]);
+        for (int r = 0; r < Rows; ++r)
+            _mm512_storeu_ps(outs[s] + r * outStride, sums[s][r]);
+    }
+}
+
+// ---- AVX-512 on rows arranged side by side -----------------------------------------------------
+
+// A quad of a block of a group as sixteen rows' codes, the q5_0 values plus 16 as unsigned bytes:
+// from the low nibbles of the line of low bits that holds it, or with `High` its high ones, and
+// the quad's mask of fifth bits at `mask`.
+template <bool High>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"), always_inline)) inline __m512i
+groupQuad(__m512i bits, const std::byte* mask) {
+    const __m512i nibble = _mm512_set1_epi8(0x0f);
+    const __m512i values = High ? _mm512_and_si512(_mm512_srli_epi16(bits, 4), nibble)
+                                : _mm512_and_si512(bits, nibble);
+    return _mm512_mask_add_epi8(values, _cvtu64_mask64(groupMask(mask)), values,
+                                _mm512_set1_epi8(16));
+}
+
+// groupBlockVnni() for processors without VNNI, with the same integer sums: vpmaddubsw multiplies
+// the codes and x's bytes in pairs into 16-bit sums, which vpmaddwd adds up in pairs. A pair of
+// products is at most 2 · 31 · 128 with x's high bytes, so four quads (two lines) go to one 16-bit
+// sum, and at most 2 · 31 · 255 with its low bytes, so two (one line).
+template <int Rows>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"), always_inline)) inline void
+groupBlockAvx512(const std::byte* group, int blocks, int b,
+                 const WhisperQuantizedKernels::Activations& x, int firstRow,
+                 __m512 (&sums)[Rows]) {
+    const int rowBlocks = x.count / BlockValues;
+    const std::byte* lowBits = group + GroupLayout::lowBits(b);
+    const std::byte* masks = group + GroupLayout::masks(b, blocks);
+    const __m512i ones = _mm512_set1_epi16(1);
+    const uint8_t* inputs[Rows];
+    __m512i dots[Rows];
+#pragma GCC unroll 4
+    for (int r = 0; r < Rows; ++r) {
+        const size_t at = static_cast<size_t>(firstRow + r) * rowBlocks + b;
+        inputs[r] = x.splitIntegers.data() + at * 2 * BlockValues;
+        dots[r] = _mm512_set1_epi32(x.offsets[at]);
+    }
+#pragma GCC unroll 2
+    for (int first = 0; first < 4; first += 2) {
+        __m512i high[Rows];
+#pragma GCC unroll 4
+        for (int r = 0; r < Rows; ++r)
+            high[r] = _mm512_setzero_si512();
+#pragma GCC unroll 2
+        for (int line = first; line < first + 2; ++line) {
+            const __m512i bits = _mm512_loadu_si512(lowBits + 64 * line);
+            const __m512i lower = groupQuad<false>(bits, masks + 8 * line);
+            const __m512i upper = groupQuad<true>(bits, masks + 8 * (line + 4));
+#pragma GCC unroll 4
+            for (int r = 0; r < Rows; ++r) {
+                const uint8_t* in = inputs[r];
+                high[r] = _mm512_add_epi16(
+                    high[r],
+                    _mm512_add_epi16(
+                        _mm512_maddubs_epi16(lower, _mm512_set1_epi32(inputQuad(in + 4 * line))),
+                        _mm512_maddubs_epi16(upper,
+                                             _mm512_set1_epi32(inputQuad(in + 4 * line + 16)))));
+                const __m512i low = _mm512_add_epi16(
+                    _mm512_maddubs_epi16(_mm512_set1_epi32(inputQuad(in + BlockValues + 4 * line)),
+                                         lower),
+                    _mm512_maddubs_epi16(
+                        _mm512_set1_epi32(inputQuad(in + BlockValues + 4 * line + 16)), upper));
+                dots[r] = _mm512_add_epi32(dots[r], _mm512_madd_epi16(low, ones));
+            }
+        }
+#pragma GCC unroll 4
+        for (int r = 0; r < Rows; ++r)
+            dots[r] = _mm512_add_epi32(dots[r], _mm512_madd_epi16(high[r], _mm512_set1_epi16(256)));
+    }
+    const __m512 weightScales =
+        _mm512_maskz_cvtph_ps(0xffff, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                                          group + GroupLayout::scales(b, blocks))));
+#pragma GCC unroll 4
+    for (int r = 0; r < Rows; ++r) {
+        const size_t at = static_cast<size_t>(firstRow + r) * rowBlocks + b;
+        sums[r] =
+            _mm512_fmadd_ps(_mm512_maskz_cvtepi32_ps(0xffff, dots[r]),
+                            _mm512_mul_ps(weightScales, _mm512_set1_ps(x.scales[at])), sums[r]);
+    }
+}
+
+// groupProductsVnni() with groupBlockAvx512(). A function of its own rather than one template for
+// both: the template would carry VNNI in its target, which lets the compiler use VNNI instructions
+// where this version must run without them.
+template <int Rows, int Streams>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2,fma,f16c"))) void
+groupProductsAvx512(const std::byte* const (&groups)[Streams],
+                    const WhisperQuantizedKernels::Activations& x, int firstRow,
+                    float* const (&outs)[Streams], size_t outStride) {
+    const int blocks = x.count / BlockValues;
+    __m512 sums[Streams][Rows];
+    for (int s = 0; s < Streams; ++s)
+        for (int r = 0; r < Rows; ++r)
+            sums[s][r] = _mm512_setzero_ps();
+    int b = 0;
+    for (; b + 1 < blocks; b += 2) {
+#pragma GCC unroll 2
+        for (int s = 0; s < Streams; ++s) {
+            const char* pair = reinterpret_cast<const char*>(groups[s] + GroupLayout::pairStart(b));
+            for (int line = 0; line < 11; ++line)
+                _mm_prefetch(pair + PrefetchDistance + 64 * line, _MM_HINT_T0);
+            groupBlockAvx512<Rows>(groups[s], blocks, b, x, firstRow, sums[s]);
+            groupBlockAvx512<Rows>(groups[s], blocks, b + 1, x, firstRow, sums[s]);
+        }
+    }
+#pragma GCC unroll 2
+    for (int s = 0; s < Streams; ++s) {
+        if (b < blocks)
+            groupBlockAvx512<Rows>(groups[s], blocks, b, x, firstRow, sums[s]);
         for (int r = 0; r < Rows; ++r)
             _mm512_storeu_ps(outs[s] + r * outStride, sums[s][r]);
     }
@@ -1409,14 +1353,8 @@ void productsOf(const std::byte* weights, int weightRows, const Activations& x, 
     const float* rows = x.x + static_cast<size_t>(firstRow) * x.ldx;
     if constexpr (Arranged) {
         switch (x.instructions) {
-        case WhisperInstructions::avx512:
-            // With more rows of x, each expansion of a block serves them all already.
-            if constexpr (Rows == 1)
-                arrangedProductsAvx512(weights, weightRows, x, firstRow, out);
-            else
-                arrangedProductsAvx2<Rows>(weights, weightRows, x, firstRow, out, outStride);
-            return;
         case WhisperInstructions::avx512vnni:
+        case WhisperInstructions::avx512:
             // Only the rows after the last whole group come here, few enough for the AVX2
             // version, which takes x as prepare() gives it.
         case WhisperInstructions::avx2:
@@ -1478,14 +1416,28 @@ void productsOfType(const std::byte* weights, int weightRows, const Activations&
     }
 }
 
+// True when the groups of `Set` take 512-bit registers (GroupLayout).
+template <WhisperInstructions Set>
+constexpr bool WideGroups =
+    Set == WhisperInstructions::avx512vnni || Set == WhisperInstructions::avx512;
+
 // The rows a group of `Set` lays out side by side.
 template <WhisperInstructions Set>
-constexpr int GroupRows =
-    Set == WhisperInstructions::avx512vnni ? GroupLayout::Rows : Avx2GroupLayout::Rows;
+constexpr int GroupRows = WideGroups<Set> ? GroupLayout::Rows : Avx2GroupLayout::Rows;
+
+// The products of the groups at `groups` with 512-bit registers, as `Set` makes them.
+template <WhisperInstructions Set, int Rows, int Streams>
+void wideGroupProducts(const std::byte* const (&groups)[Streams], const Activations& x,
+                       int firstRow, float* const (&outs)[Streams], size_t outStride) {
+    if constexpr (Set == WhisperInstructions::avx512vnni)
+        groupProductsVnni<Rows, Streams>(groups, x, firstRow, outs, outStride);
+    else
+        groupProductsAvx512<Rows, Streams>(groups, x, firstRow, outs, outStride);
+}
 
 // The products of `count` whole groups of `Set` back to back at `groups` with rows
-// [firstRow, firstRow + Rows) of x: row w's with row i of x at out[w + i · outStride]. For
-// AVX512-VNNI with one row of x, the first and the second half of the groups go side by side.
+// [firstRow, firstRow + Rows) of x: row w's with row i of x at out[w + i · outStride]. For the
+// 512-bit groups with one row of x, the first and the second half of the groups go side by side.
 template <WhisperInstructions Set, int Rows>
 void groupRunProducts(const std::byte* groups, int count, const Activations& x, int firstRow,
                       float* out, size_t outStride) {
@@ -1493,18 +1445,18 @@ void groupRunProducts(const std::byte* groups, int count, const Activations& x, 
     const size_t groupBytes =
         Group * static_cast<size_t>(x.count / BlockValues) * BlockLayout<GgmlType::Q5_0>::Bytes;
     int g = 0;
-    if constexpr (Set == WhisperInstructions::avx512vnni) {
+    if constexpr (WideGroups<Set>) {
         if constexpr (Rows == 1) {
             const int half = count / 2;
             for (; g < half; ++g)
-                groupProductsVnni<Rows, 2>(
+                wideGroupProducts<Set, Rows, 2>(
                     {groups + g * groupBytes, groups + (g + half) * groupBytes}, x, firstRow,
                     {out + g * Group, out + (g + half) * Group}, outStride);
             g = 2 * half;
         }
         for (; g < count; ++g)
-            groupProductsVnni<Rows, 1>({groups + g * groupBytes}, x, firstRow, {out + g * Group},
-                                       outStride);
+            wideGroupProducts<Set, Rows, 1>({groups + g * groupBytes}, x, firstRow,
+                                            {out + g * Group}, outStride);
     } else {
         for (; g < count; ++g)
             groupProductsAvx2<Rows>(groups + g * groupBytes, x, firstRow, out + g * Group,
@@ -1549,7 +1501,7 @@ const std::byte* groupFileRow(const std::byte* matrix, int r, int blocks) {
     thread_local std::vector<std::byte> fileRow;
     fileRow.resize(rowBytes);
     const std::byte* group = matrix + r / Group * Group * rowBytes;
-    if constexpr (Set == WhisperInstructions::avx512vnni)
+    if constexpr (WideGroups<Set>)
         groupRow(group, blocks, r % Group, fileRow.data());
     else
         groupRowAvx2(group, blocks, r % Group, fileRow.data());
@@ -1618,13 +1570,10 @@ void prepare(const float* x, size_t ldx, int n, int count, Activations& activati
     activations.count = count;
     switch (instructions) {
     case WhisperInstructions::avx512vnni:
+    case WhisperInstructions::avx512:
     case WhisperInstructions::avx2:
         prepareAvx2(x, ldx, n, count, activations);
         splitInputs(activations);
-        return;
-    case WhisperInstructions::avx512:
-        prepareAvx2(x, ldx, n, count, activations);
-        pairInputs(activations);
         return;
     case WhisperInstructions::plain:
         return;
@@ -1674,10 +1623,10 @@ bool arranges(GgmlType type) {
 int arrangedGroupRows(GgmlType type, WhisperInstructions instructions) {
     switch (instructions) {
     case WhisperInstructions::avx512vnni:
+    case WhisperInstructions::avx512:
         return arranges(type) ? GroupLayout::Rows : 1;
     case WhisperInstructions::avx2:
         return arranges(type) ? Avx2GroupLayout::Rows : 1;
-    case WhisperInstructions::avx512:
     case WhisperInstructions::plain:
         return 1;
     }
@@ -1693,12 +1642,12 @@ void arrange(GgmlType type, const std::byte* matrix, int matrixRows, int first, 
     for (; group > 1 && r < grouped; r += group) {
         switch (instructions) {
         case WhisperInstructions::avx512vnni:
+        case WhisperInstructions::avx512:
             arrangeGroup(matrix + r * rowBytes, count / BlockValues, out + r * rowBytes);
             break;
         case WhisperInstructions::avx2:
             arrangeGroupAvx2(matrix + r * rowBytes, count / BlockValues, out + r * rowBytes);
             break;
-        case WhisperInstructions::avx512:
         case WhisperInstructions::plain:
             break;
         }
@@ -1725,6 +1674,9 @@ void arrangedProducts(GgmlType type, const std::byte* matrix, int matrixRows, in
                                                    outStride);
         break;
     case WhisperInstructions::avx512:
+        groupedProducts<WhisperInstructions::avx512>(matrix, matrixRows, r, first, last, x, out,
+                                                     outStride);
+        break;
     case WhisperInstructions::plain:
         break;
     }
@@ -1744,6 +1696,8 @@ void dequantizeArranged(GgmlType type, const std::byte* matrix, int matrixRows, 
     const int blocks = count / BlockValues;
     switch (instructions) {
     case WhisperInstructions::avx512vnni:
+    case WhisperInstructions::avx512:
+        // Both lay their groups out alike.
         if (inGroup<WhisperInstructions::avx512vnni>(r, matrixRows)) {
             dequantizeAvx512<GgmlType::Q5_0>(
                 groupFileRow<WhisperInstructions::avx512vnni>(matrix, r, blocks), blocks, out);
@@ -1757,8 +1711,6 @@ void dequantizeArranged(GgmlType type, const std::byte* matrix, int matrixRows, 
                 groupFileRow<WhisperInstructions::avx2>(matrix, r, blocks), blocks, out);
             return;
         }
-        [[fallthrough]];
-    case WhisperInstructions::avx512:
         dequantizeArrangedAvx2(row, blocks, out);
         return;
     case WhisperInstructions::plain:

@@ -36,12 +36,9 @@ struct Activations {
     std::vector<int16_t> integers;
     std::vector<float> scales;
     std::vector<float> sums;
-    // AVX-512 without VNNI only: the integers of each row's whole runs of eight blocks again, in
-    // the order the products of arranged rows take them.
-    std::vector<int16_t> pairedIntegers;
-    // AVX2 and AVX512-VNNI, for the products of rows arranged side by side: each block's
-    // integers v again as 32 signed high bytes and 32 unsigned low ones, v = 256 · high + low,
-    // and its offset, −16 · Σ v.
+    // Vector versions only, for the products of rows arranged side by side: each block's integers
+    // v again as 32 signed high bytes and 32 unsigned low ones, v = 256 · high + low, and its
+    // offset, −16 · Σ v.
     std::vector<uint8_t> splitIntegers;
     std::vector<int32_t> offsets;
 };
@@ -63,11 +60,11 @@ void dequantize(GgmlType type, const std::byte* weights, int count, float* out,
                 WhisperInstructions instructions = WhisperCpu::instructions());
 
 // Rows read by products with one or a few rows of x can be laid out anew once, in as many bytes,
-// into an order the vector versions expand with fewer instructions: q5_0 rows. For AVX512-VNNI
-// sixteen rows at a time, for AVX2 eight, go side by side, a row in each 32-bit lane of a
-// register, and are multiplied as unsigned bytes; the rows after the last whole group, and the
-// rows for the other versions, go alone: their runs of eight blocks get their scales side by side,
-// their fifth bits one bit a block in each value's byte, and two blocks' low bits in the two
+// into an order the vector versions expand with fewer instructions: q5_0 rows. For AVX-512 (with
+// or without VNNI) sixteen rows at a time, for AVX2 eight, go side by side, a row in each 32-bit
+// lane of a register, and are multiplied as unsigned bytes; the rows after the last whole group,
+// and the plain version's rows, go alone: their runs of eight blocks get their scales side by
+// side, their fifth bits one bit a block in each value's byte, and two blocks' low bits in the two
 // halves of the same 32 bytes (blocks after the last whole run stay as they are). True for those
 // types.
 bool arranges(GgmlType type);

@@ -167,9 +167,9 @@ private slots:
         QFETCH(int, rows);
         const auto ggmlType = static_cast<GgmlType>(type);
         std::mt19937 random(static_cast<unsigned>(type * 1000 + blocks * 10 + kind + 7 * inputs));
-        // 37 weight rows back to back. Arranged for AVX512-VNNI: two groups of sixteen side by
-        // side and five rows alone; for AVX2, four groups of eight and five rows alone; for the
-        // others, with one row of x, pairs of rows side by side and one row alone.
+        // 37 weight rows back to back. Arranged for AVX-512 (with or without VNNI): two groups of
+        // sixteen side by side and five rows alone; for AVX2, four groups of eight and five rows
+        // alone; for plain, each row alone.
         constexpr int WeightRows = 37;
         const auto weights =
             quantizedRow(ggmlType, WeightRows * blocks, static_cast<Blocks>(kind), random);
@@ -203,6 +203,7 @@ private slots:
             WhisperInstructions::plain, WhisperInstructions::avx2, WhisperInstructions::avx512,
             WhisperInstructions::avx512vnni};
         std::vector<float> results[std::size(versions)];
+        std::vector<float> arrangedResults[std::size(versions)];
         WhisperQuantizedKernels::Activations activations;
         for (size_t v = 0; v < std::size(versions); ++v) {
             const WhisperInstructions instructions = versions[v];
@@ -240,6 +241,7 @@ private slots:
                                                       WeightRows, activations, fromArranged.data(),
                                                       OutStride);
             QVERIFY(untouched(fromArranged));
+            arrangedResults[v] = fromArranged;
             // A row's product does not hang on the rows multiplied with it (how a round's pieces
             // fall): pieces that cut groups give the same bits, and so does each row alone with
             // one row of x.
@@ -297,6 +299,10 @@ private slots:
                 }
             }
         }
+        // AVX-512 with and without VNNI lay rows out alike and make the same integer sums of a
+        // block, which they scale and add alike: the same bits.
+        if (!arrangedResults[3].empty())
+            QVERIFY(arrangedResults[3] == arrangedResults[2]);
         // The integer versions differ only in the order of their f32 sums.
         const std::vector<float>& avx2 = results[1];
         for (size_t v = 2; v < std::size(versions) && !avx2.empty(); ++v) {
