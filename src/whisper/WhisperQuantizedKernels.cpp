@@ -17,6 +17,13 @@ constexpr int RowGroup = 4;
 // Bytes ahead of the block in use that the products ask the memory for: the weights stream
 // through once per token, faster than the hardware's own prefetching fetches them.
 constexpr int PrefetchDistance = 2048;
+// The same for the products of rows arranged side by side, which read their weights faster: at
+// 2 threads, where each core has to keep more lines in flight for its share of the memory's rate,
+// a decoded token was 2.5 % faster with 4096 bytes for the AVX512-VNNI groups (two streams) and
+// 4 to 6 % with 6144 for the AVX2 ones (one stream) than with 2048; farther was slower at 8
+// threads (large-v3-turbo, Zen 5).
+constexpr int GroupPrefetchDistanceVnni = 4096;
+constexpr int GroupPrefetchDistanceAvx2 = 6144;
 
 uint16_t blockHalf(const std::byte* p) {
     uint16_t value = 0;
@@ -791,7 +798,7 @@ groupProductsVnni(const std::byte* const (&groups)[Streams],
         for (int s = 0; s < Streams; ++s) {
             const char* pair = reinterpret_cast<const char*>(groups[s] + GroupLayout::pairStart(b));
             for (int line = 0; line < 11; ++line) {
-                _mm_prefetch(pair + PrefetchDistance + 64 * line, _MM_HINT_T0);
+                _mm_prefetch(pair + GroupPrefetchDistanceVnni + 64 * line, _MM_HINT_T0);
             }
             groupBlockVnni<Rows>(groups[s], blocks, b, x, firstRow, sums[s]);
             groupBlockVnni<Rows>(groups[s], blocks, b + 1, x, firstRow, sums[s]);
@@ -1179,7 +1186,8 @@ groupProductsAvx2(const std::byte* group, const WhisperQuantizedKernels::Activat
     for (; b + 1 < blocks; b += 2) {
         const std::byte* pair = group + Layout::pairStart(b);
         for (int line = 0; line < 6; ++line)
-            _mm_prefetch(reinterpret_cast<const char*>(pair) + PrefetchDistance + 64 * line,
+            _mm_prefetch(reinterpret_cast<const char*>(pair) + GroupPrefetchDistanceAvx2 +
+                             64 * line,
                          _MM_HINT_T0);
         groupBlockAvx2<Rows>(pair, pair + 2 * Layout::Lines, inputs, offsets, inputScales, sums);
         nextBlock();
