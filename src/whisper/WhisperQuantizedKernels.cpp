@@ -1665,14 +1665,22 @@ void arrange(GgmlType type, const std::byte* matrix, int matrixRows, int first, 
 }
 
 void arrangedProducts(GgmlType type, const std::byte* matrix, int matrixRows, int first, int last,
-                      const Activations& x, float* out, size_t outStride) {
+                      const Activations& x, float* out, size_t outStride,
+                      WhisperInstructions instructions) {
+    if (x.instructions != instructions) {
+        // Each version reads the rows as it laid them out, with x as it prepares it.
+        thread_local Activations own;
+        prepare(x.x, x.ldx, x.rows, x.count, own, instructions);
+        arrangedProducts(type, matrix, matrixRows, first, last, own, out, outStride, instructions);
+        return;
+    }
     const auto rowBytes = static_cast<size_t>(Ggml::rowBytes(type, x.count).value_or(0));
     if (!arranges(type)) {
         products(type, matrix + first * rowBytes, last - first, x, out, outStride);
         return;
     }
     int r = first;
-    switch (x.instructions) {
+    switch (instructions) {
     case WhisperInstructions::avx512vnni:
         groupedProducts<WhisperInstructions::avx512vnni>(matrix, matrixRows, r, first, last, x, out,
                                                          outStride);

@@ -81,12 +81,14 @@ void arrange(GgmlType type, const std::byte* matrix, int matrixRows, int first, 
              std::byte* out, WhisperInstructions instructions = WhisperCpu::instructions());
 
 // products() and dequantize() for rows of a matrix of `matrixRows` rows that arrange() laid out
-// at `matrix` for the version x is prepared for (or `instructions`): the same values, and the
-// same products up to the order the vector versions add them in. The products of rows
+// at `matrix` for the version for `instructions`: the same values, and the same products up to
+// the order the vector versions add them in. The products are those of that version whichever x
+// was prepared for (x prepared for another is prepared again, at its cost). The products of rows
 // [first, last) go to out[w - first + i · outStride] for row w and row i of x; a row's product
 // does not depend on which rows are multiplied with it.
 void arrangedProducts(GgmlType type, const std::byte* matrix, int matrixRows, int first, int last,
-                      const Activations& x, float* out, size_t outStride);
+                      const Activations& x, float* out, size_t outStride,
+                      WhisperInstructions instructions = WhisperCpu::instructions());
 void dequantizeArranged(GgmlType type, const std::byte* matrix, int matrixRows, int row, int count,
                         float* out, WhisperInstructions instructions = WhisperCpu::instructions());
 

@@ -239,9 +239,25 @@ private slots:
             std::vector<float> fromArranged(out.size(), -1.0f);
             WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), WeightRows, 0,
                                                       WeightRows, activations, fromArranged.data(),
-                                                      OutStride);
+                                                      OutStride, instructions);
             QVERIFY(untouched(fromArranged));
             arrangedResults[v] = fromArranged;
+            // x prepared for another version does not change how the rows are read.
+            for (const WhisperInstructions other : versions) {
+                if (other == instructions || !WhisperCpu::supports(other))
+                    continue;
+                WhisperQuantizedKernels::Activations otherActivations;
+                WhisperQuantizedKernels::prepare(x.data(), ldx, rows, count, otherActivations,
+                                                 other);
+                std::vector<float> mixed(out.size(), -1.0f);
+                WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), WeightRows, 0,
+                                                          WeightRows, otherActivations,
+                                                          mixed.data(), OutStride, instructions);
+                QVERIFY2(mixed == fromArranged,
+                         qPrintable(QStringLiteral("rows for version %1, x for %2")
+                                        .arg(static_cast<int>(instructions))
+                                        .arg(static_cast<int>(other))));
+            }
             // A row's product does not hang on the rows multiplied with it (how a round's pieces
             // fall): pieces that cut groups give the same bits, and so does each row alone with
             // one row of x.
@@ -249,10 +265,10 @@ private slots:
                 std::vector<float> pieces(out.size(), -1.0f);
                 WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), WeightRows, 0,
                                                           cut, activations, pieces.data(),
-                                                          OutStride);
-                WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), WeightRows,
-                                                          cut, WeightRows, activations,
-                                                          pieces.data() + cut, OutStride);
+                                                          OutStride, instructions);
+                WhisperQuantizedKernels::arrangedProducts(
+                    ggmlType, arranged.data(), WeightRows, cut, WeightRows, activations,
+                    pieces.data() + cut, OutStride, instructions);
                 QVERIFY2(pieces == fromArranged, qPrintable(QStringLiteral("version %1, cut at %2")
                                                                 .arg(static_cast<int>(instructions))
                                                                 .arg(cut)));
@@ -261,11 +277,12 @@ private slots:
             WhisperQuantizedKernels::prepare(x.data(), ldx, 1, count, firstRow, instructions);
             std::vector<float> together(WeightRows);
             WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), WeightRows, 0,
-                                                      WeightRows, firstRow, together.data(), 1);
+                                                      WeightRows, firstRow, together.data(), 1,
+                                                      instructions);
             for (int w = 0; w < WeightRows; ++w) {
                 float alone = 0.0f;
                 WhisperQuantizedKernels::arrangedProducts(ggmlType, arranged.data(), WeightRows, w,
-                                                          w + 1, firstRow, &alone, 1);
+                                                          w + 1, firstRow, &alone, 1, instructions);
                 QVERIFY2(alone == together[w],
                          qPrintable(QStringLiteral("version %1, row %2: alone %3, with others %4")
                                         .arg(static_cast<int>(instructions))
