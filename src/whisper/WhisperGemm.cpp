@@ -26,7 +26,8 @@ constexpr int HalfPanel = PanelWidth / 2;
 constexpr int FewestDepth = 64;
 constexpr int MostDepth = 2048;
 constexpr int DepthStep = 64;
-// Tiles of multiply(): at most about this many x rows and MostTilePanels panels.
+// Tiles of multiply(): about this many x rows on average (runTiles() makes the first row tiles
+// taller, the last shorter) and at most MostTilePanels panels.
 constexpr int TileRows = 384;
 constexpr int MostTilePanels = 8;
 // How far tiling() looks beyond the fewest row tiles, in tiles per thread.
@@ -619,9 +620,27 @@ size_t pageRounded(size_t bytes) {
     return (bytes + Page - 1) / Page * Page;
 }
 
-// Runs the tiles of a product of n rows of x by `rows` weight rows on the pool, then the pieces
-// of `alongside`: tile(first, count, firstPanel, columns) for rows [first, first + count) of x
-// (whole kernels of rows but in the last tile) and `columns` columns from panel firstPanel on.
+// Where row tile `rowTile` of `rowTiles` starts, in groups of kernel rows: the row tiles shrink
+// by equal steps from the first to the last, a quarter of its height, so that what the threads
+// wait for at the end of a round is a small tile. With fewer than four groups a row tile, the
+// tiles would not shrink by whole groups: they are then of one height.
+int rowTileStart(int rowTile, int rowTiles, int groups) {
+    if (groups < 4 * rowTiles || rowTiles == 1)
+        return groups * rowTile / rowTiles;
+    // Row tile r takes 4 (rowTiles − 1) − 3 r shares, 5/2 rowTiles (rowTiles − 1) in all.
+    const long r = rowTile;
+    const long before = 8L * (rowTiles - 1) * r - 3 * r * (r - 1);
+    const long all = 5L * rowTiles * (rowTiles - 1);
+    return static_cast<int>(groups * before / all);
+}
+
+// Runs the tiles of a product of n rows of x by `rows` weight rows on the pool, with the pieces
+// of `alongside` among them: tile(first, count, firstPanel, columns) for rows [first, first +
+// count) of x (whole kernels of rows but in the last tile) and `columns` columns from panel
+// firstPanel on. The pieces are spread evenly among the tiles of all but the last row tile, one
+// after every few tiles: taken after the tiles, they ran on all threads at once at the end of
+// the round, each waiting on memory, and held the round 0.15 ms a large-v3-turbo product past
+// its last tile at 8 threads. The round ends with the last row tile's small tiles.
 void runTiles(WhisperThreadPool& pool, Tiling tiling, int kernelRows, int n, int rows,
               const Alongside& alongside,
               const std::function<void(int first, int count, int firstPanel, int columns)>& tile) {
@@ -629,16 +648,28 @@ void runTiles(WhisperThreadPool& pool, Tiling tiling, int kernelRows, int n, int
     const int groups = (n + kernelRows - 1) / kernelRows;
     const auto [rowTiles, columnTiles] = tiling;
     const size_t tiles = static_cast<size_t>(rowTiles) * columnTiles;
-    pool.parallelForEach(tiles + alongside.pieces, [&](size_t begin, size_t end) {
-        for (size_t index = begin; index < end; ++index) {
-            if (index >= tiles) {
-                alongside.run(index - tiles);
-                continue;
+    const size_t pieces = alongside.pieces;
+    // The tiles that the pieces go among, and the places they all take.
+    const size_t mixedTiles = rowTiles > 1 ? tiles - static_cast<size_t>(columnTiles) : tiles;
+    const size_t mixed = mixedTiles + pieces;
+    // Pieces among the first `places` places: place p is a piece when this grows at p.
+    const auto piecesBefore = [&](size_t places) { return places * pieces / mixed; };
+    pool.parallelForEach(tiles + pieces, [&](size_t begin, size_t end) {
+        for (size_t place = begin; place < end; ++place) {
+            size_t index = place - pieces;
+            if (place < mixed) {
+                const size_t before = piecesBefore(place);
+                if (piecesBefore(place + 1) > before) {
+                    alongside.run(before);
+                    continue;
+                }
+                index = place - before;
             }
             const int rowTile = static_cast<int>(index) / columnTiles;
             const int columnTile = static_cast<int>(index) % columnTiles;
-            const int first = groups * rowTile / rowTiles * kernelRows;
-            const int count = std::min(n, groups * (rowTile + 1) / rowTiles * kernelRows) - first;
+            const int first = rowTileStart(rowTile, rowTiles, groups) * kernelRows;
+            const int count =
+                std::min(n, rowTileStart(rowTile + 1, rowTiles, groups) * kernelRows) - first;
             const int firstPanel = panels * columnTile / columnTiles;
             const int columns =
                 std::min(rows, panels * (columnTile + 1) / columnTiles * PanelWidth) -

@@ -114,9 +114,9 @@ struct Tiling {
 Tiling tiling(int n, int rows, int cols, int threads, WhisperInstructions instructions,
               const WhisperCaches& caches);
 
-// Work of another step that multiply() runs in the same round of the pool, after its tiles:
-// pieces 0 … pieces − 1, each on one thread, in any order. The threads that have no tile left
-// take them instead of waiting for the last tiles.
+// Work of another step that multiply() runs in the same round of the pool, among its tiles:
+// pieces 0 … pieces − 1, each on one thread, in any order. They are spread over all but the last
+// tiles, so that the round ends with small tiles, not with pieces that all threads run at once.
 struct Alongside {
     size_t pieces = 0;
     std::function<void(size_t piece)> run;
@@ -124,7 +124,7 @@ struct Alongside {
 
 // y[n × rows] = x[n × cols] · Wᵀ, plus y's own values when `accumulate`, plus `bias` (rows
 // values) on every row when given, with packed weights: tiles of x rows by weight rows go to the
-// pool's threads, and the pieces of `alongside` after them.
+// pool's threads, and the pieces of `alongside` among them.
 void multiply(const float* packed, int rows, int cols, const float* x, size_t ldx, int n, float* y,
               size_t ldy, bool accumulate, const float* bias, WhisperThreadPool& pool,
               const Alongside& alongside = {});

@@ -302,8 +302,9 @@ private slots:
     }
 
     // Weights packed in panels and multiplied on a pool: weight rows that fill no whole panel,
-    // tiles of x rows and weights spread over the threads, with the pieces of another step in
-    // the same round, each run once and the product the same.
+    // tiles of x rows and weights spread over the threads, row tiles that shrink towards the end
+    // and row tiles of one kernel's rows each, with the pieces of another step among the tiles,
+    // each run once and the product the same.
     void packedWeightsOnThePool_data() {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("cols");
@@ -318,6 +319,9 @@ private slots:
             << 384 << 384 << 150 << 3 << 12;
         QTest::newRow("many tiles over many threads") << 500 << 48 << 400 << 8 << 0;
         QTest::newRow("more pieces alongside than tiles") << 100 << 64 << 9 << 8 << 1000;
+        QTest::newRow("row tiles shrinking, pieces among them") << 256 << 64 << 600 << 2 << 9;
+        QTest::newRow("a row tile for each kernel's rows, pieces among them")
+            << 32 << 64 << 84 << 8 << 3;
     }
     void packedWeightsOnThePool() {
         QFETCH(int, rows);
