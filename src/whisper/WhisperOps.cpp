@@ -53,14 +53,32 @@ size_t lines(size_t count) {
     return (count + LineValues - 1) / LineValues * LineValues;
 }
 
-// The head's values in panels of 32, as attentionValues() takes them, each panel's rows copied
-// as they lie. Read where they lie, rows as far apart as the encoder's (5 KB) would meet in a
-// quarter of the first-level cache's sets.
-void packValues(const AttentionInput& in, int column, float* values) {
+// A head's packed values: in panels of 32, as attentionValues() takes them.
+size_t packedValues(const AttentionInput& in) {
+    return lines(WhisperGemm::packedSize(in.headSize, in.nk));
+}
+
+// Part `part` of PackParts of a head's packing: its rows of the values, in panels of 32, each
+// panel's rows copied as they lie, and of the keys, after the values, a row after the other.
+// Read where they lie, rows as far apart as the encoder's (5 KB) meet in a quarter of the caches'
+// sets: a head's keys and values read by a piece would not stay in the second-level cache (at 8
+// threads the scores were made 7 % slower, the whole attention 2 to 5 % slower than from keys
+// packed). In parts, the threads that wait for a head's packing share it.
+constexpr int PackParts = 4;
+// Heads packed at once at least.
+constexpr int LeastResident = 4;
+
+void packHead(const AttentionInput& in, int column, float* values, int part) {
+    const int begin = in.nk * part / PackParts;
+    const int end = in.nk * (part + 1) / PackParts;
+    float* const keys = values + packedValues(in);
+    for (int j = begin; j < end; ++j)
+        std::copy_n(in.k + static_cast<size_t>(j) * in.ldk + column, in.headSize,
+                    keys + static_cast<size_t>(j) * in.headSize);
     for (int first = 0; first < in.headSize; first += WhisperGemm::PanelWidth) {
         const int width = std::min(WhisperGemm::PanelWidth, in.headSize - first);
         float* panel = values + static_cast<size_t>(first) * in.nk;
-        for (int j = 0; j < in.nk; ++j) {
+        for (int j = begin; j < end; ++j) {
             const float* value = in.v + static_cast<size_t>(j) * in.ldv + column + first;
             float* row = panel + static_cast<size_t>(j) * WhisperGemm::PanelWidth;
             std::copy_n(value, width, row);
@@ -131,11 +149,10 @@ void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float*
     }
 }
 
-// The queries first … first + QueryGroup − 1 (fewer at the end) of head `head`, its values
-// packed at `values`, into `out`. The group's queries are packed at `queries` in panels of lanes,
-// a lane each.
-// For each block of keys, read where they lie, the group's scores (at `blockScores`, a row of
-// lanes a key), their exponentials around the largest score so far and the weighted values,
+// The queries first … first + QueryGroup − 1 (fewer at the end) of head `head`, its values and
+// keys packed at `values` (packHead()), into `out`. The group's queries are packed at `queries` in
+// panels of lanes, a lane each. For each block of keys, the group's scores (at `blockScores`, a row
+// of lanes a key), their exponentials around the largest score so far and the weighted values,
 // added to the group's results (at `results`); when a block raises a lane's largest score, what
 // its row has gathered is scaled down to it first.
 void attendGroup(const AttentionInput& in, int head, int first, const float* values, float* queries,
@@ -152,6 +169,7 @@ void attendGroup(const AttentionInput& in, int head, int first, const float* val
                                queries + static_cast<size_t>(lane) * in.headSize,
                                WhisperGemm::PanelStores::cached, instructions);
     }
+    const float* const keys = values + packedValues(in);
     std::array<float, QueryGroup> tops{};
     std::array<double, QueryGroup> blockSums{};
     std::array<double, QueryGroup> sums{};
@@ -163,9 +181,9 @@ void attendGroup(const AttentionInput& in, int head, int first, const float* val
         // The group's first row sees the block's keys before `seen`, its row i i more.
         const int seen = in.causal ? in.causalStart + first + 1 - key : count;
         const std::array<float, QueryGroup> before = tops;
-        WhisperKernels::attentionScores(in.k + static_cast<size_t>(key) * in.ldk + column,
-                                        static_cast<size_t>(in.ldk), count, in.headSize, queries,
-                                        seen, blockScores, tops.data(), instructions);
+        WhisperKernels::attentionScores(keys + static_cast<size_t>(key) * in.headSize,
+                                        static_cast<size_t>(in.headSize), count, in.headSize,
+                                        queries, seen, blockScores, tops.data(), instructions);
         WhisperKernels::attentionExponentials(blockScores, count, tops.data(), scale, seen,
                                               blockSums.data(), instructions);
         for (int i = 0; i < rows; ++i) {
@@ -198,12 +216,13 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
         fewQueryAttention(pool, in, out, ldo, scores, instructions);
         return;
     }
-    // Each head's values are packed once, so that the pieces need none of their own and go to
-    // the threads one at a time; its keys are read where they lie, a few rows at a time. `scores`
-    // holds as many packed heads as fit beside the threads' areas (at least one), so that the
-    // caller's scratch space bounds the memory the attention takes; a head's place is packed anew
-    // for a later head once its pieces are done.
-    const size_t headArea = lines(WhisperGemm::packedSize(in.headSize, in.nk));
+    // Each head's values and keys are packed once, so that the pieces need none of their own and
+    // go to the threads one at a time. `scores` holds as many packed heads as fit beside the
+    // threads' areas (at least four, or all heads when fewer), so that the caller's scratch space
+    // bounds the memory the attention takes; a head's place is packed anew for a later head once
+    // its pieces are done. With two places the threads waited for the heads' packing: tiny's and
+    // base's encoders were 5 to 10 % slower at 8 threads.
+    const size_t headArea = packedValues(in) + lines(static_cast<size_t>(in.nk) * in.headSize);
     // Each thread at work has an area of `scores` of its own past the heads, taken for a piece:
     // a block's scores, the group's results and its transposed queries.
     const size_t blockSize = lines(static_cast<size_t>(QueryGroup) * KeyBlock);
@@ -212,24 +231,28 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
         blockSize + groupSize + lines(WhisperGemm::packedSize(QueryGroup, in.headSize));
     const auto areas = static_cast<size_t>(pool.threads());
     const size_t room = std::max(scores.size(), areas * areaSize + headArea) - areas * areaSize;
-    const int resident = std::max(1, static_cast<int>(std::min<size_t>(room / headArea, in.heads)));
+    const int resident = std::max(std::min(LeastResident, in.heads),
+                                  static_cast<int>(std::min<size_t>(room / headArea, in.heads)));
     const size_t packedSize = headArea * resident;
     scores.resize(std::max(scores.size(), packedSize + areas * areaSize));
     const int groups = (in.nq + QueryGroup - 1) / QueryGroup;
 
-    // One round for all heads. A head's values are packed by an item of its own (group -1)
-    // before its pieces (groups 0 …); a place is packed for its next head after the
-    // pieces of the head that follows its last one, when those are done and long before the next
-    // head's pieces come. So the threads that pack go on to pieces, and no round ends between
-    // heads. An item that needs another done waits for it; every item needs only items before
-    // it, so the first of those not done never waits.
+    // One round for all heads. A head's values and keys are packed by items of their own
+    // (groups -1 … -PackParts) before its pieces (groups 0 …); a place is packed for its next head
+    // after the pieces of the head that follows its last one, when those are done and long before
+    // the next head's pieces come. So the threads that pack go on to pieces, and no round ends
+    // between heads. An item that needs another done waits for it; every item needs only items
+    // before it, so the first of those not done never waits.
     struct Item {
         int head;
         int group;
     };
     std::vector<Item> items;
-    items.reserve(static_cast<size_t>(groups + 1) * in.heads);
-    const auto addPacking = [&](int head) { items.push_back({head, -1}); };
+    items.reserve(static_cast<size_t>(groups + PackParts) * in.heads);
+    const auto addPacking = [&](int head) {
+        for (int part = 0; part < PackParts; ++part)
+            items.push_back({head, -1 - part});
+    };
     for (int head = 0; head < resident; ++head)
         addPacking(head);
     const int packedAhead = std::max(1, resident - 1);
@@ -239,7 +262,7 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
         if (head + packedAhead >= resident && head + packedAhead < in.heads)
             addPacking(head + packedAhead);
     }
-    // Per head: its values packed (0 or 1), its pieces done (0 to groups).
+    // Per head: the parts of its packing done (0 to PackParts), its pieces done (0 to groups).
     std::vector<std::atomic<int>> packed(static_cast<size_t>(in.heads));
     std::vector<std::atomic<int>> done(static_cast<size_t>(in.heads));
     const auto awaitCount = [](std::atomic<int>& counter, int count) {
@@ -263,11 +286,11 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
             if (group < 0) {
                 if (head >= resident)
                     awaitCount(done[head - resident], groups);
-                packValues(in, head * in.headSize, values);
+                packHead(in, head * in.headSize, values, -1 - group);
                 advance(packed[head]);
                 continue;
             }
-            awaitCount(packed[head], 1);
+            awaitCount(packed[head], PackParts);
             attendGroup(in, head, group * QueryGroup, values, blockScores + blockSize + groupSize,
                         blockScores, blockScores + blockSize, out, ldo, instructions);
             advance(done[head]);

@@ -20,9 +20,10 @@ void gelu(WhisperThreadPool& pool, float* x, size_t count);
 
 // Multi-head scaled dot-product attention. q has nq rows, k and v have nk rows; each with its
 // row stride. Query row i sees key rows up to causalStart + i when causal, all rows otherwise.
-// `scores` is scratch space: it holds the packed values (about a head's share of v) of as many
-// heads at a time as fit in it beside about 180 KB a thread; it grows only to hold one head. The
-// output may be q itself (ldo = ldq): each query block and head is written after it has been read.
+// `scores` is scratch space: it holds the packed values and keys (about a head's share of v and
+// k) of as many heads at a time as fit in it beside about 180 KB a thread; it grows only to hold
+// four heads. The output may be q itself (ldo = ldq): each query block and head is written after
+// it has been read.
 struct AttentionInput {
     const float* q;
     int ldq;

@@ -121,14 +121,16 @@ private slots:
         add("zero keys", {60, 600, 2, 64, false, 0}, Values::ZeroKeys);
         add("written over the queries", {100, 300, 3, 64, false, 0}, Values::Random, true);
         add("few written over the queries", {3, 300, 3, 64, false, 0}, Values::Random, true);
-        // Scratch space given by the caller bounds the heads packed at once: three heads' packed
-        // values here take about 19,000 values each beside 132,000 for the threads, so 180,000
-        // holds two heads (the last packed where the first was, once the first is done) and 10⁷
-        // all three; five of 38,000 in 260,000 go three at a time. The other rows give none and
-        // have one head at a time.
-        add("two heads at a time", {100, 300, 3, 64, false, 0}, Values::Random, false, 180'000);
+        // Scratch space given by the caller bounds the heads packed at once beyond the least
+        // four: six heads' packed values and keys here take about 38,000 values each beside
+        // 132,000 for the threads, so 340,000 holds five heads (the last packed where the first
+        // was, once the first is done) and none four (the last two where the first two were);
+        // 10⁷ holds all three of three. The other rows give none.
+        add("four heads at a time", {100, 300, 6, 64, false, 0}, Values::Random);
+        add("five heads at a time", {100, 300, 6, 64, false, 0}, Values::Random, false, 340'000);
         add("all heads at once", {100, 300, 3, 64, false, 0}, Values::Random, false, 10'000'000);
-        add("runs over a prompt", {60, 600, 5, 64, true, 540}, Values::Random, false, 260'000);
+        add("runs over a prompt", {60, 600, 5, 64, true, 540}, Values::Random);
+        add("one head", {60, 300, 1, 64, false, 0}, Values::Random);
     }
     void attentionMatchesDouble() {
         QFETCH(Shape, shape);
