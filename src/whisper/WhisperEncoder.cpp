@@ -153,11 +153,14 @@ std::vector<float> WhisperEncoder::encode(const std::vector<float>& mel) {
     float* const q = reinterpret_cast<float*>(attentionInputs.get());
     float* const k = q + size;
     float* const v = k + size;
-    // The MLP's hidden units; free during the attention, whose scratch space it is.
-    WhisperGemm::Floats hidden(size);
     const int headSize = state / h.audioHeads;
     const WhisperOps::AttentionInput attention{
         q, state, k, state, v, state, context, context, h.audioHeads, headSize, false, 0};
+    // The MLP's hidden units; free during the attention, whose scratch space it is. Made as large
+    // as the attention needs, if that is more, so that the attention does not grow it, a copy and
+    // a fresh mapping each window (tiny's and base's attention needs up to twice the units).
+    WhisperGemm::Floats hidden(
+        std::max(size, WhisperOps::attentionScratch(attention, m_pool.threads())));
     // The first weights are packed beside the first convolution; each product packs the next.
     m_next = 0;
     convolve(mel, x, q);

@@ -58,6 +58,19 @@ size_t packedValues(const AttentionInput& in) {
     return lines(WhisperGemm::packedSize(in.headSize, in.nk));
 }
 
+// A head's place in the attention's scratch: its packed values, then its keys.
+size_t headPlace(const AttentionInput& in) {
+    return packedValues(in) + lines(static_cast<size_t>(in.nk) * in.headSize);
+}
+
+// Each thread at work has an area of the attention's scratch of its own past the heads, taken
+// for a piece: a block's scores, the group's results and its transposed queries.
+size_t threadArea(const AttentionInput& in) {
+    return lines(static_cast<size_t>(QueryGroup) * KeyBlock) +
+           lines(static_cast<size_t>(QueryGroup) * in.headSize) +
+           lines(WhisperGemm::packedSize(QueryGroup, in.headSize));
+}
+
 // Part `part` of PackParts of a head's packing: its rows of the values, in panels of 32, each
 // panel's rows copied as they lie, and of the keys, after the values, a row after the other.
 // Read where they lie, rows as far apart as the encoder's (5 KB) meet in a quarter of the caches'
@@ -87,6 +100,17 @@ void packHead(const AttentionInput& in, int column, float* values, int part) {
     }
 }
 
+// The runs fewQueryAttention() cuts the keys into: a run a thread (more, shorter runs were slower
+// at 8 threads and no faster at 2).
+int fewQueryRuns(const AttentionInput& in, int threads) {
+    return std::clamp(in.nk / FewQueryRows, 1, threads);
+}
+
+// A query's part of a run: its heads' weighted values, then their largest scores and sums.
+size_t fewQueryPart(const AttentionInput& in) {
+    return static_cast<size_t>(in.heads) * (in.headSize + 2);
+}
+
 // A few queries (decoder steps), with dot products: a query's scores are a single row, too few
 // for the matrix products' kernels. Each piece of the pool takes a run of keys and values and
 // reads their rows whole, all heads at once: a row is one stretch of memory, where a head's part
@@ -95,13 +119,11 @@ void packHead(const AttentionInput& in, int column, float* values, int part) {
 // a head are merged after the round.
 void fewQueryAttention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
                        WhisperGemm::Floats& partials, WhisperInstructions instructions) {
-    // A run a thread: more, shorter runs were slower at 8 threads and no faster at 2.
-    const int runs = std::clamp(in.nk / FewQueryRows, 1, pool.threads());
+    const int runs = fewQueryRuns(in, pool.threads());
     const int longest = (in.nk + runs - 1) / runs;
     const auto heads = static_cast<size_t>(in.heads);
     const size_t state = heads * in.headSize;
-    // A query's part of a run: its heads' weighted values, then their largest scores and sums.
-    const size_t partSize = state + 2 * heads;
+    const size_t partSize = fewQueryPart(in);
     partials.resize(static_cast<size_t>(in.nq) * runs * partSize);
     const float scale = 1.0f / std::sqrt(static_cast<float>(in.headSize));
     pool.parallelForEach(static_cast<size_t>(runs), [&](size_t begin, size_t end) {
@@ -210,6 +232,13 @@ void attendGroup(const AttentionInput& in, int head, int first, const float* val
 
 } // namespace
 
+size_t attentionScratch(const AttentionInput& in, int threads) {
+    if (in.nq < FewQueries)
+        return static_cast<size_t>(in.nq) * fewQueryRuns(in, threads) * fewQueryPart(in);
+    return headPlace(in) * std::min(LeastResident, in.heads) +
+           threadArea(in) * static_cast<size_t>(threads);
+}
+
 void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
                WhisperGemm::Floats& scores, WhisperInstructions instructions) {
     if (in.nq < FewQueries) {
@@ -222,13 +251,10 @@ void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, in
     // bounds the memory the attention takes; a head's place is packed anew for a later head once
     // its pieces are done. With two places the threads waited for the heads' packing: tiny's and
     // base's encoders were 5 to 10 % slower at 8 threads.
-    const size_t headArea = packedValues(in) + lines(static_cast<size_t>(in.nk) * in.headSize);
-    // Each thread at work has an area of `scores` of its own past the heads, taken for a piece:
-    // a block's scores, the group's results and its transposed queries.
+    const size_t headArea = headPlace(in);
     const size_t blockSize = lines(static_cast<size_t>(QueryGroup) * KeyBlock);
     const size_t groupSize = lines(static_cast<size_t>(QueryGroup) * in.headSize);
-    const size_t areaSize =
-        blockSize + groupSize + lines(WhisperGemm::packedSize(QueryGroup, in.headSize));
+    const size_t areaSize = threadArea(in);
     const auto areas = static_cast<size_t>(pool.threads());
     const size_t room = std::max(scores.size(), areas * areaSize + headArea) - areas * areaSize;
     const int resident = std::max(std::min(LeastResident, in.heads),

@@ -38,6 +38,9 @@ struct AttentionInput {
     bool causal;
     int causalStart;
 };
+// The scratch space attention() makes `scores` when it holds less, on `threads` threads: a
+// caller that gives it this much up front has it grow no more.
+size_t attentionScratch(const AttentionInput& in, int threads);
 void attention(WhisperThreadPool& pool, const AttentionInput& in, float* out, int ldo,
                WhisperGemm::Floats& scores,
                WhisperInstructions instructions = WhisperCpu::instructions());

@@ -170,6 +170,9 @@ private slots:
             WhisperGemm::Floats scores(static_cast<size_t>(scratch));
             WhisperOps::attention(pool, input, out, ldo, scores, instructions);
             expected.check(out, shape.nq, ldo, state, 7.0f, name);
+            // Given none, the scratch grows to what the callers are told to give up front.
+            if (scratch == 0)
+                QCOMPARE(scores.size(), WhisperOps::attentionScratch(input, pool.threads()));
         }
     }
 };
