@@ -30,7 +30,7 @@ private:
     void convolve(const std::vector<float>& mel, float* x, float* scratch);
     // y[audioContext × part rows] = x · Wᵀ, plus `bias` when given, plus y's own values when
     // `accumulate`, with the next weights of m_order, packed during the product before. The
-    // weights after them are packed in the same round, by the threads that have no tile left.
+    // weights after them are packed in the same round, their pieces among the tiles.
     void multiplyNext(const float* x, float* y, const float* bias, bool accumulate = false);
     // The packing of the weights of m_order at `index` into their buffer, as pieces of a round:
     // f32 panels, or integer panels for a matrix that multipliesIntegers().
